@@ -4,7 +4,8 @@
 // game calls: as an argument list, and as a call's arguments (the first five
 // after the buffer, its size and the format in registers, the rest in the
 // caller's stack argument area); each must write the same text, and so must
-// the menus' two formatters, the short one cut at 4 bytes.
+// the menus' two formatters: the text one as the wide print reads the same
+// bytes (16-bit units, the bound in units), the short one cut at 4 bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -113,12 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ctx.r3.s32 != expect) __builtin_trap();
   same_text();
 
-  // The menus' formatter takes the same call and answers by the C99 rules.
+  // The menus' formatter takes the same call and prints the same bytes read
+  // as a format of 16-bit units, as the wide print does from the list.
+  rex::FillBytes(base, kBuffer, kSentinel, kArea);
+  const uint32_t wide_length =
+      tb::crt::FormatBoundedWide(base, kBuffer, bound, kFormat, tb::crt::GuestArgs::FromList(kList));
   rex::FillBytes(base, kCallBuffer, kSentinel, kArea);
   ctx = call;
   tb::slots::FormatText.Call(ctx, base);
-  if (ctx.r3.u32 != length || ctx.r1.u64 != kStack) __builtin_trap();
+  if (ctx.r3.u32 != wide_length || ctx.r1.u64 != kStack) __builtin_trap();
   same_text();
+  for (uint32_t i = 2 * bound; i < kArea; ++i)
+    if (rex::Load8(base, kCallBuffer + i) != kSentinel) __builtin_trap();
 
   // The short formatter: the format one position earlier, into 4 bytes.
   constexpr uint32_t kShort = 4;

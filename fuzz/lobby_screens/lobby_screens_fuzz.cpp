@@ -62,6 +62,7 @@
 #include "rex/function_table.h"
 #include "player_control/player_control.h"
 #include "net_session/join_messages.h"
+#include "net_session/discovery.h"
 #include "net_session/system_link_discovery.h"
 #include "net_session/leaving.h"
 
@@ -157,9 +158,11 @@ void find_state(rex::PPCContext& c, uint8_t* b) {
 }
 void players(rex::PPCContext& c, uint8_t*) { answer(c, kPlayers); }
 void found_count(rex::PPCContext& c, uint8_t*) { c.r3.s64 = g_in.found; }
+// Entry i's name field holds the input's i-th 64 bytes.
 void found_entry(rex::PPCContext& c, uint8_t*) {
   const int32_t i = c.r3.s32;
-  answer(c, i >= 0 && i < g_in.found && i < 16 ? kFound + 64 * static_cast<uint32_t>(i) : 0);
+  constexpr uint32_t name_at = offsetof(FoundGameRecord, host_name);
+  answer(c, i >= 0 && i < g_in.found && i < 16 ? kFound + 64 * static_cast<uint32_t>(i) - name_at : 0);
 }
 void match_count(rex::PPCContext& c, uint8_t*) { c.r3.s64 = g_in.matches; }
 // A found match's name as the search hands it: 16 bytes of the input, no

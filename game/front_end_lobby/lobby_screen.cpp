@@ -26,6 +26,7 @@
 #include "game_menus/player_table.h"
 #include "net_session/join_messages.h"
 #include "net_session/leaving.h"
+#include "rex/logging.h"
 #include "unplaced_zero.h"
 
 using namespace tb;
@@ -143,6 +144,24 @@ void guest_input(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// The session ended under the lobby (its host lost, the link down, this
+// console dismissed): back to the multiplayer menu, where a match whose
+// session ends returns, the screens above it in the history left; without
+// it in the history the guest's own way back. Nothing is sent: no session
+// is left to hear it.
+void session_ended(PPCContext& ctx, uint8_t* base) {
+  const int32_t depth = static_cast<int32_t>(slots::ScreenHistoryDepth.Call(ctx, base));
+  uint32_t steps = 2;
+  for (int32_t i = depth - 2; i >= 0; --i)
+    if (Load32(base, kScreenHistory + 4 * static_cast<uint32_t>(i)) == kMenuScreen) {
+      steps = static_cast<uint32_t>(depth - 1 - i);
+      break;
+    }
+  Store32(base, kBackSteps, steps);
+  Store32(base, kBackFallbackScreen, kMenuScreen);
+  rex::GetLogger("net")->info("TBLINK the lobby's session ended: back to the multiplayer menu");
+}
+
 void split_picker(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = slots::NetFlagGet.Call(ctx, base) & 0xFF;
   const uint32_t b = slots::NetPlayersCountGet.Call(ctx, base) & 0xFF;
@@ -224,9 +243,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyUpdate) {
   menu::EnsureMenuModel(ctx, base);
   screen::ModelSwitches(ctx, base, {0, 1, 5});
   if (NetworkPlay(ctx, base)) TB_CALL(SyncMatchSetup);
-  if (static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base)) == kSessionMode) {
+  const uint32_t mode = static_cast<uint32_t>(slots::NetModeGet.Call(ctx, base));
+  if (mode == kSessionMode) {
     if (slots::NetSessionActiveGet.Call(ctx, base) != 0) host_input(ctx, base);
     else guest_input(ctx, base);
+  } else if (mode == 0 && LoadS32(base, kBackSteps) == 0) {
+    // Every way into the lobby runs in a session: with none the lobby has
+    // no players and no input, and would hold its player for good.
+    session_ended(ctx, base);
   }
   split_picker(ctx, base);
 }

@@ -16,6 +16,7 @@
 #include "net_transport/net_state.h"
 #include "render_immediate/render_immediate.h"
 #include "game_menus/player_table.h"
+#include "net_session/discovery.h"
 #include "net_session/system_link_discovery.h"
 
 using namespace tb;
@@ -219,7 +220,10 @@ TB_GUEST_SIGNED_FUNCTION(LanJoinDraw) {
         for (uint32_t i = 0; i < rows && 114 + 20 * static_cast<int32_t>(i) < kLanRowBaseLimit; ++i) {
           const uint32_t entry = slots::FoundGameEntry.Call(ctx, base, static_cast<int32_t>(i));
           if (entry == 0) break;
-          PeerNameToText(base, name, kNameUnits, entry, kNameUnits);
+          // The row is the host's name, the entry's name field (its first
+          // words are the game's configuration and session).
+          PeerNameToText(base, name, kNameUnits, entry + static_cast<uint32_t>(offsetof(FoundGameRecord, host_name)),
+                         kNameUnits);
           PlainMenuText plain(base);
           const int32_t y = 115 + 20 * static_cast<int32_t>(i);
           if (LoadS32(base, kLanJoinHighlight) == static_cast<int32_t>(i))

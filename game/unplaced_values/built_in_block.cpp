@@ -362,6 +362,44 @@ constexpr BuiltInValue kValues[] = {
     W(mp::kTeamGridRect + 4, 115),
     W(mp::kTeamGridRect + 8, 300),
     W(mp::kTeamGridRect + 12, 150),
+    // The player cards, two rows of two above the lobby's status (its middle
+    // at y 96, two lines reach up to 82): each card's name beside the port's
+    // state tag on its row (y 47.5 and 69.5, x 64 and 218), centred in a
+    // name area of 120 beside a portrait area of 30, the cards 5 apart from
+    // the labels' column; the names in the menus' units (a text scale of 1),
+    // the second row 20 lower. Present players' frames are light, open
+    // places darker, the two teams warm and cool; the pointer's card gets a
+    // faint box a margin of 2 round its name. An open place is named "OPEN".
+    // At 0 no card was drawn, and no screen named its players.
+    F(mp::kPlayerCardLayout, -20.0f),
+    W(mp::kPlayerCardLayout + 4, 0xE0B8A0FF),
+    W(mp::kPlayerCardLayout + 8, 0x8C7060FF),
+    W(mp::kPlayerCardLayout + 12, 0xA8C0E0FF),
+    W(mp::kPlayerCardLayout + 16, 0x60708CFF),
+    W(mp::kPlayerCardLayout + 20, 0xE8DCC0FF),
+    W(mp::kPlayerCardLayout + 24, 0x8C8474FF),
+    F(mp::kPlayerCardLayout + 28, 2.0f),
+    F(mp::kPlayerCardLayout + 32, 0.0f),
+    F(mp::kPlayerCardLayout + 36, 120.0f),
+    F(mp::kPlayerCardLayout + 40, 30.0f),
+    F(mp::kPlayerCardLayout + 44, 20.0f),
+    F(mp::kPlayerCardLayout + 48, 20.0f),
+    F(mp::kPlayerCardLayout + 52, 0.0f),
+    F(mp::kPlayerCardLayout + 56, 0.0f),
+    F(mp::kPlayerCardLayout + 60, 0.0f),
+    F(mp::kPlayerCardLayout + 64, 1.0f),
+    F(mp::kPlayerCardLayout + 68, 50.0f),
+    F(mp::kPlayerCardLayout + 72, 116.0f),
+    F(mp::kPlayerCardLayout + 76, 55.0f),
+    F(mp::kCardConstants, 0.0f),
+    F(mp::kCardConstants + 4, 1.0f),
+    F(mp::kCardConstants + 8, 0.5f),
+    F(mp::kCardConstants + 12, 2.0f),
+    F(mp::kCardConstants + 16, 0.35f),
+    F(mp::kCardConstants + 20, 1.0f),
+    W(mp::kCardDefaultName, 0x004F0050),
+    W(mp::kCardDefaultName + 4, 0x0045004E),
+    F(mp::kCardGap, 5.0f),
     // Screen 29's rows are the summary's, 20 apart from y 115: each takes the
     // pointer down to its bottom edge, 20 below its top (at 0 the pointer
     // took the row above the one under it).

@@ -41,6 +41,8 @@ inline constexpr int32_t kBriefingScreen = 11;
 // The multiplayer menu, host or join, the options menu, the controls and
 // the options page.
 inline constexpr int32_t kMultiplayerMenuScreen = 27, kHostJoinScreen = 28;
+// The network match set-up, the join list, the lobby and the player card.
+inline constexpr int32_t kNetSetupScreen = 29, kLanJoinListScreen = 30, kLobbyScreen = 31, kPlayerCardScreen = 37;
 inline constexpr int32_t kOptionsMenuScreen = 33, kControlsScreen = 34, kOptionsPageScreen = 35;
 inline constexpr int32_t kCharacterSelectScreen = 16;
 inline constexpr int32_t kSniperRifle = 17;

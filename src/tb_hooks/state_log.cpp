@@ -23,6 +23,13 @@
 #include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount
 #include "stage_objects/objectives.h"
 #include "render_text/render_text.h"  // TimedMessageRecord
+#include "front_end_lobby/network_front.h"  // the lobby's host object and start flags
+#include "front_end_setup/later_screens.h"  // kLanJoinState
+#include "net_records/peer_table.h"         // LobbyManagerGet
+#include "net_records/net_player_table.h"   // NetPlayerProperty
+#include "net_records/properties.h"         // kPropertyValueAt
+#include "net_session/discovery.h"          // the found games
+#include "players/present_players.h"        // FindNetPlayerStateForPlayer
 #include "rex/logging.h"
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
@@ -235,6 +242,27 @@ std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
 
 namespace {
 
+// The network screens' players: on the set-up, the lobby and the card, the
+// number of network players and how many of them other than the host have
+// said they are ready; on the join list its state (1 searching, 2 listing,
+// 3 joining, 4 a network event) and the games found.
+std::string network_players(rex::PPCContext& ctx, uint8_t* base) {
+  const int32_t screen = LoadS32(base, kCurrentScreen);
+  if (screen == kLanJoinListScreen)
+    return fmt::format(" list {} games {}", LoadS32(base, kLanJoinState), Discovery(base).count.get());
+  if (screen != kNetSetupScreen && screen != kLobbyScreen && screen != kPlayerCardScreen) return {};
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
+  const uint32_t host = manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
+  uint32_t players = 0, ready = 0;
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint32_t o = slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot);
+    if (o == 0) continue;
+    ++players;
+    if (o != host && Load8(base, NetPlayerProperty(o, netfront::kStartFlagIndex) + kPropertyValueAt + 8) != 0) ++ready;
+  }
+  return fmt::format(" players {} ready {}", players, ready);
+}
+
 const bool g_filled = [] {
   AppendStep(TickSteps().frame_ticks, [](rex::PPCContext& ctx, uint8_t* base) {
     const int32_t every = Settings().debug_state_frames;
@@ -260,7 +288,7 @@ const bool g_filled = [] {
       const std::string shown = slots::TimedMessageActive.Call(ctx, base) != 0
                                     ? fmt::format(" message {}", View<TimedMessageRecord>(base, kTimedMessage).text_id.get())
                                     : std::string();
-      log_line(fmt::format("TBSTATE frame {} {}", frame, FrontEndLine(base, shown)));
+      log_line(fmt::format("TBSTATE frame {} {}{}", frame, FrontEndLine(base, shown), network_players(ctx, base)));
     }
   });
   return true;

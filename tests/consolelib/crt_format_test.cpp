@@ -149,10 +149,6 @@ TEST_F(CrtFormatTest, ArgumentListFormsFollowC99Rules) {
   EXPECT_EQ(r.s32(), 10);
   EXPECT_EQ(Output(), "val");
   EXPECT_EQ(ReadU8(kBuffer + 4), kSentinel);
-  // The locale form: the same with the list in r7.
-  r = Call(tb::slots::CrtVsnprintfLocale, {kBuffer, 64, kFormat, 0, kList});
-  EXPECT_EQ(r.s32(), 10);
-  EXPECT_EQ(Output(), "value=1234");
   // Size 0: only the length.
   rex::FillBytes(base(), kBuffer, kSentinel, 16);
   r = Call(tb::slots::CrtVsnprintf, {kBuffer, 0, kFormat, kList});
@@ -213,6 +209,21 @@ TEST_F(CrtWideFormatTest, WideTextKeepsItsUnitsAndNarrowArgumentsWiden) {
     EXPECT_EQ(Wide(kBuffer), c.expected);
     EXPECT_EQ(ReadU32(kText + 0x200), 0x11111111u);
   }
+}
+
+// The locale form prints 16-bit texts (the menus' texts) from a list in r7,
+// its bound in units, its answer the whole length.
+TEST_F(CrtWideFormatTest, TheLocaleFormPrintsWideFromItsList) {
+  WriteWide(kFormat, u"%s=%d");
+  WriteWide(kText, u"value");
+  rex::Store64(base(), kList, kText);
+  rex::Store64(base(), kList + 8, 1234);
+  EXPECT_EQ(Call(tb::slots::CrtWideVsnprintfLocale, {kBuffer, 64, kFormat, 0, kList}).s32(), 10);
+  EXPECT_EQ(Wide(kBuffer), u"value=1234");
+  rex::FillBytes(base(), kBuffer, kSentinel, 64);
+  EXPECT_EQ(Call(tb::slots::CrtWideVsnprintfLocale, {kBuffer, 4, kFormat, 0, kList}).s32(), 10);
+  EXPECT_EQ(Wide(kBuffer), u"val");
+  EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
 }
 
 TEST_F(CrtWideFormatTest, TheBoundCountsUnits) {

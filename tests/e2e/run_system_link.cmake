@@ -1,33 +1,68 @@
 # Two instances of the game program on the synthetic game, each installed
-# on its own with its own loopback address and input script, driven
-# through PLAN by tb-link-match (DRIVER): the host hosts a system-link
-# game, the other finds and joins it, their links are cut for less than
-# their time-out and the match goes on, it goes on too over links that
-# lose, double and reorder what both send, and the links are cut for good:
-# the host removes the joiner and hosts on, the joiner goes back to the
-# front end and tells its player that the host was lost. The host runs
-# without a picture; the joiner draws on Vulkan (with COMPILER beside it)
-# under a virtual display of the run's own, and its steps (JOIN_STEPS) are
-# pictured: the host-lost text on the menu it ends on, and the menu once
-# the text has gone, whose difference in the text's box (MESSAGE_BOX
-# "x,y,w,h") CHECK counts, at least MESSAGE_INK pixels. A state line every
-# 30 frames of a stage shows the host's shot, and the game's own fixed
-# step makes the host's turn the same number of ticks however slow the
-# frames. The port base is drawn at random so parallel runs do not hear
-# each other's broadcasts. WAIT_SCALE scales every wait of the plan as the
-# tree needs, and the run scales it again by the machine's load as it does
-# its limit.
+# on its own with its own loopback address, player name and input script,
+# driven through PLAN by tb-link-match (DRIVER): the host hosts a
+# system-link game, the other finds and joins it, both by keys through the
+# menus. Both draw on Vulkan (with COMPILER beside them), each under a
+# virtual display of its own, and picture their steps (HOST_STEPS,
+# JOIN_STEPS), whose pictures step_checks.cmake checks, each console with
+# its own texts read back (HOST_TEXT_READS, JOIN_TEXT_READS, and the rows
+# and ink of <SIDE>_ROWS_APART and <SIDE>_PICTURE_INK with INK_SHARE).
+# The match's run plays on: their links are cut for less than their
+# time-out and the match goes on, it goes on too over links that lose,
+# double and reorder what both send, and the links are cut for good: the
+# host removes the joiner and hosts on, the joiner goes back to the front
+# end and tells its player that the host was lost: the host-lost text on
+# the menu it ends on, and the menu once the text has gone, whose
+# difference in the text's box (MESSAGE_BOX "x,y,w,h") CHECK counts, at
+# least MESSAGE_INK pixels.
+# With LOBBY_LOST (a plan's tail) the run plays PLAN up to both consoles in
+# the lobby, then the tail: the host is lost there, and the joiner goes
+# back to the multiplayer menu.
+# A state line every 30 frames shows the screens and the host's shot, and
+# the game's own fixed step makes the host's turn the same number of ticks
+# however slow the frames. The port base is drawn at random so parallel
+# runs do not hear each other's broadcasts. WAIT_SCALE scales every wait of
+# the plan as the tree needs, and the run scales it again by the machine's
+# load as it does its limit.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
 set(root ${WORK})
 file(REMOVE_RECURSE ${root})
-set(pictures ${root}/join/steps)
-set(link_files_join ${COMPILER})
-set(link_drawing_join "gpu_native_msaa = 1\ntb_debug_step_file = \"${root}/join/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+# Each console's player has a name of its own, which the other's screens show.
+set(player_host Alder)
+set(player_join Brook)
+foreach(side host join)
+  set(link_files_${side} ${COMPILER})
+  string(CONCAT link_drawing_${side} "gpu_native_msaa = 1\ntb_debug_step_file = \"${root}/${side}/steps.txt\"\n"
+         "tb_debug_step_pictures = \"${root}/${side}/steps\"\ntb_username = \"${player_${side}}\"\n")
+endforeach()
 synthetic_link_pair(${root})
-file(MAKE_DIRECTORY ${pictures})
+configure_file(${HOST_STEPS} ${HOST_DIR}/steps.txt COPYONLY)
 configure_file(${JOIN_STEPS} ${JOIN_DIR}/steps.txt COPYONLY)
-configure_file(${PLAN} ${root}/plan.txt @ONLY)
-synthetic_start_display()
+foreach(side host join)
+  file(MAKE_DIRECTORY ${root}/${side}/steps)
+endforeach()
+if(LOBBY_LOST)
+  synthetic_link_plan_head(${PLAN} plan MARK lobby-lost)
+  file(READ ${LOBBY_LOST} tail)
+  file(WRITE ${root}/plan.in "${plan}${tail}")
+else()
+  configure_file(${PLAN} ${root}/plan.in COPYONLY)
+endif()
+# A virtual display for each console, as each player has a screen of their
+# own: the keys go to the window that has the focus, and one display gives
+# it to one window alone. Each program starts on its own through a wrapper.
+set(displays_pids "")
+foreach(side host join)
+  set(WORK ${root}/${side})
+  synthetic_start_display()
+  list(APPEND displays_pids ${XVFB_PID})
+  file(WRITE ${WORK}/on_display.sh "#!/bin/sh\nDISPLAY=$ENV{DISPLAY} exec './${PROGRAM}'\n")
+  file(CHMOD ${WORK}/on_display.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endforeach()
+set(WORK ${root})
+set(PROGRAM on_display.sh)
+configure_file(${root}/plan.in ${root}/plan.txt @ONLY)
 # The waits scale as the run's limit does: with the tree (WAIT_SCALE) and
 # with the machine's load (TIME_LIMIT, scaled on including synthetic_game).
 math(EXPR scale_tenths "${WAIT_SCALE} * ${SYNTHETIC_MACHINE_TENTHS}")
@@ -36,11 +71,15 @@ math(EXPR scale_tenth "${scale_tenths} % 10")
 set(scale ${scale_whole}.${scale_tenth})
 set(limit ${TIME_LIMIT})
 set(ENV{TB_WAIT_SCALE} ${scale})
+string(TIMESTAMP began "%s")
 execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
                 TIMEOUT ${limit})
-execute_process(COMMAND kill ${XVFB_PID})
+string(TIMESTAMP ended "%s")
+math(EXPR took "${ended} - ${began}")
+execute_process(COMMAND kill ${displays_pids})
 file(WRITE ${root}/steps.log "${steps}${err}")
-message("system link on port base ${link_port_base}, host 127.0.0.${link_host_octet}, waits scaled ${scale} times:\n${steps}${err}")
+message("system link on port base ${link_port_base}, host 127.0.0.${link_host_octet}, waits scaled ${scale} times, "
+        "the plan in ${took} s:\n${steps}${err}")
 file(READ ${HOST_DIR}/run.log host_log)
 file(READ ${JOIN_DIR}/run.log join_log)
 if(NOT code EQUAL 0)
@@ -48,44 +87,69 @@ if(NOT code EQUAL 0)
 endif()
 set(WORK ${HOST_DIR})
 synthetic_require_start_up("${host_log}")
-synthetic_require_lines("${host_log}" "host" "TBLINK network mode 1 -> 4"
-                        "127\\.0\\.0\\.${link_host_octet} drops 20 % [^\n]* 0 to 80 ms \\(seed ${link_draw}\\)")
+synthetic_require_lines("${host_log}" "host" "TBLINK network mode 1 -> 4")
 set(WORK ${JOIN_DIR})
 synthetic_require_start_up("${join_log}")
 synthetic_require_lines("${join_log}" "joiner" "TBLINK found the game of 127\\.0\\.0\\.${link_host_octet}\n"
-                        "TBLINK network mode [0-3] -> 4" "TBPROGRESS stage 90 screen 31\n"
-                        "127\\.0\\.0\\.${link_join_octet} drops 20 % of its outgoing datagrams, sends 10 %")
-# The short cut removed nobody: each removed the other once, at the end.
-foreach(side IN ITEMS host join)
-  string(REGEX MATCHALL "TBLINK peer [0-9]+ is removed from the game" removals "${${side}_log}")
-  list(LENGTH removals count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "the ${side} removed ${count} peers, not the one at the end (${root}/${side}/run.log)")
-  endif()
-endforeach()
+                        "TBLINK network mode [0-3] -> 4" "TBPROGRESS stage 90 screen 31\n")
+if(LOBBY_LOST)
+  synthetic_require_lines("${join_log}" "joiner" "TBLINK the lobby's session ended: back to the multiplayer menu")
+else()
+  synthetic_require_lines("${host_log}" "host"
+                          "127\\.0\\.0\\.${link_host_octet} drops 20 % [^\n]* 0 to 80 ms \\(seed ${link_draw}\\)")
+  synthetic_require_lines("${join_log}" "joiner"
+                          "127\\.0\\.0\\.${link_join_octet} drops 20 % of its outgoing datagrams, sends 10 %")
+  # The short cut removed nobody: each removed the other once, at the end.
+  foreach(side IN ITEMS host join)
+    string(REGEX MATCHALL "TBLINK peer [0-9]+ is removed from the game" removals "${${side}_log}")
+    list(LENGTH removals count)
+    if(NOT count EQUAL 1)
+      message(FATAL_ERROR "the ${side} removed ${count} peers, not the one at the end (${root}/${side}/run.log)")
+    endif()
+  endforeach()
+endif()
 # The joiner ended on the multiplayer menu, its last screen of the run.
 synthetic_screens("${join_log}" path 24)
 list(GET path -1 last_screen)
 if(NOT last_screen EQUAL 27)
   message(FATAL_ERROR "the joiner ended on screen ${last_screen}, not the multiplayer menu (27)")
 endif()
-# Each ran until the plan ended it, without a stop of its own.
+# Each ran until the plan ended it (or killed it), without a stop of its own.
 if(steps MATCHES "ended by itself")
   message(FATAL_ERROR "an instance ended before the plan ended it (${root}/steps.log)")
 endif()
-foreach(log IN ITEMS host_log join_log)
-  if(${log} MATCHES "The game's main thread stopped at [^\n]*")
-    message(FATAL_ERROR "${log}: ${CMAKE_MATCH_0}")
-  endif()
-endforeach()
 set(failures "")
-synthetic_vulkan_failures("${join_log}" failures)
+foreach(side IN ITEMS host join)
+  if(${side}_log MATCHES "The game's main thread stopped at [^\n]*")
+    message(FATAL_ERROR "the ${side}: ${CMAKE_MATCH_0}")
+  endif()
+  synthetic_vulkan_failures("${${side}_log}" failures)
+endforeach()
 if(failures)
   string(REPLACE ";" "\n  " text "${failures}")
-  message(FATAL_ERROR "the joiner's pictures (log: ${JOIN_DIR}/run.log):\n  ${text}")
+  message(FATAL_ERROR "the consoles' pictures (logs: ${HOST_DIR}/run.log, ${JOIN_DIR}/run.log):\n  ${text}")
+endif()
+# Each console's steps met in their turn and pictured, and what its
+# screens show read back (the front end's steps hold no rooms to count).
+set(MIN_INK 0)
+foreach(side IN ITEMS host join)
+  string(TOUPPER "${side}" side_upper)
+  set(WORK ${root}/${side})
+  set(PICTURES ${WORK}/steps)
+  set(log "${${side}_log}")
+  set(TEXT_READS "${${side_upper}_TEXT_READS}")
+  set(ROWS_APART "${${side_upper}_ROWS_APART}")
+  set(PICTURE_INK "${${side_upper}_PICTURE_INK}")
+  step_checks_read(${WORK}/steps.txt)
+  message("the ${side}'s steps:")
+  step_checks()
+endforeach()
+if(LOBBY_LOST)
+  return()
 endif()
 # The host-lost text's box on the joiner's menu: its pixels differ from the
 # same menu's once the text has gone.
+set(pictures ${JOIN_DIR}/steps)
 string(REPLACE "," ";" box "${MESSAGE_BOX}")
 execute_process(COMMAND ${CHECK} --against ${pictures}/message_gone.png ${pictures}/host_lost.png ${box}
                 RESULT_VARIABLE checked OUTPUT_VARIABLE ink ERROR_VARIABLE check_err)
@@ -93,18 +157,4 @@ string(STRIP "${ink}" ink)
 message("the host-lost text's box: ${ink} pixels differ from the menu without it")
 if(NOT checked EQUAL 0 OR NOT ink MATCHES "^[0-9]+$" OR ink LESS MESSAGE_INK)
   message(FATAL_ERROR "the joiner's host-lost text is not in its picture (${pictures}/host_lost.png): ${ink} ${check_err}")
-endif()
-# With TEXT_CHECK (tb-text-check) the text read back by OCR in its box, and
-# the multiplayer menu's caption and rows, apart, once it has gone.
-if(TEXT_CHECK)
-  set(said "")
-  execute_process(COMMAND ${TEXT_CHECK} ${pictures}/host_lost.png "read@${MESSAGE_BOX}=THE HOST WAS LOST"
-                  RESULT_VARIABLE lost_read OUTPUT_VARIABLE lost_said ERROR_VARIABLE lost_why)
-  execute_process(COMMAND ${TEXT_CHECK} ${pictures}/message_gone.png "read@100,40,1100,340=MULTIPLAYER|SPLIT SCREEN|SYSTEM LINK"
-                          "rows@100,200,1100,200=SPLIT SCREEN|SYSTEM LINK"
-                  RESULT_VARIABLE menu_read OUTPUT_VARIABLE menu_said ERROR_VARIABLE menu_why)
-  message("the joiner's texts:\n${lost_said}${menu_said}")
-  if(NOT lost_read EQUAL 0 OR NOT menu_read EQUAL 0)
-    message(FATAL_ERROR "the joiner's pictures do not read as its screens (${pictures}) ${lost_why}${menu_why}")
-  endif()
 endif()

@@ -344,14 +344,25 @@ macro(synthetic_link_pair root)
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
 
-# The system-link plan's text up to the mark where the long runs take over.
+# The system-link plan's text up to a mark: by default where the long runs
+# take over, whose instances picture nothing, so the waits for steps and
+# pictures are left out; with MARK (a run's name in the mark's line) up to
+# that run's, all of it.
 function(synthetic_link_plan_head plan_file out)
+  cmake_parse_arguments(HEAD "" "MARK" "" ${ARGN})
+  set(mark "# (The long run of the match's memory plays the plan up to here.)")
+  if(HEAD_MARK)
+    set(mark "# (The ${HEAD_MARK} run plays the plan up to here.)")
+  endif()
   file(READ ${plan_file} plan)
-  string(FIND "${plan}" "# (The long run of the match's memory plays the plan up to here.)" cut)
+  string(FIND "${plan}" "${mark}" cut)
   if(cut LESS 0)
-    message(FATAL_ERROR "the plan ${plan_file} has no mark for the long run")
+    message(FATAL_ERROR "the plan ${plan_file} has no mark \"${mark}\"")
   endif()
   string(SUBSTRING "${plan}" 0 ${cut} plan)
+  if(NOT HEAD_MARK)
+    string(REGEX REPLACE "\nwait [a-z]+ [0-9]+ (TBSTEP|~TBCAPTURE)[^\n]*" "" plan "${plan}")
+  endif()
   set(${out} "${plan}" PARENT_SCOPE)
 endfunction()
 

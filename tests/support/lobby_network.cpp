@@ -1,5 +1,8 @@
 #include "support/lobby_network.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_transport/system_link.h"
@@ -19,6 +22,7 @@
 #include "net_transport/net_objects.h"
 #include "rex/function_table.h"
 #include "net_session/join_messages.h"
+#include "net_session/discovery.h"
 #include "net_session/system_link_discovery.h"
 #include "net_session/leaving.h"
 
@@ -109,13 +113,6 @@ void LobbyNetwork::Install(const Installer& install) {
   install(slots::NetPlayersCountGet, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = of(b) ? of(b)->objects.size() : 0; });
   install(slots::LobbyPlayerQuery, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = of(b) ? of(b)->objects.size() : 0; });
   install(slots::NetFlagGet, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = of(b) ? of(b)->numbered : 0; });
-  install(slots::FoundGamesCount, [this](PPCContext& c, uint8_t* b) {
-    c.r3.s64 = of(b) ? of(b)->found : 0;
-  });
-  install(slots::FoundGameEntry, [this](PPCContext& c, uint8_t* b) {
-    const int32_t i = c.r3.s32;
-    c.r3.u64 = of(b) && i >= 0 && i < of(b)->found ? kFoundGames + kFoundGameSize * static_cast<uint32_t>(i) : 0;
-  });
   messages = &install(slots::LobbyMessageSend, {});
 }
 
@@ -171,11 +168,13 @@ void LobbyNetwork::SetHostObject(uint32_t object) {
 }
 
 void LobbyNetwork::FoundGames(Console& c, const std::vector<std::string>& names, int32_t count_answer) {
-  c.found = count_answer;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const uint32_t e = kFoundGames + kFoundGameSize * static_cast<uint32_t>(i);
-    for (uint32_t k = 0; k < kFoundGameSize; ++k)
-      Store8(c.base, e + k, k < names[i].size() ? static_cast<uint8_t>(names[i][k]) : 0);
+  // The network layer's own table, which its count and entry routines read:
+  // each name in the entry's name field, cut to the field.
+  Discovery(c.base).count = static_cast<uint32_t>(count_answer);
+  for (size_t i = 0; i < names.size() && i < kFoundGamesMax; ++i) {
+    FoundGameRecord& e = FoundGame(c.base, static_cast<uint32_t>(i));
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(e.host_name, names[i].data(), std::min<size_t>(names[i].size(), kHostNameMax));
   }
 }
 

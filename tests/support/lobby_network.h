@@ -3,11 +3,12 @@
 // stack runs under them: network player objects with their properties
 // (player number, characters, set-up value, start flag, music), a lobby
 // manager with its set-up properties and host player, the session object,
-// the mode words and the found-games table. Each console is one guest
-// memory (the bench's, or a PeerMachine's); the doubles are shared and
-// answer for the memory they are handed. A player object sits at the same
-// address in every console, and Carry moves each property from the console
-// that owns it to the other, as the property layer would.
+// the mode words and the network layer's own found-games table. Each
+// console is one guest memory (the bench's, or a PeerMachine's); the
+// doubles are shared and answer for the memory they are handed. A player
+// object sits at the same address in every console, and Carry moves each
+// property from the console that owns it to the other, as the property
+// layer would.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,8 +35,6 @@ class LobbyNetwork {
   static constexpr uint32_t kRecords = 0x44080000;  // their player records, 0x100 apart
   static constexpr uint32_t kManager = 0x44100000;
   static constexpr uint32_t kSession = 0x44110000;
-  static constexpr uint32_t kFoundGames = 0x44120000;  // 64-byte entries, name first
-  static constexpr uint32_t kFoundGameSize = 64;
 
   struct Console {
     uint8_t* base = nullptr;
@@ -44,7 +43,6 @@ class LobbyNetwork {
     uint32_t multiplayer = 1;  // the network-play word
     std::vector<uint32_t> objects;  // query order
     std::vector<bool> owned;
-    int32_t found = 0;              // found games as the count answers it
     uint32_t numbered = 0;          // NetFlagGet
   };
 
@@ -57,6 +55,8 @@ class LobbyNetwork {
   // `setup.local` is set.
   uint32_t AddPlayer(Console& owner, const NetPlayerSetup& setup);
   void SetHostObject(uint32_t object);
+  // The found-games table of the network layer with these names, its count
+  // `count_answer`.
   void FoundGames(Console& c, const std::vector<std::string>& names, int32_t count_answer);
   // Every property from the console that owns it into the other ones.
   void Carry();

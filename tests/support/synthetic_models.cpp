@@ -430,10 +430,12 @@ constexpr uint32_t kMenuPanelColour = 0xE8E0C8FF;
 // of the model's node table, the entry the main menu turns on, at entry 3,
 // the page the mission screens (the difficulty, the briefing, the status
 // and the debrief), the options and the statistics turn on for their black
-// texts (the stage grid's white names lie on the dark backdrop), and at
-// entry 42, the controls screen's.
+// texts (the stage grid's white names lie on the dark backdrop), at entry
+// 5, the set-up screens' with the player cards (the set-up hub, the network
+// match set-up and the lobby), and at entry 42, the controls screen's.
 constexpr const char* kMenuPanelPart = "page";
-constexpr uint32_t kMenuPanelSwitchEntry = 7, kMenuPageSwitchEntry = 3, kControlsPageSwitchEntry = 42;
+constexpr uint32_t kMenuPanelSwitchEntry = 7, kMenuPageSwitchEntry = 3, kSetupPageSwitchEntry = 5,
+                   kControlsPageSwitchEntry = 42;
 constexpr uint8_t kSwitchKind = 18;
 
 // The scale every part matrix of a model takes, times its header's own
@@ -517,7 +519,7 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
 namespace {
 
 // The menu model's switch: a kind-18 node beside the box in its tree, at
-// the three page entries of a node table that ends at the last of them,
+// the four page entries of a node table that ends at the last of them,
 // naming the panel's part, which it shows while its state is on.
 // Written from `at`; returns the end.
 uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
@@ -531,7 +533,7 @@ uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
   rex::Store32(base, node + 8, root);
   rex::Store32(base, node + 16, box);
   rex::Store32(base, box + 12, node);
-  for (uint32_t entry : {kMenuPanelSwitchEntry, kMenuPageSwitchEntry, kControlsPageSwitchEntry}) {
+  for (uint32_t entry : {kMenuPanelSwitchEntry, kMenuPageSwitchEntry, kSetupPageSwitchEntry, kControlsPageSwitchEntry}) {
     rex::Store32(base, table + 4 * entry, node);
     rex::Store32(base, names + 4 * entry, name);
   }

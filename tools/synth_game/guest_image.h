@@ -56,8 +56,14 @@ class GuestImage {
 // screen: names, floats, magic words and routine tables.
 void WriteStartUpContents(GuestImage& image);
 // The words a system-link match reads: the session record in use and the
-// records' class table.
+// records' class table; the match set-up's match limits, modes and the
+// split-screen choice's label.
 void WriteSystemLinkImage(GuestImage& image);
+// The match set-up's names in text bank 39 (text_banks.cpp), which the
+// image's and the block's tables name.
+inline constexpr uint16_t kGameTypeNameText = 40018, kRandomStageText = 40019, kNoLimitText = 40020,
+                          kFiveKillsText = 40021, kTenKillsText = 40022, kRandomModeText = 40023,
+                          kStandardModeText = 40024;
 // The match set-up's game type and stage rows in the port's block.
 class PortBlockWriter;
 void WriteSystemLinkBlock(PortBlockWriter& block);

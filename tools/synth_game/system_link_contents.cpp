@@ -1,6 +1,6 @@
 // What a system-link match reads from the image beside the start-up's
 // tables: the word naming the session record in use and the records' class
-// table.
+// table, and what its set-up screens name.
 #include "game_resource_startup/resource_startup.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_menus/front_end_state.h"
@@ -21,6 +21,9 @@
 #include "net_transport/transport_state.h"
 #include "net_replication/shared_objects.h"
 #include "render_text/render_text.h"
+#include "front_end_setup/front_end_words.h"
+#include "game_setup/game_setup.h"
+#include "players/present_players.h"
 #include "support/lobby_tables.h"
 #include "support/shared_object_tables.h"
 
@@ -70,6 +73,20 @@ void WriteSystemLinkImage(GuestImage& image) {
   image.Put32(kImageMessageTextSize, 10);
   image.PutF32(kImageMessageBoxAlpha, 0.75f);
   image.PutF32(kImageBoxPadWidth, 5.0f);
+  // The match set-up's names (text_banks.cpp): the match limits' rows (a
+  // row's 16-bit name first), the limit of the default row 2 none, and the
+  // mode table's entries, entry 0 the random one.
+  const auto put16 = [&](uint32_t at, uint16_t id) {
+    image.PutBytes(at, {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)});
+  };
+  constexpr uint16_t kLimitNames[8] = {kFiveKillsText, kTenKillsText,  kNoLimitText,  kFiveKillsText,
+                                       kTenKillsText,  kFiveKillsText, kTenKillsText, kFiveKillsText};
+  for (uint32_t r = 0; r < 8; ++r) put16(kSetupRows + 12 * r, kLimitNames[r]);
+  for (uint32_t e = 0; e < 16; ++e) put16(kModeTable + kModeEntrySize * e, e == 0 ? kRandomModeText : kStandardModeText);
+  // The split-screen choice's label, above its icons, below the lobby's
+  // summary and above its note (at 0 the label stood on the window's top
+  // edge, cut).
+  image.PutF32(kViewLabelY, 262.0f);
 }
 
 void WriteSystemLinkBlock(PortBlockWriter& block) {
@@ -77,6 +94,8 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
   // row the lobby never has enough players to start.
   block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, minimum), 2);
   block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, maximum), 4);
+  block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, name), kGameTypeNameText >> 8);
+  block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, name) + 1, kGameTypeNameText & 0xFF);
   // Every row of the match stages (0, the random choice, and the 14 the
   // lobby draws from while the set-up's random stage is on, as it is by
   // default): the synthetic stage, open to four players without a
@@ -87,6 +106,10 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
     block.Put32(row + offsetof(mp::MultiplayerStageRow, completion), 0xFFFFFFFF);
     block.Put32(row + offsetof(mp::MultiplayerStageRow, present), 1);
     block.Put32(row + offsetof(mp::MultiplayerStageRow, max_players), 4);
+    // Row 0 is the random choice; the others name the synthetic stage.
+    const uint16_t name = r == 0 ? kRandomStageText : test::kSyntheticStageNameText;
+    block.Put8(row + offsetof(mp::MultiplayerStageRow, name), static_cast<uint8_t>(name >> 8));
+    block.Put8(row + offsetof(mp::MultiplayerStageRow, name) + 1, static_cast<uint8_t>(name));
   }
 }
 

@@ -124,14 +124,51 @@ struct NetworkText {
   const char16_t* text;
 };
 const NetworkText kNetworkTexts[] = {
+    // The prompts' column: the first prompt (a start), the second (the way
+    // on), the back prompt.
+    {39940, u"START"},
+    {39941, u"NEXT"},
     {39942, u"BACK"},
+    // The match set-up summary's labels.
+    {40014, u"GAME TYPE"},
+    {40015, u"STAGE"},
+    {40016, u"LIMIT"},
+    {40017, u"MODE"},
+    {40247, u"PLAYERS"},
+    // The system-link screens: hosting's heading and its wait, the join
+    // list's title, its search, its empty list and its join.
+    {40248, u"HOSTING A SYSTEM LINK GAME"},
+    {40249, u"SYSTEM LINK GAMES"},
+    {40250, u"SEARCHING FOR GAMES"},
+    {40251, u"NO GAMES FOUND"},
+    {40252, u"STARTING THE GAME"},
+    {40253, u"JOINING THE GAME"},
     {40254, u"THE HOST REFUSED THE JOIN"},
+    // The lobby's status: too few players, the host's start, a guest
+    // waiting for its host, the host named.
+    {40255, u"WAITING FOR MORE PLAYERS"},
+    {40256, u"PRESS START TO BEGIN"},
+    {40257, u"WAITING FOR THE HOST"},
+    {40305, u"HOSTED BY %s"},
     {40306, u"MULTIPLAYER"},
     {40307, u"SPLIT SCREEN"},
     {40308, u"SYSTEM LINK"},
     {40310, u"SYSTEM LINK"},
     {40311, u"HOST A GAME"},
     {40312, u"JOIN A GAME"},
+    // The match set-up's values: the game type, the random stage choice,
+    // the match limits and the modes.
+    {kGameTypeNameText, u"FREE FOR ALL"},
+    {kRandomStageText, u"RANDOM STAGE"},
+    {kNoLimitText, u"NO LIMIT"},
+    {kFiveKillsText, u"FIVE KILLS"},
+    {kTenKillsText, u"TEN KILLS"},
+    {kRandomModeText, u"RANDOM MODE"},
+    {kStandardModeText, u"STANDARD"},
+    // The summary's modifiers row: none, one, or a count.
+    {40323, u"NO MODIFIERS"},
+    {40341, u"%d MODIFIERS"},
+    {40342, u"ONE MODIFIER"},
     {40354, u"THE GAME HAS STARTED ALREADY"},
     {40355, u"THE NETWORK GAME ENDED"},
     {40356, u"THE HOST DISMISSED THIS CONSOLE"},

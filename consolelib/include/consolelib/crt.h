@@ -136,14 +136,16 @@ TB_DECLARE_GUEST(CrtSwscanf, 0x823F2DD0)
 // always terminate within size and answer the length written, or -1 when
 // the text was cut: the wide one counts 16-bit units and takes a wide
 // format (the texts the game draws), the byte one bytes (names of files and
-// resources). The argument-list forms (buffer, size, format, list) and
-// (buffer, size, format, locale, list) follow the C99 rules of FormatBounded.
+// resources). The argument-list forms follow the C99 rules: the byte one
+// (buffer, size, format, list) FormatBounded's, the wide one (buffer, units,
+// format, locale, list), which the menus' formatter prints their texts
+// with, FormatBoundedWide's.
 // The debug print (format, values...) writes the text to the "crt" log and
 // answers its length.
 TB_DECLARE_GUEST(CrtWideSnprintf, 0x823EDA88)
 TB_DECLARE_GUEST(CrtSnprintf, 0)
 TB_DECLARE_GUEST(CrtVsnprintf, 0x823ED808)
-TB_DECLARE_GUEST(CrtVsnprintfLocale, 0x823ED710)
+TB_DECLARE_GUEST(CrtWideVsnprintfLocale, 0x823ED710)
 TB_DECLARE_GUEST(CrtDebugPrint, 0x823ED380)
 
 // Maths: f1 -> f1, in double precision.

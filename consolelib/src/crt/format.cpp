@@ -430,10 +430,10 @@ TB_GUEST_FUNCTION(CrtVsnprintf) {
                                                        crt::GuestArgs::FromList(ctx.r6.u32)));
 }
 
-TB_GUEST_FUNCTION(CrtVsnprintfLocale) {
+TB_GUEST_FUNCTION(CrtWideVsnprintfLocale) {
   // The locale (r6) is the default one in every call the game makes.
-  ctx.r3.s64 = static_cast<int32_t>(crt::FormatBounded(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
-                                                       crt::GuestArgs::FromList(ctx.r7.u32)));
+  ctx.r3.s64 = static_cast<int32_t>(crt::FormatBoundedWide(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32,
+                                                           crt::GuestArgs::FromList(ctx.r7.u32)));
 }
 
 TB_GUEST_FUNCTION(CrtDebugPrint) {

@@ -108,6 +108,38 @@ TEST_F(LobbyScreenTest, BackLeavesOneScreenOnTheHostAndTwoOnAGuest) {
   EXPECT_EQ(host_start_->count(), 1u) << "only the host's frame";
 }
 
+// A session that ends under the lobby (mode 0: torn down) takes the lobby
+// back to the multiplayer menu, the screens above it left, with nothing
+// sent (without the menu in the history, the guest's two screens back);
+// one still leaving (mode 5) waits in the lobby.
+TEST_F(LobbyScreenTest, ASessionThatEndsTakesTheLobbyBackToTheMultiplayerMenu) {
+  UseGameDispatcher();
+  // The screens' drawing is another test's.
+  Double(slots::LobbyDraw);
+  Double(slots::MultiplayerMenuDraw);
+  Double(slots::MultiplayerMenuUpdate);
+  Double(slots::FrontEndScreen38Draw);
+  Double(slots::FrontEndScreen38Update);
+  Player({.number = 0});
+  struct Case {
+    uint32_t mode;
+    std::vector<uint32_t> history;
+    int32_t screen;
+  };
+  for (const Case& k : {Case{0, {7, 27, 28, 30, 31}, 27}, Case{0, {7, 27, 38, 41, 31}, 27}, Case{0, {31}, 27},
+                        Case{0, {7, 38, 41, 31}, 38},
+                        Case{5, {7, 27, 28, 30, 31}, 31}, Case{4, {7, 27, 28, 30, 31}, 31}}) {
+    SCOPED_TRACE(testing::Message() << k.mode << " " << k.history.size());
+    me_->mode = k.mode;
+    me_->host = false;
+    SetHistory(k.history, 31);
+    GameFrame();
+    GameFrame();
+    EXPECT_EQ(CurrentScreen(), k.screen);
+    EXPECT_EQ(net_.messages->count(), 0u);
+  }
+}
+
 TEST_F(LobbyScreenTest, AGuestsReadyInputTakesTheFrame) {
   me_->host = false;
   Double(slots::ReadyButtonHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });

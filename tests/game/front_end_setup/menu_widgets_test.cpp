@@ -332,23 +332,38 @@ TEST_F(MenuWidgetsTest, ObjectivesAreNotCompleteAfterTheStagesEnd) {
 }
 
 // The formatters hand the bounded print one list: the register arguments
-// after the format, then the caller's stack arguments; the short one prints
-// into four bytes. Both answer the print's whole length.
+// after the format, then the caller's stack arguments. The text formatter
+// prints the menus' 16-bit texts (a host's name into a lobby's status) in
+// units, the short one bytes into four. Both answer the print's whole
+// length.
 TEST_F(MenuWidgetsTest, FormattersPrintRegisterThenStackArguments) {
-  constexpr uint32_t kBuffer = 0x42610000, kFormat = 0x42610100;
+  constexpr uint32_t kBuffer = 0x42610000, kFormat = 0x42610100, kName = 0x42610200;
   const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
   rex::Store64(base(), StackArgumentSlot(sp, 9), 9);
   rex::Store64(base(), StackArgumentSlot(sp, 10), 10);
-  WriteString(kFormat, "%d.%d.%d.%d.%d.%d.%d");
+  const auto wide = [&](uint32_t at, const std::u16string& text) {
+    for (size_t i = 0; i <= text.size(); ++i) WriteU16(at + 2 * static_cast<uint32_t>(i), i < text.size() ? text[i] : 0);
+  };
+  const auto printed_wide = [&] {
+    std::string out;
+    for (uint32_t i = 0; ReadU16(kBuffer + 2 * i) != 0 && i < 64; ++i) out += static_cast<char>(ReadU16(kBuffer + 2 * i));
+    return out;
+  };
+  wide(kFormat, u"%d.%d.%d.%d.%d.%d.%d");
+  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 64, kFormat, 4, 5, 6, 7, 8}).s32(), 14);
+  EXPECT_EQ(printed_wide(), "4.5.6.7.8.9.10");
+  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 4, kFormat, 4, 5, 6, 7, 8}).s32(), 14);
+  EXPECT_EQ(printed_wide(), "4.5");
+  wide(kFormat, u"HOSTED BY %s");
+  wide(kName, u"Alder");
+  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 100, kFormat, kName}).s32(), 15);
+  EXPECT_EQ(printed_wide(), "HOSTED BY Alder");
   auto printed = [&] {
     std::string out;
     for (uint32_t i = 0; ReadU8(kBuffer + i) != 0 && i < 64; ++i) out += static_cast<char>(ReadU8(kBuffer + i));
     return out;
   };
-  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 64, kFormat, 4, 5, 6, 7, 8}).s32(), 14);
-  EXPECT_EQ(printed(), "4.5.6.7.8.9.10");
-  EXPECT_EQ(Call(slots::FormatText, {kBuffer, 4, kFormat, 4, 5, 6, 7, 8}).s32(), 14);
-  EXPECT_EQ(printed(), "4.5");
+  WriteString(kFormat, "%d.%d.%d.%d.%d.%d.%d");
   EXPECT_EQ(Call(slots::FormatShortText, {kBuffer, kFormat, 3, 4, 5, 6, 7, 8}).s32(), 13);
   EXPECT_EQ(printed(), "3.4");
   WriteString(kFormat, "%d%d%d%d%d%d%d");

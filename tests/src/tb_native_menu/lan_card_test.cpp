@@ -102,7 +102,7 @@ TEST_F(LanCardTest, TheRefreshEntrySitsBelowTheListedGames) {
   for (auto [found, y] : std::vector<std::pair<int32_t, int32_t>>{{0, 175}, {-3, 175}, {1, 144}, {3, 184}, {9, 304}, {12, 304}})
     EXPECT_EQ(RefreshEntryY(found), y) << found;
   WriteU32(kLanJoinState, 2);
-  me_->found = 3;
+  net_.FoundGames(*me_, {"one", "two", "three"}, 3);
   Cursor(60, 190);
   Call(slots::LanRefreshDrawHook);
   ASSERT_EQ(Drawn(), std::vector<std::string>{"Refresh"});
