@@ -9,6 +9,7 @@
 #include <memory>
 #include <numeric>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -515,14 +516,16 @@ TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheConsoleKeepsTheLinkAndTaken
 
 // New links cost a console at most 32 key agreements a second of its time:
 // of 33 senders whose public keys came with their hellos, the 33rd's first
-// datagram in that second is dropped before its link key, and its next, a
-// second later, is taken.
+// datagram waits out that second and opens once the next one begins, not
+// sent again.
 TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   Start(1);
   uint8_t* host = B(0);
   const uint32_t host_address = network_->address(0);
   const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
-  console::ScriptTimeBase(host, 1000);
+  const uint64_t second = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+  const uint64_t start = 2 * second;
+  console::ScriptTimeBase(host, start);
   struct Sender {
     std::unique_ptr<netlib::KeyPair> pair;
     int fd;
@@ -562,12 +565,16 @@ TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   };
   for (const Sender& from : senders) to_host(from, sealed(from, 1));
   EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 32u);
-  EXPECT_EQ(netlib::Counts(host).no_link_key, 1u);
-  console::ScriptTimeBase(host, 1000 + 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds);
-  to_host(senders.back(), sealed(senders.back(), 2));
+  EXPECT_EQ(netlib::Counts(host).held, 1u);
+  console::ScriptTimeBase(host, start + second - 1);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty()) << "the same second";
+  console::ScriptTimeBase(host, start + second);
   const auto late = C(0).ReceiveAll(S(0));
   ASSERT_EQ(late.size(), 1u);
   EXPECT_EQ(late[0].from, senders.back().address);
+  EXPECT_EQ(NumberOf(late[0]), 1u) << "the datagram that waited";
+  EXPECT_EQ(netlib::Counts(host).opened_late, 1u);
+  EXPECT_EQ(netlib::Counts(host).no_link_key, 0u) << "nothing was lost";
   for (const Sender& from : senders) ::close(from.fd);
   console::ReleaseTimeBase(host);
 }
@@ -628,8 +635,10 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
   EXPECT_EQ(many.size(), 31u) << "32 answers in the second in all";
   for (const auto& [to, n] : many) EXPECT_EQ(n, 1) << to;
   ASSERT_EQ(reports(log).size(), 1u) << "the first left unanswered is told of at once";
-  EXPECT_NE(reports(log)[0].find("; 1 hellos answered, 1 left unanswered past the answers' budget"), std::string::npos)
-      << reports(log)[0];
+  EXPECT_NE(reports(log)[0].find(" since its last report: answered 1 hello and left 1 unanswered past the answers' "
+                                 "budget"),
+            std::string::npos)
+      << "what happened, and no count of nothing dropped: " << reports(log)[0];
   console::ScriptTimeBase(host, second - 1);
   hellos(spoofed, 1);
   EXPECT_TRUE(answers().empty()) << "still the same second";
@@ -639,7 +648,9 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
   console::ScriptTimeBase(host, 1000 + 60 * second);
   EXPECT_FALSE(C(0).Receive(S(0)));
   ASSERT_EQ(reports(log).size(), 2u) << "a minute after the first";
-  EXPECT_NE(reports(log)[1].find("; 32 hellos answered, 148 left unanswered past the answers' budget"), std::string::npos)
+  EXPECT_NE(reports(log)[1].find(" since its last report: answered 32 hellos and left 148 unanswered past the "
+                                 "answers' budget"),
+            std::string::npos)
       << reports(log)[1];
   EXPECT_EQ(netlib::Counts(host).answered, 33u);
   EXPECT_EQ(netlib::Counts(host).answers_held, 149u);
@@ -648,98 +659,110 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
 }
 
 // A console keeps the public keys of 256 addresses. Past that, a new key
-// takes the place of the one heard longest ago whose address the game does
-// not keep; a sender whose key went that way and who seals a datagram under
-// it is asked for its key with a hello, and its datagrams open again once
-// it answers. Only when the game keeps every address is a new key refused.
-TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestTheGameDoesNotKeep) {
+// takes the place of one whose address the game does not keep: the one
+// heard longest ago, but a key that came in answer to this console's hello
+// or opened a datagram in the last two seconds only after all others. A
+// sender whose key went and who seals a datagram under it is asked for its
+// key with a hello; the datagram waits and opens once the key comes. Only
+// when the game keeps every address is a new key refused.
+TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDidNotProveItself) {
   Start(1);
   uint8_t* console = B(0);
   const uint32_t own = network_->address(0);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 1000;
+  console::ScriptTimeBase(console, now);
   const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   ASSERT_EQ(C(0).bind_result(), 0u);
   ASSERT_EQ(C(0).Send(plain, own + 1, kBroadcastPort, {0x03}), 0u);
   netlib::PublicKey own_key;
   size_t length = 0;
   ASSERT_EQ(netlib::ReadTrailer(network_->sent(0).back().bytes, own_key, length), netlib::TrailerVerdict::kTaken);
-  struct Sender {
-    uint32_t address;
-    int fd;
-    std::unique_ptr<netlib::KeyPair> pair;  // the senders that seal have one
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  auto send = [&](uint32_t from, uint16_t port, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(spoof.Send(from, own, static_cast<uint16_t>(network_->port_base() + port), bytes));
   };
-  auto sender = [&](uint32_t address, bool pair) {
-    Sender out{address, ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0), pair ? netlib::KeyPair::Make() : nullptr};
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    EXPECT_EQ(::bind(out.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    return out;
-  };
-  auto send = [&](const Sender& from, uint16_t port, std::vector<uint8_t> bytes) {
-    netlib::OutgoingDatagram d;
-    d.fd = from.fd;
-    d.from_address = from.address;
-    d.to_address = own;
-    d.to_port = static_cast<uint16_t>(network_->port_base() + port);
-    d.bytes = std::move(bytes);
-    ASSERT_TRUE(netlib::Transmit(d));
-  };
-  auto probe = [&](const Sender& from, uint32_t i) {
-    netlib::PublicKey key{};
-    if (from.pair) key = from.pair->public_key();
-    else key[0] = static_cast<uint8_t>(i), key[1] = static_cast<uint8_t>(i >> 8), key[2] = 1;
+  uint32_t next_address = own + 1;
+  auto probe = [&](uint32_t from, const netlib::PublicKey& key) {
     std::vector<uint8_t> bytes{0x03, 0x42};
     netlib::AppendTrailer(bytes, key);
     send(from, kBroadcastPort, bytes);
     EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u) << "the game hears every probe";
   };
+  // Probes from `n` new addresses that make no link.
+  auto strangers = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      netlib::PublicKey key{};
+      const uint32_t from = next_address++;
+      std::memcpy(key.data(), &from, sizeof from);
+      key[31] = 1;
+      probe(from, key);
+    }
+  };
+  struct Sealer {
+    uint32_t address;
+    std::unique_ptr<netlib::KeyPair> pair;
+  };
   uint64_t counter = 0;
-  auto seal = [&](const Sender& from) {
+  auto seal = [&](const Sealer& from) {
     netlib::LinkKey link{};
     EXPECT_TRUE(from.pair->Agree(own_key, from.address, own, SessionId(), SessionKey(), link));
-    send(from, kVdpPort,
+    send(from.address, kVdpPort,
          netlib::SealEnvelope(SessionId(), netlib::TagKey(link), ++counter, from.address, own, Numbered(1)));
     return C(0).ReceiveAll(S(0)).size();
   };
-  // 257 addresses that made no link: all are taken, the first gives its place up.
-  std::vector<Sender> senders;
-  for (uint32_t i = 0; i < 257; ++i) {
-    senders.push_back(sender(own + 1 + i, i == 0 || i == 256));
-    probe(senders.back(), i);
-  }
+  const Sealer first{next_address++, netlib::KeyPair::Make()};
+  probe(first.address, first.pair->public_key());
+  strangers(255);
+  const Sealer last{next_address++, netlib::KeyPair::Make()};
+  probe(last.address, last.pair->public_key());
   EXPECT_EQ(netlib::Counts(console).key_refused, 0u);
-  EXPECT_EQ(seal(senders[256]), 1u) << "the newest key is kept";
-  const uint64_t before = netlib::Counts(console).no_link_key;
-  EXPECT_EQ(seal(senders[0]), 0u) << "the oldest key went";
-  EXPECT_EQ(netlib::Counts(console).no_link_key, before + 1);
+  EXPECT_EQ(netlib::SenderStateOf(console).public_keys, 256u);
+  EXPECT_EQ(seal(last), 1u) << "the newest key is kept";
+  EXPECT_EQ(seal(first), 0u) << "the oldest key went";
+  EXPECT_EQ(netlib::Counts(console).held, 1u) << "its datagram waits";
   const netlib::OutgoingDatagram asked = network_->sent(0).back();
-  EXPECT_EQ(asked.to_address, senders[0].address);
+  EXPECT_EQ(asked.to_address, first.address);
   EXPECT_TRUE(netlib::LooksLikeGreeting(asked.bytes)) << "a hello asks for the key";
-  send(senders[0], kVdpPort,
-       netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kAnswer,
-                            senders[0].address, own, senders[0].pair->public_key()));
-  EXPECT_EQ(seal(senders[0]), 1u) << "answered, its datagrams open";
-  for (const Sender& s : senders) ::close(s.fd);
+  send(first.address, kVdpPort,
+       netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kAnswer, first.address,
+                            own, first.pair->public_key()));
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 1u) << "answered, the datagram that waited opens";
+  EXPECT_EQ(netlib::Counts(console).opened_late, 1u);
+
+  // The key asked for and the one that opened a datagram outlast a flood of
+  // new keys for two seconds from then, and go after it.
+  now += 2 * second - 1;
+  console::ScriptTimeBase(console, now);
+  strangers(300);
+  EXPECT_EQ(seal(first), 1u) << "asked for";
+  EXPECT_EQ(seal(last), 1u) << "opened a datagram";
+  now += 2 * second;
+  console::ScriptTimeBase(console, now);
+  strangers(300);
+  const uint64_t held = netlib::Counts(console).held;
+  EXPECT_EQ(seal(last), 0u) << "not heard for two seconds";
+  EXPECT_EQ(netlib::Counts(console).held, held + 1);
+
   // 256 addresses the game keeps: a 257th key is refused, and theirs stay.
   Start(1);
   console = B(0);
   const uint32_t plain2 = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   ASSERT_EQ(C(0).bind_result(), 0u);
-  senders.clear();
   for (uint32_t i = 0; i < 257; ++i) {
-    senders.push_back(sender(own + 1 + i, false));
     if (i < 256) {
-      ASSERT_EQ(C(0).Know(senders.back().address), 0u);
+      ASSERT_EQ(C(0).Know(own + 1 + i), 0u);
     }
     netlib::PublicKey key{};
     key[0] = static_cast<uint8_t>(i), key[1] = static_cast<uint8_t>(i >> 8), key[2] = 1;
     std::vector<uint8_t> bytes{0x03, 0x42};
     netlib::AppendTrailer(bytes, key);
-    send(senders.back(), kBroadcastPort, bytes);
+    send(own + 1 + i, kBroadcastPort, bytes);
     C(0).ReceiveAll(plain2);
     EXPECT_EQ(netlib::Counts(console).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
   }
-  for (const Sender& s : senders) ::close(s.fd);
+  console::ReleaseTimeBase(console);
 }
 
 // What comes from another program or another version of this one is
@@ -969,7 +992,8 @@ TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
   console::ScriptTimeBase(receiver, 1000);
   junk(1);
   ASSERT_EQ(reports(log).size(), 1u);
-  EXPECT_NE(reports(log)[0].find("dropped 1 datagrams since its last report: 1 without an envelope"), std::string::npos)
+  EXPECT_NE(reports(log)[0].find(" since its last report: dropped 1 datagram (1 without an envelope)"),
+            std::string::npos)
       << reports(log)[0];
   console::ScriptTimeBase(receiver, 1000 + minute - 1);
   junk(5);
@@ -977,7 +1001,8 @@ TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
   console::ScriptTimeBase(receiver, 1000 + minute);
   EXPECT_FALSE(C(1).Receive(S(1)));
   ASSERT_EQ(reports(log).size(), 2u) << "the minute is up";
-  EXPECT_NE(reports(log)[1].find("dropped 5 datagrams since its last report: 5 without an envelope"), std::string::npos)
+  EXPECT_NE(reports(log)[1].find(" since its last report: dropped 5 datagrams (5 without an envelope)"),
+            std::string::npos)
       << reports(log)[1];
   console::ScriptTimeBase(receiver, 1000 + 3 * minute);
   EXPECT_FALSE(C(1).Receive(S(1)));
