@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,8 +175,9 @@ class SettingsKept {
 
 class NetLibraryTest : public ::testing::Test {
  protected:
-  // With `agree` false the hellos of Start wait, unanswered, in the sockets.
-  void Start(int consoles, uint32_t seed = 1, bool agree = true) {
+  // With `agree` false the hellos of Start wait, unanswered, in the sockets;
+  // with `know` false no console makes another's address known.
+  void Start(int consoles, uint32_t seed = 1, bool agree = true, bool know = true) {
     consoles_.clear();
     sockets_.clear();
     network_.reset();  // its sockets closed before the next network binds the same ports
@@ -187,7 +190,7 @@ class NetLibraryTest : public ::testing::Test {
       ASSERT_EQ(consoles_[i].RegisterKey(), 0u);
       sockets_.push_back(consoles_[i].Socket(netlib::kProtocolVdp, kVdpPort));
       ASSERT_EQ(consoles_[i].bind_result(), 0u);
-      for (int j = 0; j < consoles; ++j)
+      for (int j = 0; j < consoles && know; ++j)
         if (j != i) {
           ASSERT_EQ(consoles_[i].Know(network_->address(j)), 0u);
         }
@@ -763,6 +766,217 @@ TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDi
     EXPECT_EQ(netlib::Counts(console).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
   }
   console::ReleaseTimeBase(console);
+}
+
+// A stranger who heard a search answer floods the host from new addresses:
+// hellos tagged with the session key, sealed datagrams each under the link
+// key the host derives for an address after its hello, or sealed datagrams
+// of senders whose keys the host never heard. A joiner whose key the host
+// took from its search still joins within its ten seconds: its request,
+// sent every 300 ms of the host's time from one second into the flood,
+// reaches the host, and the host's answer reaches it. The time from its
+// first request to the answer is printed.
+struct FloodCase {
+  const char* name;
+  uint32_t hellos, sealed, keyless;  // a second
+};
+class FloodJoinTest : public NetLibraryTest, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
+  const FloodCase& k = GetParam();
+  Start(2, 1, false, false);
+  uint8_t* host = B(0);
+  uint8_t* joiner = B(1);
+  const uint32_t host_address = network_->address(0), joiner_address = network_->address(1);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  constexpr uint64_t kFrameUs = 16667;
+  uint64_t now_us = 1000000;
+  auto tick = [&] {
+    for (uint8_t* b : {host, joiner}) console::ScriptTimeBase(b, ticks_of(now_us));
+  };
+  tick();
+  // The search and its answer: each end takes the other's key from the trailer.
+  const uint32_t host_plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const uint32_t joiner_plain = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(1).Send(joiner_plain, host_address, kBroadcastPort, {0x03}), 0u);
+  ASSERT_EQ(C(0).ReceiveAll(host_plain).size(), 1u);
+  ASSERT_EQ(C(0).Send(host_plain, joiner_address, kBroadcastPort, {0x04}), 0u);
+  ASSERT_EQ(C(1).ReceiveAll(joiner_plain).size(), 1u);
+  netlib::PublicKey host_key;
+  size_t length = 0;
+  ASSERT_EQ(netlib::ReadTrailer(network_->sent(0).back().bytes, host_key, length), netlib::TrailerVerdict::kTaken);
+  ASSERT_EQ(C(1).Know(host_address), 0u);
+
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  const netlib::TagKey session(SessionKey());
+  const auto stranger = netlib::KeyPair::Make();
+  ASSERT_TRUE(stranger);
+  uint32_t next_address = 0x7F400000;
+  std::mt19937 random(7);
+  auto flood = [&](uint32_t hellos, uint32_t sealed, uint32_t keyless) {
+    for (uint32_t i = 0; i < hellos; ++i) {
+      netlib::PublicKey key;
+      for (uint8_t& b : key) b = static_cast<uint8_t>(random());
+      const uint32_t from = next_address++;
+      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                             netlib::SealGreeting(SessionId(), session, netlib::GreetingKind::kHello, from,
+                                                  host_address, key)));
+    }
+    for (uint32_t i = 0; i < sealed; ++i) {
+      const uint32_t from = next_address++;
+      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                             netlib::SealGreeting(SessionId(), session, netlib::GreetingKind::kHello, from,
+                                                  host_address, stranger->public_key())));
+      netlib::LinkKey link{};
+      ASSERT_TRUE(stranger->Agree(host_key, from, host_address, SessionId(), SessionKey(), link));
+      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                             netlib::SealEnvelope(SessionId(), netlib::TagKey(link), 1, from, host_address, Numbered(1))));
+    }
+    for (uint32_t i = 0; i < keyless; ++i) {
+      const uint32_t from = next_address++;
+      netlib::ExchangeKey junk;
+      for (uint8_t& b : junk) b = static_cast<uint8_t>(random());
+      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                             netlib::SealEnvelope(SessionId(), junk, 1, from, host_address, Numbered(1))));
+    }
+  };
+  // Each frame brings its share of the second's flood.
+  uint64_t due[3] = {0, 0, 0};
+  auto share = [&](int i, uint32_t rate) {
+    due[i] += rate;
+    const uint32_t n = static_cast<uint32_t>(due[i] / 60);
+    due[i] %= 60;
+    return n;
+  };
+  constexpr uint64_t kLeadUs = 1250000, kResendUs = 300000, kLimitUs = 10000000;
+  const uint64_t first_request = now_us + kLeadUs;
+  uint64_t next_request = first_request, answered_at = 0;
+  uint32_t requests = 0;
+  while (answered_at == 0 && now_us < first_request + kLimitUs) {
+    now_us += kFrameUs;
+    tick();
+    flood(share(0, k.hellos), share(1, k.sealed), share(2, k.keyless));
+    if (HasFatalFailure()) return;
+    for (const Received& r : C(0).ReceiveAll(S(0))) {
+      if (r.from == joiner_address) {
+        ASSERT_EQ(C(0).Send(S(0), joiner_address, kVdpPort, Numbered(1000)), 0u) << "the host answers";
+      } else {
+        // The game refuses a stranger and lets its address go.
+        network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {r.from});
+      }
+    }
+    for (const Received& r : C(1).ReceiveAll(S(1)))
+      if (r.from == host_address && NumberOf(r) == 1000) answered_at = now_us;
+    if (now_us >= next_request && answered_at == 0) {
+      ASSERT_EQ(C(1).Send(S(1), host_address, kVdpPort, Numbered(requests++)), 0u);
+      next_request += kResendUs;
+    }
+  }
+  ASSERT_NE(answered_at, 0u) << "no answer within ten seconds of the first request";
+  const double seconds = static_cast<double>(answered_at - first_request) / 1e6;
+  std::printf("[ FLOOD    ] %s: the joiner heard the host's answer %.2f s after its first request (%u requests)\n",
+              k.name, seconds, requests);
+  RecordProperty("join_seconds", std::to_string(seconds));
+  EXPECT_LT(seconds, 2.0) << "the request waits for the next second's agreements at most";
+  const netlib::SenderState state = netlib::SenderStateOf(host);
+  EXPECT_LE(state.public_keys, 256u);
+  EXPECT_LE(state.waiting, 64u);
+  EXPECT_LE(state.peer_records, 256u + 1024u + 1u);
+  for (uint8_t* b : {host, joiner}) console::ReleaseTimeBase(b);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Floods, FloodJoinTest,
+    testing::Values(FloodCase{"NoFlood", 0, 0, 0}, FloodCase{"Hellos1000", 1000, 0, 0},
+                    FloodCase{"Hellos10000", 10000, 0, 0}, FloodCase{"Sealed600", 0, 600, 0},
+                    FloodCase{"Sealed2000", 0, 2000, 0}, FloodCase{"Keyless3000", 0, 0, 3000},
+                    FloodCase{"Hellos1000Keyless1000", 1000, 0, 1000}, FloodCase{"Hellos1000Sealed600", 1000, 600, 0}),
+    [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
+
+// Strangers with valid links from new addresses (a hello, then a datagram
+// sealed under the link key the host derives for the address), 32 a second
+// of the host's time: the game refuses each and lets it go, answering one in
+// ten first (those it took once). What the host keeps per sender stays
+// within its bounds: 256 public keys and links, 256 strangers and 1,024
+// senders it once took, besides the ones it keeps. A peer it keeps is never
+// forgotten, and the datagrams of a peer it removed stay refused while
+// fewer than 1,024 others it took came since.
+TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLinks) {
+  Start(3);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 2 * second;
+  console::ScriptTimeBase(host, now);
+  // Console 1 sends, then the host removes it: its datagrams must stay taken.
+  for (uint32_t n = 0; n < 10; ++n) ASSERT_EQ(C(1).Send(S(1), host_address, kVdpPort, Numbered(n)), 0u);
+  netlib::WaitForDatagram(host, 200);
+  ASSERT_EQ(C(0).ReceiveAll(S(0)).size(), 10u);
+  const std::vector<netlib::OutgoingDatagram> removed = Sealed(network_->sent(1));
+  network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
+  // The host's key, from its answer to console 2's hello.
+  netlib::PublicKey host_key{};
+  for (const netlib::OutgoingDatagram& d : network_->sent(0))
+    if (netlib::LooksLikeGreeting(d.bytes)) std::copy_n(d.bytes.begin() + netlib::kEnvelopeHeaderSize, 32, host_key.begin());
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  const auto stranger = netlib::KeyPair::Make();
+  ASSERT_TRUE(stranger);
+  uint32_t next_address = 0x7F500000;
+  netlib::SenderState most;
+  auto strangers = [&](uint32_t n, uint32_t answered_every) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i % 32 == 0) console::ScriptTimeBase(host, now += second);
+      const uint32_t from = next_address++;
+      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                             netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello,
+                                                  from, host_address, stranger->public_key())));
+      netlib::LinkKey link{};
+      ASSERT_TRUE(stranger->Agree(host_key, from, host_address, SessionId(), SessionKey(), link));
+      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                             netlib::SealEnvelope(SessionId(), netlib::TagKey(link), 1, from, host_address, Numbered(i))));
+      const auto got = C(0).ReceiveAll(S(0));
+      ASSERT_EQ(got.size(), 1u) << "stranger " << i;
+      if (i % answered_every == 0) {
+        ASSERT_EQ(C(0).Send(S(0), from, kVdpPort, Numbered(1)), 0u);
+      }
+      network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {from});
+      const netlib::SenderState state = netlib::SenderStateOf(host);
+      most.public_keys = std::max(most.public_keys, state.public_keys);
+      most.link_keys = std::max(most.link_keys, state.link_keys);
+      most.peer_records = std::max(most.peer_records, state.peer_records);
+      most.replay_windows = std::max(most.replay_windows, state.replay_windows);
+    }
+  };
+  strangers(2000, 10);
+  if (HasFatalFailure()) return;
+  // Its greeting first, so the host holds its key again, then what it sent.
+  for (const netlib::OutgoingDatagram& d : network_->sent(1))
+    if (netlib::LooksLikeGreeting(d.bytes) && d.to_address == host_address) {
+      ASSERT_TRUE(netlib::Transmit(d));
+    }
+  for (const netlib::OutgoingDatagram& d : removed) ASSERT_TRUE(netlib::Transmit(d));
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  EXPECT_EQ(netlib::Counts(host).replayed, removed.size()) << "the removed peer's datagrams stay taken";
+  strangers(1500, 1);
+  if (HasFatalFailure()) return;
+  std::printf("[ BOUND    ] after 3,500 strangers the host kept at most %zu public keys, %zu link keys, %zu sender "
+              "records and %zu replay windows\n",
+              most.public_keys, most.link_keys, most.peer_records, most.replay_windows);
+  EXPECT_LE(most.public_keys, 256u);
+  EXPECT_LE(most.link_keys, 256u);
+  // The kept peer (console 2), 256 strangers and 1,024 the game once took,
+  // with the one just heard beyond a full bound.
+  EXPECT_LE(most.peer_records, 1u + 256u + 1024u + 1u);
+  EXPECT_LE(most.replay_windows, most.peer_records);
+  EXPECT_GE(most.peer_records, 1u + 256u + 1024u) << "both bounds were reached";
+  C(2).Send(S(2), host_address, kVdpPort, Numbered(7));
+  netlib::WaitForDatagram(host, 200);
+  const auto kept = C(0).ReceiveAll(S(0));
+  ASSERT_EQ(kept.size(), 1u) << "the peer the host keeps is never forgotten";
+  EXPECT_EQ(NumberOf(kept[0]), 7u);
+  console::ReleaseTimeBase(host);
 }
 
 // What comes from another program or another version of this one is
