@@ -979,6 +979,125 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
   console::ReleaseTimeBase(host);
 }
 
+// A sealed datagram that cannot be opened yet waits, the newest one per
+// sender, for two seconds of the console's time: for its sender's key,
+// which a hello asks for, or for the next second's agreements. Those go
+// first to a sender whose key came in answer to this console's hello, then
+// to one that waited before, then by arrival; when every place is taken a
+// newcomer takes the place of the lowest ranked that waited longest, never
+// of one ranked higher.
+TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 10 * second;
+  console::ScriptTimeBase(host, now);
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  const auto pair = netlib::KeyPair::Make();
+  ASSERT_TRUE(pair);
+  auto greeting = [&](uint32_t from, netlib::GreetingKind kind) {
+    ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                           netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), kind, from, host_address,
+                                                pair->public_key())));
+  };
+  // The host's key, from its answer to a hello.
+  greeting(0x7F600000, netlib::GreetingKind::kHello);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  netlib::PublicKey host_key{};
+  std::copy_n(network_->sent(0).back().bytes.begin() + netlib::kEnvelopeHeaderSize, 32, host_key.begin());
+  std::map<uint32_t, uint64_t> counters;
+  auto sealed = [&](uint32_t from, uint32_t number) {
+    netlib::LinkKey link{};
+    ASSERT_TRUE(pair->Agree(host_key, from, host_address, SessionId(), SessionKey(), link));
+    ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                           netlib::SealEnvelope(SessionId(), netlib::TagKey(link), ++counters[from], from, host_address,
+                                                Numbered(number))));
+  };
+  auto numbers = [&] {
+    std::vector<uint32_t> out;
+    for (const Received& r : C(0).ReceiveAll(S(0))) out.push_back(NumberOf(r));
+    return out;
+  };
+  auto waiting = [&] { return netlib::SenderStateOf(host).waiting; };
+
+  // Before its key: two datagrams, the newer waits; the key comes in answer.
+  const uint32_t early = 0x7F600010;
+  sealed(early, 1);
+  sealed(early, 2);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 1u) << "one per sender";
+  EXPECT_EQ(netlib::Counts(host).no_link_key, 1u) << "the older given up";
+  greeting(early, netlib::GreetingKind::kAnswer);
+  EXPECT_EQ(numbers(), std::vector<uint32_t>{2}) << "opens once the key came, not sent again";
+
+  // Two seconds and no longer.
+  const uint32_t late = 0x7F600020;
+  sealed(late, 3);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now + 2 * second - 1);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 1u);
+  console::ScriptTimeBase(host, now += 2 * second);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 0u) << "given up";
+  greeting(late, netlib::GreetingKind::kAnswer);
+  EXPECT_TRUE(numbers().empty());
+
+  // The next second's agreements: 32 senders spend this one's, then three
+  // with their keys wait: a newcomer, one that sent twice, and one whose key
+  // came in answer to the host's hello.
+  console::ScriptTimeBase(host, now += second);
+  for (uint32_t i = 0; i < 32; ++i) {
+    greeting(0x7F601000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F601000 + i, 100);
+  }
+  EXPECT_EQ(numbers().size(), 32u);
+  const uint32_t newcomer = 0x7F602001, again = 0x7F602002, asked = 0x7F602003;
+  greeting(newcomer, netlib::GreetingKind::kHello);
+  sealed(newcomer, 11);
+  greeting(again, netlib::GreetingKind::kHello);
+  sealed(again, 12);
+  sealed(again, 13);
+  sealed(asked, 14);  // no key: a hello goes to it
+  greeting(asked, netlib::GreetingKind::kAnswer);
+  EXPECT_TRUE(numbers().empty()) << "this second's agreements are spent";
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{14, 13, 11}));
+
+  // Every place taken by newcomers: a sender that waited before keeps its
+  // place against 64 more, and goes first in the next second.
+  console::ScriptTimeBase(host, now += second);
+  for (uint32_t i = 0; i < 32; ++i) {
+    greeting(0x7F603000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F603000 + i, 100);
+  }
+  EXPECT_EQ(numbers().size(), 32u);
+  const uint32_t keeps = 0x7F604000;
+  greeting(keeps, netlib::GreetingKind::kHello);
+  sealed(keeps, 20);
+  for (uint32_t i = 0; i < 64; ++i) {
+    greeting(0x7F605000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F605000 + i, 200);
+  }
+  EXPECT_TRUE(numbers().empty());
+  sealed(keeps, 21);
+  for (uint32_t i = 0; i < 64; ++i) {
+    greeting(0x7F606000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F606000 + i, 300);
+  }
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 64u);
+  console::ScriptTimeBase(host, now += second);
+  const std::vector<uint32_t> next = numbers();
+  ASSERT_EQ(next.size(), 32u);
+  EXPECT_EQ(next[0], 21u) << "the sender that waited before";
+  EXPECT_EQ(std::count(next.begin(), next.end(), 300u), 31) << "the newest newcomers, who took the others' places";
+  console::ReleaseTimeBase(host);
+}
+
 // What comes from another program or another version of this one is
 // refused with a log line that says so, and never reaches the game: a plain
 // datagram without the key trailer, with a trailer of another version or cut

@@ -214,7 +214,8 @@ struct Waiting {
   int fd = -1;            // the socket it came to
   KeyId id{};
   sockaddr_in from{};
-  uint64_t arrived = 0;
+  uint64_t arrived = 0;  // time base ticks
+  uint64_t order = 0;    // of arrival: many arrive in one tick
   size_t length = 0;
   std::unique_ptr<uint8_t[]> bytes;  // kMaxWaitingBytes, made with the place
   uint32_t sender() const { return ntohl(from.sin_addr.s_addr); }
@@ -254,6 +255,7 @@ struct Console {
   std::array<SeenMark, kAskedRing> asked{};  // the hellos of the last seconds, by address
   size_t asked_next = 0;
   std::vector<Waiting> waiting;  // kMaxWaiting places at most
+  uint64_t waiting_arrivals = 0;
   // A key came for a waiting sender, or one with its key waits for an
   // agreement: the waiting datagrams are tried before the sockets are read.
   bool waiting_due = false;
@@ -1073,7 +1075,7 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
     int lowest_rank = 0;
     for (Waiting& w : c.waiting) {
       const int rank = waiting_rank(c, w, now);
-      if (lowest == nullptr || rank < lowest_rank || (rank == lowest_rank && w.arrived < lowest->arrived)) {
+      if (lowest == nullptr || rank < lowest_rank || (rank == lowest_rank && w.order < lowest->order)) {
         lowest = &w;
         lowest_rank = rank;
       }
@@ -1095,6 +1097,7 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   place->from = from;
   place->id = id;
   place->arrived = now;
+  place->order = ++c.waiting_arrivals;
   place->length = bytes.size();
   std::memcpy(place->bytes.get(), bytes.data(), bytes.size());
   ++c.counts.held;
@@ -1124,7 +1127,7 @@ bool take_waiting(Console& c, const uint8_t* base, const HostSocket& s, size_t& 
       if (!linked) c.waiting_for_agreement = true;
       if (w.fd != s.fd || (!free && !linked)) continue;
       const int rank = waiting_rank(c, w, now);
-      if (best == nullptr || rank > best_rank || (rank == best_rank && w.arrived < best->arrived)) {
+      if (best == nullptr || rank > best_rank || (rank == best_rank && w.order < best->order)) {
         best = &w;
         best_rank = rank;
       }
