@@ -92,6 +92,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       const bool online = host_online_ && i == kHost;
       if (online) m.Call(slots::OnlineStateUpdate);
       if (link_upkeep_ && !online) {
+        if (client_votes_) m.Call(slots::DropVoteUpdate);
         m.Call(slots::PeerSupervise);
         for (uint32_t r : remote)
           if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
@@ -134,6 +135,8 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   std::function<void(PeerMachine&, int)> screens_;
   // The host runs its online frame (OnlineStateUpdate) every frame.
   bool host_online_ = false;
+  // Clients watching their links cast their drop votes too.
+  bool client_votes_ = false;
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
   // Console i's record of the peer with that id, or 0.
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
@@ -1064,6 +1067,66 @@ TEST_F(StrangerTest, AMinuteOfSealedGarbageOfEveryClassLeavesTheMatchGoing) {
   EXPECT_GT(after.not_admitted, before.not_admitted) << "messages from a sender it has not admitted";
   ExpectTheMatchGoesOn();
 }
+
+// Four consoles, the last on a link that loses 60 % of what it sends and of
+// what is sent to it, for three minutes of their time, the clients voting
+// on the peers whose links to them fail. However the loss falls (a seed a
+// case), no clean console is removed or loses its host; when a vote
+// against or by the lossy console comes to a dispute, the host weighs its
+// own links and drops the lossy one.
+class LossyLinkTest : public SystemLinkConsolesTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  static constexpr int kLossy = 3;
+  LossyLinkTest() {
+    link_upkeep_ = true;
+    client_votes_ = true;
+    network_seed_ = GetParam();
+  }
+};
+
+TEST_P(LossyLinkTest, TheLossyConsoleIsTheOneRemovedAndTheCleanOnesNeverAre) {
+  Start(4, 0);
+  Host();
+  for (int i = 1; i < 4; ++i) FindAndJoin(i);
+  if (HasFatalFailure()) return;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(OwnId(i));
+  FramesUntil([] { return false; }, 120);
+  for (int j = 0; j < kLossy; ++j) {
+    network_->Impair(kLossy, j, {.loss = 0.6});
+    network_->Impair(j, kLossy, {.loss = 0.6});
+  }
+  LogCapture log;
+  int removed_at = -1;
+  for (int f = 0; f < 180 * 60; ++f) {
+    Step();
+    ASSERT_FALSE(stopped_);
+    for (int i : {1, 2}) {
+      ASSERT_NE(PeerWithId(kHost, ids[i]), 0u) << "the host removed clean console " << i << " at " << f / 60.0 << " s";
+      ASSERT_NE(PeerWithId(i, ids[kHost]), 0u) << "clean console " << i << " lost its host at " << f / 60.0 << " s";
+      ASSERT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+    }
+    if (removed_at < 0 && PeerWithId(kHost, ids[kLossy]) == 0) removed_at = f;
+  }
+  // Whatever went, went for the lossy console.
+  const std::string lossy = std::to_string(ids[kLossy]);
+  bool voted = false;
+  for (const std::string& line : log.lines()) {
+    if (line.find("TBLINK the host drops peer ") != std::string::npos) {
+      voted = true;
+      EXPECT_NE(line.find("TBLINK the host drops peer " + lossy + " ("), std::string::npos) << line;
+    }
+    if (line.find(" is removed from the game") != std::string::npos) {
+      EXPECT_NE(line.find("TBLINK peer " + lossy + " is removed"), std::string::npos) << line;
+    }
+  }
+  if (removed_at < 0)
+    std::printf("[ LOSSY    ] seed %u: the lossy console played on to the end\n", GetParam());
+  else
+    std::printf("[ LOSSY    ] seed %u: the lossy console was removed %.1f s into the loss, %s\n", GetParam(),
+                removed_at / 60.0, voted ? "by a disputed vote" : "its link failing on its own");
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyLinkTest, testing::Range(1u, 31u));
 
 }  // namespace
 }  // namespace tb::test
