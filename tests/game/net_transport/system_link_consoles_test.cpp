@@ -1128,5 +1128,80 @@ TEST_P(LossyLinkTest, TheLossyConsoleIsTheOneRemovedAndTheCleanOnesNeverAre) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, LossyLinkTest, testing::Range(1u, 31u));
 
+// A stranger who heard the host's search answer floods it from new
+// addresses while a console searches and joins: spoofed hellos tagged with
+// the session key, or datagrams each sealed under the link key the host
+// derives for an address after its hello. The join, started 1.25 s into the
+// flood, completes within its ten seconds; the time it took is printed.
+struct JoinFlood {
+  const char* name;
+  uint32_t hellos, sealed;  // a second
+};
+class FloodedJoinTest : public SystemLinkConsolesTest, public testing::WithParamInterface<JoinFlood> {};
+
+TEST_P(FloodedJoinTest, AConsoleJoinsWithinItsTenSeconds) {
+  const JoinFlood& k = GetParam();
+  Start(2, 0);
+  Host();
+  M(1).Call(slots::FoundGamesClear);
+  M(1).Call(slots::DiscoveryProbeSend);
+  FramesUntil([&] { return M(1).Call(slots::FoundGamesCount).u32() > 0; });
+  ASSERT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 1u);
+  const uint32_t entry = M(1).Call(slots::FoundGameEntry, {0}).u32();
+  // What every search answer gives away: the session key and the host's public key.
+  netlib::KeyId id;
+  netlib::ExchangeKey key;
+  rex::ReadBytes(B(1), entry + 8, id.data(), id.size());
+  rex::ReadBytes(B(1), entry + 16, key.data(), key.size());
+  netlib::PublicKey host_key{};
+  for (const netlib::OutgoingDatagram& d : network_->sent(kHost)) {
+    size_t length = 0;
+    if (d.to_address == network_->address(1)) netlib::ReadTrailer(d.bytes, host_key, length);
+  }
+  const uint32_t host = network_->address(kHost);
+  const uint16_t port = static_cast<uint16_t>(network_->port_base() + kDatagramPort);
+  const netlib::TagKey session(key);
+  const auto pair = netlib::KeyPair::Make();
+  ASSERT_TRUE(pair);
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  uint32_t next_address = 0x7F700000;
+  uint64_t due_hellos = 0, due_sealed = 0;
+  const std::vector<uint8_t> junk{0, 1, 0x55};  // a count and one byte: no join request
+  std::mt19937 random(9);
+  screens_ = [&](PeerMachine&, int i) {
+    if (i != kHost) return;
+    // This frame's share, sent for the host's next read.
+    due_hellos += k.hellos;
+    due_sealed += k.sealed;
+    for (; due_hellos >= 60; due_hellos -= 60) {
+      netlib::PublicKey spoofed;
+      for (uint8_t& b : spoofed) b = static_cast<uint8_t>(random());
+      const uint32_t from = next_address++;
+      spoof.Send(from, host, port, netlib::SealGreeting(id, session, netlib::GreetingKind::kHello, from, host, spoofed));
+    }
+    for (; due_sealed >= 60; due_sealed -= 60) {
+      const uint32_t from = next_address++;
+      spoof.Send(from, host, port,
+                 netlib::SealGreeting(id, session, netlib::GreetingKind::kHello, from, host, pair->public_key()));
+      netlib::LinkKey link{};
+      pair->Agree(host_key, from, host, id, key, link);
+      spoof.Send(from, host, port, netlib::SealEnvelope(id, netlib::TagKey(link), 1, from, host, junk));
+    }
+  };
+  FramesUntil([] { return false; }, 75);
+  const FoundGameRecord& found = View<FoundGameRecord>(B(1), entry);
+  M(1).Call(slots::SessionJoinStart, {entry + 8, entry + 16, entry + 32, found.config, 1});
+  const int frames = FramesUntil([&] { return NetState(B(1)).mode == 4; }, 600);
+  ASSERT_EQ(NetState(B(1)).mode, 4) << "joined within ten seconds";
+  EXPECT_NE(PeerWithId(kHost, OwnId(1)), 0u) << "and the host keeps the joiner";
+  std::printf("[ FLOOD    ] %s: the console joined %.2f s after it started to\n", k.name, frames / 60.0);
+  EXPECT_LT(frames, 120) << "the request waits for the next second's agreements at most";
+}
+INSTANTIATE_TEST_SUITE_P(Floods, FloodedJoinTest,
+                         testing::Values(JoinFlood{"Hellos1000", 1000, 0}, JoinFlood{"Hellos10000", 10000, 0},
+                                         JoinFlood{"Sealed600", 0, 600}),
+                         [](const testing::TestParamInfo<JoinFlood>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace tb::test
