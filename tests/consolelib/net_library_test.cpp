@@ -686,7 +686,9 @@ TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDi
   auto send = [&](uint32_t from, uint16_t port, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(spoof.Send(from, own, static_cast<uint16_t>(network_->port_base() + port), bytes));
   };
-  uint32_t next_address = own + 1;
+  // Each newer address below the one before, so the oldest key is not the
+  // first of the table's order.
+  uint32_t next_address = own + 0x1000;
   auto probe = [&](uint32_t from, const netlib::PublicKey& key) {
     std::vector<uint8_t> bytes{0x03, 0x42};
     netlib::AppendTrailer(bytes, key);
@@ -697,7 +699,7 @@ TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDi
   auto strangers = [&](int n) {
     for (int i = 0; i < n; ++i) {
       netlib::PublicKey key{};
-      const uint32_t from = next_address++;
+      const uint32_t from = next_address--;
       std::memcpy(key.data(), &from, sizeof from);
       key[31] = 1;
       probe(from, key);
@@ -715,10 +717,10 @@ TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDi
          netlib::SealEnvelope(SessionId(), netlib::TagKey(link), ++counter, from.address, own, Numbered(1)));
     return C(0).ReceiveAll(S(0)).size();
   };
-  const Sealer first{next_address++, netlib::KeyPair::Make()};
+  const Sealer first{next_address--, netlib::KeyPair::Make()};
   probe(first.address, first.pair->public_key());
   strangers(255);
-  const Sealer last{next_address++, netlib::KeyPair::Make()};
+  const Sealer last{next_address--, netlib::KeyPair::Make()};
   probe(last.address, last.pair->public_key());
   EXPECT_EQ(netlib::Counts(console).key_refused, 0u);
   EXPECT_EQ(netlib::SenderStateOf(console).public_keys, 256u);
@@ -892,6 +894,53 @@ INSTANTIATE_TEST_SUITE_P(
                     FloodCase{"Sealed2000", 0, 2000, 0}, FloodCase{"Keyless3000", 0, 0, 3000},
                     FloodCase{"Hellos1000Keyless1000", 1000, 0, 1000}, FloodCase{"Hellos1000Sealed600", 1000, 600, 0}),
     [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
+
+// Hellos to senders whose sealed datagrams want their keys: 32 a second of
+// the console's time, at most 16 of them to senders heard for the first
+// time, so a sender that had to wait in the last two seconds is asked even
+// when a flood of new addresses spent the newcomers' share.
+TEST_F(NetLibraryTest, HellosToSendersWithoutKeysAre32ASecondAndHalfOfThemForNewcomers) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  const uint64_t second = ticks_of(1000000);
+  const uint64_t start = 10 * second;
+  console::ScriptTimeBase(host, start);
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  const netlib::ExchangeKey unknown{1, 2, 3};
+  auto sealed = [&](uint32_t from) {
+    ASSERT_TRUE(spoof.Send(from, host_address, host_port,
+                           netlib::SealEnvelope(SessionId(), unknown, 1, from, host_address, Numbered(1))));
+  };
+  size_t seen = network_->sent(0).size();
+  auto hellos = [&] {
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    int n = 0;
+    for (const auto& sent = network_->sent(0); seen < sent.size(); ++seen) n += netlib::LooksLikeGreeting(sent[seen].bytes);
+    return n;
+  };
+  const uint32_t waited = 0x7F610001, waited_longer = 0x7F610002;
+  sealed(waited);
+  sealed(waited_longer);
+  EXPECT_EQ(hellos(), 2);
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F611000 + i);
+  EXPECT_EQ(hellos(), 14) << "16 for newcomers in the second";
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F611000 + i);
+  EXPECT_EQ(hellos(), 16) << "the rest of the 32 for senders that waited before";
+  // A new second: the newcomers' share spent again, then the two that
+  // waited at its start, two seconds less a tick and two seconds ago.
+  console::ScriptTimeBase(host, start + 2 * second - 1);
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F612000 + i);
+  EXPECT_EQ(hellos(), 16);
+  sealed(waited);
+  EXPECT_EQ(hellos(), 1) << "waited within two seconds";
+  console::ScriptTimeBase(host, start + 2 * second);
+  sealed(waited_longer);
+  EXPECT_EQ(hellos(), 0) << "two seconds ago is a newcomer again";
+  console::ReleaseTimeBase(host);
+}
 
 // Strangers with valid links from new addresses (a hello, then a datagram
 // sealed under the link key the host derives for the address), 32 a second
@@ -1086,15 +1135,16 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   sealed(keeps, 21);
   for (uint32_t i = 0; i < 64; ++i) {
     greeting(0x7F606000 + i, netlib::GreetingKind::kHello);
-    sealed(0x7F606000 + i, 300);
+    sealed(0x7F606000 + i, 300 + i);
   }
   EXPECT_TRUE(numbers().empty());
   EXPECT_EQ(waiting(), 64u);
   console::ScriptTimeBase(host, now += second);
-  const std::vector<uint32_t> next = numbers();
-  ASSERT_EQ(next.size(), 32u);
-  EXPECT_EQ(next[0], 21u) << "the sender that waited before";
-  EXPECT_EQ(std::count(next.begin(), next.end(), 300u), 31) << "the newest newcomers, who took the others' places";
+  // The last newcomer took the place of the first of its own: 301 to 363
+  // wait behind the sender that waited before, and the oldest open first.
+  std::vector<uint32_t> expected{21};
+  for (uint32_t n = 301; n < 332; ++n) expected.push_back(n);
+  EXPECT_EQ(numbers(), expected);
   console::ReleaseTimeBase(host);
 }
 

@@ -196,12 +196,13 @@ struct Peer {
   bool connected = false;
   bool lost = false;        // scripted: lost until a new connect is heard back
   uint64_t last_heard = 0;  // time base ticks
+  uint64_t heard_order = 0;  // the console's count of hearings when it was last heard
   std::vector<Held> held;
 };
 
 struct KnownKey {
   PublicKey key;
-  uint64_t heard = 0;      // time base ticks of the last datagram that brought or used it
+  uint64_t heard = 0;      // the console's count of hearings when a datagram last brought or used it
   uint64_t asked_at = 0;   // it came in answer to this console's hello (0: never)
   uint64_t opened_at = 0;  // a datagram opened under its link (0: never)
 };
@@ -256,6 +257,8 @@ struct Console {
   size_t asked_next = 0;
   std::vector<Waiting> waiting;  // kMaxWaiting places at most
   uint64_t waiting_arrivals = 0;
+  // Hearings of keys and senders, in order: many come in one tick.
+  uint64_t hearings = 0;
   // A key came for a waiting sender, or one with its key waits for an
   // agreement: the waiting datagrams are tried before the sockets are read.
   bool waiting_due = false;
@@ -772,7 +775,7 @@ void forget_former(Console& c, uint32_t spare) {
         const Peer& p = it->second;
         if ((p.keyed && p.taken) || !p.held.empty() || p.ever_taken != once_taken) continue;
         ++count;
-        if (it->first != spare && (oldest == c.peers.end() || p.last_heard < oldest->second.last_heard)) oldest = it;
+        if (it->first != spare && (oldest == c.peers.end() || p.heard_order < oldest->second.heard_order)) oldest = it;
       }
       if (count <= bound || oldest == c.peers.end()) break;
       forget_sender(c, oldest->first);
@@ -797,6 +800,7 @@ ReplayWindow* window_for(void* context, const KeyId& id) {
   Console& c = *w->console;
   const auto [peer, fresh] = c.peers.try_emplace(w->sender);
   peer->second.last_heard = now_ticks(w->base);
+  peer->second.heard_order = ++c.hearings;
   if (fresh) forget_former(c, w->sender);
   return &c.windows[{w->sender, id}];
 }
@@ -902,7 +906,7 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
   const uint64_t now = now_ticks(base);
   const auto known = c.publics.find(address);
   if (known != c.publics.end() && known->second.key == key) {
-    known->second.heard = now;
+    known->second.heard = ++c.hearings;
     if (asked) known->second.asked_at = now;
     return true;
   }
@@ -923,7 +927,7 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
     refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
     return false;
   }
-  c.publics[address] = {key, now, asked ? now : 0, 0};
+  c.publics[address] = {key, ++c.hearings, asked ? now : 0, 0};
   send_held(c, base, address);
   waiting_due_for(c, address);
   return true;
@@ -993,7 +997,11 @@ void take_opened(Console& c, const uint8_t* base, uint32_t sender, const KeyId& 
   // A scripted loss holds until the game connects again.
   if (!peer.lost) peer.connected = true;
   peer.last_heard = now;
-  if (auto known = c.publics.find(sender); known != c.publics.end()) known->second.heard = known->second.opened_at = now;
+  peer.heard_order = ++c.hearings;
+  if (auto known = c.publics.find(sender); known != c.publics.end()) {
+    known->second.heard = c.hearings;
+    known->second.opened_at = now;
+  }
 }
 
 // Marks a sender that had to wait; true when its mark was still there.
@@ -1012,13 +1020,12 @@ bool mark_waited(Console& c, uint32_t sender, uint64_t now) {
   return again;
 }
 
-// A waiting datagram's claim on its place and on the next agreements: 3
-// its sender's key came in answer to this console's hello, 2 it has no key
-// and was sent a hello, 1 it waited before, 0 none of these.
+// A waiting datagram's claim on its place and on the next agreements: 2
+// its sender was asked for its key (it has none yet and was sent a hello,
+// or its key came in answer to one), 1 it waited before, 0 neither.
 int waiting_rank(const Console& c, const Waiting& w, uint64_t now) {
   const auto known = c.publics.find(w.sender());
-  if (known != c.publics.end() && lately(known->second.asked_at, now)) return 3;
-  if (known == c.publics.end() && w.asked) return 2;
+  if (known == c.publics.end() ? w.asked : lately(known->second.asked_at, now)) return 2;
   return w.repeater ? 1 : 0;
 }
 
