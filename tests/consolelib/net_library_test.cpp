@@ -1585,6 +1585,11 @@ TEST_F(NetLibraryTest, ConnectStatusFollowsWhatTheConsoleHears) {
   EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
   console::ScriptTimeBase(m.base(), 1000 + defaults.lost_after_ticks + 1);
   EXPECT_EQ(C(0).Status(peer), netlib::kConnectLost);
+  // What it sent before, sent again by someone else, is no sign of life.
+  ASSERT_TRUE(netlib::Transmit(Sealed(network_->sent(1)).back()));
+  netlib::WaitForDatagram(m.base(), 200);
+  EXPECT_FALSE(C(0).Receive(S(0)));
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectLost) << "a replay is refused and keeps no link alive";
   hear();
   EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
   // A scripted loss holds while datagrams still arrive, until a new connect

@@ -794,14 +794,16 @@ const TagKey* link_of_sender(const void* context, const KeyId& id) {
 }
 // The sender's window under the key, asked for once a datagram's tag held:
 // a sender heard for the first time gets its record, and the bounds of the
-// senders the game does not keep are kept.
+// senders the game does not keep are kept. (A replay it refuses is not a
+// hearing: only a datagram taken keeps a link alive.)
 ReplayWindow* window_for(void* context, const KeyId& id) {
   auto* w = static_cast<WindowContext*>(context);
   Console& c = *w->console;
   const auto [peer, fresh] = c.peers.try_emplace(w->sender);
-  peer->second.last_heard = now_ticks(w->base);
-  peer->second.heard_order = ++c.hearings;
-  if (fresh) forget_former(c, w->sender);
+  if (fresh) {
+    peer->second.heard_order = ++c.hearings;
+    forget_former(c, w->sender);
+  }
   return &c.windows[{w->sender, id}];
 }
 

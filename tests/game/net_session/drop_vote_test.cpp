@@ -115,25 +115,37 @@ INSTANTIATE_TEST_SUITE_P(
         DisputeCase{"TargetRetriedVoterLossy", kLossy, {1.0, 10, 30, true}, 0}),
     [](const ::testing::TestParamInfo<DisputeCase>& i) { return std::string(i.param.name); });
 
-// Two disputes each with a lossy side: the worse link goes.
-class TwoDisputesTest : public DropVoteTest, public ::testing::WithParamInterface<bool> {};
+// Two disputes each with a lossy side: the worse link goes, by its sends
+// per acknowledged message, then its latency, else the first counted.
+struct TwoDisputesCase {
+  const char* name;
+  LinkFigures first, second;
+  bool first_dropped;
+};
+class TwoDisputesTest : public DropVoteTest, public ::testing::WithParamInterface<TwoDisputesCase> {};
 
 TEST_P(TwoDisputesTest, TheWorseLinkIsDropped) {
-  const bool first_worse = GetParam();
+  const TwoDisputesCase& k = GetParam();
   Host();
   const uint32_t a = Client(1, 1), b = Client(2, 2), c = Client(3, 3), d = Client(4, 4);
-  Link(c, {first_worse ? 3.0 : 2.0, 10, 400});
-  Link(d, {first_worse ? 2.0 : 3.0, 10, 400});
+  Link(c, k.first);
+  Link(d, k.second);
   Votes(a, 3);
   Votes(b, 4);
   Count(100);
   Count(5100);
-  EXPECT_EQ(Dropped(c), first_worse);
-  EXPECT_EQ(Dropped(d), !first_worse);
+  EXPECT_EQ(Dropped(c), k.first_dropped);
+  EXPECT_EQ(Dropped(d), !k.first_dropped);
   EXPECT_FALSE(Dropped(a) || Dropped(b));
 }
-INSTANTIATE_TEST_SUITE_P(EitherWorse, TwoDisputesTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "FirstWorse" : "SecondWorse"; });
+INSTANTIATE_TEST_SUITE_P(
+    Links, TwoDisputesTest,
+    ::testing::Values(TwoDisputesCase{"FirstResendsMore", {3.0, 10, 400}, {2.0, 10, 400}, true},
+                      TwoDisputesCase{"SecondResendsMore", {2.0, 10, 400}, {3.0, 10, 400}, false},
+                      TwoDisputesCase{"FirstSlower", {2.0, 10, 800}, {2.0, 10, 400}, true},
+                      TwoDisputesCase{"SecondSlower", {2.0, 10, 400}, {2.0, 10, 800}, false},
+                      TwoDisputesCase{"Alike", {2.0, 10, 400}, {2.0, 10, 400}, true}),
+    [](const ::testing::TestParamInfo<TwoDisputesCase>& i) { return std::string(i.param.name); });
 
 // Clients 1..k; the first `voters` name client k, whose link to the host is
 // clean. n counts the host and every introduced client that works; T = (n +
