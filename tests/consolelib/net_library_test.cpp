@@ -156,6 +156,41 @@ std::vector<netlib::OutgoingDatagram> Sealed(const std::vector<netlib::OutgoingD
   return out;
 }
 
+// Someone who heard a search answer, so holds the session key, and sends to
+// a console's secure port from whatever address it claims, with a key pair
+// of its own for every address.
+class Stranger {
+ public:
+  Stranger(uint32_t to, uint16_t to_port, const netlib::KeyId& id, const netlib::ExchangeKey& key)
+      : to_(to), port_(to_port), id_(id), key_(key), tag_(key), pair_(netlib::KeyPair::Make()) {}
+  bool ok() const { return pair_ && spoof_.ok(); }
+  // A greeting from `from` with the stranger's public key, or with `key`.
+  bool Greet(uint32_t from, netlib::GreetingKind kind, const netlib::PublicKey* key = nullptr) {
+    return Send(from, netlib::SealGreeting(id_, tag_, kind, from, to_, key ? *key : pair_->public_key()));
+  }
+  // Sealed under the link key the console, whose public key is `theirs`,
+  // derives for `from` with the stranger's key.
+  bool Seal(uint32_t from, const netlib::PublicKey& theirs, uint64_t counter, const std::vector<uint8_t>& bytes) {
+    netlib::LinkKey link{};
+    return pair_->Agree(theirs, from, to_, id_, key_, link) &&
+           Send(from, netlib::SealEnvelope(id_, netlib::TagKey(link), counter, from, to_, bytes));
+  }
+  // Sealed under a link key of no key the console heard.
+  bool SealUnknown(uint32_t from, const netlib::ExchangeKey& link, const std::vector<uint8_t>& bytes) {
+    return Send(from, netlib::SealEnvelope(id_, link, 1, from, to_, bytes));
+  }
+  bool Send(uint32_t from, const std::vector<uint8_t>& bytes) { return spoof_.Send(from, to_, port_, bytes); }
+
+ private:
+  uint32_t to_;
+  uint16_t port_;
+  netlib::KeyId id_;
+  netlib::ExchangeKey key_;
+  netlib::TagKey tag_;
+  std::unique_ptr<netlib::KeyPair> pair_;
+  SpoofedSender spoof_;
+};
+
 // Consoles with the session key, each knowing every other's address and
 // holding a link key with it, and a VDP socket each.
 // Settings a test changes, given back their values when it ends, however it
@@ -214,6 +249,21 @@ class NetLibraryTest : public ::testing::Test {
   netlib::ExchangeKey SessionKey() {
     netlib::ExchangeKey key;
     rex::ReadBytes(B(0), kScratch + 0x108, key.data(), key.size());
+    return key;
+  }
+  // A stranger to console 0's secure socket.
+  std::unique_ptr<Stranger> StrangerTo0() {
+    return std::make_unique<Stranger>(network_->address(0), static_cast<uint16_t>(network_->port_base() + kVdpPort),
+                                      SessionId(), SessionKey());
+  }
+  // Console i's public key, from the last greeting or key trailer it sent.
+  netlib::PublicKey PublicKeyOf(int i) {
+    netlib::PublicKey key{};
+    for (const netlib::OutgoingDatagram& d : network_->sent(i)) {
+      size_t length = 0;
+      if (netlib::LooksLikeGreeting(d.bytes)) std::copy_n(d.bytes.begin() + netlib::kEnvelopeHeaderSize, 32, key.begin());
+      else netlib::ReadTrailer(d.bytes, key, length);
+    }
     return key;
   }
 
@@ -790,7 +840,6 @@ TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
   uint8_t* host = B(0);
   uint8_t* joiner = B(1);
   const uint32_t host_address = network_->address(0), joiner_address = network_->address(1);
-  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
   constexpr uint64_t kFrameUs = 16667;
   uint64_t now_us = 1000000;
   auto tick = [&] {
@@ -804,43 +853,28 @@ TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
   ASSERT_EQ(C(0).ReceiveAll(host_plain).size(), 1u);
   ASSERT_EQ(C(0).Send(host_plain, joiner_address, kBroadcastPort, {0x04}), 0u);
   ASSERT_EQ(C(1).ReceiveAll(joiner_plain).size(), 1u);
-  netlib::PublicKey host_key;
-  size_t length = 0;
-  ASSERT_EQ(netlib::ReadTrailer(network_->sent(0).back().bytes, host_key, length), netlib::TrailerVerdict::kTaken);
+  const netlib::PublicKey host_key = PublicKeyOf(0);
   ASSERT_EQ(C(1).Know(host_address), 0u);
 
-  SpoofedSender spoof;
-  ASSERT_TRUE(spoof.ok());
-  const netlib::TagKey session(SessionKey());
-  const auto stranger = netlib::KeyPair::Make();
-  ASSERT_TRUE(stranger);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
   uint32_t next_address = 0x7F400000;
   std::mt19937 random(7);
   auto flood = [&](uint32_t hellos, uint32_t sealed, uint32_t keyless) {
     for (uint32_t i = 0; i < hellos; ++i) {
       netlib::PublicKey key;
       for (uint8_t& b : key) b = static_cast<uint8_t>(random());
-      const uint32_t from = next_address++;
-      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                             netlib::SealGreeting(SessionId(), session, netlib::GreetingKind::kHello, from,
-                                                  host_address, key)));
+      ASSERT_TRUE(stranger->Greet(next_address++, netlib::GreetingKind::kHello, &key));
     }
     for (uint32_t i = 0; i < sealed; ++i) {
       const uint32_t from = next_address++;
-      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                             netlib::SealGreeting(SessionId(), session, netlib::GreetingKind::kHello, from,
-                                                  host_address, stranger->public_key())));
-      netlib::LinkKey link{};
-      ASSERT_TRUE(stranger->Agree(host_key, from, host_address, SessionId(), SessionKey(), link));
-      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                             netlib::SealEnvelope(SessionId(), netlib::TagKey(link), 1, from, host_address, Numbered(1))));
+      ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+      ASSERT_TRUE(stranger->Seal(from, host_key, 1, Numbered(1)));
     }
     for (uint32_t i = 0; i < keyless; ++i) {
-      const uint32_t from = next_address++;
       netlib::ExchangeKey junk;
       for (uint8_t& b : junk) b = static_cast<uint8_t>(random());
-      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                             netlib::SealEnvelope(SessionId(), junk, 1, from, host_address, Numbered(1))));
+      ASSERT_TRUE(stranger->SealUnknown(next_address++, junk, Numbered(1)));
     }
   };
   // Each frame brings its share of the second's flood.
@@ -902,18 +936,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NetLibraryTest, HellosToSendersWithoutKeysAre32ASecondAndHalfOfThemForNewcomers) {
   Start(1);
   uint8_t* host = B(0);
-  const uint32_t host_address = network_->address(0);
-  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
   const uint64_t second = ticks_of(1000000);
   const uint64_t start = 10 * second;
   console::ScriptTimeBase(host, start);
-  SpoofedSender spoof;
-  ASSERT_TRUE(spoof.ok());
-  const netlib::ExchangeKey unknown{1, 2, 3};
-  auto sealed = [&](uint32_t from) {
-    ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                           netlib::SealEnvelope(SessionId(), unknown, 1, from, host_address, Numbered(1))));
-  };
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  auto sealed = [&](uint32_t from) { ASSERT_TRUE(stranger->SealUnknown(from, {1, 2, 3}, Numbered(1))); };
   size_t seen = network_->sent(0).size();
   auto hellos = [&] {
     EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
@@ -954,7 +982,6 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
   Start(3);
   uint8_t* host = B(0);
   const uint32_t host_address = network_->address(0);
-  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
   const uint64_t second = ticks_of(1000000);
   uint64_t now = 2 * second;
   console::ScriptTimeBase(host, now);
@@ -964,27 +991,17 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
   ASSERT_EQ(C(0).ReceiveAll(S(0)).size(), 10u);
   const std::vector<netlib::OutgoingDatagram> removed = Sealed(network_->sent(1));
   network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
-  // The host's key, from its answer to console 2's hello.
-  netlib::PublicKey host_key{};
-  for (const netlib::OutgoingDatagram& d : network_->sent(0))
-    if (netlib::LooksLikeGreeting(d.bytes)) std::copy_n(d.bytes.begin() + netlib::kEnvelopeHeaderSize, 32, host_key.begin());
-  SpoofedSender spoof;
-  ASSERT_TRUE(spoof.ok());
-  const auto stranger = netlib::KeyPair::Make();
-  ASSERT_TRUE(stranger);
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
   uint32_t next_address = 0x7F500000;
   netlib::SenderState most;
   auto strangers = [&](uint32_t n, uint32_t answered_every) {
     for (uint32_t i = 0; i < n; ++i) {
       if (i % 32 == 0) console::ScriptTimeBase(host, now += second);
       const uint32_t from = next_address++;
-      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                             netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello,
-                                                  from, host_address, stranger->public_key())));
-      netlib::LinkKey link{};
-      ASSERT_TRUE(stranger->Agree(host_key, from, host_address, SessionId(), SessionKey(), link));
-      ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                             netlib::SealEnvelope(SessionId(), netlib::TagKey(link), 1, from, host_address, Numbered(i))));
+      ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+      ASSERT_TRUE(stranger->Seal(from, host_key, 1, Numbered(i)));
       const auto got = C(0).ReceiveAll(S(0));
       ASSERT_EQ(got.size(), 1u) << "stranger " << i;
       if (i % answered_every == 0) {
@@ -1038,32 +1055,19 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
 TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
   Start(1);
   uint8_t* host = B(0);
-  const uint32_t host_address = network_->address(0);
-  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
   const uint64_t second = ticks_of(1000000);
   uint64_t now = 10 * second;
   console::ScriptTimeBase(host, now);
-  SpoofedSender spoof;
-  ASSERT_TRUE(spoof.ok());
-  const auto pair = netlib::KeyPair::Make();
-  ASSERT_TRUE(pair);
-  auto greeting = [&](uint32_t from, netlib::GreetingKind kind) {
-    ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                           netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), kind, from, host_address,
-                                                pair->public_key())));
-  };
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  auto greeting = [&](uint32_t from, netlib::GreetingKind kind) { ASSERT_TRUE(stranger->Greet(from, kind)); };
   // The host's key, from its answer to a hello.
   greeting(0x7F600000, netlib::GreetingKind::kHello);
   EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
-  netlib::PublicKey host_key{};
-  std::copy_n(network_->sent(0).back().bytes.begin() + netlib::kEnvelopeHeaderSize, 32, host_key.begin());
+  const netlib::PublicKey host_key = PublicKeyOf(0);
   std::map<uint32_t, uint64_t> counters;
   auto sealed = [&](uint32_t from, uint32_t number) {
-    netlib::LinkKey link{};
-    ASSERT_TRUE(pair->Agree(host_key, from, host_address, SessionId(), SessionKey(), link));
-    ASSERT_TRUE(spoof.Send(from, host_address, host_port,
-                           netlib::SealEnvelope(SessionId(), netlib::TagKey(link), ++counters[from], from, host_address,
-                                                Numbered(number))));
+    ASSERT_TRUE(stranger->Seal(from, host_key, ++counters[from], Numbered(number)));
   };
   auto numbers = [&] {
     std::vector<uint32_t> out;
