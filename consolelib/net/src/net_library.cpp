@@ -1064,6 +1064,12 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   // have given its place up): a hello asks it for its key.
   if (!c.publics.count(sender)) newcomer.asked = greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), id,
                                                                 newcomer.repeater);
+  // Longer than any datagram a console seals: no place is given up for it.
+  if (bytes.size() > kMaxWaitingBytes) {
+    ++c.counts.no_link_key;
+    report_drops(c, base);
+    return;
+  }
   Waiting* place = nullptr;
   for (Waiting& w : c.waiting)
     if (w.used && w.sender() == sender) {
@@ -1094,7 +1100,7 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
       place = lowest;
     }
   }
-  if (place == nullptr || bytes.size() > kMaxWaitingBytes) {
+  if (place == nullptr) {
     ++c.counts.no_link_key;
     report_drops(c, base);
     return;
