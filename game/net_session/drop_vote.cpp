@@ -1,6 +1,14 @@
 // The peer-drop vote: each console names one peer whose connection to it
 // failed; the host drops a peer a majority named for five seconds, or, when
-// unconfirmed votes persist without a majority, one of the peers involved.
+// unconfirmed votes persist without a majority, the one side of a dispute
+// whose own link to the host is bad while the other's is clean. A console
+// whose link to the host is clean is never dropped for a dispute, and where
+// the host cannot tell the two apart it drops nobody until a link fails on
+// its own: a draw would remove a player with a clean link as readily as the
+// one on the bad link.
+#include <cstdio>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "core_random/core_random.h"
@@ -15,6 +23,8 @@
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "net_transport/property_core.h"
+#include "net_transport/transport_state.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -32,13 +42,6 @@ bool vote_failed(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 
 void set_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   slots::PropertySetBool.Call(ctx, base, PeerProperty(peer, kPeerDropProperty), static_cast<uint32_t>(1));
-}
-
-void add_unique(std::vector<uint32_t>& list, uint32_t peer) {
-  if (list.size() >= kDropVoteListMax) return;
-  for (uint32_t p : list)
-    if (p == peer) return;
-  list.push_back(peer);
 }
 
 void local_vote(PPCContext& ctx, uint8_t* base) {
@@ -63,11 +66,85 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
   slots::PropertySetInt32.Call(ctx, base, property, static_cast<int32_t>(Peer(base, candidates[pick]).id_entry.key));
 }
 
+// The host's own link to a peer, as a dispute weighs it.
+struct LinkWeight {
+  enum Kind { kClean, kUnknown, kBad } kind = kUnknown;
+  float sends = 0;    // per acknowledged message; infinite while retried
+  float latency = 0;  // the peer's estimate, milliseconds
+  uint32_t acknowledged = 0;
+};
+
+LinkWeight weigh_link(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  LinkWeight w;
+  const PeerRecord& p = Peer(base, peer);
+  w.latency = p.latency;
+  if (ConnectionIndexValid(base, p.connection)) {
+    const StatSums sums =
+        StatHistorySums(base, Connection(base, p.connection).stats, kStatSendsPerAck, kDisputeSeconds);
+    w.acknowledged = sums.second;
+    if (sums.second != 0) w.sends = static_cast<float>(sums.first) / static_cast<float>(sums.second);
+  }
+  if (slots::PeerActiveTest.Call(ctx, base, peer) != 0) {
+    w.kind = LinkWeight::kBad;
+    w.sends = std::numeric_limits<float>::infinity();
+  } else if (w.latency >= kDisputeBadLatencyMs ||
+             (w.acknowledged >= kDisputeBadSamples && w.sends >= kDisputeBadSends)) {
+    w.kind = LinkWeight::kBad;
+  } else if (w.acknowledged >= kDisputeCleanSamples && w.sends <= kDisputeCleanSends &&
+             w.latency < kDisputeCleanLatencyMs) {
+    w.kind = LinkWeight::kClean;
+  }
+  return w;
+}
+
+bool worse(const LinkWeight& a, const LinkWeight& b) {
+  return a.sends > b.sends || (a.sends == b.sends && a.latency > b.latency);
+}
+
+std::string peer_text(uint8_t* base, uint32_t peer) {
+  const PeerRecord& p = Peer(base, peer);
+  std::string text = "peer " + std::to_string(p.id_entry.key.get());
+  if (ConnectionIndexValid(base, p.connection)) {
+    const uint32_t a = Connection(base, p.connection).address.address;
+    text += " (" + std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+            std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255) + ")";
+  }
+  return text;
+}
+
+std::string weight_text(const LinkWeight& w) {
+  char text[112];
+  if (w.sends == std::numeric_limits<float>::infinity())
+    std::snprintf(text, sizeof text, "is being retried, latency %.0f ms", w.latency);
+  else
+    std::snprintf(text, sizeof text, "took %.2f sends per acknowledged message (%u acknowledged), latency %.0f ms",
+                  w.sends, w.acknowledged, w.latency);
+  return text;
+}
+
+// A vote held long enough: the voter names a target the host reaches.
+struct Dispute {
+  uint32_t voter, target;
+  bool target_troubled;  // the host's own link to the target is being retried
+};
+
+// The side of a dispute to drop, or 0: the one whose link to the host is
+// bad while the other's is clean. While the host's own link to the target
+// is retried, the voter's claim is borne out: a voter whose link is not bad
+// counts as clean.
+uint32_t dispute_loser(const Dispute& d, const LinkWeight& voter, const LinkWeight& target) {
+  const bool voter_clean =
+      voter.kind == LinkWeight::kClean || (d.target_troubled && voter.kind != LinkWeight::kBad);
+  if (target.kind == LinkWeight::kBad && voter_clean) return d.target;
+  if (voter.kind == LinkWeight::kBad && target.kind == LinkWeight::kClean) return d.voter;
+  return 0;
+}
+
 void host_count(PPCContext& ctx, uint8_t* base) {
   const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
   const uint32_t property = vote_property(base);
   int32_t n = 1;
-  std::vector<uint32_t> disputed;
+  std::vector<Dispute> disputes;
   std::vector<std::pair<uint32_t, int32_t>> targets;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
     auto& voter = Peer(base, p);
@@ -87,9 +164,8 @@ void host_count(PPCContext& ctx, uint8_t* base) {
       return;
     }
     if (now - voter.vote_seen_time < kDropVoteHoldMs) return;
-    // A voter whose target the host reaches without trouble is disputed too.
-    if (slots::PeerActiveTest.Call(ctx, base, t) == 0) add_unique(disputed, p);
-    add_unique(disputed, t);
+    if (disputes.size() < kDropVoteListMax)
+      disputes.push_back({p, t, slots::PeerActiveTest.Call(ctx, base, t) != 0});
     for (auto& [peer, count] : targets)
       if (peer == t) {
         ++count;
@@ -103,16 +179,25 @@ void host_count(PPCContext& ctx, uint8_t* base) {
       set_dropped(ctx, base, peer);
       return;
     }
-  if (disputed.empty()) return;
-  uint32_t kept = disputed[0], best = 0;
-  for (size_t i = 0; i < disputed.size(); ++i) {
-    const uint32_t r = slots::RandomInt.Call(ctx, base);
-    if (i == 0 || r > best) {
-      best = r;
-      kept = disputed[i];
-    }
+  // The worst link of the sides that lose their disputes.
+  uint32_t loser = 0, other = 0;
+  LinkWeight loser_weight, other_weight;
+  for (const Dispute& d : disputes) {
+    const LinkWeight voter = weigh_link(ctx, base, d.voter), target = weigh_link(ctx, base, d.target);
+    const uint32_t side = dispute_loser(d, voter, target);
+    if (side == 0) continue;
+    const LinkWeight& weight = side == d.target ? target : voter;
+    if (loser != 0 && !worse(weight, loser_weight)) continue;
+    loser = side;
+    loser_weight = weight;
+    other = side == d.target ? d.voter : d.target;
+    other_weight = side == d.target ? voter : target;
   }
-  set_dropped(ctx, base, kept);
+  if (loser == 0) return;
+  rex::GetLogger("net")->info(
+      "TBLINK the host drops {} in a disputed vote: its link to the host {}; the other side's, {}, {}",
+      peer_text(base, loser), weight_text(loser_weight), peer_text(base, other), weight_text(other_weight));
+  set_dropped(ctx, base, loser);
 }
 
 }  // namespace

@@ -110,6 +110,17 @@ inline constexpr uint32_t kLobbyHostOnlineProperty = 488, kLobbyDismissalPropert
                           kLobbyLeftProperty = 1380, kLobbyDropVoteProperty = 1432;
 inline constexpr uint32_t kDropVoteListMax = 64;
 inline constexpr uint32_t kDropVoteHoldMs = 5000;
+// A disputed vote is settled by the host's own link to each side, over the
+// statistics' last ten seconds: a link is bad while it is retried, or when
+// an acknowledged message took kDisputeBadSends sends on average (from
+// kDisputeBadSamples of them) or the latency estimate reaches
+// kDisputeBadLatencyMs; it is clean from kDisputeCleanSamples messages at
+// kDisputeCleanSends sends at most and a latency under
+// kDisputeCleanLatencyMs; between the two the host cannot tell.
+inline constexpr uint32_t kDisputeSeconds = 10;
+inline constexpr uint32_t kDisputeBadSamples = 3, kDisputeCleanSamples = 5;
+inline constexpr float kDisputeBadSends = 1.5f, kDisputeCleanSends = 1.1f;
+inline constexpr float kDisputeBadLatencyMs = 1000.0f, kDisputeCleanLatencyMs = 500.0f;
 
 // A rate's class: the largest j with T[j] <= v, 0 below T[0].
 uint32_t RateClassOf(const BandwidthProbe& probe, int32_t bits_per_second);

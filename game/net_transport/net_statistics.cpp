@@ -51,20 +51,25 @@ bool connection_ok(uint8_t* base, uint32_t i) {
 }
 
 float history_average(uint8_t* base, uint32_t block, uint32_t k, uint32_t seconds) {
-  const StatsBlock& b = View<StatsBlock>(base, block);
-  const uint32_t current = Transport(base).history_slot;
-  const uint32_t reads = seconds == 0 ? 1 : (seconds < kStatHistorySlots - 1 ? seconds : kStatHistorySlots - 1);
-  int32_t a = 0, c = 0;
-  uint32_t slot = current;
-  for (uint32_t n = 0; n < reads; ++n) {
-    slot = (slot + kStatHistorySlots - 1) % kStatHistorySlots;
-    a = static_cast<int32_t>(static_cast<uint32_t>(a) + b.first_history[k * kStatHistorySlots + slot]);
-    c = static_cast<int32_t>(static_cast<uint32_t>(c) + b.second_history[k * kStatHistorySlots + slot]);
-  }
+  const StatSums sums = StatHistorySums(base, View<StatsBlock>(base, block), k, seconds);
+  const int32_t a = static_cast<int32_t>(sums.first), c = static_cast<int32_t>(sums.second);
   return c > 1 ? static_cast<float>(a) / static_cast<float>(c) : static_cast<float>(a);
 }
 
 }  // namespace
+
+StatSums tb::StatHistorySums(uint8_t* base, const StatsBlock& b, uint32_t k, uint32_t seconds) {
+  StatSums sums;
+  if (!counter_ok(k)) return sums;
+  const uint32_t reads = seconds == 0 ? 1 : (seconds < kStatHistorySlots - 1 ? seconds : kStatHistorySlots - 1);
+  uint32_t slot = Transport(base).history_slot;
+  for (uint32_t n = 0; n < reads; ++n) {
+    slot = (slot + kStatHistorySlots - 1) % kStatHistorySlots;
+    sums.first += b.first_history[k * kStatHistorySlots + slot];
+    sums.second += b.second_history[k * kStatHistorySlots + slot];
+  }
+  return sums;
+}
 
 TB_GUEST_FUNCTION(NetStatAdd) {
   const TransportBlock& t = Transport(base);

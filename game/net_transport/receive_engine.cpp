@@ -93,9 +93,9 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
     if (CallMessageOp(ctx, base, s, kMessageOpIsAck) == 0 && CallMessageOp(ctx, base, s, kMessageOpWantsAck) == 0 &&
         CallMessageOp(ctx, base, s, kMessageOpIsFiller) == 0) {
       const uint32_t waited = now - View<NetMessage>(base, s).queued_ms;
-      receive_count(ctx, base, c, 44, sends, 1);
+      receive_count(ctx, base, c, kStatSendsPerAck, sends, 1);
       receive_count(ctx, base, c, 45, waited, 1);
-      receive_count_class(ctx, base, k, 44, sends, 1);
+      receive_count_class(ctx, base, k, kStatSendsPerAck, sends, 1);
       receive_count_class(ctx, base, k, 45, waited, 1);
     }
     if (slots::ClassIsSequenced.Call(ctx, base, k) != 0) {

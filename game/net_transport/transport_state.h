@@ -122,6 +122,17 @@ inline constexpr uint16_t kBroadcastPort = 1001;
 // Statistics counters the transport base counts itself.
 inline constexpr uint32_t kStatRecordOpened = 29;
 inline constexpr uint32_t kStatRecordClosed = 30;
+// Counted for each acknowledged reliable message: the sends it took (with 1
+// in the second column).
+inline constexpr uint32_t kStatSendsPerAck = 44;
+
+// The sums of counter k over the last `seconds` completed seconds of a
+// block's history (0 reads the last one; at most the ten the history holds
+// beside the current one), wrapping as the guest's words do.
+struct StatSums {
+  uint32_t first = 0, second = 0;
+};
+StatSums StatHistorySums(uint8_t* base, const StatsBlock& block, uint32_t k, uint32_t seconds);
 
 inline TransportBlock& Transport(uint8_t* base) { return View<TransportBlock>(base, kTransportBlock); }
 inline uint32_t ConnectionAddress(uint8_t* base, int32_t index) {

@@ -8,8 +8,11 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,41 @@ std::vector<netlib::OutgoingDatagram> Sealed(const std::vector<netlib::OutgoingD
   return out;
 }
 
+// Someone who heard a search answer, so holds the session key, and sends to
+// a console's secure port from whatever address it claims, with a key pair
+// of its own for every address.
+class Stranger {
+ public:
+  Stranger(uint32_t to, uint16_t to_port, const netlib::KeyId& id, const netlib::ExchangeKey& key)
+      : to_(to), port_(to_port), id_(id), key_(key), tag_(key), pair_(netlib::KeyPair::Make()) {}
+  bool ok() const { return pair_ && spoof_.ok(); }
+  // A greeting from `from` with the stranger's public key, or with `key`.
+  bool Greet(uint32_t from, netlib::GreetingKind kind, const netlib::PublicKey* key = nullptr) {
+    return Send(from, netlib::SealGreeting(id_, tag_, kind, from, to_, key ? *key : pair_->public_key()));
+  }
+  // Sealed under the link key the console, whose public key is `theirs`,
+  // derives for `from` with the stranger's key.
+  bool Seal(uint32_t from, const netlib::PublicKey& theirs, uint64_t counter, const std::vector<uint8_t>& bytes) {
+    netlib::LinkKey link{};
+    return pair_->Agree(theirs, from, to_, id_, key_, link) &&
+           Send(from, netlib::SealEnvelope(id_, netlib::TagKey(link), counter, from, to_, bytes));
+  }
+  // Sealed under a link key of no key the console heard.
+  bool SealUnknown(uint32_t from, const netlib::ExchangeKey& link, const std::vector<uint8_t>& bytes) {
+    return Send(from, netlib::SealEnvelope(id_, link, 1, from, to_, bytes));
+  }
+  bool Send(uint32_t from, const std::vector<uint8_t>& bytes) { return spoof_.Send(from, to_, port_, bytes); }
+
+ private:
+  uint32_t to_;
+  uint16_t port_;
+  netlib::KeyId id_;
+  netlib::ExchangeKey key_;
+  netlib::TagKey tag_;
+  std::unique_ptr<netlib::KeyPair> pair_;
+  SpoofedSender spoof_;
+};
+
 // Consoles with the session key, each knowing every other's address and
 // holding a link key with it, and a VDP socket each.
 // Settings a test changes, given back their values when it ends, however it
@@ -172,8 +210,9 @@ class SettingsKept {
 
 class NetLibraryTest : public ::testing::Test {
  protected:
-  // With `agree` false the hellos of Start wait, unanswered, in the sockets.
-  void Start(int consoles, uint32_t seed = 1, bool agree = true) {
+  // With `agree` false the hellos of Start wait, unanswered, in the sockets;
+  // with `know` false no console makes another's address known.
+  void Start(int consoles, uint32_t seed = 1, bool agree = true, bool know = true) {
     consoles_.clear();
     sockets_.clear();
     network_.reset();  // its sockets closed before the next network binds the same ports
@@ -186,7 +225,7 @@ class NetLibraryTest : public ::testing::Test {
       ASSERT_EQ(consoles_[i].RegisterKey(), 0u);
       sockets_.push_back(consoles_[i].Socket(netlib::kProtocolVdp, kVdpPort));
       ASSERT_EQ(consoles_[i].bind_result(), 0u);
-      for (int j = 0; j < consoles; ++j)
+      for (int j = 0; j < consoles && know; ++j)
         if (j != i) {
           ASSERT_EQ(consoles_[i].Know(network_->address(j)), 0u);
         }
@@ -210,6 +249,21 @@ class NetLibraryTest : public ::testing::Test {
   netlib::ExchangeKey SessionKey() {
     netlib::ExchangeKey key;
     rex::ReadBytes(B(0), kScratch + 0x108, key.data(), key.size());
+    return key;
+  }
+  // A stranger to console 0's secure socket.
+  std::unique_ptr<Stranger> StrangerTo0() {
+    return std::make_unique<Stranger>(network_->address(0), static_cast<uint16_t>(network_->port_base() + kVdpPort),
+                                      SessionId(), SessionKey());
+  }
+  // Console i's public key, from the last greeting or key trailer it sent.
+  netlib::PublicKey PublicKeyOf(int i) {
+    netlib::PublicKey key{};
+    for (const netlib::OutgoingDatagram& d : network_->sent(i)) {
+      size_t length = 0;
+      if (netlib::LooksLikeGreeting(d.bytes)) std::copy_n(d.bytes.begin() + netlib::kEnvelopeHeaderSize, 32, key.begin());
+      else netlib::ReadTrailer(d.bytes, key, length);
+    }
     return key;
   }
 
@@ -515,14 +569,16 @@ TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheConsoleKeepsTheLinkAndTaken
 
 // New links cost a console at most 32 key agreements a second of its time:
 // of 33 senders whose public keys came with their hellos, the 33rd's first
-// datagram in that second is dropped before its link key, and its next, a
-// second later, is taken.
+// datagram waits out that second and opens once the next one begins, not
+// sent again.
 TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   Start(1);
   uint8_t* host = B(0);
   const uint32_t host_address = network_->address(0);
   const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
-  console::ScriptTimeBase(host, 1000);
+  const uint64_t second = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+  const uint64_t start = 2 * second;
+  console::ScriptTimeBase(host, start);
   struct Sender {
     std::unique_ptr<netlib::KeyPair> pair;
     int fd;
@@ -562,12 +618,16 @@ TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   };
   for (const Sender& from : senders) to_host(from, sealed(from, 1));
   EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 32u);
-  EXPECT_EQ(netlib::Counts(host).no_link_key, 1u);
-  console::ScriptTimeBase(host, 1000 + 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds);
-  to_host(senders.back(), sealed(senders.back(), 2));
+  EXPECT_EQ(netlib::Counts(host).held, 1u);
+  console::ScriptTimeBase(host, start + second - 1);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty()) << "the same second";
+  console::ScriptTimeBase(host, start + second);
   const auto late = C(0).ReceiveAll(S(0));
   ASSERT_EQ(late.size(), 1u);
   EXPECT_EQ(late[0].from, senders.back().address);
+  EXPECT_EQ(NumberOf(late[0]), 1u) << "the datagram that waited";
+  EXPECT_EQ(netlib::Counts(host).opened_late, 1u);
+  EXPECT_EQ(netlib::Counts(host).no_link_key, 0u) << "nothing was lost";
   for (const Sender& from : senders) ::close(from.fd);
   console::ReleaseTimeBase(host);
 }
@@ -628,8 +688,10 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
   EXPECT_EQ(many.size(), 31u) << "32 answers in the second in all";
   for (const auto& [to, n] : many) EXPECT_EQ(n, 1) << to;
   ASSERT_EQ(reports(log).size(), 1u) << "the first left unanswered is told of at once";
-  EXPECT_NE(reports(log)[0].find("; 1 hellos answered, 1 left unanswered past the answers' budget"), std::string::npos)
-      << reports(log)[0];
+  EXPECT_NE(reports(log)[0].find(" since its last report: answered 1 hello and left 1 unanswered past the answers' "
+                                 "budget"),
+            std::string::npos)
+      << "what happened, and no count of nothing dropped: " << reports(log)[0];
   console::ScriptTimeBase(host, second - 1);
   hellos(spoofed, 1);
   EXPECT_TRUE(answers().empty()) << "still the same second";
@@ -639,7 +701,9 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
   console::ScriptTimeBase(host, 1000 + 60 * second);
   EXPECT_FALSE(C(0).Receive(S(0)));
   ASSERT_EQ(reports(log).size(), 2u) << "a minute after the first";
-  EXPECT_NE(reports(log)[1].find("; 32 hellos answered, 148 left unanswered past the answers' budget"), std::string::npos)
+  EXPECT_NE(reports(log)[1].find(" since its last report: answered 32 hellos and left 148 unanswered past the "
+                                 "answers' budget"),
+            std::string::npos)
       << reports(log)[1];
   EXPECT_EQ(netlib::Counts(host).answered, 33u);
   EXPECT_EQ(netlib::Counts(host).answers_held, 149u);
@@ -648,98 +712,444 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
 }
 
 // A console keeps the public keys of 256 addresses. Past that, a new key
-// takes the place of the one heard longest ago whose address the game does
-// not keep; a sender whose key went that way and who seals a datagram under
-// it is asked for its key with a hello, and its datagrams open again once
-// it answers. Only when the game keeps every address is a new key refused.
-TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestTheGameDoesNotKeep) {
+// takes the place of one whose address the game does not keep: the one
+// heard longest ago, but a key that came in answer to this console's hello
+// or opened a datagram in the last two seconds only after all others. A
+// sender whose key went and who seals a datagram under it is asked for its
+// key with a hello; the datagram waits and opens once the key comes. Only
+// when the game keeps every address is a new key refused.
+TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDidNotProveItself) {
   Start(1);
   uint8_t* console = B(0);
   const uint32_t own = network_->address(0);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 1000;
+  console::ScriptTimeBase(console, now);
   const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   ASSERT_EQ(C(0).bind_result(), 0u);
   ASSERT_EQ(C(0).Send(plain, own + 1, kBroadcastPort, {0x03}), 0u);
   netlib::PublicKey own_key;
   size_t length = 0;
   ASSERT_EQ(netlib::ReadTrailer(network_->sent(0).back().bytes, own_key, length), netlib::TrailerVerdict::kTaken);
-  struct Sender {
-    uint32_t address;
-    int fd;
-    std::unique_ptr<netlib::KeyPair> pair;  // the senders that seal have one
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  auto send = [&](uint32_t from, uint16_t port, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(spoof.Send(from, own, static_cast<uint16_t>(network_->port_base() + port), bytes));
   };
-  auto sender = [&](uint32_t address, bool pair) {
-    Sender out{address, ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0), pair ? netlib::KeyPair::Make() : nullptr};
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    EXPECT_EQ(::bind(out.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    return out;
-  };
-  auto send = [&](const Sender& from, uint16_t port, std::vector<uint8_t> bytes) {
-    netlib::OutgoingDatagram d;
-    d.fd = from.fd;
-    d.from_address = from.address;
-    d.to_address = own;
-    d.to_port = static_cast<uint16_t>(network_->port_base() + port);
-    d.bytes = std::move(bytes);
-    ASSERT_TRUE(netlib::Transmit(d));
-  };
-  auto probe = [&](const Sender& from, uint32_t i) {
-    netlib::PublicKey key{};
-    if (from.pair) key = from.pair->public_key();
-    else key[0] = static_cast<uint8_t>(i), key[1] = static_cast<uint8_t>(i >> 8), key[2] = 1;
+  // Each newer address below the one before, so the oldest key is not the
+  // first of the table's order.
+  uint32_t next_address = own + 0x1000;
+  auto probe = [&](uint32_t from, const netlib::PublicKey& key) {
     std::vector<uint8_t> bytes{0x03, 0x42};
     netlib::AppendTrailer(bytes, key);
     send(from, kBroadcastPort, bytes);
     EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u) << "the game hears every probe";
   };
+  // Probes from `n` new addresses that make no link.
+  auto strangers = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      netlib::PublicKey key{};
+      const uint32_t from = next_address--;
+      std::memcpy(key.data(), &from, sizeof from);
+      key[31] = 1;
+      probe(from, key);
+    }
+  };
+  struct Sealer {
+    uint32_t address;
+    std::unique_ptr<netlib::KeyPair> pair;
+  };
   uint64_t counter = 0;
-  auto seal = [&](const Sender& from) {
+  auto seal = [&](const Sealer& from) {
     netlib::LinkKey link{};
     EXPECT_TRUE(from.pair->Agree(own_key, from.address, own, SessionId(), SessionKey(), link));
-    send(from, kVdpPort,
+    send(from.address, kVdpPort,
          netlib::SealEnvelope(SessionId(), netlib::TagKey(link), ++counter, from.address, own, Numbered(1)));
     return C(0).ReceiveAll(S(0)).size();
   };
-  // 257 addresses that made no link: all are taken, the first gives its place up.
-  std::vector<Sender> senders;
-  for (uint32_t i = 0; i < 257; ++i) {
-    senders.push_back(sender(own + 1 + i, i == 0 || i == 256));
-    probe(senders.back(), i);
-  }
+  const Sealer first{next_address--, netlib::KeyPair::Make()};
+  probe(first.address, first.pair->public_key());
+  strangers(255);
+  const Sealer last{next_address--, netlib::KeyPair::Make()};
+  probe(last.address, last.pair->public_key());
   EXPECT_EQ(netlib::Counts(console).key_refused, 0u);
-  EXPECT_EQ(seal(senders[256]), 1u) << "the newest key is kept";
-  const uint64_t before = netlib::Counts(console).no_link_key;
-  EXPECT_EQ(seal(senders[0]), 0u) << "the oldest key went";
-  EXPECT_EQ(netlib::Counts(console).no_link_key, before + 1);
+  EXPECT_EQ(netlib::SenderStateOf(console).public_keys, 256u);
+  EXPECT_EQ(seal(last), 1u) << "the newest key is kept";
+  EXPECT_EQ(seal(first), 0u) << "the oldest key went";
+  EXPECT_EQ(netlib::Counts(console).held, 1u) << "its datagram waits";
   const netlib::OutgoingDatagram asked = network_->sent(0).back();
-  EXPECT_EQ(asked.to_address, senders[0].address);
+  EXPECT_EQ(asked.to_address, first.address);
   EXPECT_TRUE(netlib::LooksLikeGreeting(asked.bytes)) << "a hello asks for the key";
-  send(senders[0], kVdpPort,
-       netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kAnswer,
-                            senders[0].address, own, senders[0].pair->public_key()));
-  EXPECT_EQ(seal(senders[0]), 1u) << "answered, its datagrams open";
-  for (const Sender& s : senders) ::close(s.fd);
+  send(first.address, kVdpPort,
+       netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kAnswer, first.address,
+                            own, first.pair->public_key()));
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 1u) << "answered, the datagram that waited opens";
+  EXPECT_EQ(netlib::Counts(console).opened_late, 1u);
+
+  // The key asked for and the one that opened a datagram outlast a flood of
+  // new keys for two seconds from then, and go after it.
+  now += 2 * second - 1;
+  console::ScriptTimeBase(console, now);
+  strangers(300);
+  EXPECT_EQ(seal(first), 1u) << "asked for";
+  EXPECT_EQ(seal(last), 1u) << "opened a datagram";
+  now += 2 * second;
+  console::ScriptTimeBase(console, now);
+  strangers(300);
+  const uint64_t held = netlib::Counts(console).held;
+  EXPECT_EQ(seal(last), 0u) << "not heard for two seconds";
+  EXPECT_EQ(netlib::Counts(console).held, held + 1);
+
   // 256 addresses the game keeps: a 257th key is refused, and theirs stay.
   Start(1);
   console = B(0);
   const uint32_t plain2 = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   ASSERT_EQ(C(0).bind_result(), 0u);
-  senders.clear();
   for (uint32_t i = 0; i < 257; ++i) {
-    senders.push_back(sender(own + 1 + i, false));
     if (i < 256) {
-      ASSERT_EQ(C(0).Know(senders.back().address), 0u);
+      ASSERT_EQ(C(0).Know(own + 1 + i), 0u);
     }
     netlib::PublicKey key{};
     key[0] = static_cast<uint8_t>(i), key[1] = static_cast<uint8_t>(i >> 8), key[2] = 1;
     std::vector<uint8_t> bytes{0x03, 0x42};
     netlib::AppendTrailer(bytes, key);
-    send(senders.back(), kBroadcastPort, bytes);
+    send(own + 1 + i, kBroadcastPort, bytes);
     C(0).ReceiveAll(plain2);
     EXPECT_EQ(netlib::Counts(console).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
   }
-  for (const Sender& s : senders) ::close(s.fd);
+  console::ReleaseTimeBase(console);
+}
+
+// A stranger who heard a search answer floods the host from new addresses:
+// hellos tagged with the session key, sealed datagrams each under the link
+// key the host derives for an address after its hello, or sealed datagrams
+// of senders whose keys the host never heard. A joiner whose key the host
+// took from its search still joins within its ten seconds: its request,
+// sent every 300 ms of the host's time from one second into the flood,
+// reaches the host, and the host's answer reaches it. The time from its
+// first request to the answer is printed.
+struct FloodCase {
+  const char* name;
+  uint32_t hellos, sealed, keyless;  // a second
+};
+class FloodJoinTest : public NetLibraryTest, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
+  const FloodCase& k = GetParam();
+  Start(2, 1, false, false);
+  uint8_t* host = B(0);
+  uint8_t* joiner = B(1);
+  const uint32_t host_address = network_->address(0), joiner_address = network_->address(1);
+  constexpr uint64_t kFrameUs = 16667;
+  uint64_t now_us = 1000000;
+  auto tick = [&] {
+    for (uint8_t* b : {host, joiner}) console::ScriptTimeBase(b, ticks_of(now_us));
+  };
+  tick();
+  // The search and its answer: each end takes the other's key from the trailer.
+  const uint32_t host_plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const uint32_t joiner_plain = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(1).Send(joiner_plain, host_address, kBroadcastPort, {0x03}), 0u);
+  ASSERT_EQ(C(0).ReceiveAll(host_plain).size(), 1u);
+  ASSERT_EQ(C(0).Send(host_plain, joiner_address, kBroadcastPort, {0x04}), 0u);
+  ASSERT_EQ(C(1).ReceiveAll(joiner_plain).size(), 1u);
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  ASSERT_EQ(C(1).Know(host_address), 0u);
+
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  uint32_t next_address = 0x7F400000;
+  std::mt19937 random(7);
+  auto flood = [&](uint32_t hellos, uint32_t sealed, uint32_t keyless) {
+    for (uint32_t i = 0; i < hellos; ++i) {
+      netlib::PublicKey key;
+      for (uint8_t& b : key) b = static_cast<uint8_t>(random());
+      ASSERT_TRUE(stranger->Greet(next_address++, netlib::GreetingKind::kHello, &key));
+    }
+    for (uint32_t i = 0; i < sealed; ++i) {
+      const uint32_t from = next_address++;
+      ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+      ASSERT_TRUE(stranger->Seal(from, host_key, 1, Numbered(1)));
+    }
+    for (uint32_t i = 0; i < keyless; ++i) {
+      netlib::ExchangeKey junk;
+      for (uint8_t& b : junk) b = static_cast<uint8_t>(random());
+      ASSERT_TRUE(stranger->SealUnknown(next_address++, junk, Numbered(1)));
+    }
+  };
+  // Each frame brings its share of the second's flood.
+  uint64_t due[3] = {0, 0, 0};
+  auto share = [&](int i, uint32_t rate) {
+    due[i] += rate;
+    const uint32_t n = static_cast<uint32_t>(due[i] / 60);
+    due[i] %= 60;
+    return n;
+  };
+  constexpr uint64_t kLeadUs = 1250000, kResendUs = 300000, kLimitUs = 10000000;
+  const uint64_t first_request = now_us + kLeadUs;
+  uint64_t next_request = first_request, answered_at = 0;
+  uint32_t requests = 0;
+  while (answered_at == 0 && now_us < first_request + kLimitUs) {
+    now_us += kFrameUs;
+    tick();
+    flood(share(0, k.hellos), share(1, k.sealed), share(2, k.keyless));
+    if (HasFatalFailure()) return;
+    for (const Received& r : C(0).ReceiveAll(S(0))) {
+      if (r.from == joiner_address) {
+        ASSERT_EQ(C(0).Send(S(0), joiner_address, kVdpPort, Numbered(1000)), 0u) << "the host answers";
+      } else {
+        // The game refuses a stranger and lets its address go.
+        network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {r.from});
+      }
+    }
+    for (const Received& r : C(1).ReceiveAll(S(1)))
+      if (r.from == host_address && NumberOf(r) == 1000) answered_at = now_us;
+    if (now_us >= next_request && answered_at == 0) {
+      ASSERT_EQ(C(1).Send(S(1), host_address, kVdpPort, Numbered(requests++)), 0u);
+      next_request += kResendUs;
+    }
+  }
+  ASSERT_NE(answered_at, 0u) << "no answer within ten seconds of the first request";
+  const double seconds = static_cast<double>(answered_at - first_request) / 1e6;
+  std::printf("[ FLOOD    ] %s: the joiner heard the host's answer %.2f s after its first request (%u requests)\n",
+              k.name, seconds, requests);
+  RecordProperty("join_seconds", std::to_string(seconds));
+  EXPECT_LT(seconds, 2.0) << "the request waits for the next second's agreements at most";
+  const netlib::SenderState state = netlib::SenderStateOf(host);
+  EXPECT_LE(state.public_keys, 256u);
+  EXPECT_LE(state.waiting, 64u);
+  EXPECT_LE(state.peer_records, 256u + 1024u + 1u);
+  for (uint8_t* b : {host, joiner}) console::ReleaseTimeBase(b);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Floods, FloodJoinTest,
+    testing::Values(FloodCase{"NoFlood", 0, 0, 0}, FloodCase{"Hellos1000", 1000, 0, 0},
+                    FloodCase{"Hellos10000", 10000, 0, 0}, FloodCase{"Sealed600", 0, 600, 0},
+                    FloodCase{"Sealed2000", 0, 2000, 0}, FloodCase{"Keyless3000", 0, 0, 3000},
+                    FloodCase{"Hellos1000Keyless1000", 1000, 0, 1000}, FloodCase{"Hellos1000Sealed600", 1000, 600, 0}),
+    [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
+
+// Hellos to senders whose sealed datagrams want their keys: 32 a second of
+// the console's time, at most 16 of them to senders heard for the first
+// time, so a sender that had to wait in the last two seconds is asked even
+// when a flood of new addresses spent the newcomers' share.
+TEST_F(NetLibraryTest, HellosToSendersWithoutKeysAre32ASecondAndHalfOfThemForNewcomers) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint64_t second = ticks_of(1000000);
+  const uint64_t start = 10 * second;
+  console::ScriptTimeBase(host, start);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  auto sealed = [&](uint32_t from) { ASSERT_TRUE(stranger->SealUnknown(from, {1, 2, 3}, Numbered(1))); };
+  size_t seen = network_->sent(0).size();
+  auto hellos = [&] {
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    int n = 0;
+    for (const auto& sent = network_->sent(0); seen < sent.size(); ++seen) n += netlib::LooksLikeGreeting(sent[seen].bytes);
+    return n;
+  };
+  const uint32_t waited = 0x7F610001, waited_longer = 0x7F610002;
+  sealed(waited);
+  sealed(waited_longer);
+  EXPECT_EQ(hellos(), 2);
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F611000 + i);
+  EXPECT_EQ(hellos(), 14) << "16 for newcomers in the second";
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F611000 + i);
+  EXPECT_EQ(hellos(), 16) << "the rest of the 32 for senders that waited before";
+  // A new second: the newcomers' share spent again, then the two that
+  // waited at its start, two seconds less a tick and two seconds ago.
+  console::ScriptTimeBase(host, start + 2 * second - 1);
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F612000 + i);
+  EXPECT_EQ(hellos(), 16);
+  sealed(waited);
+  EXPECT_EQ(hellos(), 1) << "waited within two seconds";
+  console::ScriptTimeBase(host, start + 2 * second);
+  sealed(waited_longer);
+  EXPECT_EQ(hellos(), 0) << "two seconds ago is a newcomer again";
+  console::ReleaseTimeBase(host);
+}
+
+// Strangers with valid links from new addresses (a hello, then a datagram
+// sealed under the link key the host derives for the address), 32 a second
+// of the host's time: the game refuses each and lets it go, answering one in
+// ten first (those it took once). What the host keeps per sender stays
+// within its bounds: 256 public keys and links, 256 strangers and 1,024
+// senders it once took, besides the ones it keeps. A peer it keeps is never
+// forgotten, and the datagrams of a peer it removed stay refused while
+// fewer than 1,024 others it took came since.
+TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLinks) {
+  Start(3);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 2 * second;
+  console::ScriptTimeBase(host, now);
+  // Console 1 sends, then the host removes it: its datagrams must stay taken.
+  for (uint32_t n = 0; n < 10; ++n) ASSERT_EQ(C(1).Send(S(1), host_address, kVdpPort, Numbered(n)), 0u);
+  netlib::WaitForDatagram(host, 200);
+  ASSERT_EQ(C(0).ReceiveAll(S(0)).size(), 10u);
+  const std::vector<netlib::OutgoingDatagram> removed = Sealed(network_->sent(1));
+  network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  uint32_t next_address = 0x7F500000;
+  netlib::SenderState most;
+  auto strangers = [&](uint32_t n, uint32_t answered_every) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i % 32 == 0) console::ScriptTimeBase(host, now += second);
+      const uint32_t from = next_address++;
+      ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+      ASSERT_TRUE(stranger->Seal(from, host_key, 1, Numbered(i)));
+      const auto got = C(0).ReceiveAll(S(0));
+      ASSERT_EQ(got.size(), 1u) << "stranger " << i;
+      if (i % answered_every == 0) {
+        ASSERT_EQ(C(0).Send(S(0), from, kVdpPort, Numbered(1)), 0u);
+      }
+      network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {from});
+      const netlib::SenderState state = netlib::SenderStateOf(host);
+      most.public_keys = std::max(most.public_keys, state.public_keys);
+      most.link_keys = std::max(most.link_keys, state.link_keys);
+      most.peer_records = std::max(most.peer_records, state.peer_records);
+      most.replay_windows = std::max(most.replay_windows, state.replay_windows);
+    }
+  };
+  strangers(2000, 10);
+  if (HasFatalFailure()) return;
+  // Its greeting first, so the host holds its key again, then what it sent.
+  for (const netlib::OutgoingDatagram& d : network_->sent(1))
+    if (netlib::LooksLikeGreeting(d.bytes) && d.to_address == host_address) {
+      ASSERT_TRUE(netlib::Transmit(d));
+    }
+  for (const netlib::OutgoingDatagram& d : removed) ASSERT_TRUE(netlib::Transmit(d));
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  EXPECT_EQ(netlib::Counts(host).replayed, removed.size()) << "the removed peer's datagrams stay taken";
+  strangers(1500, 1);
+  if (HasFatalFailure()) return;
+  std::printf("[ BOUND    ] after 3,500 strangers the host kept at most %zu public keys, %zu link keys, %zu sender "
+              "records and %zu replay windows\n",
+              most.public_keys, most.link_keys, most.peer_records, most.replay_windows);
+  EXPECT_LE(most.public_keys, 256u);
+  EXPECT_LE(most.link_keys, 256u);
+  // The kept peer (console 2), 256 strangers and 1,024 the game once took,
+  // with the one just heard beyond a full bound.
+  EXPECT_LE(most.peer_records, 1u + 256u + 1024u + 1u);
+  EXPECT_LE(most.replay_windows, most.peer_records);
+  EXPECT_GE(most.peer_records, 1u + 256u + 1024u) << "both bounds were reached";
+  C(2).Send(S(2), host_address, kVdpPort, Numbered(7));
+  netlib::WaitForDatagram(host, 200);
+  const auto kept = C(0).ReceiveAll(S(0));
+  ASSERT_EQ(kept.size(), 1u) << "the peer the host keeps is never forgotten";
+  EXPECT_EQ(NumberOf(kept[0]), 7u);
+  console::ReleaseTimeBase(host);
+}
+
+// A sealed datagram that cannot be opened yet waits, the newest one per
+// sender, for two seconds of the console's time: for its sender's key,
+// which a hello asks for, or for the next second's agreements. Those go
+// first to a sender whose key came in answer to this console's hello, then
+// to one that waited before, then by arrival; when every place is taken a
+// newcomer takes the place of the lowest ranked that waited longest, never
+// of one ranked higher.
+TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 10 * second;
+  console::ScriptTimeBase(host, now);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  auto greeting = [&](uint32_t from, netlib::GreetingKind kind) { ASSERT_TRUE(stranger->Greet(from, kind)); };
+  // The host's key, from its answer to a hello.
+  greeting(0x7F600000, netlib::GreetingKind::kHello);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  std::map<uint32_t, uint64_t> counters;
+  auto sealed = [&](uint32_t from, uint32_t number) {
+    ASSERT_TRUE(stranger->Seal(from, host_key, ++counters[from], Numbered(number)));
+  };
+  auto numbers = [&] {
+    std::vector<uint32_t> out;
+    for (const Received& r : C(0).ReceiveAll(S(0))) out.push_back(NumberOf(r));
+    return out;
+  };
+  auto waiting = [&] { return netlib::SenderStateOf(host).waiting; };
+
+  // Before its key: two datagrams, the newer waits; the key comes in answer.
+  const uint32_t early = 0x7F600010;
+  sealed(early, 1);
+  sealed(early, 2);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 1u) << "one per sender";
+  EXPECT_EQ(netlib::Counts(host).no_link_key, 1u) << "the older given up";
+  greeting(early, netlib::GreetingKind::kAnswer);
+  EXPECT_EQ(numbers(), std::vector<uint32_t>{2}) << "opens once the key came, not sent again";
+
+  // Two seconds and no longer.
+  const uint32_t late = 0x7F600020;
+  sealed(late, 3);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now + 2 * second - 1);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 1u);
+  console::ScriptTimeBase(host, now += 2 * second);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 0u) << "given up";
+  greeting(late, netlib::GreetingKind::kAnswer);
+  EXPECT_TRUE(numbers().empty());
+
+  // The next second's agreements: 32 senders spend this one's, then three
+  // with their keys wait: a newcomer, one that sent twice, and one whose key
+  // came in answer to the host's hello.
+  console::ScriptTimeBase(host, now += second);
+  for (uint32_t i = 0; i < 32; ++i) {
+    greeting(0x7F601000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F601000 + i, 100);
+  }
+  EXPECT_EQ(numbers().size(), 32u);
+  const uint32_t newcomer = 0x7F602001, again = 0x7F602002, asked = 0x7F602003;
+  greeting(newcomer, netlib::GreetingKind::kHello);
+  sealed(newcomer, 11);
+  greeting(again, netlib::GreetingKind::kHello);
+  sealed(again, 12);
+  sealed(again, 13);
+  sealed(asked, 14);  // no key: a hello goes to it
+  greeting(asked, netlib::GreetingKind::kAnswer);
+  EXPECT_TRUE(numbers().empty()) << "this second's agreements are spent";
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{14, 13, 11}));
+
+  // Every place taken by newcomers: a sender that waited before keeps its
+  // place against 64 more, and goes first in the next second.
+  console::ScriptTimeBase(host, now += second);
+  for (uint32_t i = 0; i < 32; ++i) {
+    greeting(0x7F603000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F603000 + i, 100);
+  }
+  EXPECT_EQ(numbers().size(), 32u);
+  const uint32_t keeps = 0x7F604000;
+  greeting(keeps, netlib::GreetingKind::kHello);
+  sealed(keeps, 20);
+  for (uint32_t i = 0; i < 64; ++i) {
+    greeting(0x7F605000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F605000 + i, 200);
+  }
+  EXPECT_TRUE(numbers().empty());
+  sealed(keeps, 21);
+  for (uint32_t i = 0; i < 64; ++i) {
+    greeting(0x7F606000 + i, netlib::GreetingKind::kHello);
+    sealed(0x7F606000 + i, 300 + i);
+  }
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(waiting(), 64u);
+  console::ScriptTimeBase(host, now += second);
+  // The last newcomer took the place of the first of its own: 301 to 363
+  // wait behind the sender that waited before, and the oldest open first.
+  std::vector<uint32_t> expected{21};
+  for (uint32_t n = 301; n < 332; ++n) expected.push_back(n);
+  EXPECT_EQ(numbers(), expected);
+  console::ReleaseTimeBase(host);
 }
 
 // What comes from another program or another version of this one is
@@ -969,7 +1379,8 @@ TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
   console::ScriptTimeBase(receiver, 1000);
   junk(1);
   ASSERT_EQ(reports(log).size(), 1u);
-  EXPECT_NE(reports(log)[0].find("dropped 1 datagrams since its last report: 1 without an envelope"), std::string::npos)
+  EXPECT_NE(reports(log)[0].find(" since its last report: dropped 1 datagram (1 without an envelope)"),
+            std::string::npos)
       << reports(log)[0];
   console::ScriptTimeBase(receiver, 1000 + minute - 1);
   junk(5);
@@ -977,7 +1388,8 @@ TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
   console::ScriptTimeBase(receiver, 1000 + minute);
   EXPECT_FALSE(C(1).Receive(S(1)));
   ASSERT_EQ(reports(log).size(), 2u) << "the minute is up";
-  EXPECT_NE(reports(log)[1].find("dropped 5 datagrams since its last report: 5 without an envelope"), std::string::npos)
+  EXPECT_NE(reports(log)[1].find(" since its last report: dropped 5 datagrams (5 without an envelope)"),
+            std::string::npos)
       << reports(log)[1];
   console::ScriptTimeBase(receiver, 1000 + 3 * minute);
   EXPECT_FALSE(C(1).Receive(S(1)));
@@ -1177,6 +1589,11 @@ TEST_F(NetLibraryTest, ConnectStatusFollowsWhatTheConsoleHears) {
   EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
   console::ScriptTimeBase(m.base(), 1000 + defaults.lost_after_ticks + 1);
   EXPECT_EQ(C(0).Status(peer), netlib::kConnectLost);
+  // What it sent before, sent again by someone else, is no sign of life.
+  ASSERT_TRUE(netlib::Transmit(Sealed(network_->sent(1)).back()));
+  netlib::WaitForDatagram(m.base(), 200);
+  EXPECT_FALSE(C(0).Receive(S(0)));
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectLost) << "a replay is refused and keeps no link alive";
   hear();
   EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
   // A scripted loss holds while datagrams still arrive, until a new connect

@@ -1,7 +1,10 @@
 #include "support/peer_network.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +87,36 @@ void PeerNetwork::Step(const std::function<void(int console)>& frame) {
   }
   for (int i = 0; i < size(); ++i)
     if (here(i)) frame(i);
+}
+
+SpoofedSender::SpoofedSender() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+
+SpoofedSender::~SpoofedSender() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SpoofedSender::Send(uint32_t from, uint32_t to, uint16_t to_port, const std::vector<uint8_t>& bytes) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(to_port);
+  a.sin_addr.s_addr = htonl(to);
+  iovec data{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr m{};
+  m.msg_name = &a;
+  m.msg_namelen = sizeof a;
+  m.msg_iov = &data;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&m);
+  c->cmsg_level = IPPROTO_IP;
+  c->cmsg_type = IP_PKTINFO;
+  c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo source{};
+  source.ipi_spec_dst.s_addr = htonl(from);
+  std::memcpy(CMSG_DATA(c), &source, sizeof source);
+  return ::sendmsg(fd_, &m, 0) == static_cast<ssize_t>(bytes.size());
 }
 
 pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env) {

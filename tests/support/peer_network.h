@@ -83,6 +83,23 @@ class PeerNetwork {
   uint32_t frame_ = 0;
 };
 
+// Datagrams from addresses of the sender's choosing on loopback, as a
+// stranger who spoofs them would send: one socket names each datagram's
+// source, so a flood from thousands of addresses binds no socket each.
+class SpoofedSender {
+ public:
+  SpoofedSender();
+  ~SpoofedSender();
+  SpoofedSender(const SpoofedSender&) = delete;
+  SpoofedSender& operator=(const SpoofedSender&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  // `to_port` is a host port.
+  bool Send(uint32_t from, uint32_t to, uint16_t to_port, const std::vector<uint8_t>& bytes);
+
+ private:
+  int fd_ = -1;
+};
+
 // Starts this test program again with only `test` selected and the given
 // environment added (without this run's shard and report settings, so a
 // sharded run's child still runs its test); returns the process, or -1.

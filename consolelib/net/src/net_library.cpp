@@ -70,11 +70,16 @@ constexpr uint32_t kMaxBuffers = 64;
 constexpr size_t kMaxHeld = 16;
 // The public keys a console keeps, one per address: a flood of trailers
 // from spoofed addresses takes no more room than this. Past it a new key
-// takes the place of the one heard longest ago whose address the game does
-// not keep.
+// takes the place of one whose address the game does not keep: first the
+// one heard longest ago of those that neither came in answer to this
+// console's hello nor opened a datagram lately (kVouchTicks), so a flood of
+// new keys never crowds out a joiner's key that just proved itself.
 constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
-// datagrams it cannot open for want of their public key.
+// datagrams it cannot open for want of their public key. Senders heard for
+// the first time get half of them at most; a sender that waited before gets
+// one from the rest, so new addresses leave room for a console that asks
+// again.
 constexpr uint32_t kHellosPerSecond = 32;
 // Hellos a console answers in a second of its time, in all and to any one
 // address: a peer needs one answer, and a flood of hellos (anyone who heard
@@ -87,6 +92,32 @@ constexpr uint32_t kAnswersPerAddress = 1;
 // datagram that wants its link key, cost no more than this.
 constexpr uint32_t kAgreementsPerSecond = 32;
 constexpr uint64_t kSecondTicks = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+// How long a key stays ahead of plain ones once it came in answer to a
+// hello of this console's or opened a datagram.
+constexpr uint64_t kVouchTicks = 2 * kSecondTicks;
+// Sealed datagrams that came before their sender's public key, or after
+// the second's agreements were spent, wait this long at most, one per
+// sender, this many in all, and open once they can: a joiner's request is
+// not lost to a flood, and needs no resend.
+constexpr size_t kMaxWaiting = 64;
+constexpr uint64_t kWaitTicks = 2 * kSecondTicks;
+constexpr size_t kMaxWaitingBytes = kEnvelopeHeaderSize + kMaxDatagram;
+// The hellos of the last seconds, whose answers count as asked for: at most
+// the hellos of kVouchTicks.
+constexpr size_t kAskedRing = 2 * kHellosPerSecond;
+// Senders that had to wait are marked in this many places (an address a
+// place, by a salted hash, a newer mark taking the place over), so a sender
+// that sends again within kSeenTicks is known for one that keeps asking,
+// which a flood of new addresses never is.
+constexpr size_t kSeenMarks = 8192;
+constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
+// The records and replay windows of senders the game does not keep: of
+// those it once took (made known or answered) the least recently heard is
+// forgotten past kMaxFormerPeers, of those it never took past
+// kMaxStrangers, with their keys and links. A flood of senders with valid
+// links costs no more memory than this.
+constexpr size_t kMaxFormerPeers = 1024;
+constexpr size_t kMaxStrangers = 256;
 // The drops are reported once a minute of the console's time at most.
 constexpr uint64_t kDropReportTicks = 60 * kSecondTicks;
 
@@ -152,19 +183,48 @@ struct Held {
 
 struct Peer {
   KeyId key{};
-  bool keyed = false;  // the game keeps the address (made it known)
+  // The address stands under `key`: the game made it known, or a datagram
+  // from it opened under that key (so the game can answer it).
+  bool keyed = false;
+  // The game keeps the address: it made it known or sent it a secure
+  // datagram, and has not let it go since. `ever_taken` outlives a let-go.
+  bool taken = false;
+  bool ever_taken = false;
   // A datagram from it opened under its link key: while the game keeps the
   // address, a new public key for it is refused.
   bool linked = false;
   bool connected = false;
   bool lost = false;        // scripted: lost until a new connect is heard back
   uint64_t last_heard = 0;  // time base ticks
+  uint64_t heard_order = 0;  // the console's count of hearings when it was last heard
   std::vector<Held> held;
 };
 
 struct KnownKey {
   PublicKey key;
-  uint64_t heard = 0;  // time base ticks of the last datagram that brought it
+  uint64_t heard = 0;      // the console's count of hearings when a datagram last brought or used it
+  uint64_t asked_at = 0;   // it came in answer to this console's hello (0: never)
+  uint64_t opened_at = 0;  // a datagram opened under its link (0: never)
+};
+
+// A sealed datagram waiting for its sender's key or an agreement.
+struct Waiting {
+  bool used = false;
+  bool repeater = false;  // its sender had waited before (a seen mark)
+  bool asked = false;     // it came without a key and its sender was sent a hello
+  int fd = -1;            // the socket it came to
+  KeyId id{};
+  sockaddr_in from{};
+  uint64_t arrived = 0;  // time base ticks
+  uint64_t order = 0;    // of arrival: many arrive in one tick
+  size_t length = 0;
+  std::unique_ptr<uint8_t[]> bytes;  // kMaxWaitingBytes, made with the place
+  uint32_t sender() const { return ntohl(from.sin_addr.s_addr); }
+};
+
+struct SeenMark {
+  uint32_t address = 0;
+  uint64_t at = 0;
 };
 
 struct SessionKey {
@@ -193,13 +253,26 @@ struct Console {
   uint32_t agreements = 0;
   uint64_t hellos_since = 0;
   uint32_t hellos = 0;
+  std::array<SeenMark, kAskedRing> asked{};  // the hellos of the last seconds, by address
+  size_t asked_next = 0;
+  std::vector<Waiting> waiting;  // kMaxWaiting places at most
+  uint64_t waiting_arrivals = 0;
+  // Hearings of keys and senders, in order: many come in one tick.
+  uint64_t hearings = 0;
+  // A key came for a waiting sender, or one with its key waits for an
+  // agreement: the waiting datagrams are tried before the sockets are read.
+  bool waiting_due = false;
+  bool waiting_for_agreement = false;
+  std::unique_ptr<std::array<SeenMark, kSeenMarks>> seen;
+  uint64_t seen_salt = 0;
   uint64_t answers_since = 0;
   uint32_t answers = 0;
   std::map<uint32_t, uint32_t> answered;  // by address, in this second
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
-  // The replay window of each sender under each key, kept as long as the
-  // console, not the peer: a removed peer's datagrams stay taken.
+  // The replay window of each sender under each key, kept beyond the peer,
+  // so a removed peer's datagrams stay taken, until its sender is forgotten
+  // (forget_former).
   std::map<std::pair<uint32_t, KeyId>, ReplayWindow> windows;
   EnvelopeCounts counts;
   EnvelopeCounts reported;
@@ -326,26 +399,55 @@ std::string dotted(uint32_t a) {
          std::to_string(a & 255);
 }
 
-// The drops since the last report, by cause, once the minute since it has
-// passed (the first at once).
+std::string counted(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What happened since the last report, once the minute since it has passed
+// (the first at once): the datagrams dropped by cause, those held for a key
+// or an agreement, and the hellos left unanswered. The line opens with what
+// happened, never with a count of nothing.
 void report_drops(Console& c, const uint8_t* base) {
-  if (dropped_total(c.counts) == dropped_total(c.reported) && c.counts.answers_held == c.reported.answers_held) return;
-  const uint64_t now = now_ticks(base);
-  if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
   const EnvelopeCounts& n = c.counts;
   const EnvelopeCounts& r = c.reported;
-  rex::GetLogger("net")->info(
-      "Console {} dropped {} datagrams since its last report: {} without an envelope, {} of another version, {} "
-      "without a key trailer, {} under an unknown key, {} before its link key, {} offering a public key it refused, {} "
-      "with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} naming a "
-      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not "
-      "admitted; {} hellos answered, {} left unanswered past the answers' budget",
-      dotted(c.config.address), dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
-      n.other_version - r.other_version, n.no_trailer - r.no_trailer, n.unknown_key - r.unknown_key,
-      n.no_link_key - r.no_link_key, n.key_refused - r.key_refused, n.bad_tag - r.bad_tag, n.replayed - r.replayed,
-      n.oversized - r.oversized, n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count,
-      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted,
-      n.answered - r.answered, n.answers_held - r.answers_held);
+  const uint64_t dropped = dropped_total(n) - dropped_total(r);
+  const uint64_t held = n.held - r.held, unanswered = n.answers_held - r.answers_held;
+  if (dropped == 0 && held == 0 && unanswered == 0) return;
+  const uint64_t now = now_ticks(base);
+  if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
+  std::vector<std::string> parts;
+  if (dropped != 0) {
+    const std::pair<uint64_t, const char*> causes[] = {
+        {n.malformed - r.malformed, "without an envelope"},
+        {n.other_version - r.other_version, "of another version"},
+        {n.no_trailer - r.no_trailer, "without a key trailer"},
+        {n.unknown_key - r.unknown_key, "under an unknown key"},
+        {n.no_link_key - r.no_link_key, "before their link key"},
+        {n.key_refused - r.key_refused, "offering a public key it refused"},
+        {n.bad_tag - r.bad_tag, "with a wrong tag"},
+        {n.replayed - r.replayed, "replayed"},
+        {n.oversized - r.oversized, "too large"},
+        {n.unknown_sender - r.unknown_sender, "from an unknown sender"},
+        {n.bad_count - r.bad_count, "with a wrong count"},
+        {n.no_reader - r.no_reader, "naming a class it cannot read"},
+        {n.refused_body - r.refused_body, "with a body its reader refused"},
+        {n.not_admitted - r.not_admitted, "messages other than a join request from a sender not admitted"},
+    };
+    std::string list;
+    for (const auto& [count, cause] : causes)
+      if (count != 0) list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + cause;
+    parts.push_back("dropped " + counted(dropped, "datagram", "datagrams") + " (" + list + ")");
+  }
+  if (held != 0)
+    parts.push_back("held " + counted(held, "sealed datagram", "sealed datagrams") +
+                    " until the sender's key or a link agreement came (" + std::to_string(n.opened_late - r.opened_late) +
+                    " opened then)");
+  if (unanswered != 0)
+    parts.push_back("answered " + counted(n.answered - r.answered, "hello", "hellos") + " and left " +
+                    std::to_string(unanswered) + " unanswered past the answers' budget");
+  std::string line;
+  for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
+  rex::GetLogger("net")->info("Console {} since its last report: {}", dotted(c.config.address), line);
   c.reported = n;
   c.reported_at = now;
   c.ever_reported = true;
@@ -389,6 +491,18 @@ void Forget(const uint8_t* base) {
 EnvelopeCounts Counts(const uint8_t* base) {
   std::lock_guard lock(g_lock);
   return console_of(base).counts;
+}
+
+SenderState SenderStateOf(const uint8_t* base) {
+  std::lock_guard lock(g_lock);
+  const Console& c = console_of(base);
+  SenderState out;
+  out.public_keys = c.publics.size();
+  out.link_keys = c.links.size();
+  out.peer_records = c.peers.size();
+  out.replay_windows = c.windows.size();
+  for (const Waiting& w : c.waiting) out.waiting += w.used ? 1 : 0;
+  return out;
 }
 
 void CountDrop(const uint8_t* base, DropCause cause) {
@@ -588,21 +702,44 @@ KeyPair* own_pair(Console& c) {
   return c.pair.get();
 }
 
+// The game keeps the address: it made it known or answered it, and has not
+// let it go since.
+bool kept_by_game(const Console& c, uint32_t address) {
+  const auto peer = c.peers.find(address);
+  return peer != c.peers.end() && peer->second.keyed && peer->second.taken;
+}
+
+// A public key gone, with the links agreed under it.
+void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known) {
+  const uint32_t address = known->first;
+  std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
+  c.publics.erase(known);
+}
+
+// An agreement within the second's budget is to be had now.
+bool agreement_free(Console& c, uint64_t now) {
+  if (now - c.agreements_since >= kSecondTicks) {
+    c.agreements_since = now;
+    c.agreements = 0;
+  }
+  return c.agreements < kAgreementsPerSecond;
+}
+
 // The key that seals a peer's link under a session key, derived at its
-// first use; null while the peer's public key is not known.
+// first use; null while the peer's public key is not known, or while the
+// second's agreements are spent. An address the game keeps is agreed
+// outside the budget: only the game's own peers are kept, and their links
+// must not wait behind a flood of strangers.
 const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const KeyId& id) {
   if (auto it = c.links.find({peer, id}); it != c.links.end()) return &it->second;
   const auto session = c.keys.find(id);
   const auto known = c.publics.find(peer);
   KeyPair* pair = own_pair(c);
   if (session == c.keys.end() || known == c.publics.end() || pair == nullptr) return nullptr;
-  const uint64_t now = now_ticks(base);
-  if (now - c.agreements_since >= kSecondTicks) {
-    c.agreements_since = now;
-    c.agreements = 0;
+  if (!kept_by_game(c, peer)) {
+    if (!agreement_free(c, now_ticks(base))) return nullptr;
+    ++c.agreements;
   }
-  if (c.agreements >= kAgreementsPerSecond) return nullptr;
-  ++c.agreements;
   LinkKey link;
   if (!pair->Agree(known->second.key, c.config.address, peer, id, session->second.key, link)) {
     // A key that gives no secret is forgotten, so a greeting can bring a usable one.
@@ -615,6 +752,37 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
   return &made;
 }
 
+// A sender forgotten: its record, replay windows, public key and links.
+void forget_sender(Console& c, uint32_t address) {
+  c.peers.erase(address);
+  const auto first = c.windows.lower_bound({address, KeyId{}});
+  auto last = first;
+  while (last != c.windows.end() && last->first.first == address) ++last;
+  c.windows.erase(first, last);
+  if (auto known = c.publics.find(address); known != c.publics.end()) forget_public(c, known);
+}
+
+// The senders the game does not keep, in their two bounds (those it once
+// took, and strangers): past a bound the least recently heard of it is
+// forgotten, never `spare`, the sender just heard.
+void forget_former(Console& c, uint32_t spare) {
+  for (const bool once_taken : {false, true}) {
+    const size_t bound = once_taken ? kMaxFormerPeers : kMaxStrangers;
+    while (true) {
+      size_t count = 0;
+      auto oldest = c.peers.end();
+      for (auto it = c.peers.begin(); it != c.peers.end(); ++it) {
+        const Peer& p = it->second;
+        if ((p.keyed && p.taken) || !p.held.empty() || p.ever_taken != once_taken) continue;
+        ++count;
+        if (it->first != spare && (oldest == c.peers.end() || p.heard_order < oldest->second.heard_order)) oldest = it;
+      }
+      if (count <= bound || oldest == c.peers.end()) break;
+      forget_sender(c, oldest->first);
+    }
+  }
+}
+
 struct WindowContext {
   Console* console;
   const uint8_t* base;
@@ -624,9 +792,19 @@ const TagKey* link_of_sender(const void* context, const KeyId& id) {
   const auto* w = static_cast<const WindowContext*>(context);
   return link_key(*w->console, w->base, w->sender, id);
 }
+// The sender's window under the key, asked for once a datagram's tag held:
+// a sender heard for the first time gets its record, and the bounds of the
+// senders the game does not keep are kept. (A replay it refuses is not a
+// hearing: only a datagram taken keeps a link alive.)
 ReplayWindow* window_for(void* context, const KeyId& id) {
   auto* w = static_cast<WindowContext*>(context);
-  return &w->console->windows[{w->sender, id}];
+  Console& c = *w->console;
+  const auto [peer, fresh] = c.peers.try_emplace(w->sender);
+  if (fresh) {
+    peer->second.heard_order = ++c.hearings;
+    forget_former(c, w->sender);
+  }
+  return &c.windows[{w->sender, id}];
 }
 
 // A datagram to the tap, the settings' loss or the wire.
@@ -680,32 +858,58 @@ void send_held(Console& c, const uint8_t* base, uint32_t address) {
   }
 }
 
-bool kept_by_game(const Console& c, uint32_t address) {
-  const auto peer = c.peers.find(address);
-  return peer != c.peers.end() && peer->second.keyed;
+bool lately(uint64_t at, uint64_t now) { return at != 0 && now - at < kVouchTicks; }
+
+// How far a key stands from giving its place up: 2 it came in answer to
+// this console's hello lately (at most the hellos of kVouchTicks), 1 it
+// opened a datagram lately, 0 neither.
+int key_standing(const KnownKey& k, uint64_t now) {
+  if (lately(k.asked_at, now)) return 2;
+  return lately(k.opened_at, now) ? 1 : 0;
 }
 
-// Room for one more public key: the one heard longest ago whose address the
-// game does not keep gives its place up. False when the game keeps them all.
-bool make_room(Console& c) {
+// Room for one more public key: of the keys whose addresses the game does
+// not keep, the lowest standing heard longest ago gives its place up. False
+// when the game keeps them all.
+bool make_room(Console& c, uint64_t now) {
   if (c.publics.size() < kMaxPublicKeys) return true;
-  auto oldest = c.publics.end();
-  for (auto it = c.publics.begin(); it != c.publics.end(); ++it)
-    if (!kept_by_game(c, it->first) && (oldest == c.publics.end() || it->second.heard < oldest->second.heard))
-      oldest = it;
-  if (oldest == c.publics.end()) return false;
-  const uint32_t address = oldest->first;
-  std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
-  c.publics.erase(oldest);
+  auto chosen = c.publics.end();
+  int chosen_standing = 0;
+  for (auto it = c.publics.begin(); it != c.publics.end(); ++it) {
+    const int standing = key_standing(it->second, now);
+    if (chosen != c.publics.end() &&
+        (standing > chosen_standing || (standing == chosen_standing && it->second.heard >= chosen->second.heard)))
+      continue;
+    if (kept_by_game(c, it->first)) continue;
+    chosen = it;
+    chosen_standing = standing;
+  }
+  if (chosen == c.publics.end()) return false;
+  forget_public(c, chosen);
   return true;
 }
 
+// Whether this console sent `address` a budgeted hello in the last seconds.
+bool asked_lately(const Console& c, uint32_t address, uint64_t now) {
+  for (const SeenMark& m : c.asked)
+    if (m.address == address && lately(m.at, now)) return true;
+  return false;
+}
+
+// A held datagram of that sender waits: the waiting ones are tried again.
+void waiting_due_for(Console& c, uint32_t address) {
+  for (const Waiting& w : c.waiting)
+    if (w.used && w.sender() == address) c.waiting_due = true;
+}
+
 // A peer's public key from a trailer or a greeting; false when refused.
-bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key) {
+// `asked`: it came in a greeting from an address this console sent a hello.
+bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, bool asked = false) {
   const uint64_t now = now_ticks(base);
   const auto known = c.publics.find(address);
   if (known != c.publics.end() && known->second.key == key) {
-    known->second.heard = now;
+    known->second.heard = ++c.hearings;
+    if (asked) known->second.asked_at = now;
     return true;
   }
   if (known != c.publics.end()) {
@@ -713,34 +917,39 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
     // while the game keeps the address (retrying it through a silence too),
     // the link keeps the key it agreed.
     const auto peer = c.peers.find(address);
-    if (peer != c.peers.end() && peer->second.keyed && peer->second.linked) {
+    if (kept_by_game(c, address) && peer->second.linked) {
       refuse(c, base, Refusal::kKeyRefused, address,
              "it offers a new public key for a link this console keeps, which keeps the key it agreed");
       return false;
     }
-    std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
     if (peer != c.peers.end()) peer->second.linked = false;
-    c.publics.erase(known);
+    forget_public(c, known);
   }
-  if (!make_room(c)) {
+  if (!make_room(c, now)) {
     refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
     return false;
   }
-  c.publics[address] = {key, now};
+  c.publics[address] = {key, ++c.hearings, asked ? now : 0, 0};
   send_held(c, base, address);
+  waiting_due_for(c, address);
   return true;
 }
 
-// A hello within the second's budget.
-void greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id) {
+// A hello within the second's budget, to a sender whose sealed datagram
+// wants its key; `repeater`: it waited before.
+bool greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id,
+                    bool repeater) {
   const uint64_t now = now_ticks(base);
   if (now - c.hellos_since >= kSecondTicks) {
     c.hellos_since = now;
     c.hellos = 0;
   }
-  if (c.hellos >= kHellosPerSecond) return;
+  if (c.hellos >= (repeater ? kHellosPerSecond : kHellosPerSecond / 2)) return false;
   ++c.hellos;
+  c.asked[c.asked_next] = {to, now};
+  c.asked_next = (c.asked_next + 1) % c.asked.size();
   greet(c, fd, to, host_port, id, GreetingKind::kHello);
+  return true;
 }
 
 // An answer to a hello within the second's budgets; one past them is
@@ -772,8 +981,195 @@ void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_
   const OpenedGreeting greeting = OpenGreeting(bytes, sender, c.config.address, session_tag, &c);
   if (count_refused(c, base, greeting.verdict, sender)) return;
   ++c.counts.greetings;
-  if (take_public(c, base, sender, greeting.key) && greeting.kind == GreetingKind::kHello)
+  const bool asked = asked_lately(c, sender, now_ticks(base));
+  if (take_public(c, base, sender, greeting.key, asked) && greeting.kind == GreetingKind::kHello)
     answer_budgeted(c, base, s.fd, sender, host_port, greeting.id);
+}
+
+// A datagram that opened: its sender stands under the key, heard now.
+void take_opened(Console& c, const uint8_t* base, uint32_t sender, const KeyId& id) {
+  const uint64_t now = now_ticks(base);
+  ++c.counts.accepted;
+  Peer& peer = c.peers[sender];
+  if (!peer.keyed) {
+    peer.key = id;
+    peer.keyed = true;
+  }
+  peer.linked = true;
+  // A scripted loss holds until the game connects again.
+  if (!peer.lost) peer.connected = true;
+  peer.last_heard = now;
+  peer.heard_order = ++c.hearings;
+  if (auto known = c.publics.find(sender); known != c.publics.end()) {
+    known->second.heard = c.hearings;
+    known->second.opened_at = now;
+  }
+}
+
+// Marks a sender that had to wait; true when its mark was still there.
+bool mark_waited(Console& c, uint32_t sender, uint64_t now) {
+  if (!c.seen) {
+    c.seen = std::make_unique<std::array<SeenMark, kSeenMarks>>();
+    // Unknown to senders, so no flood can aim at a joiner's place.
+    if (getrandom(&c.seen_salt, sizeof c.seen_salt, 0) != static_cast<ssize_t>(sizeof c.seen_salt)) c.seen_salt = now;
+  }
+  uint64_t z = (sender ^ c.seen_salt) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  SeenMark& mark = (*c.seen)[(z ^ (z >> 31)) % kSeenMarks];
+  const bool again = mark.address == sender && mark.at != 0 && now - mark.at < kSeenTicks;
+  mark = {sender, now};
+  return again;
+}
+
+// A waiting datagram's claim on its place and on the next agreements: 2
+// its sender was asked for its key (it has none yet and was sent a hello,
+// or its key came in answer to one), 1 it waited before, 0 neither.
+int waiting_rank(const Console& c, const Waiting& w, uint64_t now) {
+  const auto known = c.publics.find(w.sender());
+  if (known == c.publics.end() ? w.asked : lately(known->second.asked_at, now)) return 2;
+  return w.repeater ? 1 : 0;
+}
+
+void give_up(Console& c, Waiting& w) {
+  w.used = false;
+  ++c.counts.no_link_key;
+}
+
+void expire_waiting(Console& c, const uint8_t* base) {
+  if (c.waiting.empty()) return;
+  const uint64_t now = now_ticks(base);
+  bool expired = false;
+  for (Waiting& w : c.waiting)
+    if (w.used && now - w.arrived >= kWaitTicks) {
+      give_up(c, w);
+      expired = true;
+    }
+  if (expired) report_drops(c, base);
+}
+
+// A sealed datagram that cannot be opened yet, for want of its sender's
+// public key or of an agreement this second, waits: the newest one per
+// sender; when every place is taken, a newcomer takes the place of the
+// lowest ranked that waited longest, unless that one ranks higher.
+void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const sockaddr_in& from,
+                 std::span<const uint8_t> bytes, const KeyId& id) {
+  const uint64_t now = now_ticks(base);
+  const uint32_t sender = ntohl(from.sin_addr.s_addr);
+  Waiting newcomer;
+  newcomer.from = from;
+  newcomer.repeater = mark_waited(c, sender, now);
+  // A sender that knows this console's public key while this console does
+  // not know its own (not yet, or no longer: a joiner's from its search may
+  // have given its place up): a hello asks it for its key.
+  if (!c.publics.count(sender)) newcomer.asked = greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), id,
+                                                                newcomer.repeater);
+  // Longer than any datagram a console seals: no place is given up for it.
+  if (bytes.size() > kMaxWaitingBytes) {
+    ++c.counts.no_link_key;
+    report_drops(c, base);
+    return;
+  }
+  Waiting* place = nullptr;
+  for (Waiting& w : c.waiting)
+    if (w.used && w.sender() == sender) {
+      give_up(c, w);
+      newcomer.repeater = newcomer.repeater || w.repeater;
+      newcomer.asked = newcomer.asked || w.asked;
+      place = &w;
+      break;
+    }
+  for (size_t i = 0; place == nullptr && i < c.waiting.size(); ++i)
+    if (!c.waiting[i].used) place = &c.waiting[i];
+  if (place == nullptr && c.waiting.size() < kMaxWaiting) {
+    c.waiting.emplace_back().bytes = std::make_unique<uint8_t[]>(kMaxWaitingBytes);
+    place = &c.waiting.back();
+  }
+  if (place == nullptr) {
+    Waiting* lowest = nullptr;
+    int lowest_rank = 0;
+    for (Waiting& w : c.waiting) {
+      const int rank = waiting_rank(c, w, now);
+      if (lowest == nullptr || rank < lowest_rank || (rank == lowest_rank && w.order < lowest->order)) {
+        lowest = &w;
+        lowest_rank = rank;
+      }
+    }
+    if (lowest_rank <= waiting_rank(c, newcomer, now)) {
+      give_up(c, *lowest);
+      place = lowest;
+    }
+  }
+  if (place == nullptr) {
+    ++c.counts.no_link_key;
+    report_drops(c, base);
+    return;
+  }
+  place->used = true;
+  place->repeater = newcomer.repeater;
+  place->asked = newcomer.asked;
+  place->fd = s.fd;
+  place->from = from;
+  place->id = id;
+  place->arrived = now;
+  place->order = ++c.waiting_arrivals;
+  place->length = bytes.size();
+  std::memcpy(place->bytes.get(), bytes.data(), bytes.size());
+  ++c.counts.held;
+  if (c.publics.count(sender)) c.waiting_for_agreement = true;
+  report_drops(c, base);
+}
+
+// The best ranked waiting datagram of this socket that opens now, copied
+// into the receive buffer: tried before the socket is read, so the
+// agreements of a new second go to the senders that waited first. False
+// when none opens.
+bool take_waiting(Console& c, const uint8_t* base, const HostSocket& s, size_t& got, size_t& offset, size_t& length,
+                  sockaddr_in& from) {
+  if (c.waiting.empty() || !(c.waiting_due || c.waiting_for_agreement)) return false;
+  const uint64_t now = now_ticks(base);
+  if (!c.waiting_due && !agreement_free(c, now)) return false;
+  c.waiting_due = false;
+  uint8_t* wire = c.wire.get();
+  while (true) {
+    const bool free = agreement_free(c, now);
+    Waiting* best = nullptr;
+    int best_rank = 0;
+    c.waiting_for_agreement = false;
+    for (Waiting& w : c.waiting) {
+      if (!w.used || !c.publics.count(w.sender())) continue;
+      const bool linked = c.links.count({w.sender(), w.id}) || kept_by_game(c, w.sender());
+      if (!linked) c.waiting_for_agreement = true;
+      if (w.fd != s.fd || (!free && !linked)) continue;
+      const int rank = waiting_rank(c, w, now);
+      if (best == nullptr || rank > best_rank || (rank == best_rank && w.order < best->order)) {
+        best = &w;
+        best_rank = rank;
+      }
+    }
+    if (best == nullptr) return false;
+    best->used = false;
+    got = best->length;
+    from = best->from;
+    std::memcpy(wire, best->bytes.get(), got);
+    const uint32_t sender = best->sender();
+    WindowContext windows{&c, base, sender};
+    const OpenedEnvelope opened = OpenEnvelope(std::span<const uint8_t>(wire, got), sender, c.config.address,
+                                               link_of_sender, &windows, window_for, &windows);
+    if (opened.verdict == EnvelopeVerdict::kUnknownKey) {
+      ++c.counts.no_link_key;
+      report_drops(c, base);
+      continue;
+    }
+    if (count_refused(c, base, opened.verdict, sender)) continue;
+    ++c.counts.opened_late;
+    take_opened(c, base, sender, opened.id);
+    offset = kEnvelopeHeaderSize;
+    length = opened.payload.size();
+    // More may be ready.
+    c.waiting_due = true;
+    return true;
+  }
 }
 
 uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
@@ -802,6 +1198,8 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
     // A secure send needs the key the peer's address was made under.
     auto peer = c.peers.find(address);
     if (peer == c.peers.end() || !peer->second.keyed) return fail(c, kWsaEHostUnreach);
+    // The game answers the address: it keeps it from now on.
+    peer->second.taken = peer->second.ever_taken = true;
     const KeyId id = peer->second.key;
     if (!c.keys.count(id) || own_pair(c) == nullptr) return fail(c, kWsaEHostUnreach);
     const TagKey* link = link_key(c, base, address, id);
@@ -834,9 +1232,12 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
   if (!c.wire) c.wire = std::make_unique<uint8_t[]>(kHostReceiveBuffer);
   uint8_t* wire = c.wire.get();
   const int fds[2] = {s.fd, s.broadcast_fd};
+  expire_waiting(c, base);
   for (int fd : fds) {
     if (fd < 0) continue;
     while (true) {
+      // What waited for a key or an agreement goes before what comes new.
+      if (fd == s.fd && take_waiting(c, base, s, got, offset, length, from)) return true;
       socklen_t from_length = sizeof from;
       const ssize_t n = ::recvfrom(fd, wire, kHostReceiveBuffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
                                    &from_length);
@@ -874,25 +1275,14 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
       const OpenedEnvelope opened =
           OpenEnvelope(bytes, sender, c.config.address, link_of_sender, &windows, window_for, &windows);
       if (opened.verdict == EnvelopeVerdict::kUnknownKey && c.keys.count(opened.id)) {
-        // A sender that knows this console's public key while this console
-        // does not know its own (not yet, or no longer: a joiner's from its
-        // search may have given its place up): a hello asks it for its key.
-        ++c.counts.no_link_key;
-        if (!c.publics.count(sender)) greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), opened.id);
-        report_drops(c, base);
+        hold_sealed(c, base, s, from, bytes, opened.id);
         continue;
       }
       if (count_refused(c, base, opened.verdict, sender)) continue;
-      ++c.counts.accepted;
-      Peer& peer = c.peers[sender];
-      if (!peer.keyed) {
-        peer.key = opened.id;
-        peer.keyed = true;
-      }
-      peer.linked = true;
-      // A scripted loss holds until the game connects again.
-      if (!peer.lost) peer.connected = true;
-      peer.last_heard = now_ticks(base);
+      // What it sent before waits no more.
+      for (Waiting& w : c.waiting)
+        if (w.used && w.sender() == sender) give_up(c, w);
+      take_opened(c, base, sender, opened.id);
       offset = kEnvelopeHeaderSize;
       length = opened.payload.size();
       return true;
@@ -1086,6 +1476,7 @@ TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
   Peer& peer = c.peers[address];
   peer.key = id;
   peer.keyed = true;
+  peer.taken = peer.ever_taken = true;
   // A peer whose public key is not known is greeted at once on the same
   // port of each secure socket, so the link key is ready by the first send.
   if (!c.publics.count(address))
@@ -1124,6 +1515,7 @@ TB_GUEST_FUNCTION(__imp__XNetUnregisterInAddr) {
   TB_NET_CONSOLE;
   if (auto peer = c.peers.find(ctx.r3.u32); peer != c.peers.end()) {
     peer->second.keyed = false;
+    peer->second.taken = false;
     peer->second.connected = false;
     peer->second.lost = false;
     peer->second.held.clear();

@@ -142,7 +142,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   for (rex::GuestFunctionSlot* s : SlotList{&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
   Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   InstallFunctionTable();
-  network_ = std::make_unique<PeerNetwork>(consoles, 31, place_.value_or(ProcessNetworkPlace()), elsewhere_);
+  network_ = std::make_unique<PeerNetwork>(consoles, network_seed_, place_.value_or(ProcessNetworkPlace()), elsewhere_);
   ASSERT_TRUE(network_->ok());
   for (int i = 0; i < consoles; ++i) {
     if (!network_->here(i)) continue;

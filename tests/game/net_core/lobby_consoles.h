@@ -56,6 +56,8 @@ class LobbyConsolesTest : public NetConsolesTest {
   bool system_link_doubled_ = false;
   // Links are watched as built (else a peer's link never fails).
   bool link_upkeep_ = false;
+  // The seed of the draws that impair the links.
+  uint32_t network_seed_ = 31;
 
   // Consoles another process runs, at their addresses in `place_` and under
   // `session_key_` (when set): this process neither starts nor steps them.

@@ -25,7 +25,7 @@ void OnlineBench::SetUp() {
   set_int_ = &Double(slots::PropertySetInt32, store);
   set_byte_ = &Double(slots::PropertySetUInt8, [this](PPCContext& c, uint8_t*) { value_[c.r3.u32] = c.r4.u32 & 0xFF; });
   Double(slots::PeerConnectStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = failed_.contains(c.r3.u32) ? 1 : 0; });
-  Double(slots::PeerActiveTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::PeerActiveTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = retried_.contains(c.r3.u32) ? 1 : 0; });
   Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_ms_; });
   random_ = &Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
     c.r3.u64 = draws_.empty() ? 0 : draws_.front();

@@ -34,6 +34,7 @@ class OnlineBench : public PeerBench {
   std::map<uint32_t, uint32_t> value_;                          // property -> own value
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> reported_;  // (property, peer) -> value
   std::set<uint32_t> failed_;                                   // peers whose connection failed
+  std::set<uint32_t> retried_;                                  // peers whose connection is being retried
   std::deque<uint32_t> draws_;                                  // RandomInt's answers, then 0
   uint32_t now_ms_ = 1;
   CallRecorder* set_bool_ = nullptr;

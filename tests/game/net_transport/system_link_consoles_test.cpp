@@ -92,6 +92,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       const bool online = host_online_ && i == kHost;
       if (online) m.Call(slots::OnlineStateUpdate);
       if (link_upkeep_ && !online) {
+        if (client_votes_) m.Call(slots::DropVoteUpdate);
         m.Call(slots::PeerSupervise);
         for (uint32_t r : remote)
           if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
@@ -134,6 +135,8 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   std::function<void(PeerMachine&, int)> screens_;
   // The host runs its online frame (OnlineStateUpdate) every frame.
   bool host_online_ = false;
+  // Clients watching their links cast their drop votes too.
+  bool client_votes_ = false;
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
   // Console i's record of the peer with that id, or 0.
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
@@ -1064,6 +1067,141 @@ TEST_F(StrangerTest, AMinuteOfSealedGarbageOfEveryClassLeavesTheMatchGoing) {
   EXPECT_GT(after.not_admitted, before.not_admitted) << "messages from a sender it has not admitted";
   ExpectTheMatchGoesOn();
 }
+
+// Four consoles, the last on a link that loses 60 % of what it sends and of
+// what is sent to it, for three minutes of their time, the clients voting
+// on the peers whose links to them fail. However the loss falls (a seed a
+// case), no clean console is removed or loses its host; when a vote
+// against or by the lossy console comes to a dispute, the host weighs its
+// own links and drops the lossy one.
+class LossyLinkTest : public SystemLinkConsolesTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  static constexpr int kLossy = 3;
+  LossyLinkTest() {
+    link_upkeep_ = true;
+    client_votes_ = true;
+    network_seed_ = GetParam();
+  }
+};
+
+TEST_P(LossyLinkTest, TheLossyConsoleIsTheOneRemovedAndTheCleanOnesNeverAre) {
+  Start(4, 0);
+  Host();
+  for (int i = 1; i < 4; ++i) FindAndJoin(i);
+  if (HasFatalFailure()) return;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 4; ++i) ids.push_back(OwnId(i));
+  FramesUntil([] { return false; }, 120);
+  for (int j = 0; j < kLossy; ++j) {
+    network_->Impair(kLossy, j, {.loss = 0.6});
+    network_->Impair(j, kLossy, {.loss = 0.6});
+  }
+  LogCapture log;
+  int removed_at = -1;
+  for (int f = 0; f < 180 * 60; ++f) {
+    Step();
+    ASSERT_FALSE(stopped_);
+    for (int i : {1, 2}) {
+      ASSERT_NE(PeerWithId(kHost, ids[i]), 0u) << "the host removed clean console " << i << " at " << f / 60.0 << " s";
+      ASSERT_NE(PeerWithId(i, ids[kHost]), 0u) << "clean console " << i << " lost its host at " << f / 60.0 << " s";
+      ASSERT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+    }
+    if (removed_at < 0 && PeerWithId(kHost, ids[kLossy]) == 0) removed_at = f;
+  }
+  // Whatever went, went for the lossy console.
+  const std::string lossy = std::to_string(ids[kLossy]);
+  bool voted = false;
+  for (const std::string& line : log.lines()) {
+    if (line.find("TBLINK the host drops peer ") != std::string::npos) {
+      voted = true;
+      EXPECT_NE(line.find("TBLINK the host drops peer " + lossy + " ("), std::string::npos) << line;
+    }
+    if (line.find(" is removed from the game") != std::string::npos) {
+      EXPECT_NE(line.find("TBLINK peer " + lossy + " is removed"), std::string::npos) << line;
+    }
+  }
+  if (removed_at < 0)
+    std::printf("[ LOSSY    ] seed %u: the lossy console played on to the end\n", GetParam());
+  else
+    std::printf("[ LOSSY    ] seed %u: the lossy console was removed %.1f s into the loss, %s\n", GetParam(),
+                removed_at / 60.0, voted ? "by a disputed vote" : "its link failing on its own");
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyLinkTest, testing::Range(1u, 31u));
+
+// A stranger who heard the host's search answer floods it from new
+// addresses while a console searches and joins: spoofed hellos tagged with
+// the session key, or datagrams each sealed under the link key the host
+// derives for an address after its hello. The join, started 1.25 s into the
+// flood, completes within its ten seconds; the time it took is printed.
+struct JoinFlood {
+  const char* name;
+  uint32_t hellos, sealed;  // a second
+};
+class FloodedJoinTest : public SystemLinkConsolesTest, public testing::WithParamInterface<JoinFlood> {};
+
+TEST_P(FloodedJoinTest, AConsoleJoinsWithinItsTenSeconds) {
+  const JoinFlood& k = GetParam();
+  Start(2, 0);
+  Host();
+  M(1).Call(slots::FoundGamesClear);
+  M(1).Call(slots::DiscoveryProbeSend);
+  FramesUntil([&] { return M(1).Call(slots::FoundGamesCount).u32() > 0; });
+  ASSERT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 1u);
+  const uint32_t entry = M(1).Call(slots::FoundGameEntry, {0}).u32();
+  // What every search answer gives away: the session key and the host's public key.
+  netlib::KeyId id;
+  netlib::ExchangeKey key;
+  rex::ReadBytes(B(1), entry + 8, id.data(), id.size());
+  rex::ReadBytes(B(1), entry + 16, key.data(), key.size());
+  netlib::PublicKey host_key{};
+  for (const netlib::OutgoingDatagram& d : network_->sent(kHost)) {
+    size_t length = 0;
+    if (d.to_address == network_->address(1)) netlib::ReadTrailer(d.bytes, host_key, length);
+  }
+  const uint32_t host = network_->address(kHost);
+  const uint16_t port = static_cast<uint16_t>(network_->port_base() + kDatagramPort);
+  const netlib::TagKey session(key);
+  const auto pair = netlib::KeyPair::Make();
+  ASSERT_TRUE(pair);
+  SpoofedSender spoof;
+  ASSERT_TRUE(spoof.ok());
+  uint32_t next_address = 0x7F700000;
+  uint64_t due_hellos = 0, due_sealed = 0;
+  const std::vector<uint8_t> junk{0, 1, 0x55};  // a count and one byte: no join request
+  std::mt19937 random(9);
+  screens_ = [&](PeerMachine&, int i) {
+    if (i != kHost) return;
+    // This frame's share, sent for the host's next read.
+    due_hellos += k.hellos;
+    due_sealed += k.sealed;
+    for (; due_hellos >= 60; due_hellos -= 60) {
+      netlib::PublicKey spoofed;
+      for (uint8_t& b : spoofed) b = static_cast<uint8_t>(random());
+      const uint32_t from = next_address++;
+      spoof.Send(from, host, port, netlib::SealGreeting(id, session, netlib::GreetingKind::kHello, from, host, spoofed));
+    }
+    for (; due_sealed >= 60; due_sealed -= 60) {
+      const uint32_t from = next_address++;
+      spoof.Send(from, host, port,
+                 netlib::SealGreeting(id, session, netlib::GreetingKind::kHello, from, host, pair->public_key()));
+      netlib::LinkKey link{};
+      pair->Agree(host_key, from, host, id, key, link);
+      spoof.Send(from, host, port, netlib::SealEnvelope(id, netlib::TagKey(link), 1, from, host, junk));
+    }
+  };
+  FramesUntil([] { return false; }, 75);
+  const FoundGameRecord& found = View<FoundGameRecord>(B(1), entry);
+  M(1).Call(slots::SessionJoinStart, {entry + 8, entry + 16, entry + 32, found.config, 1});
+  const int frames = FramesUntil([&] { return NetState(B(1)).mode == 4; }, 600);
+  ASSERT_EQ(NetState(B(1)).mode, 4) << "joined within ten seconds";
+  EXPECT_NE(PeerWithId(kHost, OwnId(1)), 0u) << "and the host keeps the joiner";
+  std::printf("[ FLOOD    ] %s: the console joined %.2f s after it started to\n", k.name, frames / 60.0);
+  EXPECT_LT(frames, 120) << "the request waits for the next second's agreements at most";
+}
+INSTANTIATE_TEST_SUITE_P(Floods, FloodedJoinTest,
+                         testing::Values(JoinFlood{"Hellos1000", 1000, 0}, JoinFlood{"Hellos10000", 10000, 0},
+                                         JoinFlood{"Sealed600", 0, 600}),
+                         [](const testing::TestParamInfo<JoinFlood>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tb::test

@@ -45,7 +45,12 @@ struct EnvelopeCounts {
   uint64_t other_version = 0;  // the magic of another version of this program
   uint64_t no_trailer = 0;     // a plain datagram without a public key trailer
   uint64_t unknown_key = 0;
-  uint64_t no_link_key = 0;  // sealed by a sender whose public key is not known yet
+  // Sealed datagrams held until their sender's public key or a link
+  // agreement came, and those of them that opened then; a held one given
+  // up (past its wait, or for a newer one) counts in no_link_key.
+  uint64_t held = 0;
+  uint64_t opened_late = 0;
+  uint64_t no_link_key = 0;  // sealed by a sender whose link key could not be had
   uint64_t key_refused = 0;  // a new public key for a live link, or past the table's room
   uint64_t bad_tag = 0;
   uint64_t replayed = 0;
@@ -63,6 +68,17 @@ enum class DropCause { kOversized, kUnknownSender, kBadCount, kNoReader, kRefuse
 // cause are logged at the default level, at most once a minute of the
 // console's time while they go on.
 void CountDrop(const uint8_t* base, DropCause cause);
+
+// What a console keeps per sender, which floods of new addresses must not
+// grow past its bounds.
+struct SenderState {
+  size_t public_keys = 0;
+  size_t link_keys = 0;
+  size_t peer_records = 0;
+  size_t replay_windows = 0;
+  size_t waiting = 0;  // sealed datagrams held for a key or an agreement
+};
+SenderState SenderStateOf(const uint8_t* base);
 
 // The link to a known address reads lost from now on, until the game
 // connects to it again and a datagram from it is heard.
