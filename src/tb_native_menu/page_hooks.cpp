@@ -105,7 +105,7 @@ bool is_name_row(const Row& row) { return row.setting != nullptr && std::strcmp(
 // followed by "..." when all do not (a single key stays as it is).
 void fit_keys(PPCContext& ctx, uint8_t* base, uint32_t id, const std::string& keys, float room) {
   size_t cut = keys.size();
-  while (static_cast<float>(measure(ctx, base, custom_text(id)).first) > room && cut != 0) {
+  while (static_cast<float>(measure(ctx, base, custom_text(id)).first) > room) {
     cut = keys.rfind(", ", cut - 1);
     if (cut == std::string::npos) break;
     SetCustomText(base, id, keys.substr(0, cut) + ", ...");
