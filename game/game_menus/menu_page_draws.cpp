@@ -138,6 +138,16 @@ void box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y0, fl
   slots::DrawBox.Call(ctx, base, colour, x0, y0, x1, y1, 0u, 0u);
 }
 
+// The cursor's row: its bar is only a shade lighter than the others and its
+// text pulses down to near the bar's colour, so the port rules the bar above
+// and below in the heading's colour, a unit outside it, to tell the row
+// apart.
+void lit_row_rules(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1) {
+  const uint32_t colour = Load32(base, kMenuTextColourHigh);
+  box(ctx, base, colour, x0 - 1.0f, y0 - 1.0f, x1 + 1.0f, y0);
+  box(ctx, base, colour, x0 - 1.0f, y1, x1 + 1.0f, y1 + 1.0f);
+}
+
 // One block of text through DrawMenuTextBlock at (x, y).
 void text_block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour, uint32_t width,
                 uint32_t height, uint32_t advance) {
@@ -277,6 +287,7 @@ TB_GUEST_SIGNED_FUNCTION(MainPageListDraw) {
     const bool lit = row == S32(base, kInGameMenuRow);
     const auto fy = static_cast<float>(y);
     box(ctx, base, lit ? kMainBarLit : kMainBarColour, left - 2.0f, fy, left - 2.0f + bar_w, fy + bar_h);
+    if (lit) lit_row_rules(ctx, base, left - 2.0f, fy, left - 2.0f + bar_w, fy + bar_h);
     const uint32_t text = slots::TextById.Call(ctx, base, Load32(base, kMainPageItemTexts + 4 * row));
     text_object(ctx, base, text, left, fy, Load32(base, lit ? kMenuHighlightColour : kMenuTextColour));
     y += S32(base, kMainListRowStep);

@@ -25,8 +25,7 @@ float row_y(int row) { return kRowPitch * static_cast<float>(row) + kFirstRowY; 
 std::string key_text(int row) {
   if (row == 0) return "Mouse";
   if (KeyRebindActive() && row == SelectedRebindRow()) return "Press a key";
-  const std::string keys = KeyDisplayName(kKeyBindingTable[row].setting);
-  return keys == "Wheel Up, Wheel Down" ? "Mouse Wheel" : keys;
+  return KeyDisplayName(kKeyBindingTable[row].setting);
 }
 
 }  // namespace

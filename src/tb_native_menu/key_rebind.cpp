@@ -1,5 +1,6 @@
 #include "tb_native_menu/key_rebind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -155,17 +156,27 @@ void EndRowEdit() {
 
 std::string KeyDisplayName(const char* setting) {
   const std::string value = setting != nullptr ? SettingText(setting) : std::string();
-  std::string out;
+  std::vector<std::string_view> names;
   std::string_view rest = value;
   while (true) {
     const size_t comma = rest.find(',');
     const std::string_view piece = trim(rest.substr(0, comma));
-    if (!piece.empty()) {
-      if (!out.empty()) out += ", ";
-      out += friendly(piece);
-    }
+    if (!piece.empty()) names.push_back(friendly(piece));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
+  }
+  // The wheel's two ways bound together read as the wheel, at the first
+  // one's place.
+  const auto up = std::find(names.begin(), names.end(), "Wheel Up");
+  const auto down = std::find(names.begin(), names.end(), "Wheel Down");
+  if (up != names.end() && down != names.end()) {
+    *std::min(up, down) = "Mouse Wheel";
+    names.erase(std::max(up, down));
+  }
+  std::string out;
+  for (const std::string_view name : names) {
+    if (!out.empty()) out += ", ";
+    out += name;
   }
   return out.empty() ? "(none)" : out;
 }

@@ -26,8 +26,8 @@ void BeginRowEdit(const Row& row);
 void KeyRebindStep();
 void EndRowEdit();
 
-// The binding as the player reads it: friendlier names joined by ", ", or
-// "(none)".
+// The binding as the player reads it: friendlier names joined by ", " (the
+// wheel's two ways as one, "Mouse Wheel"), or "(none)".
 std::string KeyDisplayName(const char* setting);
 
 // The in-game controls page: row 0 is the mouse, rows 1..15 the bindings.

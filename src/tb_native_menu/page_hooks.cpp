@@ -42,6 +42,9 @@ constexpr float kRowBandOffset = 13.0f;  // a row's pointer band is centred belo
 constexpr float kTrackWidth = 60.0f;
 constexpr float kLeftArrowX = 227.0f, kRightArrowX = 357.0f;
 constexpr float kColumnGap = 10.0f;  // least room between a label and its value
+// Values end as far in from the page's right edge (the menu plane's 440) as
+// the labels start from its left, clear of the screen's prompts.
+constexpr float kPageRight = 440.0f - kLabelX;
 constexpr uint32_t kFirstRowText = 61456;
 constexpr uint32_t kLeftArrowText = 61576, kRightArrowText = 61577;
 constexpr uint32_t kCrosshairText = 61578, kRunSetupText = 61579, kCameraBobText = 61580;
@@ -98,6 +101,17 @@ void leave_pages(uint8_t* base) { screen::GoBack(base, 7); }
 
 bool is_name_row(const Row& row) { return row.setting != nullptr && std::strcmp(row.setting, "tb_username") == 0; }
 
+// A binding's keys in the text `id`, as many of them as fit in `room`
+// followed by "..." when all do not (a single key stays as it is).
+void fit_keys(PPCContext& ctx, uint8_t* base, uint32_t id, const std::string& keys, float room) {
+  size_t cut = keys.size();
+  while (static_cast<float>(measure(ctx, base, custom_text(id)).first) > room) {
+    cut = keys.rfind(", ", cut - 1);
+    if (cut == std::string::npos) break;
+    SetCustomText(base, id, keys.substr(0, cut) + ", ...");
+  }
+}
+
 void draw_page(PPCContext& ctx, uint8_t* base, int32_t page) {
   if (!EnsureCustomTextBlock(base)) return;
   const RowList rows = BuildPage(page);
@@ -116,6 +130,9 @@ void draw_page(PPCContext& ctx, uint8_t* base, int32_t page) {
     if (text.empty() && rows[i].kind != RowKind::kSlider) continue;
     value_x = std::max(value_x, kLabelX + static_cast<float>(measure(ctx, base, custom_text(label)).first) + kColumnGap);
   }
+  for (size_t i = 0; i < n; ++i)
+    if (rows[i].kind == RowKind::kKeyBinding && !EditingSetting(rows[i].setting))
+      fit_keys(ctx, base, kFirstRowText + 2 * static_cast<uint32_t>(i) + 1, RowValueText(rows[i]), kPageRight - value_x);
   g_input.value_x = value_x;
   const float shift = value_x - kValueX;
   for (size_t i = 0; i < n; ++i) {

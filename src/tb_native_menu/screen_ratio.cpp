@@ -38,6 +38,7 @@ struct RatioState {
   int32_t applied = -1;
   int32_t countdown = 0;
   std::string last_text;
+  bool on_front_end = false;
 };
 RatioState g_state;
 
@@ -71,8 +72,12 @@ void ScreenRatioTick(uint8_t* base) {
     }
   }
   const std::string text = rex::cvar::GetFlagByName("tb_screen_ratio").value_or("");
-  if (text != s.last_text) {
+  // The front end's ratio differs from the stages', so a stage's start and
+  // its return to the front end are checked at once too.
+  const bool front_end = static_cast<int32_t>(rex::Load32(base, kCurrentStage)) == kFrontEndStage;
+  if (text != s.last_text || front_end != s.on_front_end) {
     s.last_text = text;
+    s.on_front_end = front_end;
   } else if (--s.countdown > 0) {
     return;
   }
@@ -90,9 +95,12 @@ void ScreenRatioTick(uint8_t* base) {
   } else if (text == "4:3") {
     index = 0;
   } else if (text == "21:9" || aspect >= 2.2f) {
-    // The front end is drawn for 16:9 at most.
-    index = static_cast<int32_t>(rex::Load32(base, kCurrentStage)) == kFrontEndStage ? 1 : 2;
+    index = 2;
   }
+  // The front end is laid out for 16:9, whatever is asked: a narrower
+  // screen shows only the middle of its 2D layout, and it is drawn for 16:9
+  // at most. The picture keeps 16:9 between bars.
+  if (front_end) index = 1;
   const uint32_t word = rex::Load32(base, slot + kSlotOptionWord);
   const uint32_t changed = (word & ~kRatioBits) | kRatios[index].bits;
   if (changed != word) rex::Store32(base, slot + kSlotOptionWord, changed);

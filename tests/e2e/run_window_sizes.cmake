@@ -13,11 +13,18 @@
 # instead (STAGE_COUNT) and reads the HUD's count back (TEXT_CHECK). The pictures are taken again
 # until they pass or TIME_LIMIT runs out (the menu keeps still for 30 s
 # before the title comes back, so a picture that is wrong stays wrong); the
-# last one of each case is kept.
+# last one of each case is kept. WALK cases walk the front end instead
+# (WALK_SCRIPT, whose steps WALK_STEPS names): the program keeps each step's
+# picture as the window shows it (WORK/<case>_steps), the main menu's is
+# checked as above, and each step's picture, cut to its PICTURE place
+# (WORK/<case>_shown), has its texts read back (step_checks.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
 synthetic_install(${COMPILER})
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 configure_file(${STAGE_SCRIPT} ${WORK}/stage_script.txt COPYONLY)
+configure_file(${WALK_SCRIPT} ${WORK}/walk.txt COPYONLY)
+configure_file(${WALK_STEPS} ${WORK}/walk_steps.txt COPYONLY)
 synthetic_start_display()
 set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
 set(menu_colour 232,224,200)
@@ -144,8 +151,103 @@ function(wait_for_window window shot size check)
   set(problems "${problems}" PARENT_SCOPE)
 endfunction()
 
+# What the walk's steps show, where a 1280 x 720 picture of the front end
+# has it (the menu plane's 440 x 330 on the whole of it): the multiplayer
+# menu's caption and rows, host or join's rows, OPTIONS' ten rows, the
+# keyboard and mouse page's rows and the button bindings' (their values
+# before the page's right edge, x 1076), the stage grid's cell and the
+# difficulty screen's heading and rows (TEXT_READS); the BACK prompt up the
+# screen's right side (TURNED_READS; the stage grid's is black on its dark
+# backdrop, which OCR does not read); the pointer the arrows put beside a
+# list, level with its row, and that row highlighted (POINTER, HIGHLIGHT).
+set(walk_options "INFORMATION|Keyboard & Mouse|Gamepad Settings|Gamepad Look|Video Settings|Online Settings|GAME OPTIONS|Check for Updates|CAST|BACK")
+set(walk_reads "system link row@100,40,1100,340=MULTIPLAYER|SPLIT SCREEN|SYSTEM LINK"
+    "host row@100,150,1100,250=SYSTEM LINK|HOST A GAME|JOIN A GAME" "options@150,230,1100,450=${walk_options}"
+    "mouse page@150,170,950,480=Invert Look Up/Down|Invert Look Left/Right|Mouse Look: ON|Keyboard Controls: ON|Movement|Buttons|Done"
+    "key bindings@150,160,926,440=Activate: E|Cycle Gadgets: Q|Reload: R|Cycle Weapons: Mouse Wheel|Precise Aim: Right Click|Toggle Graphics: F|Crouch: Ctrl|Done"
+    "stage grid@60,180,600,60=SYNTHETIC" "difficulty@150,240,1000,120=STAGE 9: SYNTHETIC STAGE|DIFFICULTY"
+    "difficulty@300,370,900,220=EASY|MEDIUM|HARD")
+set(walk_turned "")
+foreach(step "system link row" "host row" "options" "mouse page" "key bindings" "difficulty")
+  list(APPEND walk_turned "${step}@1080,480,160,220=BACK")
+endforeach()
+set(walk_pointer "system link row@0,200,1280,200=SYSTEM LINK" "host row@0,150,1280,250=HOST A GAME"
+    "options@0,230,1280,450=Online Settings" "mouse page@0,170,1280,480=Mouse Look" "stage grid@0,100,640,200"
+    "second row pointed@0,370,1280,220=MEDIUM")
+set(walk_highlight "system link row@100,200,1100,200=SYSTEM LINK" "host row@100,150,1100,250=HOST A GAME"
+    "options@150,230,1100,450=Online Settings" "second row pointed@300,370,900,220=MEDIUM")
+
+# The items ("step@x,y,w,h[=names]", in a 1280 x 720 picture's pixels) of
+# the lists named, for a picture of w x h: the same names, the lists' own.
+function(scaled_checks w h)
+  foreach(list IN LISTS ARGN)
+    set(items "")
+    foreach(item IN LISTS walk_${list})
+      string(REGEX MATCH "^(.*)@([0-9]+),([0-9]+),([0-9]+),([0-9]+)(=.*)?$" parsed "${item}")
+      set(step "${CMAKE_MATCH_1}")
+      set(names "${CMAKE_MATCH_6}")
+      math(EXPR x "${CMAKE_MATCH_2} * ${w} / 1280")
+      math(EXPR y "${CMAKE_MATCH_3} * ${h} / 720")
+      math(EXPR rw "${CMAKE_MATCH_4} * ${w} / 1280")
+      math(EXPR rh "${CMAKE_MATCH_5} * ${h} / 720")
+      list(APPEND items "${step}@${x},${y},${rw},${rh}${names}")
+    endforeach()
+    set(${list} "${items}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# The picture of the walk's last step, kept in `taken`.
+function(walk_last_picture taken out)
+  set(PICTURES ${taken})
+  step_checks_read(${WORK}/walk_steps.txt)
+  set(${out} ${last_picture} PARENT_SCOPE)
+endfunction()
+
+# Sets `problems` to what the walk's pictures (in `taken`) of a window of
+# `size` show wrong, the front end expected at `place`.
+function(walk_checks taken shown size place)
+  set(PICTURES ${taken})
+  step_checks_read(${WORK}/walk_steps.txt)
+  set(found "")
+  foreach(name IN LISTS names)
+    step_picture("${name}" picture)
+    if(NOT EXISTS ${picture})
+      list(APPEND found "no picture of step '${name}'")
+    endif()
+  endforeach()
+  if(found)
+    set(problems "${found}" PARENT_SCOPE)
+    return()
+  endif()
+  step_picture("main menu" menu)
+  check_shot(${menu} ${size} ${place} "")
+  set(found "${problems}")
+  string(REGEX MATCH "^([0-9]+)x([0-9]+)" m "${place}")
+  set(pw ${CMAKE_MATCH_1})
+  set(ph ${CMAKE_MATCH_2})
+  file(REMOVE_RECURSE ${shown})
+  file(MAKE_DIRECTORY ${shown})
+  foreach(name IN LISTS names)
+    step_picture("${name}" picture)
+    get_filename_component(file ${picture} NAME)
+    execute_process(COMMAND convert ${picture} -crop ${place} +repage ${shown}/${file} RESULT_VARIABLE cut)
+    if(NOT cut EQUAL 0)
+      list(APPEND found "the picture of step '${name}' cannot be cut to ${place}")
+    endif()
+  endforeach()
+  set(PICTURES ${shown})
+  scaled_checks(${pw} ${ph} reads turned pointer highlight)
+  set(TEXT_READS "${reads}")
+  set(TURNED_READS "${turned}")
+  set(POINTER "${pointer}")
+  set(HIGHLIGHT "${highlight}")
+  step_text_checks(text_failures)
+  list(APPEND found ${text_failures})
+  set(problems "${found}" PARENT_SCOPE)
+endfunction()
+
 function(run_case name)
-  cmake_parse_arguments(C "FPS" "SIZE;PICTURE;RESIZE;RESIZED;STAGE_COUNT" "SETTINGS;LOG" ${ARGN})
+  cmake_parse_arguments(C "FPS;WALK" "SIZE;PICTURE;RESIZE;RESIZED;STAGE_COUNT" "SETTINGS;LOG" ${ARGN})
   string(REGEX REPLACE "[^A-Za-z0-9]+" "_" file "${name}")
   set(log ${WORK}/${file}.log)
   set(settings "tb_debug_input_file = \"${WORK}/script.txt\"\n")
@@ -156,6 +258,16 @@ function(run_case name)
   if(C_STAGE_COUNT)
     set(settings "tb_debug_input_file = \"${WORK}/stage_script.txt\"\ntb_debug_state_frames = 10\n")
     set(until "TBSTATE frame [0-9]+ stage 9 [^\n]* hand 4 rounds 8 [^\n]* held 0")
+  endif()
+  # WALK: until the last step's picture is written.
+  set(taken ${WORK}/${file}_steps)
+  if(C_WALK)
+    file(REMOVE_RECURSE ${taken})
+    file(MAKE_DIRECTORY ${taken})
+    set(settings "tb_debug_input_file = \"${WORK}/walk.txt\"\ntb_debug_state_frames = 10\n")
+    string(APPEND settings "tb_debug_step_file = \"${WORK}/walk_steps.txt\"\ntb_debug_step_pictures = \"${taken}\"\n")
+    walk_last_picture(${taken} last_picture)
+    set(until "TBCAPTURE frame [0-9]+ written to ${last_picture} ")
   endif()
   foreach(setting IN LISTS C_SETTINGS)
     string(APPEND settings "${setting}\n")
@@ -181,6 +293,8 @@ function(run_case name)
   set(case_failures "")
   if(NOT text MATCHES "${until}")
     list(APPEND case_failures "the run never showed '${until}' (log: ${log})")
+  elseif(C_WALK)
+    # Its pictures are checked once the program has ended (below).
   elseif(C_STAGE_COUNT)
     execute_process(COMMAND xdotool search --sync --name "^Tamberlyn Q88$" OUTPUT_VARIABLE window TIMEOUT 30)
     string(REGEX MATCH "[0-9]+" window "${window}")
@@ -213,6 +327,12 @@ function(run_case name)
   # Ends with the program: its log is complete.
   execute_process(COMMAND sh -c "while kill -0 ${pid} 2>/dev/null; do sleep 0.1; done" TIMEOUT 30)
   file(READ ${log} text)
+  if(C_WALK AND NOT case_failures)
+    walk_checks(${taken} ${WORK}/${file}_shown ${C_SIZE} ${C_PICTURE})
+    foreach(p IN LISTS problems)
+      list(APPEND case_failures "${p} (pictures: ${taken})")
+    endforeach()
+  endif()
   synthetic_vulkan_failures("${text}" case_failures)
   foreach(line IN LISTS C_LOG)
     if(NOT text MATCHES "${line}")
@@ -221,6 +341,8 @@ function(run_case name)
   endforeach()
   if(case_failures)
     message("window ${name}: failed")
+  elseif(C_WALK)
+    message("window ${name}: the front end whole at ${C_PICTURE}, its texts read back (${taken})")
   elseif(C_STAGE_COUNT)
     message("window ${name}: the HUD's count reads at ${C_STAGE_COUNT} (${WORK}/${file}.png)")
   elseif(C_RESIZE)
@@ -234,8 +356,8 @@ function(run_case name)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# A 4:3 window: the game draws for 4:3, which fills it.
-run_case("960x720" SIZE 960x720 PICTURE 960x720+0+0
+# A 4:3 window: the front end keeps its 16:9 between bars above and below.
+run_case("960x720" SIZE 960x720 PICTURE 960x540+0+90
          SETTINGS "tb_window_width = 960" "tb_window_height = 720")
 # The 16:9 picture asked for in a 4:3 window: bars above and below.
 run_case("800x600 at 16:9" SIZE 800x600 PICTURE 800x450+0+75
@@ -251,6 +373,14 @@ run_case("1024x576 with the frame rate" SIZE 1024x576 PICTURE 1024x576+0+0 FPS
 run_case("resized to the display" SIZE 1280x720 PICTURE 1280x720+0+0 RESIZE 1280x800 RESIZED 1280x720+0+40)
 # Resized to a 2:1 window (the game stays at 16:9): bars at the sides.
 run_case("resized to 2:1" SIZE 1280x720 PICTURE 1280x720+0+0 RESIZE 1100x550 RESIZED 978x550+61+0)
+# The front end walked in a 4:3 and in a portrait window, each between bars
+# above and below: the multiplayer menu, host or join, OPTIONS, the keyboard
+# and mouse page and its button bindings, the stage grid and the difficulty
+# screen, whole and read back.
+run_case("the front end at 640x480" SIZE 640x480 PICTURE 640x360+0+60 WALK
+         SETTINGS "tb_window_width = 640" "tb_window_height = 480")
+run_case("the front end at 640x800" SIZE 640x800 PICTURE 640x360+0+220 WALK
+         SETTINGS "tb_window_width = 640" "tb_window_height = 800")
 # The stage in a 4:3 window (the game draws for 4:3, which fills it), once
 # the weapon is up: the HUD's rounds, 8 in the hand and 16 in reserve, read
 # whole in the picture's lower right (tb-text-check).

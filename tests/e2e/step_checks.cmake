@@ -30,6 +30,8 @@
 #   With TEXT_CHECK (tb-text-check), the texts read back by OCR:
 #   TEXT_READS "step@x,y,w,h=A|B": every name read in the rectangle (case,
 #     spacing and marks forgiven, each word there).
+#   TURNED_READS "step@x,y,w,h=A": the same for a text drawn turned a
+#     quarter clockwise (a prompt up the screen's side).
 #   ROWS_APART "step@x,y,w,h[=A|B]": the rectangle's text lines do not
 #     overlap (a blank pixel row between any two); the rows named are read
 #     on lines of their own, top to bottom.
@@ -163,13 +165,14 @@ function(boxes_rectangle out)
   set(${out} ${x0} ${y0} ${w} ${h} PARENT_SCOPE)
 endfunction()
 
-# The OCR checks of the steps' pictures (TEXT_READS, ROWS_APART, POINTER,
-# HIGHLIGHT), one tb-text-check run a step with all of that step's checks;
+# The OCR checks of the steps' pictures (TEXT_READS, TURNED_READS,
+# ROWS_APART, POINTER, HIGHLIGHT), one tb-text-check run a step with all of
+# that step's checks;
 # sets `out` to the failures. What it read is printed either way.
 function(step_text_checks out)
   set(failures "")
   set(checked_steps "")
-  foreach(kind_and_list "read@TEXT_READS" "rows@ROWS_APART" "pointer@POINTER" "highlight@HIGHLIGHT")
+  foreach(kind_and_list "read@TEXT_READS" "turned@TURNED_READS" "rows@ROWS_APART" "pointer@POINTER" "highlight@HIGHLIGHT")
     string(REPLACE "@" ";" pair "${kind_and_list}")
     list(GET pair 0 kind)
     list(GET pair 1 list)

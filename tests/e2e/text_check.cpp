@@ -5,6 +5,8 @@
 //             spacing forgiven: a name matches when the words read, run
 //             together, hold it from the start of one word to the end of
 //             another);
+//   turned    the same for a text drawn turned a quarter clockwise (a
+//             prompt up a screen's side), read with the picture turned back;
 //   rows      the rectangle's text lines lie apart: no two lines that share
 //             columns share a band of ink rows (a blank pixel row between
 //             them); with names, each is read on a line of its own, top to
@@ -45,9 +47,24 @@ struct Picture {
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;  // red in the low byte
   std::vector<uint8_t> hidden;   // pixels no text is read from (the pointer's)
+  uint32_t drawn_rows = 0;       // the rows its texts were sized for, when not its height
   uint32_t at(long x, long y) const { return pixels[size_t(y) * width + size_t(x)]; }
   bool shown(long x, long y) const { return hidden.empty() || !hidden[size_t(y) * width + size_t(x)]; }
+  long rows() const { return long(drawn_rows != 0 ? drawn_rows : height); }
 };
+
+// The picture turned a quarter counter-clockwise, so a text drawn turned a
+// quarter clockwise reads across; its texts keep the sizes they have.
+Picture turned_back(const Picture& p) {
+  Picture t;
+  t.width = p.height;
+  t.height = p.width;
+  t.drawn_rows = uint32_t(p.rows());
+  t.pixels.resize(p.pixels.size());
+  for (uint32_t y = 0; y < t.height; ++y)
+    for (uint32_t x = 0; x < t.width; ++x) t.pixels[size_t(y) * t.width + x] = p.pixels[size_t(x) * p.width + (p.width - 1 - y)];
+  return t;
+}
 
 bool read_picture(const char* file, Picture& out) {
   png_image image{};
@@ -137,7 +154,7 @@ uint32_t backdrop_of(const Picture& p, const Rect& r) {
 std::vector<uint8_t> ink_of(const Picture& p, const Rect& r, bool one_colour = false) {
   const uint32_t backdrop = backdrop_of(p, r);
   // The screens' strokes are some 6 pixels wide on a 720-row picture.
-  const std::vector<uint8_t> flat = flat_areas(p, r, std::max(3L, long(p.height) / 90));
+  const std::vector<uint8_t> flat = flat_areas(p, r, std::max(3L, p.rows() / 90));
   std::vector<uint8_t> ink(size_t(r.w) * size_t(r.h), 0);
   for (long y = 0; y < r.h; ++y)
     for (long x = 0; x < r.w; ++x)
@@ -158,7 +175,7 @@ std::vector<uint8_t> ink_of(const Picture& p, const Rect& r, bool one_colour = f
   }
   // Runs of ink longer than a tenth of the picture's height are rules (a
   // box's rim, a page's edge), not letters, which are a fifteenth at most.
-  const long longest = long(p.height) / 10;
+  const long longest = p.rows() / 10;
   std::vector<uint8_t> rule(ink.size(), 0);
   for (int across = 0; across < 2; ++across) {
     const long lines = across ? r.h : r.w, length = across ? r.w : r.h;
@@ -295,7 +312,7 @@ class Reader {
     // The screens' block letters read best some 15 pixels high, their
     // squares run together: the ink is shrunk to that height by its
     // letters' middle height and smoothed.
-    const long letters = middle_height(ink, r.w, r.h, std::max(1L, std::lround(p.height / 360.0)));
+    const long letters = middle_height(ink, r.w, r.h, std::max(1L, std::lround(double(p.rows()) / 360.0)));
     const double scale = letters > 0 ? std::min(1.0, 15.0 / double(letters)) : 1.0;
     long sw = 0, sh = 0;
     std::vector<double> small = shrunk(ink, r.w, r.h, scale, sw, sh);
@@ -553,7 +570,8 @@ bool parse(const char* arg, Check& out) {
     return false;
   out.rect = {v[0], v[1], v[2], v[3]};
   if (eq != std::string::npos) out.names = split_names(s.substr(eq + 1));
-  return out.kind == "read" || out.kind == "rows" || out.kind == "pointer" || out.kind == "highlight";
+  return out.kind == "read" || out.kind == "turned" || out.kind == "rows" || out.kind == "pointer" ||
+         out.kind == "highlight";
 }
 
 std::string joined(const std::vector<Line>& lines) {
@@ -698,13 +716,13 @@ bool check_highlight(const Picture& p, const std::vector<Line>& lines, const Che
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <png> read|rows|pointer|highlight@x,y,w,h[=A|B|...] ...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <png> read|turned|rows|pointer|highlight@x,y,w,h[=A|B|...] ...\n", argv[0]);
     return 2;
   }
   std::vector<Check> checks(size_t(argc - 2));
   for (int a = 2; a < argc; ++a)
     if (!parse(argv[a], checks[size_t(a - 2)])) {
-      std::fprintf(stderr, "not a check (read|rows|pointer|highlight@x,y,w,h[=A|B|...]): %s\n", argv[a]);
+      std::fprintf(stderr, "not a check (read|turned|rows|pointer|highlight@x,y,w,h[=A|B|...]): %s\n", argv[a]);
       return 2;
     }
   Picture picture;
@@ -726,7 +744,19 @@ int main(int argc, char** argv) {
         for (long x = std::max(0L, long(ring.x - 1.3 * ring.rx)); x <= std::min(long(picture.width) - 1, long(ring.x + 1.3 * ring.rx)); ++x)
           if (ring_distance(ring, x, y) <= 1.2) picture.hidden[size_t(y) * picture.width + size_t(x)] = 1;
   bool passed = true;
+  Picture turned;
   for (const Check& c : checks) {
+    if (c.kind == "turned") {
+      if (turned.pixels.empty()) turned = turned_back(picture);
+      // The rectangle as the turned picture has it.
+      const Rect tr = clipped(turned, {c.rect.y, long(picture.width) - c.rect.x - c.rect.w, c.rect.h, c.rect.w});
+      const std::vector<Line> lines = tr.w > 0 && tr.h > 0 ? reader.Read(turned, tr, false, false) : std::vector<Line>{};
+      std::printf("turned at %ld,%ld %ldx%ld read \"%s\"\n", c.rect.x, c.rect.y, c.rect.w, c.rect.h, joined(lines).c_str());
+      const bool ok = check_read(lines, c);
+      std::printf("  %s\n", ok ? "pass" : "failed");
+      passed = passed && ok;
+      continue;
+    }
     const Rect r = clipped(picture, c.rect);
     const bool digits = !c.names.empty() && std::all_of(c.names.begin(), c.names.end(), [](const std::string& n) {
       return n.find_first_not_of("0123456789 ") == std::string::npos;

@@ -367,11 +367,19 @@ TEST_F(MenuPageDrawTest, TheMainListDrawsTheCursorsGroupPassingTheHiddenRows) {
   EXPECT_EQ(rows, (std::vector<std::string>{"T1000", "T1001", "T1002", "T1005"}));
   EXPECT_EQ(ys, (std::vector<float>{100, 115, 130, 145}));
   const auto bars = Calls("DrawBox");
-  ASSERT_EQ(bars.size(), 4u);
+  ASSERT_EQ(bars.size(), 6u);
   EXPECT_EQ(bars[3].u(3), 0x006A0090u);
   EXPECT_EQ(bars[0].u(3), 0x00360090u);
   EXPECT_FLOAT_EQ(static_cast<float>(bars[0].f[0]), 38.0f);
   EXPECT_FLOAT_EQ(static_cast<float>(bars[0].f[2]), 158.0f);
+  // The cursor's bar (38..158 by 145..157) ruled a unit outside it in the
+  // heading's colour, above and below.
+  const float edges[2][4] = {{37, 144, 159, 145}, {37, 157, 159, 158}};
+  for (unsigned e = 0; e < 2; ++e) {
+    const auto& edge = bars[4 + e];
+    EXPECT_EQ(edge.u(3), 0x22222222u) << e;
+    for (unsigned k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(static_cast<float>(edge.f[k]), edges[e][k]) << e << " " << k;
+  }
 }
 
 TEST_F(MenuPageDrawTest, TheMainHeadingsStatusSaysWhetherTheObjectivesAreDone) {

@@ -434,10 +434,14 @@ class SyntheticMenuRows : public InputHookBench {
 TEST_F(SyntheticMenuRows, TheMainPagesRowsLieUnderTheRowsThePointerPicks) {
   WriteU32(kInGameMenuRow, 0);
   Call(slots::MainPageListDraw);
+  // The rows' bars, not the unit-high rules about the cursor's row.
+  std::vector<Rect> bars;
+  for (const Rect& b : bars_)
+    if (b.y1 - b.y0 > 1.5f) bars.push_back(b);
   const int entries[] = {0, 1, 2, 5};
-  ASSERT_EQ(bars_.size(), std::size(entries));
-  for (size_t i = 0; i < bars_.size(); ++i) {
-    const Rect& b = bars_[i];
+  ASSERT_EQ(bars.size(), std::size(entries));
+  for (size_t i = 0; i < bars.size(); ++i) {
+    const Rect& b = bars[i];
     const float middle = 0.5f * (b.y0 + b.y1);
     for (float x : {b.x0 + 1, 0.5f * (b.x0 + b.x1), b.x1 - 1}) EXPECT_EQ(Hit(0, x, middle), entries[i]) << i << " " << x;
     EXPECT_EQ(Hit(0, b.x0 - 6, middle), -1) << "left of the bars no row is picked";

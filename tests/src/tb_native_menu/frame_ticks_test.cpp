@@ -138,7 +138,11 @@ TEST_F(ScreenRatioTest, WindowShapeChoosesTheRatioAndTheFrontEndStaysAt169) {
       {2560, 1080, 20, "auto", "21", "9", 0x2000}, {2560, 1080, 90, "auto", "0", "0", 0x1000},
       {1550, 1000, 20, "auto", "0", "0", 0x1000},  {2200, 1000, 20, "auto", "21", "9", 0x2000},
       {1280, 960, 20, "21:9", "21", "9", 0x2000},  {1280, 960, 90, "21:9", "0", "0", 0x1000},
-      {2560, 1080, 90, "4:3", "4", "3", 0x0000},   {1280, 960, 20, "5:4", "4", "3", 0x0000},
+      {2560, 1080, 20, "4:3", "4", "3", 0x0000},   {1280, 960, 20, "5:4", "4", "3", 0x0000},
+      // The front end keeps its 16:9 layout whole in a 4:3 or portrait
+      // window and when 4:3 is asked for.
+      {640, 480, 90, "auto", "0", "0", 0x1000},    {720, 1280, 90, "auto", "0", "0", 0x1000},
+      {720, 1280, 20, "auto", "4", "3", 0x0000},   {2560, 1080, 90, "4:3", "0", "0", 0x1000},
   };
   for (const Case& c : cases) {
     ResetScreenRatioForTesting();
@@ -170,6 +174,30 @@ TEST_F(ScreenRatioTest, ChangesAreSeenAtOnceAndResizesWithinThirtyPolls) {
   EXPECT_EQ(text("present_aspect_x"), "21");
   ScreenRatioTick(base());
   EXPECT_EQ(text("present_aspect_x"), "0");
+}
+
+TEST_F(ScreenRatioTest, AStagesStartAndTheReturnToTheFrontEndAreSeenAtOnce) {
+  size_ = ClientSize{640, 480};
+  WriteU32(kStage, 90);
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "0");
+  WriteU32(kStage, 20);
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "4");
+  EXPECT_EQ(options(), 0x00040001u);
+  ScreenRatioTick(base());
+  WriteU32(kStage, 90);
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "0");
+  EXPECT_EQ(options(), 0x00041001u);
+  // Staying on either side waits for the next check as before.
+  size_ = ClientSize{2560, 1080};
+  WriteU32(kStage, 20);
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "21");
+  size_ = ClientSize{640, 480};
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "21");
 }
 
 TEST_F(ScreenRatioTest, CoverLiftsFortyFivePollsAfterTheFirstRatio) {

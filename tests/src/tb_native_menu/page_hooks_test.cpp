@@ -239,6 +239,40 @@ TEST_F(PageHooksTest, ValuesStandPastTheWidestLabelThatHasOne) {
   EXPECT_EQ(page_setting("tb_mouse_sens"), "2.550000");
 }
 
+// With 5 a letter the buttons page's values stand at 245 and have 125 up to
+// the page's right edge: a list that takes it exactly stays whole, a wider
+// one shows the keys that fit and "...".
+TEST_F(PageHooksTest, AKeyListTooWideForThePageShowsTheKeysThatFit) {
+  Record(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r6.u32, static_cast<uint32_t>(5 * TextAt(c.r5.u32).size()));
+    Store32(b, c.r7.u32, 12);
+  });
+  SettingOverride whole("tb_key_a", "Tab,Space,Shift,Insert"), cut("tb_key_b", "Tab,Space,Shift,Enter,Q"),
+      wheel("tb_key_y", "WheelUp,WheelDown");
+  CurrentSettingsPage() = kButtonKeysPage;
+  Call(slots::SettingsPageDrawHook);
+  EXPECT_FLOAT_EQ(PageInput().value_x, 245.0f);
+  auto texts = Drawn();
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(texts[1], "Tab, Space, Shift, Insert");
+  EXPECT_EQ(texts[3], "Tab, Space, Shift, ...");
+  EXPECT_EQ(texts[7], "Mouse Wheel");
+
+  // 11 a letter: the labels push the values to 256, and one key too wide
+  // for the 114 left stays as it is.
+  Record(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r6.u32, static_cast<uint32_t>(11 * TextAt(c.r5.u32).size()));
+    Store32(b, c.r7.u32, 12);
+  });
+  ClearCalls();
+  Call(slots::SettingsPageDrawHook);
+  EXPECT_FLOAT_EQ(PageInput().value_x, 256.0f);
+  texts = Drawn();
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(texts[1], "Tab, ...");
+  EXPECT_EQ(texts[7], "Mouse Wheel");
+}
+
 TEST_F(PageHooksTest, ADragClampsAndSavesOnceOnRelease) {
   SettingOverride sens("tb_mouse_sens", "1");
   CurrentSettingsPage() = kMousePage;

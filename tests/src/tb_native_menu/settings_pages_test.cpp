@@ -437,7 +437,10 @@ TEST_F(SettingsPagesTest, RebindRowsStayWithinTheBindings) {
 TEST_F(SettingsPagesTest, BindingsReadWithFriendlierNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"LMB , RMB", "Left Click, Right Click"}, {"", "(none)"}, {" , ", "(none)"},
-      {"Control,Mouse4", "Ctrl, Mouse 4"},     {"W", "W"}};
+      {"Control,Mouse4", "Ctrl, Mouse 4"},     {"W", "W"},
+      // The wheel's two ways are one name, where the first of them stands.
+      {"WheelUp,WheelDown", "Mouse Wheel"},    {"Tab,WheelDown,Q,WheelUp", "Tab, Mouse Wheel, Q"},
+      {"WheelDown,Tab", "Wheel Down, Tab"}};
   for (const auto& [binding, reads] : cases) {
     SettingOverride key("tb_key_x", binding);
     EXPECT_EQ(KeyDisplayName("tb_key_x"), reads) << binding;
