@@ -111,6 +111,10 @@ TEST_F(MotionProfileTest, NoTimeLeavesPositionAndVelocityAlone) {
     Run({3, 4, 10, 0, 2, 2, 5, t});
     EXPECT_EQ(ReadF32(kPosition), 3.0f) << t;
     EXPECT_EQ(ReadF32(kVelocity), 4.0f) << t;
+    // Inside both tolerances too: no snap to the target without time.
+    Run({9.995f, 0.505f, 10, 0.5f, 2, 2, 5, t});
+    EXPECT_EQ(ReadF32(kPosition), 9.995f) << t;
+    EXPECT_EQ(ReadF32(kVelocity), 0.505f) << t;
   }
 }
 

@@ -162,6 +162,17 @@ TEST_F(ModelQueryTest, FinishingMapsSurfacesToTableEntriesAndHitsToTheWorld) {
   EXPECT_EQ(ReadF32(hits_ + 48), 10.0f) << "the hit carries the node frame";
   EXPECT_FLOAT_EQ(ReadF32(hits_ + 64), 9.0f) << "corner 0 (-1, -1, 0) moved into the world";
   EXPECT_FLOAT_EQ(ReadF32(hits_ + 112 + 8), 1.0f);
+  // A frame that stretches z by 2: the hit's normals turn by its inverse
+  // transpose and are made unit length again.
+  WriteF32(frame_ + 48, 0.0f);
+  WriteF32(frame_ + 40, 2.0f);
+  ResetRecord(0, 4);
+  ASSERT_EQ(Ray({0.2f, 0.1f, 5}, {0.2f, 0.1f, -5}), 1u);
+  for (uint32_t at : {hits_ + 112, hits_ + 124}) {
+    const auto n = Read3(at);
+    EXPECT_FLOAT_EQ(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f) << at - hits_;
+  }
+  EXPECT_FLOAT_EQ(ReadF32(hits_ + 112 + 8), 1.0f);
 }
 
 TEST_F(ModelQueryTest, ASphereUnderAScaledFrameBecomesAnEllipsoidAndMatchesTheWorldGeometry) {
