@@ -43,6 +43,10 @@ TEST_F(BodyExtentTest, TheBodysPlayerGivesRadiusHeightAndBase) {
   EXPECT_FLOAT_EQ(Out(0), 1.25f);
   EXPECT_FLOAT_EQ(Out(1), 3.0f + 10.0f - 1.0f + 0.5f - 2.0f);
   EXPECT_FLOAT_EQ(Out(2), 2.0f);
+  View<PlayerRecord>(base(), kExtentPlayer).collision_radius = 0.75f;  // the first player's body
+  ASSERT_FALSE(
+      Call(slots::PositionGroundValue, {kExtentOtherBody, kExtentOut, kExtentOut + 4, kExtentOut + 8}).stopped);
+  EXPECT_FLOAT_EQ(Out(0), 0.75f);
 }
 
 // On a player's copy: from the floor to the eye's height.

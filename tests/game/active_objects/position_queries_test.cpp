@@ -131,6 +131,7 @@ TEST_F(PositionQueriesTest, BaseHeights) {
     WriteU32(kPlayerRecords + 4 * i, players + 0x400 * i);
     WriteF32(players + 0x400 * i + 376, 1.25f + static_cast<float>(i));
   }
+  WriteF32(1 + 376, 9.0f);  // what a record at address 1 would answer
   int32_t index = 0;
   Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(index); });
   const uint32_t body = PutPosition(base(), 2, {kThingPlayerBody});

@@ -1383,6 +1383,8 @@ TEST_F(AttackOverFramesTest, Action20ThrowsAtItsCuesThenStands) {
   });
   WriteF32(kThrowTurnRate, 0.5f);
   WriteF32(kThrowTurnRate + 4, 0.25f);
+  // The blend answers its first bound and leaves f3 as a callee may.
+  Double(slots::BlendByCharacterRating, [](PPCContext& c, uint8_t*) { c.f3.f64 = 9.0; });
   CallRecorder& turns = Double(slots::CharacterTurnTowardTarget);
   end_ = 10.0f;
   TickAt(0.5f);

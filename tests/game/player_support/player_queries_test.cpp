@@ -295,12 +295,13 @@ TEST_F(PlayerQueriesTest, EachPlayersBodyGivesThatPlayersShapeAndSwitch) {
 }
 
 // A look-up answering past the four players names no record: no shape, and
-// nothing is read from the word past the player table.
+// nothing is read from the word past the player table or from address 0 up.
 TEST_F(PlayerQueriesTest, APlayerIndexPastTheTableGivesNoShapeAndChangesNothing) {
   constexpr uint32_t kOutline = 0x40150000, kCount = kOutline + 4, kTop = kOutline + 8, kBottom = kOutline + 12;
   PlayerRecordBuilder(base(), kOther).Slot(3);
   RecordWords{base(), kOther}.u(432, 1);
   WriteU32(kPlayerRecords + 16, kRecord);  // the word past the table
+  for (uint32_t low : {0u, 1u}) WriteU8(low + 432 + 3, 1);  // what records at 0 or 1 would answer
   words().u(432, 1);
   int32_t index = 3;
   Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) {

@@ -178,11 +178,12 @@ TEST_F(SegmentThingsTest, TestsTheSelectedThingsOfTheRoomsAndKeepsTheDirection) 
 
 // A player's body is tested while its own player's position is enabled, the
 // fourth player's too; a look-up past the four players or of none skips it,
-// whatever the word after the player table holds.
+// whatever the word after the player table or a record at address 1 holds.
 TEST_F(SegmentThingsTest, APlayersBodyIsTestedWhileItsOwnPlayerIsEnabled) {
   constexpr uint32_t kFourth = kFixture + 0x3400;
   WriteU32(kPlayerRecords + 12, kFourth);
   WriteU32(kPlayerRecords + 16, kFixture + 0x3000);
+  WriteU32(1 + 432, 1);
   Thing(5, kThingPlayerBody, 0);
   struct Case {
     int32_t player;

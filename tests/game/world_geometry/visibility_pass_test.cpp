@@ -8,6 +8,7 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "world_geometry/draw_list_program.h"
+#include "world_geometry/room_data.h"
 #include "world_geometry/visibility_pass.h"
 
 namespace tb::test {
@@ -100,8 +101,9 @@ TEST_F(VisibilityPassTest, TheDrawListProgramStartsEachPassWithARectangle) {
 }
 
 // A pass starts from what the last one left, cleared: every room's marks and
-// every portal's depth and cached rectangle, the first and the last included;
-// the pass counter runs 0 to 9.
+// every portal's depth and cached rectangle, the first and the last included,
+// and nothing past them (the portals' steep marks follow the depths); the
+// pass counter runs 0 to 9.
 TEST_F(VisibilityPassTest, EachPassClearsEveryRoomAndPortalTheLastOneLeft) {
   for (uint32_t r : {0u, kMaxRooms - 1}) {
     auto& room = Room(base(), r);
@@ -112,7 +114,9 @@ TEST_F(VisibilityPassTest, EachPassClearsEveryRoomAndPortalTheLastOneLeft) {
     WriteU32(kPortalRectCache + 20 * p, 4);
   }
   WriteU32(kPassCounter, 9);
+  WriteU8(kPortalSteep + 0, 1);
   Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(ReadU8(kPortalSteep + 0), 1);
   for (uint32_t r : {0u, kMaxRooms - 1}) {
     const auto& room = Room(base(), r);
     EXPECT_EQ(room.arrivals + room.visible + room.neighbour + room.suppress, 0) << r;
