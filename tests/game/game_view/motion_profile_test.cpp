@@ -66,6 +66,8 @@ const Step kSteps[] = {
      {0, -2, 6, 0, 4, 4, 5, 3}, 5.995f, 0.2f},
     {"speeding up towards a peak below top speed",
      {0, 0, 10, 0, 2, 2, 10, 1}, 1, 2},
+    {"the same from a start off the origin",
+     {2, 0, 12, 0, 2, 2, 10, 1}, 3, 2},
     {"reaches top speed and cruises within the step",
      {0, 0, 100, 0, 2, 2, 4, 3}, 8, 4},
     {"cruises to the braking point, then brakes for the rest of the step",

@@ -20,6 +20,7 @@
 #include "game_pools/pools.h"
 #include "game_setup/game_setup.h"
 #include "players/local_players.h"
+#include "players/user_presence.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/request_records.h"
@@ -114,6 +115,36 @@ TEST_F(SlotServicesTest, ASignedInUserGetsTheirNameIdAndAProfileRequest) {
   EXPECT_NE(moved, slot);
   EXPECT_EQ(Name(moved), "Osprey");
   EXPECT_EQ(tb::SlotAt(base(), slot).user_index, tb::kNoUser);
+}
+
+// The set-up walks the eight slots of the table only: a slot address in the
+// word after it (the defaults' first word) is left alone.
+TEST_F(SlotServicesTest, TheSetUpTakesTheEightSlotsOfTheTableOnly) {
+  constexpr uint32_t kStray = 0x50F00000;
+  rex::FillBytes(base(), kStray, 0xCD, sizeof(PlayerSlot));
+  const uint32_t word = ReadU32(tb::kPlayerSlots + 32);
+  WriteU32(tb::kPlayerSlots + 32, kStray);
+  ASSERT_FALSE(Call(tb::slots::InitPlayerSlots).stopped);
+  uint32_t changed = 0;
+  for (uint32_t i = 0; i < sizeof(PlayerSlot); ++i) changed += ReadU8(kStray + i) != 0xCD;
+  EXPECT_EQ(changed, 0u);
+  WriteU32(tb::kPlayerSlots + 32, word);
+}
+
+// A user set up anew sends each of its nine context values again: all of its
+// own entries are forced and no other user's, the last user's included, and
+// the slot table after the entries stays as it was.
+TEST_F(SlotServicesTest, AUserSetUpAnewForcesItsOwnNineContextValues) {
+  for (uint32_t user : {1u, 3u}) {
+    rex::FillBytes(base(), tb::kUserContexts, 0, tb::kUserContextSize * 9 * 4);
+    std::vector<uint32_t> slots;
+    for (uint32_t i = 0; i < 8; ++i) slots.push_back(SlotAddress(i));
+    us::SetUser(user, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+    ASSERT_EQ(Identities(user), 1u) << user;
+    for (uint32_t u = 0; u < 4; ++u)
+      for (uint32_t k = 0; k < 9; ++k) EXPECT_EQ(tb::ContextEntry(base(), u, k).force, u == user) << u << " " << k;
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(SlotAddress(i), slots[i]) << i;
+  }
 }
 
 TEST_F(SlotServicesTest, OnlineStatusNeedsTheUserTheLinkAndTheService) {

@@ -3,6 +3,7 @@
 // free part, world transforms of hits and frames, shapes carried into a node
 // frame (a sphere becoming an ellipsoid), and skinned mesh nodes with their
 // part marks and debug drawing.
+#include <algorithm>
 #include <cmath>
 
 #include "game/scene/query_bench.h"
@@ -354,7 +355,13 @@ TEST_F(SkinQueryTest, MoreThan256PartsQueryOnlyThoseTheMarksHold) {
   WriteU32(tree_ + 20, node_);
   Call(slots::SetQueryMode, {2});
   ResetRecord(0, 16);
+  tb::test::LogCapture log;
   Ray({-10, -0.5f, 0.5f}, {2000, -0.5f, -0.5f});
+  // Said once in the program's life (an earlier test may have said it): not per part or query.
+  const auto lines = log.lines();
+  EXPECT_LE(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("only the first 256") != std::string::npos; }),
+            1);
   EXPECT_EQ(ReadU32(s::kSkinPartMarks + 4 * 254), 7u);
   EXPECT_EQ(ReadU32(s::kSkinPartMarkValue), 7u) << "the mark value after the table stays";
   EXPECT_EQ(ReadU32(s::kSkinPartMarkValue + 4), 0u);
