@@ -423,6 +423,33 @@ TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
 }
 
 
+// The runtime is made with the folders confirmed for it, each of them, and
+// the app answers those from then on.
+TEST_F(RexAppTest, TheRuntimeTakesEveryConfirmedFolder) {
+  tb::test::WriteXexImage(scratch_ / "game" / "default.xex", {});
+  RecordingApp app(context_);
+  app.game_root = scratch_ / "game";
+  ASSERT_TRUE(app.SetupEnvironment());
+  rex::PathConfig paths = app.stored_paths();
+  paths.game_data_root = scratch_ / "game";
+  paths.user_data_root = scratch_ / "user";
+  paths.update_data_root = scratch_ / "update";
+  paths.cache_root = scratch_ / "cache";
+  paths.metadata_root = scratch_ / "metadata";
+  app.ConstructRuntime(paths);
+  ASSERT_NE(app.runtime(), nullptr);
+  const rex::Runtime& runtime = *app.runtime();
+  for (const auto& [name, kept, made] :
+       {std::tuple{"user", app.user_data_root(), runtime.user_data_root()},
+        std::tuple{"update", app.update_data_root(), runtime.update_data_root()},
+        std::tuple{"cache", app.cache_root(), runtime.cache_root()},
+        std::tuple{"metadata", app.metadata_root(), runtime.metadata_root()}}) {
+    EXPECT_EQ(kept, scratch_ / name);
+    EXPECT_EQ(made, scratch_ / name);
+  }
+  app.OnDestroy();
+}
+
 // The folders the start-up log names at debug level are the ones the app
 // answers from then on, before any runtime is made.
 TEST_F(RexAppTest, TheStartUpLogNamesTheGameFolderTheAppKeeps) {
