@@ -1,5 +1,6 @@
 #include "tb_native_menu/key_rebind.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,12 @@ namespace vk = rex::ui::vk;
 EditState g_edit;
 int g_selected_row = 1;
 bool g_rebind_active = false;
+// Keys the frame tick saw down while an armed edit runs. A key tapped down
+// and up between two frames counts as held only until the tick has read the
+// keys, and the pages' edit steps come later in the frame.
+std::array<bool, 256> g_seen{};
 
-bool key_down(int key) { return input::Input().KeyDown(key); }
+bool key_down(int key) { return input::Input().KeyDown(key) || (key > 0 && key < 256 && g_seen[key]); }
 
 bool any_key_down() {
   for (int k = 1; k <= 254; ++k)
@@ -137,6 +142,7 @@ void KeyRebindStep() {
     // A key still held from starting the edit is never taken as its result.
     if (!any_key_down()) g_edit.armed = true;
     if (!g_edit.is_text) hooks::TakeWheelKey();
+    g_seen.fill(false);
     return;
   }
   if (g_edit.is_text) {
@@ -144,6 +150,14 @@ void KeyRebindStep() {
   } else {
     key_step();
   }
+  g_seen.fill(false);
+}
+
+void LatchEditKeys() {
+  if (g_edit.setting == nullptr || !g_edit.armed) return;
+  auto& in = input::Input();
+  for (int k = 1; k <= 254; ++k)
+    if (in.KeyDown(k)) g_seen[k] = true;
 }
 
 void EndRowEdit() {
@@ -209,6 +223,7 @@ void ResetKeyRebindForTesting() {
   g_edit = EditState{};
   g_selected_row = 1;
   g_rebind_active = false;
+  g_seen.fill(false);
 }
 
 }  // namespace tb::menu

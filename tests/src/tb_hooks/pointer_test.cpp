@@ -406,5 +406,50 @@ TEST_F(DifficultyKeys, SidewaysStaysAndWithoutAChosenStageOnlyRowZeroIsOpen) {
   EXPECT_EQ(CursorY(), 186.0f);
 }
 
+
+// Return gives Start; on the lists the pointer picks, none of which reads
+// Start, a press of it chooses as A does, on the screen it began on only.
+class ReturnChooses : public MenuPointer {
+ protected:
+  uint16_t Frame(int32_t screen, uint16_t buttons) {
+    Screen(screen);
+    hooks::Pad0(base()).buttons = buttons;
+    hooks::MenuPadStep(ctx(), base());
+    return hooks::Pad0(base()).buttons;
+  }
+};
+
+TEST_F(ReturnChooses, OnTheListsStartIsAAndElsewhereItStaysStart) {
+  const uint16_t start = hooks::kPadStart, a = hooks::kPadA;
+  for (int32_t screen : {7, 8, 9, 27, 28, 33, 34}) {
+    hooks::ResetMenuKeysForTesting();
+    EXPECT_EQ(Frame(screen, start), a) << screen;
+    EXPECT_EQ(Frame(screen, start), a) << screen << ": held";
+    EXPECT_EQ(Frame(screen, 0), 0) << screen;
+    EXPECT_EQ(Frame(screen, start | hooks::kPadDownButton), a | hooks::kPadDownButton) << screen;
+  }
+  for (int32_t screen : {1, 5, 10, 11, 35}) {
+    hooks::ResetMenuKeysForTesting();
+    EXPECT_EQ(Frame(screen, start), start) << screen;
+  }
+  hooks::ResetMenuKeysForTesting();
+  Stage(20);
+  EXPECT_EQ(Frame(7, start), start) << "a stage's screen word is no list";
+}
+
+TEST_F(ReturnChooses, APressBelongsToTheScreenItBeganOn) {
+  const uint16_t start = hooks::kPadStart, a = hooks::kPadA;
+  // Held from the title onto the main menu: Start, no choice.
+  EXPECT_EQ(Frame(5, start), start);
+  EXPECT_EQ(Frame(7, start), start);
+  EXPECT_EQ(Frame(7, 0), 0);
+  // A choice on the difficulty screen, held onto the briefing: nothing there
+  // until it is let go.
+  EXPECT_EQ(Frame(9, start), a);
+  EXPECT_EQ(Frame(11, start), 0);
+  EXPECT_EQ(Frame(11, 0), 0);
+  EXPECT_EQ(Frame(11, start), start);
+}
+
 }  // namespace
 }  // namespace tb::test
