@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "front_end_menus/front_end_state.h"  // kMainMenuHitHeight
 #include "front_end_menus/options_draws.h"    // the controls screen's label column
@@ -9,6 +10,7 @@
 #include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list, screen 9's rows
 #include "front_end_setup/later_screens.h"   // the lists' tops and row heights
 #include "tb_hooks/game_words.h"
+#include "tb_hooks/key_mapping.h"
 #include "tb_hooks/menu_cursor.h"
 
 namespace tb::hooks {
@@ -57,13 +59,15 @@ bool start_chooses_on(int32_t screen) {
 }
 
 // A PC player chooses with Return first, which gives Start: on those lists a
-// Start press chooses as A does. The press belongs to the screen it began on,
-// so Start held over from the screen before chooses nothing, and a press
-// that chose gives the next screen neither A nor Start (the briefing would
-// start the stage on it) until it is let go.
+// Start press of the keys chooses as A does (a pad's Start stays the game's).
+// The press belongs to the screen it began on, so Start held over from the
+// screen before chooses nothing, and a press that chose gives the next
+// screen neither A nor Start (the briefing would start the stage on it)
+// until it is let go.
 void start_chooses(uint8_t* base, bool front_end, int32_t screen) {
   PadState& pad = Pad0(base);
-  if ((pad.buttons & kPadStart) == 0) {
+  const bool keys_start = std::exchange(KeyMapping().keys_start, false);
+  if (!keys_start) {
     g_start = {};
     return;
   }
