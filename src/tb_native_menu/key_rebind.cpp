@@ -154,7 +154,8 @@ void KeyRebindStep() {
 }
 
 void LatchEditKeys() {
-  if (g_edit.setting == nullptr || !g_edit.armed) return;
+  // Before the edit is armed its step forgets what was seen.
+  if (g_edit.setting == nullptr) return;
   auto& in = input::Input();
   for (int k = 1; k <= 254; ++k)
     if (in.KeyDown(k)) g_seen[k] = true;

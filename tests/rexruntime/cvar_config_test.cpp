@@ -256,6 +256,15 @@ TEST_F(CvarConfigTest, ASaveKeepsALeftOutLineUnlessTheProgramSetsItsSetting) {
   saved = ScratchFolder::Read(file);
   EXPECT_EQ(saved.rfind("# mine\nt_cfg_sens = 2.500000\nt_cfg_width = 640\n", 0), 0u) << saved;
   EXPECT_TRUE(rex::cvar::LoadConfig(file).faults.empty());
+
+  // A last line left out without a line end stays last: one after it would
+  // make this one (a lone carriage return) read.
+  folder.Write("tb.toml", "t_cfg_width = 640\nt_cfg_fps = true\r");
+  ASSERT_EQ(rex::cvar::LoadConfig(file).faults.size(), 1u);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  saved = ScratchFolder::Read(file);
+  EXPECT_EQ(saved.substr(saved.size() - 17), "t_cfg_fps = true\r") << saved;
+  EXPECT_EQ(rex::cvar::LoadConfig(file).faults.size(), 1u);
 }
 
 // Only a file the reader cannot get through at all is not used.
@@ -345,6 +354,13 @@ TEST_F(CvarConfigTest, ASaveWritesWhatThisProgramSetNotWhatItRead) {
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
   rex::cvar::testing::SetBeforeReplaceHook(nullptr);
   EXPECT_TRUE(locked);
+  // A setting set again while a save runs is written by the next one.
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1070"));
+  rex::cvar::testing::SetBeforeReplaceHook([] { return rex::cvar::SetFlagByName("t_cfg_width", "1075"); });
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1075\n", 0), 0u);
   // A value the file gave since stands for it again.
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1100"));
   folder.Write("tb.toml", "t_cfg_width = 1200\n");
