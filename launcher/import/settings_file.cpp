@@ -118,6 +118,8 @@ constexpr int kMostFaults = 32;
 struct SettingsRead {
   std::optional<toml::table> doc;  // positions those of the text
   std::map<std::string, size_t> left_out;  // a left-out line's bare key, and the line
+  // The earlier definitions of a key given again: its first and last line.
+  std::multimap<std::string, std::pair<size_t, size_t>> earlier;
   std::string problem;  // without a table: the first fault
 };
 
@@ -160,7 +162,7 @@ std::string bare_key(std::string_view line) {
 // The later of a top-level key given twice is read: its earlier definition
 // is blanked. False where the later line is broken itself, inside a table or
 // a dotted key.
-bool blank_earlier(std::string& copy, const LineIndex& index, size_t line) {
+bool blank_earlier(std::string& copy, const LineIndex& index, size_t line, SettingsRead& read) {
   const std::string_view later = line_of(copy, index, line);
   if (!parses(later)) return false;
   std::optional<std::string> key;
@@ -186,7 +188,9 @@ bool blank_earlier(std::string& copy, const LineIndex& index, size_t line) {
     first = name.source().begin.line;
     last = node.source().end.line;
   }
-  return first != 0 && last >= first && blank_lines(copy, index, first, last);
+  if (first == 0 || last < first || !blank_lines(copy, index, first, last)) return false;
+  read.earlier.emplace(*key, std::make_pair(first, last));
+  return true;
 }
 
 SettingsRead read_settings(const std::string& text) {
@@ -216,7 +220,7 @@ SettingsRead read_settings(const std::string& text) {
       // A key given again that is not a plain top-level one keeps its first
       // definition.
       const bool repeated = error.description().find("cannot redefine existing") != std::string_view::npos;
-      if (repeated && blank_earlier(copy, index, reported)) continue;
+      if (repeated && blank_earlier(copy, index, reported, read)) continue;
       // The line at fault, or the one above where a value was begun and
       // never closed.
       size_t line = 0, fallback = 0;
@@ -233,6 +237,7 @@ SettingsRead read_settings(const std::string& text) {
     }
   }
   read.left_out.clear();
+  read.earlier.clear();
   return read;
 }
 
@@ -309,9 +314,24 @@ SettingEdit EditSettingText(const std::string& text, const std::string& key, con
       edit.problem = "tb.toml holds " + key + " as a table, not a single value";
       return edit;
     }
-    const size_t begin = index.offset(node->source().begin);
-    const size_t end = index.offset(node->source().end);
-    out.replace(begin, end - begin, value);
+    // Every line that gives the key gets the value, the one the game reads
+    // and the earlier ones it leaves out, so the file says one thing.
+    std::vector<std::pair<size_t, size_t>> values{{index.offset(node->source().begin), index.offset(node->source().end)}};
+    const auto [from, to] = read.earlier.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+      const size_t base = index.line_start(it->second.first);
+      const std::string lines = text.substr(base, index.line_start(it->second.second + 1) - base);
+      try {
+        const toml::table one = toml::parse(lines);
+        if (const toml::node* earlier = one.get(key)) {
+          const LineIndex within(lines);
+          values.emplace_back(base + within.offset(earlier->source().begin), base + within.offset(earlier->source().end));
+        }
+      } catch (const toml::parse_error&) {
+      }
+    }
+    std::sort(values.rbegin(), values.rend());
+    for (const auto& [begin, end] : values) out.replace(begin, end - begin, value);
   } else if (auto line = read.left_out.find(key); line != read.left_out.end()) {
     // The player's line for it that the game leaves out gives way to the
     // value asked for.

@@ -25,8 +25,8 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 std::optional<std::string> ReadSettingText(const std::string& text, const std::string& key);
 
 // Sets a top-level key to value (TOML text: true, 2, "name") in place,
-// keeping every other byte: a key the file has gets its value replaced (the
-// one the game reads), a left-out line that sets it gives way to it, a new
+// keeping every other byte: a key the file has gets its value replaced (on
+// each line that gives it), a left-out line that sets it gives way to it, a new
 // one goes before the first table. Refused, with the reason, when the game
 // reads none of the file, the key is a table or the result would not read
 // back.

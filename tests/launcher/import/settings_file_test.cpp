@@ -77,7 +77,8 @@ TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
       {"table of the name", "[fullscreen]\n", ""},
       // The value the game reads is the one edited; a line it leaves out
       // that sets the key gives way; one it cannot read at all is refused.
-      {"given twice", "fullscreen = false\nx = 1\nfullscreen = false\n", "fullscreen = false\nx = 1\nfullscreen = true\n"},
+      {"given twice", "fullscreen = false\nx = 1\nfullscreen = 0 # mine\n", "fullscreen = true\nx = 1\nfullscreen = true # mine\n"},
+      {"given twice, the later broken", "fullscreen = false\nfullscreen = = 1\n", "fullscreen = true\nfullscreen = = 1\n"},
       {"left out", "fullscreen = no\nx = 1\n", "fullscreen = true\nx = 1\n"},
       {"another line left out", "x = = 1\nfullscreen = 0\n", "x = = 1\nfullscreen = true\n"},
       {"too many faults", TooManyFaults(), ""},
