@@ -1,9 +1,6 @@
 #include "import/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <toml++/toml.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,36 +14,13 @@
 #include "app/setup_log.h"
 #include "import/shortcut.h"
 #include "platform/files.h"
+#include "rex/settings_text.h"
 
 namespace tb::launcher {
 
 namespace {
 
 constexpr size_t kMaxNameLength = 15;
-
-// A lock on the saves folder while tb.toml is read, edited and replaced;
-// where the folder cannot be locked the edit goes on without.
-class FolderLock {
- public:
-  explicit FolderLock(const fs::path& folder) {
-    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -70,51 +44,13 @@ bool is_section(const toml::node& node) {
   return (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
 }
 
-// Byte offsets of toml++ source positions (1-based lines, columns counted in
-// code points). A leading byte-order mark is not part of the first line: the
-// reader skips it.
-class LineIndex {
- public:
-  explicit LineIndex(const std::string& text) : text_(text) {
-    starts_.push_back(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-    for (size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n') starts_.push_back(i + 1);
-  }
-  size_t line_start(size_t line) const {
-    if (line == 0) return 0;
-    return line - 1 < starts_.size() ? starts_[line - 1] : text_.size();
-  }
-  // Before the line feed (and a carriage return before it).
-  size_t line_end(size_t line) const {
-    if (line == 0 || line >= starts_.size()) return text_.size();
-    size_t end = starts_[line] - 1;
-    if (end > starts_[line - 1] && text_[end - 1] == '\r') --end;
-    return end;
-  }
-  size_t lines() const { return starts_.size(); }
-  size_t offset(const toml::source_position& position) const {
-    size_t at = line_start(position.line);
-    for (size_t column = 1; column < position.column && at < text_.size(); ++column) {
-      ++at;
-      while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-  }
+using rex::cvar::LineIndex;
 
- private:
-  const std::string& text_;
-  std::vector<size_t> starts_;
-};
-
-// tb.toml as the game reads it. The game takes only the top-level keys, and
-// reads past a hand's edit: a key given again takes the later value, a line
+// tb.toml as the game reads it (the game's own reader): the top-level keys,
+// read past a hand's edit (a key given again takes the later value, a line
 // its TOML reader cannot take is left out; a text with more faults than the
-// game leaves out (32) is not read at all. The launcher finds keys the same
-// way (the same reader, toml++, on a copy with such lines blanked), so a
-// quoted or dotted key, a key inside a table and a faulty line look to it as
-// to the game.
-constexpr int kMostFaults = 32;
-
+// game leaves out is not read at all), so a quoted or dotted key, a key
+// inside a table and a faulty line look to the launcher as to the game.
 struct SettingsRead {
   std::optional<toml::table> doc;  // positions those of the text
   std::map<std::string, size_t> left_out;  // a left-out line's bare key, and the line
@@ -123,121 +59,20 @@ struct SettingsRead {
   std::string problem;  // without a table: the first fault
 };
 
-std::string_view line_of(const std::string& text, const LineIndex& index, size_t line) {
-  const size_t begin = index.line_start(line);
-  return std::string_view(text).substr(begin, index.line_end(line) - begin);
-}
-
-bool parses(std::string_view text) {
-  try {
-    (void)toml::parse(text);
-    return true;
-  } catch (const toml::parse_error&) {
-    return false;
-  }
-}
-
-bool blank_lines(std::string& copy, const LineIndex& index, size_t first, size_t last) {
-  bool changed = false;
-  for (size_t line = first; line <= last && line <= index.lines(); ++line)
-    for (size_t i = index.line_start(line), end = index.line_end(line); i < end; ++i)
-      if (copy[i] != ' ') {
-        copy[i] = ' ';
-        changed = true;
-      }
-  return changed;
-}
-
-std::string bare_key(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && blank(line[i])) ++i;
-  const size_t begin = i;
-  while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_' || line[i] == '-')) ++i;
-  const size_t end = i;
-  while (i < line.size() && blank(line[i])) ++i;
-  if (end == begin || i == line.size() || line[i] != '=') return {};
-  return std::string(line.substr(begin, end - begin));
-}
-
-// The later of a top-level key given twice is read: its earlier definition
-// is blanked. False where the later line is broken itself, inside a table or
-// a dotted key.
-bool blank_earlier(std::string& copy, const LineIndex& index, size_t line, SettingsRead& read) {
-  const std::string_view later = line_of(copy, index, line);
-  if (!parses(later)) return false;
-  std::optional<std::string> key;
-  for (size_t eq = later.find('='); !key && eq != std::string_view::npos; eq = later.find('=', eq + 1)) {
-    try {
-      const toml::table one = toml::parse(std::string(later.substr(0, eq)) + "= 0");
-      if (one.size() == 1 && one.begin()->second.is_integer()) key = std::string(one.begin()->first.str());
-    } catch (const toml::parse_error&) {
-    }
-  }
-  if (!key) return false;
-  toml::table before;
-  try {
-    before = toml::parse(std::string_view(copy).substr(0, index.line_start(line)));
-  } catch (const toml::parse_error&) {
-    return false;
-  }
-  size_t first = 0, last = 0;
-  for (auto&& [name, node] : before) {
-    // A table of a header ("[name]"), not of dotted keys: the later line is its.
-    if (is_section(node) && copy[index.offset(node.source().begin)] == '[') return false;
-    if (name.str() != *key || node.is_table()) continue;
-    first = name.source().begin.line;
-    last = node.source().end.line;
-  }
-  if (first == 0 || last < first || !blank_lines(copy, index, first, last)) return false;
-  read.earlier.emplace(*key, std::make_pair(first, last));
-  return true;
-}
-
 SettingsRead read_settings(const std::string& text) {
+  rex::cvar::SettingsText game = rex::cvar::ReadSettingsText(text, {});
   SettingsRead read;
-  std::string copy = text;
-  const LineIndex index(text);
-  // The TOML reader names bytes that are not UTF-8 where it reads from, not
-  // on their line: such lines go first.
-  int faults = 0;
-  for (size_t line = 1; line <= index.lines(); ++line) {
-    const std::string_view bytes = line_of(text, index, line);
-    const std::string line_text(bytes);
-    if (WideToUtf8(Utf8ToWide(line_text)) == line_text) continue;
-    if (faults++ == 0) read.problem = "line " + std::to_string(line) + ": the line is not UTF-8 text";
-    blank_lines(copy, index, line, line);
-    if (std::string key = bare_key(bytes); !key.empty()) read.left_out[key] = line;
+  if (!game.doc) {
+    read.problem = "line " + std::to_string(game.line) + ": " + game.message;
+    return read;
   }
-  for (int round = faults; round <= kMostFaults; ++round) {
-    try {
-      read.doc = toml::parse(copy);
-      return read;
-    } catch (const toml::parse_error& error) {
-      const size_t reported = std::max<size_t>(1, error.source().begin.line);
-      if (read.problem.empty())
-        read.problem = "line " + std::to_string(reported) + ": " + std::string(error.description());
-      if (round == kMostFaults) break;
-      // A key given again that is not a plain top-level one keeps its first
-      // definition.
-      const bool repeated = error.description().find("cannot redefine existing") != std::string_view::npos;
-      if (repeated && blank_earlier(copy, index, reported, read)) continue;
-      // The line at fault, or the one above where a value was begun and
-      // never closed.
-      size_t line = 0, fallback = 0;
-      if (repeated) line = std::min(reported, index.lines());
-      for (size_t l = std::clamp<size_t>(reported, 1, index.lines()); l >= 1 && line == 0; --l) {
-        const std::string_view at = line_of(copy, index, l);
-        if (std::all_of(at.begin(), at.end(), blank)) continue;
-        if (!parses(at)) line = l;
-        else if (fallback == 0) fallback = l;
-      }
-      if (line == 0) line = fallback;
-      if (line == 0 || !blank_lines(copy, index, line, line)) break;
-      if (std::string key = bare_key(line_of(text, index, line)); !key.empty()) read.left_out[key] = line;
-    }
+  read.doc = std::move(game.doc);
+  for (const rex::cvar::SettingsFault& fault : game.faults) {
+    if (fault.repeated)
+      read.earlier.emplace(fault.key, std::pair<size_t, size_t>(fault.earlier_line, fault.earlier_last));
+    else if (!fault.key.empty())
+      read.left_out[fault.key] = static_cast<size_t>(fault.line);
   }
-  read.left_out.clear();
-  read.earlier.clear();
   return read;
 }
 
@@ -381,7 +216,7 @@ bool SetSettingValue(const Paths& paths, const std::string& key, const std::stri
   platform::CreateFolders(paths.settingsFile.parent_path());
   // The game's saves edit the file under the same lock, so neither writes
   // back what it read before the other's change.
-  const FolderLock lock(paths.settingsFile.parent_path());
+  const rex::cvar::SettingsFolderLock lock(paths.settingsFile.parent_path());
   std::string text;
   if (!ReadFileToString(paths.settingsFile, text)) text.clear();
   SettingEdit edit = EditSettingText(text, key, value);

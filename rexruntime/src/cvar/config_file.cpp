@@ -22,15 +22,14 @@
 
 #include "registry_internal.h"
 #include "rex/filesystem.h"
-#include "settings_text.h"
 #include "rex/logging.h"
+#include "rex/settings_text.h"
 #include "rex/utf8.h"
 
 namespace rex::cvar {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::LineIndex;
 using detail::Source;
 
 std::mutex& save_mutex() {
@@ -43,32 +42,6 @@ std::function<bool()>& before_replace_hook() {
   return *hook;
 }
 
-// Two programs saving into one saves folder (two games of one installation,
-// the launcher's edits) would each write back what they read before the
-// other's save: a save reads, edits and replaces the file under a lock on
-// its folder. Where the folder cannot be locked the save goes on without.
-class FolderLock {
- public:
-  explicit FolderLock(const fs::path& file) {
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -249,7 +222,7 @@ ConfigStatus LoadConfig(const fs::path& path) {
     detail::Report(spdlog::level::err, fmt::format("{} cannot be read ({}); the settings stay as they are", where, why));
     return status;
   }
-  detail::SettingsText read = detail::ReadSettingsText(*content, path.string());
+  SettingsText read = ReadSettingsText(*content, path.string());
   if (!read.doc) {
     status.ok = false;
     status.malformed = true;
@@ -260,7 +233,7 @@ ConfigStatus LoadConfig(const fs::path& path) {
                                where, status.line, status.message));
     return status;
   }
-  for (const detail::SettingsFault& fault : read.faults) {
+  for (const SettingsFault& fault : read.faults) {
     if (fault.repeated)
       detail::Report(spdlog::level::warn, fmt::format("{}: line {} gives {} again; the value of line {} is used, "
                                                       "line {}'s is not",
@@ -305,7 +278,7 @@ bool SaveConfig(const fs::path& path) {
   std::error_code error;
   // The saves folder may not exist yet on a first start.
   if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), error);
-  const FolderLock folder_lock(path);
+  const SettingsFolderLock folder_lock(path.parent_path());
 
   std::string original;
   if (fs::exists(path, error)) {
@@ -320,7 +293,7 @@ bool SaveConfig(const fs::path& path) {
     return false;
   }
 
-  detail::SettingsText read = detail::ReadSettingsText(original, path.string());
+  SettingsText read = ReadSettingsText(original, path.string());
   if (!read.doc) {
     // The player's text is kept aside before a fresh file takes its place.
     bool same = false;
@@ -451,7 +424,7 @@ bool SaveConfig(const fs::path& path) {
 
 std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> ConfigFileValues(
     const std::string& text) {
-  const detail::SettingsText read = detail::ReadSettingsText(text, {});
+  const SettingsText read = ReadSettingsText(text, {});
   if (!read.doc) return std::nullopt;
   std::map<std::string, std::optional<std::string>, std::less<>> values;
   for (auto&& [key, node] : *read.doc) values.emplace(std::string(key.str()), node_text(node));
@@ -460,7 +433,7 @@ std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> Co
 
 std::optional<fs::path> SetAsideConfig(const fs::path& path) {
   std::lock_guard lock(save_mutex());
-  const FolderLock folder_lock(path);
+  const SettingsFolderLock folder_lock(path.parent_path());
   const auto content = read_file(path);
   if (!content) return std::nullopt;
   bool same = false;

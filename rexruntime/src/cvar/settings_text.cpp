@@ -2,14 +2,19 @@
 // TOML reader is run again on a copy in which the faulty line is blanked
 // (spaces in place of its bytes, so every other byte keeps its offset and
 // the table's source positions are those of the original text).
-#include "settings_text.h"
+#include "rex/settings_text.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "rex/utf8.h"
 
-namespace rex::cvar::detail {
+namespace rex::cvar {
 namespace {
 
 constexpr size_t kShownLineBytes = 60;
@@ -231,4 +236,19 @@ SettingsText ReadSettingsText(const std::string& text, std::string_view source) 
   return out;
 }
 
-}  // namespace rex::cvar::detail
+SettingsFolderLock::SettingsFolderLock(const std::filesystem::path& folder) {
+  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+SettingsFolderLock::~SettingsFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace rex::cvar

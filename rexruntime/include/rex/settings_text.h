@@ -14,7 +14,7 @@
 
 #include "rex/cvar.h"
 
-namespace rex::cvar::detail {
+namespace rex::cvar {
 
 // Byte offsets of toml++ source positions (1-based lines, columns counted
 // in code points). A leading byte-order mark is not part of the first line:
@@ -54,4 +54,20 @@ struct SettingsText {
 
 SettingsText ReadSettingsText(const std::string& text, std::string_view source);
 
-}  // namespace rex::cvar::detail
+// Two programs editing one settings file (two games of one installation,
+// the launcher's edits) would each write back what they read before the
+// other's change: an edit reads, changes and replaces the file while it
+// holds this lock on the file's folder. Where the folder cannot be locked
+// the edit goes on without.
+class SettingsFolderLock {
+ public:
+  explicit SettingsFolderLock(const std::filesystem::path& folder);
+  ~SettingsFolderLock();
+  SettingsFolderLock(const SettingsFolderLock&) = delete;
+  SettingsFolderLock& operator=(const SettingsFolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace rex::cvar
