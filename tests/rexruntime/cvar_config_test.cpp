@@ -235,6 +235,33 @@ TEST_F(CvarConfigTest, ALineThatDoesNotParseIsLeftOutAndTheRestRead) {
   }
 }
 
+// A line that is not UTF-8 is found as such wherever it stands, the first
+// line and the last too, and the rest is read.
+TEST_F(CvarConfigTest, ALineThatIsNotUtf8IsLeftOutAsSuchFirstAndLast) {
+  struct Case {
+    const char* text;
+    int line;
+    int32_t width;
+    bool fps;
+  } cases[] = {
+      {"t_cfg_fps = true # caf\xE9\nt_cfg_width = 640\n", 1, 640, false},
+      {"t_cfg_width = \"\xFF\"\nt_cfg_fps = true\n", 1, 1280, true},
+      {"t_cfg_width = 640\nt_cfg_fps = true # caf\xE9\nt_cfg_sens = 2\n", 2, 640, false},
+      {"t_cfg_width = 640\nt_cfg_fps = true # caf\xE9", 2, 640, false},
+  };
+  for (const auto& c : cases) {
+    width = 1280, fps = false;
+    folder.Write("tb.toml", c.text);
+    const auto status = rex::cvar::LoadConfig(file);
+    EXPECT_TRUE(status.ok) << c.text;
+    ASSERT_EQ(status.faults.size(), 1u) << c.text;
+    EXPECT_EQ(status.faults[0].line, c.line) << c.text;
+    EXPECT_EQ(status.faults[0].what, "the line is not UTF-8 text") << c.text;
+    EXPECT_EQ(width, c.width) << c.text;
+    EXPECT_EQ(fps, c.fps) << c.text;
+  }
+}
+
 // The player's broken line stays; a setting it seems to set is not added
 // beside it, and the program's own value for that setting takes its place.
 TEST_F(CvarConfigTest, ASaveKeepsALeftOutLineUnlessTheProgramSetsItsSetting) {

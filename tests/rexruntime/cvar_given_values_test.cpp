@@ -286,6 +286,29 @@ TEST_F(CvarGivenValuesTest, AnInternalSettingTakesOnlyTheProgramsValues) {
   EXPECT_TRUE(rex::cvar::GetFlagInfo("t_cover")->internal);
 }
 
+// A value is unclaimed when no setting took it: a file's key that names no
+// setting, or a command-line option that names none or an internal one. A
+// file's key of an internal setting is none (the next save drops it), and
+// the environment is not reported.
+TEST_F(CvarGivenValuesTest, UnclaimedValuesAreTheFilesUnknownKeysAndTheCommandLinesUntakenOptions) {
+  bool cover = true;
+  auto entry = TestBoolEntry("t_cover", cover);
+  entry.internal = true;
+  FlagRegistrar r_cover{std::move(entry)};
+  CommandLine({"--t_cl_nobody=3", "--t_cover=false", "--t_pads=2"});
+  const auto file = folder.Write("tb.toml", "t_cover = false\nt_file_nobody = \"x\"\nt_mode = \"vulkan\"\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  setenv("REX_T_ENV_NOBODY", "1", 1);
+  rex::cvar::ApplyEnvironment();
+  unsetenv("REX_T_ENV_NOBODY");
+  std::vector<std::string> got;
+  for (const auto& value : rex::cvar::UnclaimedValues())
+    got.push_back(value.name + "=" + value.text + " " + value.where + (value.command_line ? " (command line)" : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"t_cl_nobody=3 Command line (command line)",
+                                           "t_cover=false Command line (command line)",
+                                           "t_file_nobody=x Settings file " + file.string()}));
+}
+
 TEST_F(CvarGivenValuesTest, AFolderInTheSettingsFilesPlaceCannotBeRead) {
   std::filesystem::create_directories(folder / "tb.toml");
   LogCapture log;

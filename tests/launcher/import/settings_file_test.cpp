@@ -1,6 +1,14 @@
 #include "import/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
@@ -105,6 +113,58 @@ TEST(SettingTextTest, ReadsAsTheGameDoes) {
   for (const auto& c : tb::test::SettingsTextCases())
     EXPECT_EQ(ReadSettingText(c.text, "fullscreen"), c.value) << c.text;
   EXPECT_EQ(ReadSettingText("\"tb_username\" = \"Pike\"\n", "tb_username"), "Pike");
+}
+
+// The reader takes the lines that are not UTF-8 first, the first line and the
+// last too: a file the game reads nothing of names such a line as its first
+// fault ahead of an earlier line that does not parse.
+TEST(SettingTextTest, ALineThatIsNotUtf8IsTheFirstFaultWhereverItStands) {
+  std::string faults;
+  for (int i = 0; i <= 32; ++i) faults += "= =\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"fullscreen = \"\xE9\"\n" + faults, "line 1: the line is not UTF-8 text"},
+      {"fullscreen = true\n" + faults + "name = \"caf\xE9\"", "line 35: the line is not UTF-8 text"},
+      {"fullscreen = true\n" + faults, "line 2: "},
+  };
+  for (const auto& [text, first] : cases) {
+    const SettingEdit edit = EditSettingText(text, "fullscreen", "false");
+    EXPECT_FALSE(edit.ok);
+    EXPECT_NE(edit.problem.find("(the first, " + first), std::string::npos) << edit.problem;
+  }
+}
+
+// The saves folder stays locked from the read to the replace: an edit begun
+// while the game holds the lock waits for it, then edits what the game left.
+TEST_F(SettingsTest, AnEditWaitsForTheFolderLockAndKeepsTheHoldersChange) {
+  test::WriteFile(paths_.settingsFile, "x = 1\n");
+  const fs::path folder = paths_.settingsFile.parent_path();
+  const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  struct stat st{};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  // A waiter on the folder's lock, as the kernel lists it.
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  auto queued = [&] {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+  };
+  std::atomic<bool> done{false};
+  bool ok = false;
+  std::thread edit([&] {
+    ok = SetSettingValue(paths_, "fullscreen", "true");
+    done = true;
+  });
+  while (!done && !queued()) std::this_thread::yield();
+  EXPECT_FALSE(done) << "the edit went on while the folder was locked";
+  test::WriteFile(paths_.settingsFile, "x = 2\n");  // the game's save meanwhile
+  ::flock(held, LOCK_UN);
+  ::close(held);
+  edit.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Toml(), "x = 2\nfullscreen = true\n");
 }
 
 TEST(SettingTextTest, ValueTheGameCannotReadIsRefused) {

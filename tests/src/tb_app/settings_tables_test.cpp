@@ -7,6 +7,7 @@
 #include "rex/cvar.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "tb_app/app_tb_app.h"
 #include "tb_app/settings_definition.h"
 #include "tb_app/settings_hooks.h"
 #include "tb_app/settings_menu.h"
@@ -225,6 +226,28 @@ TEST_F(PortSettingsTest, TheRegistryKeepsRangedValuesInsideTheirRange) {
   EXPECT_EQ(tb::settings::tb_debug_pads(), 4);
   ASSERT_TRUE(rex::cvar::SetFlagByName("postfx_gamma", "0.1"));
   EXPECT_EQ(tb::settings::postfx_gamma(), 0.3);
+}
+
+// Texture filtering starts at 4x (3), its default, and takes -1 (the game's
+// own) to 5 (16x); the registry brings a number past either end to it.
+TEST(FilteringSetting, StartsAtItsDefaultAndTakesMinusOneToFive) {
+  const auto info = rex::cvar::GetFlagInfo("anisotropic_override");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->type, rex::cvar::FlagType::Int32);
+  EXPECT_EQ(info->default_value, "3");
+  EXPECT_EQ(info->value, "3") << "storage starts at the default";
+  EXPECT_EQ(tb::AnisotropicOverride(), 3);
+  EXPECT_EQ(info->min, -1.0);
+  EXPECT_EQ(info->max, 5.0);
+  const std::pair<const char*, std::optional<int>> texts[] = {
+      {"-1", -1}, {"0", 0}, {"5", 5}, {"0005", 5}, {"-2", std::nullopt}, {"6", std::nullopt},
+      {"100", std::nullopt}, {"1000", std::nullopt}, {"-", std::nullopt}, {"", std::nullopt}, {"3x", std::nullopt}};
+  for (const auto& [text, value] : texts) EXPECT_EQ(tb::ParseAnisotropicText(text), value) << text;
+  for (const auto& [text, value] : {std::pair{"5", 5}, {"6", 5}, {"0", 0}, {"-1", -1}, {"-2", -1}}) {
+    ASSERT_TRUE(rex::cvar::SetFlagByName("anisotropic_override", text)) << text;
+    EXPECT_EQ(tb::AnisotropicOverride(), value) << text;
+  }
+  ASSERT_TRUE(rex::cvar::SetFlagByName("anisotropic_override", "3"));
 }
 
 TEST_F(PortSettingsTest, TheSettingsFileReachesTheSettingsByName) {

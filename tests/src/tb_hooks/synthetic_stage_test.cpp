@@ -608,6 +608,29 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
     EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
 }
 
+// The objectives part counts those the game's own status routine calls
+// complete (1), not failed (2) or open (0), up to the tenth; a last index
+// past the ten, or none (-1), leaves the part out.
+TEST_F(SyntheticStagePlayTest, TheStateLineCountsCompleteObjectivesUpToTheTenth) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  ASSERT_EQ(ReadU32(kObjectiveStarts + 4), 0u) << "objectives past the first take their default status";
+  const uint32_t statuses[] = {1, 2, 1, 0, 0, 0, 0, 0, 1};  // objectives 1 to 9
+  for (uint32_t i = 0; i < 9; ++i) WriteU32(kObjectiveDefaultStatus + 4 * (i + 1), statuses[i]);
+  struct Case {
+    int32_t last;
+    const char* part;  // empty: none
+  } cases[] = {{-1, ""}, {0, " objectives 0 of 1 "}, {3, " objectives 2 of 4 "},
+               {9, " objectives 3 of 10 "}, {10, ""}};
+  for (const Case& c : cases) {
+    WriteU32(kLastObjectiveIndex, static_cast<uint32_t>(c.last));
+    const std::string line = hooks::StateLine(ctx(), base());
+    if (*c.part)
+      EXPECT_NE(line.find(c.part), std::string::npos) << c.last << ": " << line;
+    else
+      EXPECT_EQ(line.find(" objectives "), std::string::npos) << c.last << ": " << line;
+  }
+}
+
 // A network match's second player slot shows its place and facing at the
 // line's end (the other console's player as this one plays it back), before
 // the first hand's state, which ends every line; a single-player stage has

@@ -152,23 +152,25 @@ TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
   InventoryOf(10);
   Virtual(500, 488 + 3 * 36 + 10);  // three entries below the selection
   input_.Hold(vk::kLButton);
-  int downs = 0, a = 0, last_down = -100, closest = 100;
+  std::vector<int> downs;  // the frames each down press begins on
+  int a = 0;
   bool was_down = false;
   for (int frame = 0; frame < 120; ++frame) {
     Tick();
     input_.Hold(vk::kLButton, false);
     const bool down = (Pad0().buttons & hooks::kPadDownButton) != 0;
     if (down && !was_down) {  // the game steps its selection on the edge
-      ++downs;
-      closest = std::min(closest, frame - last_down);
-      last_down = frame;
+      downs.push_back(frame);
       WriteU32(tb::kItemPageCursor, ReadU32(tb::kItemPageCursor) + 1);
     }
     was_down = down;
     if (Pad0().buttons & hooks::kPadA) ++a;
   }
-  EXPECT_EQ(downs, 3);
-  EXPECT_GE(closest, 8);
+  ASSERT_EQ(downs.size(), 3u);
+  // A press (6 frames), its release (6), then 8 frames more before the
+  // next step, so the game's list keeps up.
+  EXPECT_EQ(downs[1] - downs[0], 21);
+  EXPECT_EQ(downs[2] - downs[1], 21);
   EXPECT_EQ(a, 6);  // one press, held 6 frames
 }
 
