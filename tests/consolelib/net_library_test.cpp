@@ -188,7 +188,8 @@ class Stranger {
   netlib::ExchangeKey key_;
   netlib::TagKey tag_;
   std::unique_ptr<netlib::KeyPair> pair_;
-  SpoofedSender spoof_;
+  // The consoles read on the test's own thread right after a send.
+  SpoofedSender spoof_{SpoofedSender::kWaitForDelivery};
 };
 
 // Consoles with the session key, each knowing every other's address and
@@ -731,7 +732,7 @@ TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDi
   netlib::PublicKey own_key;
   size_t length = 0;
   ASSERT_EQ(netlib::ReadTrailer(network_->sent(0).back().bytes, own_key, length), netlib::TrailerVerdict::kTaken);
-  SpoofedSender spoof;
+  SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
   ASSERT_TRUE(spoof.ok());
   auto send = [&](uint32_t from, uint16_t port, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(spoof.Send(from, own, static_cast<uint16_t>(network_->port_base() + port), bytes));

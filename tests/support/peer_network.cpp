@@ -8,8 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -89,7 +95,40 @@ void PeerNetwork::Step(const std::function<void(int console)>& frame) {
     if (here(i)) frame(i);
 }
 
-SpoofedSender::SpoofedSender() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+namespace {
+
+// The receive queue's bytes and the drops of the UDP socket bound to
+// `address` (or to any address) and `port`, as /proc/net/udp lists them.
+std::optional<std::pair<uint64_t, uint64_t>> udp_receive_queue(uint32_t address, uint16_t port) {
+  std::ifstream table("/proc/net/udp");
+  if (!table) return std::nullopt;
+  // The table prints each address's bytes as they lie in memory, read as a
+  // number of this machine.
+  const uint32_t in_memory = htonl(address);
+  std::optional<std::pair<uint64_t, uint64_t>> any;
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned local = 0, local_port = 0, remote = 0, remote_port = 0, state = 0;
+    unsigned long tx = 0, rx = 0, drops = 0;
+    char pointer[32] = {};
+    unsigned timer = 0, uid = 0, retransmits = 0, references = 0;
+    unsigned long when = 0, timeout = 0, inode = 0;
+    if (std::sscanf(line.c_str(), " %*u: %X:%X %X:%X %X %lX:%lX %X:%lX %X %u %lu %lu %u %31s %lu", &local, &local_port,
+                    &remote, &remote_port, &state, &tx, &rx, &timer, &when, &retransmits, &uid, &timeout, &inode,
+                    &references, pointer, &drops) != 16)
+      continue;
+    if (local_port != port) continue;
+    if (local == in_memory) return std::make_pair(uint64_t{rx}, uint64_t{drops});
+    if (local == 0) any = std::make_pair(uint64_t{rx}, uint64_t{drops});
+  }
+  return any;
+}
+
+}  // namespace
+
+SpoofedSender::SpoofedSender(Delivery delivery)
+    : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), delivery_(delivery) {}
 
 SpoofedSender::~SpoofedSender() {
   if (fd_ >= 0) ::close(fd_);
@@ -116,7 +155,12 @@ bool SpoofedSender::Send(uint32_t from, uint32_t to, uint16_t to_port, const std
   in_pktinfo source{};
   source.ipi_spec_dst.s_addr = htonl(from);
   std::memcpy(CMSG_DATA(c), &source, sizeof source);
-  return ::sendmsg(fd_, &m, 0) == static_cast<ssize_t>(bytes.size());
+  const auto before = delivery_ == kWaitForDelivery ? udp_receive_queue(to, to_port) : std::nullopt;
+  if (::sendmsg(fd_, &m, 0) != static_cast<ssize_t>(bytes.size())) return false;
+  // Until the receiver's queue grew or dropped it; the bound only ends a
+  // wait for a socket that is gone.
+  for (int i = 0; before && i < 100000 && udp_receive_queue(to, to_port) == before; ++i) std::this_thread::yield();
+  return true;
 }
 
 pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env) {

@@ -86,9 +86,17 @@ class PeerNetwork {
 // Datagrams from addresses of the sender's choosing on loopback, as a
 // stranger who spoofs them would send: one socket names each datagram's
 // source, so a flood from thousands of addresses binds no socket each.
+//
+// Loopback hands a datagram to the receiving socket in the kernel's network
+// work, which a busy machine defers past the send. A test that reads the
+// receiving socket on its own thread right after sending asks for
+// `kWaitForDelivery`: each send then returns once the datagram is in the
+// receiver's queue (or dropped there), read off /proc/net/udp. Not for a
+// socket that another thread reads meanwhile.
 class SpoofedSender {
  public:
-  SpoofedSender();
+  enum Delivery { kNoWait, kWaitForDelivery };
+  explicit SpoofedSender(Delivery delivery = kNoWait);
   ~SpoofedSender();
   SpoofedSender(const SpoofedSender&) = delete;
   SpoofedSender& operator=(const SpoofedSender&) = delete;
@@ -98,6 +106,7 @@ class SpoofedSender {
 
  private:
   int fd_ = -1;
+  Delivery delivery_;
 };
 
 // Starts this test program again with only `test` selected and the given
