@@ -79,9 +79,10 @@ uint64_t now_ms() {
 }
 
 // A minute is long enough to read a notice and short enough not to hide
-// the match for good; a few at once, the rest wait their turn.
+// the match for good; two at once keep the screen's middle free, the rest
+// wait their turn.
 constexpr uint64_t kNoticeShownMs = 60000;
-constexpr size_t kMostNoticesShown = 3;
+constexpr size_t kMostNoticesShown = 2;
 constexpr ImU32 kNoticeBand = IM_COL32(70, 12, 12, 235), kNoticeEdge = IM_COL32(230, 90, 70, 255),
                 kNoticeText = IM_COL32(255, 255, 255, 255);
 

@@ -86,9 +86,9 @@ void NoteSaveResult(const rex::SaveResult& result);
 // The texts of the notices still to show, oldest first.
 std::vector<std::string> SaveNoticeTexts();
 
-// Draws the notices at the top of the screen over everything, without
-// taking the menus' focus or input; a click on one, or a minute on the
-// screen, dismisses it.
+// Draws the notices, two at once, at the top of the screen over everything,
+// without taking the menus' focus or input; a click on one, or a minute on
+// the screen, dismisses it.
 class SaveNoticeBox : public rex::ui::ImGuiDialog {
  public:
   explicit SaveNoticeBox(rex::ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {}

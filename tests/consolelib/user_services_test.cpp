@@ -183,6 +183,25 @@ TEST_F(UserServicesTest, AContentFileWriteReportsWhetherItWasSaved) {
   EXPECT_TRUE(results.Take().empty());
 }
 
+TEST_F(UserServicesTest, AProfileWriteReportsWhetherItWasSaved) {
+  const auto profile = folder / "E000000000000007" / "profile.toml";
+  std::filesystem::create_directories(profile);
+  tb::test::SaveResults results;
+  const us::ProfileSetting setting{0x10040021, true, 3, 0, {}};
+  EXPECT_FALSE(us::WriteProfileSetting(kXuid, setting));
+  std::filesystem::remove(profile);
+  EXPECT_TRUE(us::WriteProfileSetting(kXuid, setting));
+  const auto got = results.Take();
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& r : got) {
+    EXPECT_EQ(r.what, "profile");
+    EXPECT_EQ(r.file, profile);
+  }
+  EXPECT_FALSE(got[0].saved);
+  EXPECT_EQ(got[0].reason, "Is a directory");
+  EXPECT_TRUE(got[1].saved);
+}
+
 TEST_F(UserServicesTest, ProfileSettingsRoundTripThroughTheirFile) {
   us::ProfileSetting integer{0x10040021, true, 3, 0, {}};
   us::ProfileSetting real{0x50040022, true, 0, 0.5, {}};

@@ -171,6 +171,12 @@ TEST_F(CvarConfigTest, EverySaveReportsItsOutcomeWithTheFileAndTheReason) {
   folder.Write("tb.toml", "t_cfg_width = 800\n");
   tb::test::SaveResults results;
   rex::cvar::SetFlagByName("t_cfg_width", "1024");
+  rex::cvar::testing::SetBeforeReplaceHook([] {
+    errno = EACCES;  // left by an earlier call: not the save's reason
+    return false;
+  });
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
   rex::filesystem::testing::SetReplaceOpenHook([](const std::filesystem::path&) { return ::open("/dev/full", O_WRONLY); });
   EXPECT_FALSE(rex::cvar::SaveConfig(file));
   rex::filesystem::testing::SetReplaceOpenHook(nullptr);
@@ -183,7 +189,11 @@ TEST_F(CvarConfigTest, EverySaveReportsItsOutcomeWithTheFileAndTheReason) {
   const struct {
     bool saved;
     const char* reason;
-  } expected[] = {{false, "No space left on device"}, {false, "Is a directory"}, {true, ""}, {true, ""}};
+  } expected[] = {{false, "the system gave no reason"},
+                  {false, "No space left on device"},
+                  {false, "Is a directory"},
+                  {true, ""},
+                  {true, ""}};
   const auto got = results.Take();
   ASSERT_EQ(got.size(), std::size(expected));
   for (size_t i = 0; i < got.size(); ++i) {

@@ -28,7 +28,7 @@ struct OpenFileRecord {
   bool wrote = false;
   bool failed = false;
   std::filesystem::path target, temporary;
-  int error = 0;  // errno of the first failed write
+  int error = 0;  // errno of the failed write
 };
 
 std::mutex g_mutex;
@@ -195,7 +195,7 @@ bool WriteFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, 
   if (bytes_written) *bytes_written = done;
   if (!positioned) r.position = at + done;
   if (done != count) {
-    if (!r.failed) r.error = cause;
+    r.error = cause;
     r.failed = true;
     t_last_error = kErrorWriteFault;
     return false;

@@ -316,6 +316,7 @@ bool SaveConfig(const fs::path& path) {
 
   std::string original;
   if (fs::exists(path, error)) {
+    errno = 0;
     auto content = read_file(path);
     if (!content) {
       const int cause = errno;

@@ -33,7 +33,7 @@ void ReportSaved(std::string what, std::filesystem::path file) {
 
 void ReportNotSaved(std::string what, std::filesystem::path file, int error) {
   report(SaveResult{std::move(what), std::move(file), false,
-                    error != 0 ? std::generic_category().message(error) : "the write failed"});
+                    error != 0 ? std::generic_category().message(error) : "the system gave no reason"});
 }
 
 }  // namespace rex

@@ -1,5 +1,6 @@
 // The overlays drawn over the game: backdrop bars and the window aspect,
-// post effects, the match-start banner, the frame rate and the centre dot.
+// post effects, the match-start banner, the frame rate, the centre dot and
+// the notices of failed saves.
 #include <SDL.h>
 
 #include <fstream>
@@ -376,6 +377,20 @@ TEST_F(SaveNoticeTest, EachFileAndReasonHasOneNoticeAndTheBoxDrawsEach) {
   texts = SaveNoticeTexts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("settings"), std::string::npos);
+}
+
+TEST_F(SaveNoticeTest, TwoNoticesShowAtOnceAndTheNextWhenOneGoes) {
+  for (const char* name : {"a", "b", "c"}) rex::ReportNotSaved("profile", folder_ / name, EACCES);
+  ASSERT_EQ(SaveNoticeTexts().size(), 3u);
+  const auto bands = Frame();
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_LT(bands[0].y1, bands[1].y0);
+  EXPECT_LT(bands[1].y1, 1080 / 2) << "the notices leave the middle of the screen free";
+  Click((bands[0].x0 + bands[0].x1) / 2, (bands[0].y0 + bands[0].y1) / 2);
+  EXPECT_EQ(Frame().size(), 2u);
+  const auto texts = SaveNoticeTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Your profile could not be saved\n" + (folder_ / "b").string() + "\nPermission denied\nClick to close");
 }
 
 TEST_F(SaveNoticeTest, ANoticeGoesOnAClickOnItOrAMinuteAfterItFirstShowed) {
