@@ -1,7 +1,8 @@
 #pragma once
-// How a write of one of the player's files (the settings, a saved game)
-// came out, for the layer that tells the player. The writers below report
-// each outcome here; the program installs the handler at start-up.
+// How a write of one of the player's files (the settings, the profile, a
+// saved game) came out, for the layer that tells the player. The writers
+// below report each outcome here; the program installs the handler at
+// start-up.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,7 +10,7 @@
 namespace rex {
 
 struct SaveResult {
-  std::string what;  // what the file keeps, as the player names it: "settings", "saved game"
+  std::string what;  // what the file keeps, as the player names it: "settings", "profile", "saved game"
   std::filesystem::path file;
   bool saved = false;
   std::string reason;  // the system's reason when not saved ("Permission denied")
