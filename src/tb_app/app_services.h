@@ -11,6 +11,9 @@ class ImGuiDrawer;
 class Window;
 }  // namespace rex::ui
 struct ImFontAtlas;
+namespace rex {
+struct SaveResult;
+}
 
 namespace tb {
 
@@ -49,6 +52,9 @@ struct AppServices {
   std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*, MenuCallbacks)> create_menu_dialog;
   std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*)> create_backdrop_bars;
   std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*)> create_postfx_overlay;
+  // Failed saves of the player's files, told on the screen by the notice box.
+  std::function<void(const rex::SaveResult&)> note_save_result;
+  std::function<std::unique_ptr<rex::ui::ImGuiDialog>(rex::ui::ImGuiDrawer*)> create_save_notice;
 };
 
 AppServices& Services();

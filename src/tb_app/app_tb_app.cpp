@@ -12,6 +12,7 @@
 #include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
+#include "rex/save_report.h"
 #include "rex/system/graphics_system.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
@@ -164,6 +165,7 @@ TbApp::TbApp(rex::ui::WindowedAppContext& app_context, const rex::PPCImageInfo& 
 TbApp::~TbApp() {
   postfx_overlay_.reset();
   backdrop_bars_.reset();
+  save_notice_.reset();
 }
 
 std::unique_ptr<rex::ui::WindowedApp> CreateTbApp(rex::ui::WindowedAppContext& app_context) {
@@ -200,6 +202,9 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
 void TbApp::OnLoggingReady() {
   const auto program_folder = rex::filesystem::GetExecutableFolder();
   HoldInstallation(program_folder);
+  // A save that fails from here on is told on the screen too; the notices
+  // wait for the box that draws them.
+  if (auto& note = Services().note_save_result) rex::SetSaveResultHandler(note);
   // The player learns it at the start, not from a save that fails later.
   if (auto problem = SavesWriteProblem(program_folder)) {
     std::string line = *problem;
@@ -307,6 +312,7 @@ void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   if (services.init_mouse_look) services.init_mouse_look();
   if (services.create_backdrop_bars) backdrop_bars_ = services.create_backdrop_bars(drawer);
   if (services.create_postfx_overlay) postfx_overlay_ = services.create_postfx_overlay(drawer);
+  if (services.create_save_notice) save_notice_ = services.create_save_notice(drawer);
 }
 
 // The first step of the app's teardown, before the runtime and its guest
@@ -320,6 +326,9 @@ void TbApp::OnDestroyDialogs() {
   }
   postfx_overlay_.reset();
   backdrop_bars_.reset();
+  save_notice_.reset();
+  // Saves from here on reach only the log: no screen is left to tell.
+  rex::SetSaveResultHandler({});
 }
 
 void TbApp::OnLoadFonts(ImFontAtlas& atlas) {

@@ -48,6 +48,7 @@ class TbApp : public rex::ReXApp {
   rex::ui::ImGuiDialog* menu_dialog_ = nullptr;
   std::unique_ptr<rex::ui::ImGuiDialog> backdrop_bars_;
   std::unique_ptr<rex::ui::ImGuiDialog> postfx_overlay_;
+  std::unique_ptr<rex::ui::ImGuiDialog> save_notice_;
   std::filesystem::path looked_for_data_;  // the installation's game data folder
 };
 

@@ -46,6 +46,10 @@ const bool g_filled = [] {
   s.create_postfx_overlay = [](rex::ui::ImGuiDrawer* drawer) {
     return std::unique_ptr<rex::ui::ImGuiDialog>(std::make_unique<PostFxOverlay>(drawer));
   };
+  s.note_save_result = NoteSaveResult;
+  s.create_save_notice = [](rex::ui::ImGuiDrawer* drawer) {
+    return std::unique_ptr<rex::ui::ImGuiDialog>(std::make_unique<SaveNoticeBox>(drawer));
+  };
   auto& steps = hooks::TickSteps();
   hooks::AppendStep(steps.lobby, [](rex::PPCContext&, uint8_t* base) { LobbyScreenTick(base); });
   hooks::AppendStep(steps.frame_ticks, MenuFrameTicks);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "stage_words/stage_words.h"
@@ -22,6 +23,7 @@
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
 #include "rex/memory.h"
+#include "rex/save_report.h"
 #include "rex/ui/presenter.h"
 #include "tb_hooks/frame_statistics.h"
 #include "tb_native_gpu/output/backdrop_picture.h"
@@ -74,6 +76,30 @@ uint64_t now_ms() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
+}
+
+// A minute is long enough to read a notice and short enough not to hide
+// the match for good; two at once keep the screen's middle free, the rest
+// wait their turn.
+constexpr uint64_t kNoticeShownMs = 60000;
+constexpr size_t kMostNoticesShown = 2;
+constexpr ImU32 kNoticeBand = IM_COL32(70, 12, 12, 235), kNoticeEdge = IM_COL32(230, 90, 70, 255),
+                kNoticeText = IM_COL32(255, 255, 255, 255);
+
+struct SaveNotice {
+  std::filesystem::path file;
+  std::string reason;
+  std::string text;
+  std::optional<uint64_t> shown_at;  // the first frame that drew it
+  bool dismissed = false;            // kept, so the same failure again adds none
+};
+// Written by any saving thread, drawn on the UI thread.
+std::mutex g_notice_mutex;
+std::vector<SaveNotice> g_notices;
+
+std::string notice_text(const rex::SaveResult& result) {
+  return "Your " + result.what + " could not be saved\n" + result.file.string() + "\n" + result.reason +
+         "\nClick to close";
 }
 
 std::string text_of(const char* name) { return rex::cvar::GetFlagByName(name).value_or(""); }
@@ -327,6 +353,64 @@ void BackdropBars::DrawBars(float w, float h, float g, float p) {
   ImGui::End();
 }
 
+void NoteSaveResult(const rex::SaveResult& result) {
+  std::lock_guard lock(g_notice_mutex);
+  const auto it = std::find_if(g_notices.begin(), g_notices.end(),
+                               [&](const SaveNotice& n) { return n.file == result.file; });
+  if (result.saved) {
+    if (it != g_notices.end()) g_notices.erase(it);
+    return;
+  }
+  if (it != g_notices.end() && it->reason == result.reason) return;
+  SaveNotice notice{result.file, result.reason, notice_text(result)};
+  if (it != g_notices.end()) {
+    *it = std::move(notice);
+  } else {
+    g_notices.push_back(std::move(notice));
+  }
+}
+
+std::vector<std::string> SaveNoticeTexts() {
+  std::lock_guard lock(g_notice_mutex);
+  std::vector<std::string> texts;
+  for (const SaveNotice& n : g_notices)
+    if (!n.dismissed) texts.push_back(n.text);
+  return texts;
+}
+
+void SaveNoticeBox::OnDraw(ImGuiIO& io) {
+  const float w = io.DisplaySize.x, h = io.DisplaySize.y;
+  if (w <= 0 || h <= 0) return;
+  // The foreground list: over the menus, which keep their focus and keys.
+  ImDrawList* fg = ImGui::GetForegroundDrawList();
+  ImFont* font = MenuFont() ? MenuFont() : ImGui::GetFont();
+  const float size = std::clamp(0.032f * h, 14.0f, 40.0f), pad = 0.5f * size;
+  const float wrap = std::max(std::min(w - 4 * pad, 36 * size), size);
+  const uint64_t now = now_ms();
+  const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  std::lock_guard lock(g_notice_mutex);
+  float y = pad;
+  size_t shown = 0;
+  for (SaveNotice& n : g_notices) {
+    if (n.dismissed) continue;
+    if (!n.shown_at) {
+      n.shown_at = now;
+    } else if (now - *n.shown_at >= kNoticeShownMs) {
+      n.dismissed = true;
+      continue;
+    }
+    if (++shown > kMostNoticesShown) break;
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, n.text.c_str());
+    const ImVec2 a(std::floor((w - extent.x) / 2 - pad), y);
+    const ImVec2 b(a.x + extent.x + 2 * pad, y + extent.y + 2 * pad);
+    fg->AddRectFilled(a, b, kNoticeBand);
+    fg->AddRect(a, b, kNoticeEdge, 0, 0, std::max(1.0f, 0.08f * size));
+    fg->AddText(font, size, ImVec2(a.x + pad, a.y + pad), kNoticeText, n.text.c_str(), nullptr, wrap);
+    if (clicked && ImGui::IsMouseHoveringRect(a, b, false)) n.dismissed = true;
+    y = b.y + pad;
+  }
+}
+
 void SetOverlayClockForTesting(std::function<uint64_t()> now) { clock_override() = std::move(now); }
 void SetFrameTimeSourceForTesting(std::function<void(double, std::vector<double>&)> source) {
   frame_source() = std::move(source);
@@ -337,6 +421,8 @@ void ResetOverlaysForTesting() {
   g_fps = FrameRateText{};
   clock_override() = {};
   frame_source() = {};
+  std::lock_guard lock(g_notice_mutex);
+  g_notices.clear();
 }
 
 }  // namespace tb::menu

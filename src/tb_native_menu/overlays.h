@@ -1,16 +1,22 @@
 #pragma once
-// The two dialogs always drawn over the game: the post-effect overlay
-// (vignette, scanlines) and the backdrop bars (the match-start banner, the
+// The dialogs always drawn over the game: the post-effect overlay
+// (vignette, scanlines), the backdrop bars (the match-start banner, the
 // frame rate, the centre dot, the window aspect for the renderer and, in the
-// front end, the letterbox or pillarbox bars filled with a desk picture).
+// front end, the letterbox or pillarbox bars filled with a desk picture) and
+// the notices of the player's files that could not be saved.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "rex/ui/imgui_drawer.h"
 
 struct ImFont;
 struct ImFontAtlas;
+
+namespace rex {
+struct SaveResult;
+}
 
 namespace tb::menu {
 
@@ -73,8 +79,25 @@ class BackdropBars : public rex::ui::ImGuiDialog {
   bool aspect_written_ = false;
 };
 
+// A failed save becomes a notice, one per file and reason: the same failure
+// again adds none, another reason takes the file's notice's place, and a
+// save of the file that goes through takes its notice away. Any thread.
+void NoteSaveResult(const rex::SaveResult& result);
+// The texts of the notices still to show, oldest first.
+std::vector<std::string> SaveNoticeTexts();
+
+// Draws the notices, two at once, at the top of the screen over everything,
+// without taking the menus' focus or input; a click on one, or a minute on
+// the screen, dismisses it.
+class SaveNoticeBox : public rex::ui::ImGuiDialog {
+ public:
+  explicit SaveNoticeBox(rex::ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {}
+  void OnDraw(ImGuiIO& io) override;
+  bool deleted_on_close() const override { return false; }
+};
+
 // Tests: the millisecond clock and the frame-time source (frame intervals
-// in ms within a window), and every stamp back to 0.
+// in ms within a window), and every stamp and notice back to none.
 void SetOverlayClockForTesting(std::function<uint64_t()> now_ms);
 void SetFrameTimeSourceForTesting(std::function<void(double window_ms, std::vector<double>& out)> source);
 void ResetOverlaysForTesting();

@@ -8,6 +8,7 @@
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 #include "support/guest_bench.h"
+#include "support/save_results.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -201,6 +202,43 @@ TEST_F(ContentFileTest, AWriteThatDidNotGoThroughLeavesTheOldFile) {
     EXPECT_FALSE(TemporaryLeft()) << write_fails;
   }
   EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+}
+
+// Each close of a file written for a save tells how it went: the file and
+// the system's reason when it was not kept.
+TEST_F(ContentFileTest, EachWrittenFileReportsWhetherItWasSaved) {
+  WriteString(kData, "NEW SAVE");
+  tb::test::SaveResults results;
+  const struct {
+    const char* in_the_way;  // a folder in this file's place
+    bool buffer_fails;
+    const char* reason;      // empty: saved
+    uint32_t closed;         // the close's answer: the failed write told its own failure
+  } cases[] = {
+      {"SAVEDATA", false, "Is a directory", 0},       // the rename fails
+      {"SAVEDATA.writing", false, "File exists", 0},  // the open fails
+      {nullptr, true, "Bad address", 1},               // the write fails
+      {nullptr, false, "", 1},
+  };
+  for (const auto& c : cases) {
+    if (c.in_the_way) fs::create_directory(folder_ / c.in_the_way);
+    const uint32_t h = OpenToWrite();
+    if (h != tb::fileio::kInvalidHandle) {
+      Write(h, c.buffer_fails ? 0xFFFFFF00u : kData, c.buffer_fails ? 512 : 8);
+      EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), c.closed) << c.reason;
+    }
+    if (c.in_the_way) fs::remove(folder_ / c.in_the_way);
+    const auto got = results.Take();
+    ASSERT_EQ(got.size(), 1u) << c.reason;
+    EXPECT_EQ(got[0].what, "saved game");
+    EXPECT_EQ(got[0].file, folder_ / "SAVEDATA") << c.reason;
+    EXPECT_EQ(got[0].saved, !*c.reason) << c.reason;
+    EXPECT_EQ(got[0].reason, c.reason);
+  }
+  EXPECT_EQ(Saved(), "NEW SAVE");
+  // A file opened, never written and closed was no save.
+  Call(tb::slots::SystemHandleClose, {OpenToWrite()});
+  EXPECT_TRUE(results.Take().empty());
 }
 
 TEST(KernelEvents, AutoResetLetsOneWaitThroughAndHandlesClose) {

@@ -10,6 +10,7 @@
 #include "consolelib/user_services.h"
 #include "rex/filesystem.h"
 #include "support/guest_bench.h"
+#include "support/save_results.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -157,6 +158,48 @@ TEST_F(UserServicesTest, ASaveIsWrittenWholeAndReadOnlyAtItsSize) {
   EXPECT_EQ(us::ListContents(kXuid), std::vector<std::string>{"savegame"});
   EXPECT_TRUE(us::DeleteContent(kXuid, "savegame"));
   EXPECT_TRUE(us::ListContents(kXuid).empty());
+}
+
+TEST_F(UserServicesTest, AContentFileWriteReportsWhetherItWasSaved) {
+  const auto target = folder / "E000000000000007" / "savegame" / "save.bin";
+  tb::test::SaveResults results;
+  const struct {
+    const char* in_the_way;  // a folder in this file's place
+    const char* reason;      // empty: saved
+  } cases[] = {{"save.bin.writing", "Is a directory"}, {"save.bin", "Is a directory"}, {nullptr, ""}};
+  for (const auto& c : cases) {
+    if (c.in_the_way) std::filesystem::create_directories(target.parent_path() / c.in_the_way);
+    EXPECT_EQ(us::WriteContentFile(kXuid, "savegame", "save.bin", {1, 2}), !*c.reason) << c.in_the_way;
+    if (c.in_the_way) std::filesystem::remove(target.parent_path() / c.in_the_way);
+    const auto got = results.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what, "saved game");
+    EXPECT_EQ(got[0].file, target);
+    EXPECT_EQ(got[0].saved, !*c.reason);
+    EXPECT_EQ(got[0].reason, c.reason) << c.in_the_way;
+  }
+  // A refused name names no file of the player's.
+  EXPECT_FALSE(us::WriteContentFile(kXuid, "..", "save.bin", {1}));
+  EXPECT_TRUE(results.Take().empty());
+}
+
+TEST_F(UserServicesTest, AProfileWriteReportsWhetherItWasSaved) {
+  const auto profile = folder / "E000000000000007" / "profile.toml";
+  std::filesystem::create_directories(profile);
+  tb::test::SaveResults results;
+  const us::ProfileSetting setting{0x10040021, true, 3, 0, {}};
+  EXPECT_FALSE(us::WriteProfileSetting(kXuid, setting));
+  std::filesystem::remove(profile);
+  EXPECT_TRUE(us::WriteProfileSetting(kXuid, setting));
+  const auto got = results.Take();
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& r : got) {
+    EXPECT_EQ(r.what, "profile");
+    EXPECT_EQ(r.file, profile);
+  }
+  EXPECT_FALSE(got[0].saved);
+  EXPECT_EQ(got[0].reason, "Is a directory");
+  EXPECT_TRUE(got[1].saved);
 }
 
 TEST_F(UserServicesTest, ProfileSettingsRoundTripThroughTheirFile) {

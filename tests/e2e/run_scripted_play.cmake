@@ -20,7 +20,9 @@
 # and profile that run saved: nothing is installed and the settings file
 # stays as it is (its debug lines name the same script, steps and pictures);
 # the earlier run's log and pictures move to run_before.log and
-# steps_before.
+# steps_before. BLOCK_SETTINGS: a folder in place of the settings file's
+# temporary name for the run, so no save of the settings goes through (as
+# in a folder the player may not write, even for root).
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
 set(PICTURES ${WORK}/steps)
@@ -66,6 +68,10 @@ else()
 endif()
 
 step_checks_read(${STEPS})
+set(blocked ${WORK}/resources/userdata/tb.toml.tmp)
+if(BLOCK_SETTINGS)
+  file(MAKE_DIRECTORY ${blocked})
+endif()
 
 synthetic_start_display()
 if(PLAN)
@@ -82,6 +88,9 @@ else()
   synthetic_run_watched(UNTIL "TBCAPTURE frame [0-9]* written to ${last_picture} " AFTER ${PLAY_ON})
 endif()
 execute_process(COMMAND kill ${XVFB_PID})
+if(BLOCK_SETTINGS)
+  file(REMOVE_RECURSE ${blocked})
+endif()
 synthetic_require_start_up("${log}")
 if(PLAN)
   if(NOT code EQUAL 0)

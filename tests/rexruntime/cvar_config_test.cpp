@@ -8,6 +8,7 @@
 #include "rex/filesystem.h"
 #include "rexruntime/cvar_test_entries.h"
 #include "support/guest_bench.h"
+#include "support/save_results.h"
 #include "support/scratch_folder.h"
 #include "support/settings_text_cases.h"
 
@@ -162,6 +163,45 @@ TEST_F(CvarConfigTest, ASaveOnAFullDiskLeavesTheOldFile) {
   EXPECT_EQ(ScratchFolder::Read(file), original);
   EXPECT_TRUE(rex::cvar::SaveConfig(file));
   EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1024\n", 0), 0u);
+}
+
+// The player is told of each save: what was not saved, the file and the
+// system's reason, and of the save that then goes through.
+TEST_F(CvarConfigTest, EverySaveReportsItsOutcomeWithTheFileAndTheReason) {
+  folder.Write("tb.toml", "t_cfg_width = 800\n");
+  tb::test::SaveResults results;
+  rex::cvar::SetFlagByName("t_cfg_width", "1024");
+  rex::cvar::testing::SetBeforeReplaceHook([] {
+    errno = EACCES;  // left by an earlier call: not the save's reason
+    return false;
+  });
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
+  rex::filesystem::testing::SetReplaceOpenHook([](const std::filesystem::path&) { return ::open("/dev/full", O_WRONLY); });
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  rex::filesystem::testing::SetReplaceOpenHook(nullptr);
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  std::filesystem::remove(file);
+  EXPECT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_TRUE(rex::cvar::SaveConfig(file)) << "nothing to change";
+  const struct {
+    bool saved;
+    const char* reason;
+  } expected[] = {{false, "the system gave no reason"},
+                  {false, "No space left on device"},
+                  {false, "Is a directory"},
+                  {true, ""},
+                  {true, ""}};
+  const auto got = results.Take();
+  ASSERT_EQ(got.size(), std::size(expected));
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].what, "settings") << i;
+    EXPECT_EQ(got[i].file, file) << i;
+    EXPECT_EQ(got[i].saved, expected[i].saved) << i;
+    EXPECT_EQ(got[i].reason, expected[i].reason) << i;
+  }
 }
 
 // A key given again takes its later value, as the line a player added last

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -11,7 +13,9 @@
 #include "consolelib/file_size.h"
 #include "consolelib/kernel.h"
 #include "consolelib/session_service.h"
+#include "consolelib/user_services.h"
 #include "rex/logging.h"
+#include "rex/save_report.h"
 
 namespace tb::fileio {
 namespace {
@@ -24,6 +28,7 @@ struct OpenFileRecord {
   bool wrote = false;
   bool failed = false;
   std::filesystem::path target, temporary;
+  int error = 0;  // errno of the failed write
 };
 
 std::mutex g_mutex;
@@ -52,6 +57,13 @@ uint32_t fail(uint32_t error) {
   return kInvalidHandle;
 }
 
+// The log line and the player's notice of a saved game that was not kept.
+void not_saved(const std::filesystem::path& target, const char* step, int cause) {
+  rex::GetLogger("system")->error("Content file {} could not be {}: {}", target.string(), step,
+                                  std::strerror(cause));
+  rex::ReportNotSaved(user_services::kSavedGameName, target, cause);
+}
+
 uint32_t open_for_writing(std::string_view guest_path) {
   const auto target = MapContentPath(guest_path);
   if (!target) return fail(kErrorAccessDenied);
@@ -65,7 +77,10 @@ uint32_t open_for_writing(std::string_view guest_path) {
   // A temporary left by a cut write goes first; no link is followed.
   ::unlink(record.temporary.c_str());
   record.fd = ::open(record.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (record.fd < 0) return fail(kErrorAccessDenied);
+  if (record.fd < 0) {
+    not_saved(record.target, "written", errno);
+    return fail(kErrorAccessDenied);
+  }
   return add_record(std::move(record));
 }
 
@@ -73,11 +88,24 @@ uint32_t open_for_writing(std::string_view guest_path) {
 // leaves the old file.
 bool finish_writing(const OpenFileRecord& r) {
   const bool keep = r.wrote && !r.failed;
+  int cause = 0;
   const bool synced = keep && ::fsync(r.fd) == 0;
+  if (keep && !synced) cause = errno;
   const bool closed = ::close(r.fd) == 0;
-  if (keep && synced && closed && ::rename(r.temporary.c_str(), r.target.c_str()) == 0) return true;
+  if (!closed && cause == 0) cause = errno;
+  if (keep && synced && closed) {
+    if (::rename(r.temporary.c_str(), r.target.c_str()) == 0) {
+      rex::ReportSaved(user_services::kSavedGameName, r.target);
+      return true;
+    }
+    cause = errno;
+  }
   ::unlink(r.temporary.c_str());
-  if (keep) rex::GetLogger("system")->error("Content file {} could not be put in place", r.target.string());
+  if (keep) {
+    not_saved(r.target, "put in place", cause);
+  } else if (r.failed) {
+    not_saved(r.target, "written", r.error);
+  }
   return !keep && closed;
 }
 
@@ -155,14 +183,19 @@ bool WriteFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, 
   const uint64_t at = positioned ? offset : r.position;
   const uint8_t* src = guest_buffer(base, buffer, count);
   uint32_t done = 0;
+  int cause = src ? 0 : EFAULT;
   while (src && done < count) {
     ssize_t n = ::pwrite(r.fd, src + done, count - done, static_cast<off_t>(at + done));
-    if (n <= 0) break;
+    if (n <= 0) {
+      cause = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<uint32_t>(n);
   }
   if (bytes_written) *bytes_written = done;
   if (!positioned) r.position = at + done;
   if (done != count) {
+    r.error = cause;
     r.failed = true;
     t_last_error = kErrorWriteFault;
     return false;

@@ -2,7 +2,9 @@
 // through a temporary file and a rename.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -11,6 +13,7 @@
 #include "consolelib/user_services.h"
 #include "rex/filesystem.h"
 #include "rex/logging.h"
+#include "rex/save_report.h"
 
 namespace tb::user_services {
 namespace {
@@ -63,12 +66,16 @@ bool WriteContentFile(uint64_t xuid, std::string_view content, std::string_view 
   const fs::path target = *folder / std::string(file);
   const fs::path temporary = *folder / (std::string(file) + ".writing");
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
-      rex::GetLogger("system")->error("Content file {} could not be written", temporary.string());
+      const int cause = errno;
+      rex::GetLogger("system")->error("Content file {} could not be written: {}", temporary.string(),
+                                      std::strerror(cause));
       fs::remove(temporary, ec);
+      rex::ReportNotSaved(kSavedGameName, target, cause);
       return false;
     }
   }
@@ -79,10 +86,13 @@ bool WriteContentFile(uint64_t xuid, std::string_view content, std::string_view 
   }
   fs::rename(temporary, target, ec);
   if (ec) {
+    const int cause = ec.value();
     rex::GetLogger("system")->error("Content file {} could not be put in place: {}", target.string(), ec.message());
     fs::remove(temporary, ec);
+    rex::ReportNotSaved(kSavedGameName, target, cause);
     return false;
   }
+  rex::ReportSaved(kSavedGameName, target);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "consolelib/user_services.h"
 #include "rex/filesystem.h"
 #include "rex/logging.h"
+#include "rex/save_report.h"
 
 namespace tb::user_services {
 namespace {
@@ -19,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::mutex g_profile_mutex;
+
+// What the player is told was not saved.
+constexpr const char* kProfileName = "profile";
 
 fs::path profile_path(uint64_t xuid) { return ContentRoot() / fmt::format("{:016X}", xuid) / "profile.toml"; }
 
@@ -128,9 +132,12 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   std::lock_guard lock(g_profile_mutex);
   auto log = rex::GetLogger("system");
   const fs::path path = profile_path(xuid);
+  errno = 0;
   const auto original = read_text(path);
   if (!original) {
+    const int cause = errno;
     log->error("Profile file {} cannot be read, so setting {:#010x} was not saved", path.string(), setting.id);
+    rex::ReportNotSaved(kProfileName, path, cause);
     return false;
   }
   toml::table doc;
@@ -141,6 +148,7 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
     fs::path kept = path;
     kept += ".bak";
     if (!rex::filesystem::ReplaceFile(kept, *original)) {
+      rex::ReportNotSaved(kProfileName, path, errno);
       log->error("Profile file {} is malformed and could not be kept aside, so setting {:#010x} was not saved",
                  path.string(), setting.id);
       return false;
@@ -167,10 +175,13 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (!rex::filesystem::ReplaceFile(path, text.str())) {
+    const int cause = errno;
     log->error("Profile file {} could not be written ({}); it keeps its old settings", path.string(),
-               rex::filesystem::WriteFailureText(errno));
+               rex::filesystem::WriteFailureText(cause));
+    rex::ReportNotSaved(kProfileName, path, cause);
     return false;
   }
+  rex::ReportSaved(kProfileName, path);
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "registry_internal.h"
 #include "rex/filesystem.h"
 #include "rex/logging.h"
+#include "rex/save_report.h"
 #include "rex/settings_text.h"
 #include "rex/utf8.h"
 
@@ -41,7 +42,6 @@ std::function<bool()>& before_replace_hook() {
   static auto* hook = new std::function<bool()>;
   return *hook;
 }
-
 
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -180,11 +180,17 @@ std::string one_line(std::string_view text) {
 }
 
 bool write_replacing(const fs::path& path, const std::string& content) {
-  if (auto& hook = before_replace_hook(); hook && !hook()) return false;
+  if (auto& hook = before_replace_hook(); hook && !hook()) {
+    errno = 0;  // no system call failed
+    return false;
+  }
   return rex::filesystem::ReplaceFile(path, content);
 }
 
 constexpr int kMostKeptCopies = 99;
+
+// What the player is told was not saved.
+constexpr const char* kSettingsName = "settings";
 
 // Where a file that does not parse is kept (see SetAsideConfig); `same` says
 // that the place already holds its bytes. Called under the save lock.
@@ -282,14 +288,18 @@ bool SaveConfig(const fs::path& path) {
 
   std::string original;
   if (fs::exists(path, error)) {
+    errno = 0;
     auto content = read_file(path);
     if (!content) {
+      const int cause = errno;
       log->error("Settings file {} cannot be read, so it was not saved", path.string());
+      ReportNotSaved(kSettingsName, path, cause);
       return false;
     }
     original = std::move(*content);
   } else if (error) {
     log->error("Settings file {}: {}; it was not saved", path.string(), error.message());
+    ReportNotSaved(kSettingsName, path, error.value());
     return false;
   }
 
@@ -299,7 +309,9 @@ bool SaveConfig(const fs::path& path) {
     bool same = false;
     const auto kept = kept_place(path, original, same);
     if (!kept || (!same && !write_replacing(*kept, original))) {
+      const int cause = kept ? errno : 0;
       log->error("Settings file {} cannot be read and could not be kept aside; it was not saved", path.string());
+      ReportNotSaved(kSettingsName, path, cause);
       return false;
     }
     log->warn("Settings file {} could not be read (line {}); kept it as {}", path.string(), read.line,
@@ -412,13 +424,18 @@ bool SaveConfig(const fs::path& path) {
   // A save that changes nothing leaves the file as it is.
   if (content == original && fs::is_regular_file(path, error)) {
     detail::ForgetChanges(items);
+    ReportSaved(kSettingsName, path);
     return true;
   }
   if (!write_replacing(path, content)) {
-    log->error("Settings file {} could not be written; the old file is unchanged", path.string());
+    const int cause = errno;
+    log->error("Settings file {} could not be written ({}); the old file is unchanged", path.string(),
+               std::strerror(cause));
+    ReportNotSaved(kSettingsName, path, cause);
     return false;
   }
   detail::ForgetChanges(items);
+  ReportSaved(kSettingsName, path);
   return true;
 }
 

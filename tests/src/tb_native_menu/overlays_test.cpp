@@ -1,15 +1,21 @@
 // The overlays drawn over the game: backdrop bars and the window aspect,
-// post effects, the match-start banner, the frame rate and the centre dot.
+// post effects, the match-start banner, the frame rate, the centre dot and
+// the notices of failed saves.
 #include <SDL.h>
 
 #include <fstream>
 #include <map>
 
+#include "consolelib/user_services.h"
 #include "lobby_control/lobby_hooks.h"
 #include "rex/cvar.h"
+#include "rex/save_report.h"
+#include "rex/ui/keybinds.h"
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "tb_app/app_services.h"
+#include "tb_app/pause_menu_callbacks.h"
 #include "tb_native_menu/backdrop_switch.h"
 #include "tb_native_menu/overlays.h"
 #include "ui_bench.h"
@@ -291,6 +297,124 @@ TEST_F(OverlaysTest, CentreDotOnlyInNormalPlay) {
   WriteU32(kPlayer + 556, 0);
   WriteU32(kPlayer + 128, 0);
   EXPECT_FALSE(CentreDotVisible());
+}
+
+// The notices of failed saves, with the real writers behind them and the
+// handler the menu module hands the app.
+class SaveNoticeTest : public OverlaysTest {
+ protected:
+  void SetUp() override {
+    OverlaysTest::SetUp();
+    ASSERT_TRUE(Services().note_save_result);
+    rex::SetSaveResultHandler(Services().note_save_result);
+    user_services::SetContentRoot(folder_ / "content");
+  }
+  void TearDown() override {
+    rex::SetSaveResultHandler({});
+    user_services::SetContentRoot({});
+    OverlaysTest::TearDown();
+  }
+  std::vector<test::DrawnRect> Frame() {
+    ui_.Frame({&box_}, 1920, 1080);
+    return ui_.RectsOfColour(kBand);
+  }
+  void Click(float x, float y) {
+    ui_.MoveTo(x, y);
+    Frame();
+    ui_.Button(rex::ui::vk::kLButton, true);
+    Frame();
+    ui_.Button(rex::ui::vk::kLButton, false);
+    Frame();
+  }
+  bool SaveGame(const std::vector<uint8_t>& bytes = {1}) {
+    return user_services::WriteContentFile(kXuid, "SAVEGAME", "SAVEDATA", bytes);
+  }
+
+  static constexpr ImU32 kBand = IM_COL32(70, 12, 12, 235);
+  static constexpr uint64_t kXuid = 0xE000000000000001ull;
+  SaveNoticeBox box_{&ui_.drawer()};
+  std::filesystem::path settings_ = folder_ / "tb.toml";
+  std::filesystem::path game_ = folder_ / "content" / "E000000000000001" / "SAVEGAME" / "SAVEDATA";
+};
+
+TEST_F(SaveNoticeTest, AFailedSettingsSaveShowsOneNoticeUntilASaveGoesThrough) {
+  std::filesystem::create_directory(settings_);
+  SaveSettingsFile();
+  SaveSettingsFile();
+  const auto texts = SaveNoticeTexts();
+  ASSERT_EQ(texts.size(), 1u) << "the same failure again adds no notice";
+  EXPECT_EQ(texts[0], "Your settings could not be saved\n" + settings_.string() + "\nIs a directory\nClick to close");
+  const auto bands = Frame();
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_LT(bands[0].y1, 1080 / 3) << "at the top of the screen";
+  EXPECT_NEAR((bands[0].x0 + bands[0].x1) / 2, 960, 1);
+  SDL_Surface* shot = Shot(1920, 1080);
+  UiBench::Keep(shot, "save_notice_1920x1080");
+  SDL_FreeSurface(shot);
+  std::filesystem::remove(settings_);
+  SaveSettingsFile();
+  EXPECT_TRUE(SaveNoticeTexts().empty()) << "the save went through";
+  EXPECT_TRUE(Frame().empty());
+}
+
+TEST_F(SaveNoticeTest, EachFileAndReasonHasOneNoticeAndTheBoxDrawsEach) {
+  std::filesystem::create_directories(game_);
+  EXPECT_FALSE(SaveGame());
+  EXPECT_FALSE(SaveGame());
+  std::filesystem::create_directory(settings_);
+  SaveSettingsFile();
+  auto texts = SaveNoticeTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Your saved game could not be saved\n" + game_.string() + "\nIs a directory\nClick to close");
+  EXPECT_EQ(Frame().size(), 2u);
+  // Another reason for the same file takes its notice's place.
+  rex::ReportNotSaved(user_services::kSavedGameName, game_, ENOSPC);
+  texts = SaveNoticeTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("\nNo space left on device\n"), std::string::npos) << texts[0];
+  std::filesystem::remove(game_);
+  EXPECT_TRUE(SaveGame());
+  texts = SaveNoticeTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("settings"), std::string::npos);
+}
+
+TEST_F(SaveNoticeTest, TwoNoticesShowAtOnceAndTheNextWhenOneGoes) {
+  for (const char* name : {"a", "b", "c"}) rex::ReportNotSaved("profile", folder_ / name, EACCES);
+  ASSERT_EQ(SaveNoticeTexts().size(), 3u);
+  const auto bands = Frame();
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_LT(bands[0].y1, bands[1].y0);
+  EXPECT_LT(bands[1].y1, 1080 / 2) << "the notices leave the middle of the screen free";
+  Click((bands[0].x0 + bands[0].x1) / 2, (bands[0].y0 + bands[0].y1) / 2);
+  EXPECT_EQ(Frame().size(), 2u);
+  const auto texts = SaveNoticeTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Your profile could not be saved\n" + (folder_ / "b").string() + "\nPermission denied\nClick to close");
+}
+
+TEST_F(SaveNoticeTest, ANoticeGoesOnAClickOnItOrAMinuteAfterItFirstShowed) {
+  std::filesystem::create_directory(settings_);
+  SaveSettingsFile();
+  now_ += 3600000;  // noted long before a frame drew it
+  auto bands = Frame();
+  ASSERT_EQ(bands.size(), 1u);
+  Click(bands[0].x1 + 10, bands[0].y1 + 10);
+  ASSERT_EQ(SaveNoticeTexts().size(), 1u) << "a click beside it";
+  Click((bands[0].x0 + bands[0].x1) / 2, (bands[0].y0 + bands[0].y1) / 2);
+  EXPECT_TRUE(SaveNoticeTexts().empty());
+  EXPECT_TRUE(Frame().empty());
+  SaveSettingsFile();
+  EXPECT_TRUE(SaveNoticeTexts().empty()) << "dismissed, the same failure stays told";
+
+  std::filesystem::create_directories(game_);
+  SaveGame();
+  Frame();
+  now_ += 59999;
+  EXPECT_EQ(Frame().size(), 1u);
+  now_ += 1;
+  EXPECT_TRUE(Frame().empty());
+  EXPECT_TRUE(SaveNoticeTexts().empty());
 }
 
 }  // namespace

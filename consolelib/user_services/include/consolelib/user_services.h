@@ -95,6 +95,8 @@ size_t RunningRequests();
 // part of at most 41 bytes: no '/', '\', "..", control characters or
 // empty name; any other name is refused, never cut.
 void SetContentRoot(const std::filesystem::path& root);
+// What a content file's writes are reported as to the player (rex/save_report.h).
+inline constexpr const char* kSavedGameName = "saved game";
 std::filesystem::path ContentRoot();
 bool ValidContentName(std::string_view name);
 std::optional<std::filesystem::path> ContentFolder(uint64_t xuid, std::string_view content);
