@@ -108,6 +108,7 @@ TEST_F(BuiltInScreenFourTest, TheGradientAtThePlanesMiddleStandsAtTheViewportsMi
   const uint32_t v = kImmediate + 64;
   EXPECT_FLOAT_EQ(ReadF32(v), 220.0f);
   EXPECT_FLOAT_EQ(ReadF32(v + 4), 165.0f + ReadF32(kGradientEdges));
+  EXPECT_FLOAT_EQ(ReadF32(v + sizeof(QuadVertex)), 220.0f + 1280.0f) << "the gradient is 1280 wide";
 }
 
 // At rest in the middle the opening swings by 0.15 radians a frame: over
@@ -211,6 +212,20 @@ TEST_F(BuiltInScreenFourTest, AnActionWithoutItsOwnFrameComesBetweenTheTurnAndTh
   EXPECT_LT(shot, ramp);
 }
 
+// The turn starts at the turn distance (20) short of the eye's 150, not
+// before.
+TEST_F(BuiltInScreenFourTest, TheTurnStartsTwentyShortOfTheEye) {
+  for (const auto& [z, turns] : {std::pair<float, bool>{130.0f, true}, {129.5f, false}}) {
+    SCOPED_TRACE(z);
+    Cast({CastSpec{}, {2, 3}});
+    Call(slots::ModelDisplayEnter);
+    root_z_ = z;
+    ClearCalls();
+    for (int step = 0; step < 300 && Count("AnimRampSpeed") == 0; ++step) Call(slots::DrawDisplayCharacter);
+    EXPECT_EQ(Count("AnimRampSpeed") != 0, turns);
+  }
+}
+
 // The automatic gun's aim tolerance by distance band, far to near: the
 // same width seen nearer is a wider angle. The band limits are the
 // image's, written here.
@@ -291,6 +306,21 @@ TEST_F(BuiltInVerticalStepTest, ALandingDipsTheViewByTheDropAndTheViewComesBack)
     EXPECT_LE(deepest, c.deepest_high) << c.drop;
     EXPECT_GE(back, 16) << c.drop;
     EXPECT_NEAR(player().dip_offset, 0.0f, 0.01f) << c.drop;
+  }
+}
+
+// A step that would pass the ground lands at the speed of a fall of the
+// height it had left, v^2 + 2 g h, which the dip speed follows:
+// -0.5 x (2 - landing speed).
+TEST_F(BuiltInVerticalStepTest, ALandingsSpeedIsThatOfTheHeightItHadLeft) {
+  for (const auto& [height, speed] : {std::pair<float, float>{2, -3}, {4, -5.5f}}) {
+    SCOPED_TRACE(height);
+    player().height = player().ground_height = height;
+    player().vertical_speed = speed;
+    player().dip_value = player().dip_speed = player().dip_offset = 0;
+    Call(slots::PlayerVerticalStep, {0}, {0.0});
+    EXPECT_EQ(player().height, 0.0f);
+    EXPECT_NEAR(player().dip_speed, -0.5f * (std::sqrt(speed * speed + 0.25f * height) - 2.0f), 1e-5f);
   }
 }
 
