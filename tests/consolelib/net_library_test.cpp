@@ -376,6 +376,12 @@ TEST_F(NetLibraryTest, LossyTapDropsItsShareSeededAndDeliversTheRest) {
     }
   }
   EXPECT_NE(by_seed.at(1), by_seed.at(2));
+  // splitmix64 from the seed, one draw a datagram.
+  std::vector<uint32_t> lost;
+  for (uint32_t i = 0, k = 0; i < 200; ++i)
+    if (k < by_seed.at(1).size() && by_seed.at(1)[k] == i) ++k;
+    else lost.push_back(i);
+  EXPECT_EQ(lost, (std::vector<uint32_t>{26, 60, 63, 67, 72, 76, 124, 137, 145, 173, 174, 187, 196}));
 }
 
 // The settings' loss takes hold at the next send after a change, on a
@@ -393,15 +399,20 @@ TEST_F(NetLibraryTest, DropSettingImpairsSendsFromTheNextSendOn) {
       EXPECT_EQ(C(0).Send(sender, network_->address(1), kBroadcastPort, Numbered(i)), 0u) << "a drop reads as sent";
     }
     netlib::WaitForDatagram(network_->console(1).base(), 200);
-    return C(1).ReceiveAll(receiver).size();
+    std::vector<uint32_t> got;
+    for (const Received& r : C(1).ReceiveAll(receiver)) got.push_back(NumberOf(r));
+    return got;
   };
   // The network's own taps stand aside for this.
   netlib::SetSendTap(network_->console(0).base(), nullptr);
-  EXPECT_EQ(delivered("100"), 0u);
-  EXPECT_EQ(delivered("0"), 20u);
+  EXPECT_EQ(delivered("100").size(), 0u);
+  EXPECT_EQ(delivered("0").size(), 20u);
+  // splitmix64 from the seed, three draws for each datagram kept (its loss,
+  // doubling and delay): a seed drops the same datagrams in every build.
+  EXPECT_EQ(delivered("50"), (std::vector<uint32_t>{2, 6, 7, 10, 11, 12, 13, 14, 17, 18, 19}));
   // A console with a tap of its own keeps it.
   netlib::SetSendTap(network_->console(0).base(), [](netlib::OutgoingDatagram&& d) { netlib::Transmit(d); });
-  EXPECT_EQ(delivered("100"), 20u);
+  EXPECT_EQ(delivered("100").size(), 20u);
 }
 
 TEST_F(NetLibraryTest, FourConsolesReachEachOtherAndOneBroadcastReachesTheOtherThree) {
@@ -1309,6 +1320,53 @@ TEST(NetEnvelope, TagIsTheKeyedHashOfHeaderAddressesAndPayload) {
                                          0x0d, 0xba, 0x1a, 0x8a, 0xf4, 0xfe, 0x59, 0x09, 0xae, 0x59, 0xb2,
                                          0xe5, 0x9f, 0xb6, 0xc0, 0xb7, 0xff, 0xc3, 0x81, 0xb8, 0x6a};
   EXPECT_EQ(tag, expected);
+}
+
+// A key counts up to a hash block: bytes past its first 64 change no tag,
+// the 64th does.
+TEST(NetEnvelope, AKeyCountsUpToItsFirstHashBlock) {
+  std::vector<uint8_t> key(4096);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
+  const std::vector<uint8_t> header(20, 0x11), payload(5, 0x22);
+  auto tag = [&](size_t n) {
+    return netlib::TagKey(std::span<const uint8_t>(key).first(n)).Tag(header.data(), 1, 2, payload);
+  };
+  EXPECT_EQ(tag(4096), tag(64));
+  EXPECT_EQ(tag(65), tag(64));
+  EXPECT_NE(tag(64), tag(63));
+}
+
+// The window takes each counter once: none is 0, none older than the 64
+// up to the highest taken, and a jump forward keeps the marks still inside.
+TEST(NetEnvelope, TheReplayWindowTakesEachCounterOnceWithinItsSixtyFour) {
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> taken;
+    uint64_t counter;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"0, never a counter", {}, 0, false},
+      {"the first", {}, 1, true},
+      {"the same again", {1}, 1, false},
+      {"a later one", {5}, 6, true},
+      {"the oldest inside", {100}, 37, true},
+      {"one past the oldest", {100}, 36, false},
+      {"inside, taken before", {40, 100}, 40, false},
+      {"inside, not taken", {41, 100}, 40, true},
+      {"a jump of 63 keeps the highest's mark", {99, 100, 163}, 100, false},
+      {"a jump of 63 frees what was never taken", {100, 163}, 101, true},
+      {"a jump of 64 leaves no old mark", {99, 100, 164}, 163, true},
+      {"a jump of 65 leaves no old mark", {99, 100, 165}, 164, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    netlib::ReplayWindow window;
+    for (uint64_t t : c.taken) ASSERT_TRUE(window.Accept(t)) << t;
+    EXPECT_EQ(window.WouldAccept(c.counter), c.accepted);
+    EXPECT_EQ(window.Accept(c.counter), c.accepted);
+    EXPECT_FALSE(window.Accept(c.counter)) << "taken once at most";
+  }
 }
 
 // A sender's window outlives its address: the datagrams a console took are

@@ -35,6 +35,7 @@
 #include "stage_objects/item_list_pages.h"
 #include "stage_objects/player_items.h"
 #include "support/world_bench.h"
+#include "unplaced_values/built_in_block.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {
@@ -453,6 +454,40 @@ TEST_F(PickupBench, WalkOverReachAndLineOfSight) {
   WriteU32(kObject + 128, 1);
   WriteU32(kObject + 12, 0x1000);  // no line test at all
   EXPECT_EQ(Walk(), 1u);
+}
+
+// On the program's values either stance takes a thing within 50 on the
+// ground and 100 above or below, the line to it tested from 20 up.
+TEST_F(PickupBench, OnTheProgramsValuesEitherStanceTakesWithinFiftyAndAHundredUpOrDown) {
+  ApplyBuiltInBlock(base());
+  std::vector<std::pair<double, double>> heights;
+  Double(slots::CollisionLineTest, [this, &heights](PPCContext& c, uint8_t*) {
+    heights.emplace_back(c.f5.f64, c.f6.f64);
+    WriteU32(c.r3.u32, line_word);
+    c.r3.u64 = 1;
+  });
+  struct Case {
+    float x, y, z;
+    bool taken;
+  };
+  const Case cases[] = {{50, 0, 0, true},      {30, 0, 40, true},   {50.5f, 0, 0, false}, {0, 100, 0, true},
+                        {0, 100.5f, 0, false}, {0, -100, 0, true}, {0, -100.5f, 0, false}};
+  for (int32_t stance : {0, 59, 60}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "," << c.z << " stance " << stance);
+      Object(kAmmo);
+      WriteU32(kObject + 128, 1);
+      WriteF32(kObject + 88, c.x);
+      WriteF32(kObject + 92, c.y);
+      WriteF32(kObject + 96, c.z);
+      WriteU32(kPlayer + 4888, static_cast<uint32_t>(stance));
+      heights.clear();
+      EXPECT_EQ(Walk() != 0, c.taken);
+      if (c.taken) {
+        EXPECT_EQ(heights, (std::vector<std::pair<double, double>>{{20, 20}}));
+      }
+    }
+  }
 }
 
 // On a player's copy the pitch limit reads 0: no pitch refuses a take (at 0

@@ -1,6 +1,8 @@
 // The main menu: its rows with the modifier slot shown or not, the pointer's
 // hover and choices, the back prompt, the idle return to the title, and the
 // backdrop behind it.
+#include <algorithm>
+
 #include "consolelib/user_services.h"
 #include "core_matrix/matrix.h"
 #include "character_models/character_models.h"
@@ -122,6 +124,33 @@ TEST_F(MainMenuTest, WithoutItsGameDataTheMenuShowsNumberedRows) {
   }
 }
 
+// A row's band ends at the first row's y + hit height - row height +
+// (row height - hit height) / 2 and a row height further for each row
+// shown: 98, 118, 138 and 158 here. A pointer on an edge is in the row below.
+TEST_F(MainMenuTest, APointerOnARowsLowerEdgeHoversTheRowBelow) {
+  struct Case {
+    float y;
+    uint32_t modifier;
+    int32_t hovered;
+  };
+  for (const Case& c : {Case{20, 0, 0}, Case{97.5f, 0, 0}, Case{98, 0, 2}, Case{117.5f, 0, 2}, Case{118, 0, 5},
+                        Case{137.5f, 0, 5}, Case{138, 0, 7}, Case{98, 12, 1}, Case{118, 12, 2}, Case{157.5f, 12, 5},
+                        Case{158, 12, 7}}) {
+    SCOPED_TRACE(testing::Message() << c.y << " with modifier " << c.modifier);
+    modifier_ = c.modifier;
+    Update(150, c.y);
+    EXPECT_EQ(Word(fe::kHoveredItem), c.hovered);
+  }
+  // An odd gap between the row and its hit height rounds toward zero: 5 / 2
+  // is 2, so the first band ends at 97, not 97.5.
+  WriteU32(fe::kMainMenuHitHeight, 15);
+  modifier_ = 0;
+  Update(150, 96.5f);
+  EXPECT_EQ(Word(fe::kHoveredItem), 0);
+  Update(150, 97);
+  EXPECT_EQ(Word(fe::kHoveredItem), 2);
+}
+
 TEST_F(MainMenuTest, BelowTheRowsTheLastSlotIsHovered) {
   Update(150, 200, kSelectButtons);
   EXPECT_EQ(Word(fe::kHoveredItem), 7);
@@ -188,6 +217,50 @@ TEST_F(MainMenuTest, IdleFrameStepsReturnToTheTitle) {
   EXPECT_EQ(Word(kBackFallbackScreen), 0);
 }
 
+// A stick counts as used only beyond its limit (0.5 here), either way, on
+// either axis: at the limit the idle count goes on.
+TEST_F(MainMenuTest, OnlyAStickBeyondItsLimitRestartsTheIdleCount) {
+  struct Case {
+    unsigned axis;
+    float tilt;
+    bool used;
+  };
+  for (const Case& c : {Case{0, 0.5f, false}, Case{0, -0.5f, false}, Case{1, 0.5f, false}, Case{1, -0.5f, false},
+                        Case{0, 0.5001f, true}, Case{0, -0.5001f, true}, Case{1, 0.5001f, true},
+                        Case{1, -0.5001f, true}}) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis << " at " << c.tilt);
+    WriteU32(kScreenTicks, 100);
+    Pad(0).axes[c.axis] = c.tilt;
+    Update(150, 99);
+    Pad(0).axes[c.axis] = 0;
+    EXPECT_EQ(Word(kScreenTicks), c.used ? 0 : 101);
+  }
+}
+
+// The panel's floats after the text size: the hovered row's picture (its
+// place and size), then its description's corner and wrap width.
+TEST_F(MainMenuTest, TheHoveredRowsPictureAndDescriptionStandWhereThePanelPutsThem) {
+  for (uint32_t i = 1; i < 7; ++i) WriteF32(fe::kMainMenuPanel + 4 * i, 10.0f * static_cast<float>(i) + 1.0f);
+  Update(150, 99);  // the second row: slot 2
+  ClearCalls();
+  Call(slots::MainMenuDraw);
+  // The bar from 2 before the number to 5 past the item's text (measured
+  // 100), 2 above the row to 14 below its top.
+  ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Describe(Calls("DrawSelectionBar")[0]), "bar 98,98 225,114 0x32");
+  const auto pictures = Calls("DrawImageQuad");
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ((std::vector<double>(pictures[0].f, pictures[0].f + 11)),
+            (std::vector<double>{1, 1, 1, 1, 11, 21, 31, 0, 0, 1, 1}));
+  const auto blocks = Calls("DrawMenuTextBlock");
+  const auto described = std::find_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.text == "T202"; });
+  ASSERT_NE(described, blocks.end());
+  EXPECT_EQ(described->x, 41);
+  EXPECT_EQ(described->y, 51);
+  EXPECT_EQ(described->u(9), 61u) << "the wrap width";
+  EXPECT_EQ(described->u(8), 0x70u);
+}
+
 TEST_F(MainMenuTest, TheMenuModelShowsItsMenuParts) {
   SetNodeStates(7);
   Update(150, 99);
@@ -203,9 +276,15 @@ TEST_F(MainMenuTest, TheBackdropMakesTheModelAndDrawsBothPasses) {
   Double(slots::MatrixCopy);
   Double(slots::AllocAnimatedModel, [](PPCContext& c, uint8_t*) { c.r3.u64 = kModel; });
   WriteU32(kFrontEndModel, 0);
+  uint32_t asked = 0;
+  Double(slots::CurrentPoolAlloc, [&asked](PPCContext& c, uint8_t*) {
+    asked = c.r3.u32;
+    c.r3.u64 = 0x42400000;
+  });
   Call(slots::DrawMenuBackdrop);
   EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
   EXPECT_EQ(ReadU32(kModel + 12), 0x42400000u);
+  EXPECT_EQ(asked, 3u * 64u) << "a matrix for each of the three nodes of the bench's model header";
   EXPECT_EQ(Names().front(), "tb_frontend_backdrop");
   const auto draws = Calls("DrawModel");
   ASSERT_EQ(draws.size(), 2u);

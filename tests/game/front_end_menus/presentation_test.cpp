@@ -24,15 +24,22 @@ class PresentationTest : public StartUpBench {
   int32_t Jump() const { return static_cast<int32_t>(ReadU32(kJumpScreen)); }
 };
 
+// Each jump goes one step back with no screen to fall back on.
 TEST_F(PresentationTest, AfterTheTitleReservedEntriesNeverShowAndTheEndIsTheMainMenu) {
   WriteU32(kIndex, 1);
+  WriteU32(kBackFallbackScreen, 12);
   Advance();
   EXPECT_EQ(Index(), 3);
   EXPECT_EQ(Jump(), 25);
   EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 0u);
+  WriteU32(kBackSteps, 3);
+  WriteU32(kBackFallbackScreen, 12);
   Advance();
   EXPECT_EQ(Index(), 0);
   EXPECT_EQ(Jump(), 7);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 0u);
   EXPECT_EQ(Calls("LayoutMenuItems").back().u(3), 0u);
 }
 

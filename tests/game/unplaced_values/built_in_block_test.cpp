@@ -7,7 +7,9 @@
 #include "character_models/character_models.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
+#include "game/active_objects/object_step_bench.h"
 #include "game/characters/character_bench.h"
+#include "game/front_end_lobby/match_setup_bench.h"
 #include "game/net_replication/motion_bench.h"
 #include "net_replication/player_motion.h"
 #include "player_control/pad_control.h"
@@ -18,6 +20,7 @@
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "support/start_up_bench.h"
+#include "support/text_chain_recorder.h"
 #include "support/unplaced_notes.h"
 #include "unplaced_values/built_in_block.h"
 #include "unplaced_zero.h"
@@ -105,6 +108,7 @@ TEST_F(BuiltInScreenFourTest, TheGradientAtThePlanesMiddleStandsAtTheViewportsMi
   const uint32_t v = kImmediate + 64;
   EXPECT_FLOAT_EQ(ReadF32(v), 220.0f);
   EXPECT_FLOAT_EQ(ReadF32(v + 4), 165.0f + ReadF32(kGradientEdges));
+  EXPECT_FLOAT_EQ(ReadF32(v + sizeof(QuadVertex)), 220.0f + 1280.0f) << "the gradient is 1280 wide";
 }
 
 // At rest in the middle the opening swings by 0.15 radians a frame: over
@@ -208,6 +212,20 @@ TEST_F(BuiltInScreenFourTest, AnActionWithoutItsOwnFrameComesBetweenTheTurnAndTh
   EXPECT_LT(shot, ramp);
 }
 
+// The turn starts at the turn distance (20) short of the eye's 150, not
+// before.
+TEST_F(BuiltInScreenFourTest, TheTurnStartsTwentyShortOfTheEye) {
+  for (const auto& [z, turns] : {std::pair<float, bool>{130.0f, true}, {129.5f, false}}) {
+    SCOPED_TRACE(z);
+    Cast({CastSpec{}, {2, 3}});
+    Call(slots::ModelDisplayEnter);
+    root_z_ = z;
+    ClearCalls();
+    for (int step = 0; step < 300 && Count("AnimRampSpeed") == 0; ++step) Call(slots::DrawDisplayCharacter);
+    EXPECT_EQ(Count("AnimRampSpeed") != 0, turns);
+  }
+}
+
 // The automatic gun's aim tolerance by distance band, far to near: the
 // same width seen nearer is a wider angle. The band limits are the
 // image's, written here.
@@ -291,6 +309,21 @@ TEST_F(BuiltInVerticalStepTest, ALandingDipsTheViewByTheDropAndTheViewComesBack)
   }
 }
 
+// A step that would pass the ground lands at the speed of a fall of the
+// height it had left, v^2 + 2 g h, which the dip speed follows:
+// -0.5 x (2 - landing speed).
+TEST_F(BuiltInVerticalStepTest, ALandingsSpeedIsThatOfTheHeightItHadLeft) {
+  for (const auto& [height, speed] : {std::pair<float, float>{2, -3}, {4, -5.5f}}) {
+    SCOPED_TRACE(height);
+    player().height = player().ground_height = height;
+    player().vertical_speed = speed;
+    player().dip_value = player().dip_speed = player().dip_offset = 0;
+    Call(slots::PlayerVerticalStep, {0}, {0.0});
+    EXPECT_EQ(player().height, 0.0f);
+    EXPECT_NEAR(player().dip_speed, -0.5f * (std::sqrt(speed * speed + 0.25f * height) - 2.0f), 1e-5f);
+  }
+}
+
 // Once its hold is over the dip speed comes back by 0.1 a tick: a hard
 // landing's -2 is gone in 20 ticks.
 TEST_F(BuiltInVerticalStepTest, AfterItsHoldTheDipSpeedComesBackByATenthATick) {
@@ -312,6 +345,92 @@ TEST_F(BuiltInVerticalStepTest, AStepUpRisesOntoTheStepNotToZero) {
   EXPECT_FLOAT_EQ(player().height, 5.0f);  // half the gap in one tick
   EXPECT_LE(StepsToGround(), 10);
   EXPECT_NEAR(player().height, 10.0f, 0.01f);
+}
+
+// A thrown object falls as the player does, from rest g t^2 / 2 with g
+// 0.125 a tick squared: 4 units in eight ticks, at a speed of 1 a tick.
+class BuiltInThrownObjectTest : public ObjectStepBench {
+ protected:
+  void SetUp() override {
+    ObjectStepBench::SetUp();
+    ApplyBuiltInBlock(base());
+  }
+};
+
+TEST_F(BuiltInThrownObjectTest, AThrownObjectFallsFourUnitsInEightTicksFromRest) {
+  const uint32_t thing = Object(1, 2);
+  const uint32_t owner = Owner(thing), motion = Motion(thing, 0, kMoveFlight);
+  WriteF32(owner + 92, 100.0f);
+  WriteF32(thing + 16, 100.0f);
+  WriteU32(kFrameStep, 8);
+  WriteF32(kFrameStepFloat, 8.0f);
+  ASSERT_EQ(Call(slots::UpdateActiveObject, {thing}).s32(), 3);  // deferred to the object pass
+  EXPECT_EQ(Call(slots::UpdateActiveObject, {thing}).s32(), 0);
+  EXPECT_FLOAT_EQ(ReadF32(owner + 92), 96.0f);
+  EXPECT_FLOAT_EQ(ReadF32(motion + 8), -1.0f);
+}
+
+// The player cards on the program's layout: two rows of two from x 55,
+// each 150 wide (a name area of 120 beside a portrait of 30) and 20 high,
+// 5 apart, the second row 20 below the first; a present player's portrait
+// a square of 20 at the card's right end; each name centred on its area at
+// y 50 less the row, and the pointer's card's name in a faint box a margin
+// of 2 round it.
+class BuiltInPlayerCardsTest : public MatchSetupBench {
+ protected:
+  void SetUp() override {
+    MatchSetupBench::SetUp();
+    Call(slots::InitMultiplayerSetup);
+    ApplyBuiltInBlock(base());
+  }
+};
+
+TEST_F(BuiltInPlayerCardsTest, FourCardsStandInTwoRowsOfTwo) {
+  TextChainRecorder texts;
+  texts.measure = [](const std::string&) { return std::pair<int32_t, int32_t>{30, 10}; };
+  texts.Install(*this);
+  WriteU32(kSetupPlayerCount, 4);
+  WriteU8(kUserAssignmentActive, 1);
+  for (uint32_t u = 0; u < 4; ++u) WriteU32(kUserPlayerIndex + 4 * u, u == 0 ? 0 : static_cast<uint32_t>(-1));
+  WriteU32(kPointerLobbyPlayer, 3);
+  Call(slots::DrawPlayerCard);
+  const auto frames = Calls("DrawSlantedPanel");
+  ASSERT_EQ(frames.size(), 4u);
+  ASSERT_EQ(texts.texts().size(), 8u);  // each name measured, then drawn
+  const double want[4][2] = {{55, 0}, {210, 0}, {55, -20}, {210, -20}};
+  const double names[4][2] = {{100, 50}, {255, 50}, {100, 70}, {255, 70}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(frames[i].f[0], want[i][0]);
+    EXPECT_EQ(frames[i].f[1], want[i][1]);
+    EXPECT_EQ(frames[i].f[2], 150);
+    EXPECT_EQ(frames[i].f[3], 20);
+    EXPECT_EQ(texts.texts()[2 * i + 1].x, names[i][0]);
+    EXPECT_EQ(texts.texts()[2 * i + 1].y, names[i][1]);
+  }
+  const auto portraits = Calls("DrawTexturedQuadCore");
+  ASSERT_EQ(portraits.size(), 1u);  // player 0's alone
+  EXPECT_EQ((std::vector<double>(portraits[0].f + 4, portraits[0].f + 8)), (std::vector<double>{185, 20, 205, 0}));
+  const auto box = Calls("DrawQuadImmediate");
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_EQ((std::vector<double>(box[0].f, box[0].f + 8)),
+            (std::vector<double>{0, 0, 0, 0.35f, 253, 68, 287, 82}));
+}
+
+// A name wider than 116 moves left by half its excess as well as being
+// centred: at 116 it is centred alone.
+TEST_F(BuiltInPlayerCardsTest, ANameWiderThanItsLimitMovesLeftByHalfTheExcess) {
+  for (const auto& [width, x] : {std::pair<int32_t, double>{116, 57}, {136, 37}}) {
+    SCOPED_TRACE(width);
+    TextChainRecorder texts;
+    texts.measure = [width](const std::string&) { return std::pair<int32_t, int32_t>{width, 10}; };
+    texts.Install(*this);
+    WriteU32(kSetupPlayerCount, 1);
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(-1));
+    Call(slots::DrawPlayerCard);
+    ASSERT_EQ(texts.texts().size(), 2u);
+    EXPECT_EQ(texts.texts()[1].x, x);
+  }
 }
 
 class BuiltInPlaybackTest : public MotionBench {

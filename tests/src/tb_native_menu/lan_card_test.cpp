@@ -161,8 +161,12 @@ TEST_F(LanCardTest, AcceptOnTheEntryRestartsTheSearch) {
   Pad(0).pressed = 0x4000;
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u) << "back goes to the game";
   Pad(0).pressed = 0x8000;
+  ClearCalls();
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 1u);
   EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+  const auto sounds = Calls("PlaySoundEffect");
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(Describe(sounds[0]), "sound 199 line 0") << "the menu sound, with no source line of the game's";
   Cursor(60, 250);
   WriteU32(kLanJoinState, 2);
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u) << "elsewhere the game's own update runs";

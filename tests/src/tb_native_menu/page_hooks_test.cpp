@@ -315,6 +315,43 @@ TEST_F(PageHooksTest, LeftAndRightStepASliderAndSave) {
   EXPECT_EQ(saves_, 3);
 }
 
+// On the name row Right and Left step the name, and so does accept over
+// an arrow (the left one from 223 up to 242, the right one from 353 to 373
+// inclusive), each step with the menu sound; accept beside the arrows opens
+// the name for editing instead, and no other row steps it.
+TEST_F(PageHooksTest, TheNameRowStepsItsNameByItsKeysOrAnArrow) {
+  CurrentSettingsPage() = kLanPlayPage;
+  std::vector<int32_t> steps;
+  PageHost().cycle_name = [&steps](int32_t step) { steps.push_back(step); };
+  struct Case {
+    float x, y;
+    uint32_t pad;
+    int32_t step;  // 0 none
+    bool edits;
+  };
+  const Case cases[] = {
+      {300, 197, 0, 0, false},         {300, 197, 0x0100, 1, false},    {300, 197, 0x0200, -1, false},
+      {300, 197, 0xA000, 0, true},     {230, 197, 0, 0, false},         {230, 197, 0xA000, -1, false},
+      {223, 197, 0xA000, -1, false},   {222.5f, 197, 0xA000, 0, true},  {241.5f, 197, 0xA000, -1, false},
+      {242, 197, 0xA000, 0, true},     {353, 197, 0xA000, 1, false},    {352.5f, 197, 0xA000, 0, true},
+      {373, 197, 0xA000, 1, false},    {373.5f, 197, 0xA000, 0, true},  {360, 197, 0, 0, false},
+      {300, 149, 0x0100, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " pad " << c.pad);
+    ResetKeyRebindForTesting();
+    steps.clear();
+    ClearCalls();
+    Cursor(c.x, c.y);
+    Pad(0).pressed = c.pad;
+    Input();
+    EXPECT_EQ(steps, c.step ? std::vector<int32_t>{c.step} : std::vector<int32_t>{});
+    EXPECT_EQ(Count("PlaySoundEffect"), c.step || c.edits ? 1u : 0u);
+    EXPECT_EQ(EditingSetting("tb_username"), c.edits);
+  }
+  ResetKeyRebindForTesting();
+}
+
 TEST_F(PageHooksTest, UpAndDownStepThePagesRowsPastItsInformationRows) {
   // Two information rows, the address, an information row, the name, done.
   CurrentSettingsPage() = kLanPlayPage;

@@ -255,6 +255,57 @@ TEST_F(PauseMenuDialogTest, PresetListAppliesOnlyTheClickedRow) {
   EXPECT_EQ(saves_, 0);
 }
 
+// Each slider reaches from its setting's least value at its left end through
+// the middle one to its greatest at its right end, page by page, top to
+// bottom in the page's order.
+TEST_F(PauseMenuDialogTest, EachSliderSpansItsSettingsRange) {
+  struct Range {
+    const char* setting;
+    float min, max;
+  };
+  struct Page {
+    int tab;
+    std::vector<Range> sliders;
+  };
+  const Page pages[] = {
+      {0, {{"master_volume", 0, 1}}},
+      {1,
+       {{"postfx_brightness", -1, 1}, {"postfx_contrast", 0, 2}, {"postfx_saturation", 0, 2}, {"postfx_vibrance", -1, 1},
+        {"postfx_temperature", -1, 1}, {"postfx_gamma", 0.3f, 3}, {"postfx_tint", 0, 1}, {"postfx_vignette", 0, 1},
+        {"postfx_scanlines", 0, 1}}},
+      {2, {{"tb_mouse_sens", 0.05f, 20}}},
+  };
+  std::vector<std::unique_ptr<SettingOverride>> kept;
+  kept.push_back(std::make_unique<SettingOverride>("postfx_enabled", "true"));
+  for (const Page& page : pages)
+    for (const Range& r : page.sliders) kept.push_back(std::make_unique<SettingOverride>(r.setting, text(r.setting)));
+  for (const Page& page : pages) {
+    SCOPED_TRACE(testing::Message() << "tab " << page.tab);
+    ClickTab(page.tab);
+    // The sliders' frames: those with a grab inside.
+    const auto grabs = bench_.RectsOfColour(0xFF1C24C4u);
+    std::vector<tb::test::DrawnRect> sliders;
+    for (const auto& f : bench_.RectsOfColour(0xFF84A8B4u))
+      if (std::any_of(grabs.begin(), grabs.end(),
+                      [&](const auto& g) { return g.x0 >= f.x0 && g.x1 <= f.x1 && g.y0 >= f.y0 && g.y1 <= f.y1; }))
+        sliders.push_back(f);
+    std::sort(sliders.begin(), sliders.end(), [](const auto& a, const auto& b) { return a.y0 < b.y0; });
+    ASSERT_EQ(sliders.size(), page.sliders.size());
+    for (size_t i = 0; i < sliders.size(); ++i) {
+      const Range& r = page.sliders[i];
+      SCOPED_TRACE(r.setting);
+      const float y = (sliders[i].y0 + sliders[i].y1) / 2;
+      ClickAt(sliders[i].x1 - 1, y);
+      EXPECT_NEAR(std::stof(text(r.setting)), r.max, 1e-4f);
+      ClickAt(sliders[i].x0 + 1, y);
+      EXPECT_NEAR(std::stof(text(r.setting)), r.min, 1e-4f);
+      // The middle too: a setting clamps what lies past its own range.
+      ClickAt((sliders[i].x0 + sliders[i].x1) / 2, y);
+      EXPECT_NEAR(std::stof(text(r.setting)), (r.min + r.max) / 2, 0.02f * (r.max - r.min));
+    }
+  }
+}
+
 TEST_F(PauseMenuDialogTest, CombosShowTheirItemForEachValue) {
   EXPECT_STREQ(ShownRenderScale("1.5"), "Auto");
   EXPECT_STREQ(ShownRenderScale("2"), "1440p / 2K (2x)");
