@@ -167,6 +167,13 @@ void run_window_test() {
     ASSERT_TRUE(xdotool("windowfocus --sync " + id));
     ASSERT_TRUE(pump_until(context, [&] { return input.Foreground(); }));
 
+    // A client area one pixel high still has its size.
+    SDL_SetWindowSize(window->sdl_window(), 320, 1);
+    EXPECT_TRUE(pump_until(context, [&] {
+      const auto size = input.ClientSize();
+      return size && size->width == 320 && size->height == 1;
+    }));
+
     // The window closing while captured lets the desktop pointer go.
     input.SetCapture(true);
     context.PumpOnce(5);
