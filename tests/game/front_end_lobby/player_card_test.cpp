@@ -475,9 +475,9 @@ TEST_F(PlayerCardDrawTest, TheHeadIsTheChosenCharactersOrThePlayersOwnBeforeACho
 }
 
 // The layout row names the slot's layout; one past the eight names shows
-// the first.
+// the first, and so does any later one.
 TEST_F(PlayerCardDrawTest, TheLayoutRowNamesTheSlotsLayout) {
-  for (auto [layout, name] : {std::pair{0, "T300"}, {7, "T307"}, {8, "T300"}}) {
+  for (auto [layout, name] : {std::pair{0, "T300"}, {7, "T307"}, {8, "T300"}, {9, "T300"}}) {
     WriteU8(kSlot3 + 4, static_cast<uint8_t>(layout));
     Draw();
     const auto t = Texts();
