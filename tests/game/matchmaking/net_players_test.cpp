@@ -12,6 +12,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/property_core.h"
 #include "net_transport/property_send.h"
+#include "net_transport/property_sync.h"
 #include "net_session/transport_classes.h"
 #include "net_player_bench.h"
 #include "support/guest_bench.h"
@@ -490,6 +491,19 @@ TEST_F(NetPlayerFrameTest, StageStartPutsThePlayersBackAndCountersReset) {
   Call(slots::NetPlayerPropertyCountersReset, {p + kPropertyBlock});
   EXPECT_EQ(Value(p, 12), 0);
   EXPECT_EQ(Value(p, 19), 0);
+}
+
+// The player indexes are replicated once every peer holds each player's,
+// this console's players as well as the others'.
+TEST_F(NetPlayerFrameTest, PlayerIndexesAreReplicatedOnlyWhenEveryPlayersIs) {
+  const uint32_t mine = Local(0), theirs = RemotePlayer(remote_, 5);
+  std::set<uint32_t> held;
+  Double(slots::AllPeersPropertyTest, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held.count(c.r3.u32); });
+  const uint32_t a = Prop(mine, kPropPlayerIndex), b = Prop(theirs, kPropPlayerIndex);
+  for (const auto& [set, want] : {std::pair{std::set<uint32_t>{a, b}, 1u}, {{b}, 0u}, {{a}, 0u}, {{}, 0u}}) {
+    held = set;
+    EXPECT_EQ(Call(slots::PlayerIndexesReplicatedTest).u32(), want) << set.size() << " " << set.count(a);
+  }
 }
 
 // The first stage-start pass puts every player's placement back (the image's
