@@ -261,6 +261,14 @@ TEST_F(MenuListTest, ModifierRowsInBothLists) {
   texts = Calls("DrawMenuHelpText");
   EXPECT_EQ(texts.back().text, "T40052");
   EXPECT_EQ(texts.back().u(8), 255u);
+  // The display list's picture: the front end's texture record 27 on, by the
+  // row picture word.
+  for (uint32_t word : {0u, 2u}) {
+    WriteU32(kModifierRowPictureWord, word);
+    ClearCalls();
+    Call(slots::DrawModifierRow, {TextAddress(3), kCounter, 0, 0, 0, 1});
+    EXPECT_EQ(Calls("DrawDebugTexturedQuad").at(0).u(3), kFrontEndTextureTable + 16 * (27 + word) + 0x100000) << word;
+  }
 }
 
 // A font without a draw-state block draws the plain row as any row: the
