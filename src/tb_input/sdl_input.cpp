@@ -101,11 +101,12 @@ void SdlInput::apply_capture(bool captured) {
     SDL_SetWindowMouseRect(w, &rect);
     if (!SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_TRUE);
   } else {
+    // The confinement goes first: X11 drops a warp while it stands.
+    SDL_SetWindowMouseRect(w, nullptr);
     if (SDL_GetRelativeMouseMode()) {
       SDL_SetRelativeMouseMode(SDL_FALSE);
       if (pointer_known_) SDL_WarpMouseInWindow(w, pointer_x_, pointer_y_);
     }
-    SDL_SetWindowMouseRect(w, nullptr);
   }
 }
 

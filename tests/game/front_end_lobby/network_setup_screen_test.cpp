@@ -43,6 +43,7 @@ class NetworkSetupScreenTest : public NetSetupBench {
 };
 
 TEST_F(NetworkSetupScreenTest, TheSessionRowTakesAPlaceOnlyOnline) {
+  Record(slots::MenuStickInput);  // the bench checks the pointer keeps the stick's own speeds
   struct Case {
     uint32_t word;
     float y;
@@ -52,6 +53,7 @@ TEST_F(NetworkSetupScreenTest, TheSessionRowTakesAPlaceOnlyOnline) {
     me_->multiplayer = k.word;
     EXPECT_EQ(Frame(k.y), k.row) << k.word << " " << k.y;
   }
+  EXPECT_EQ(Count("MenuStickInput"), 5u);
 }
 
 // The session row flips the option; the lobby's flag stays on while a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <map>
 
 #include "front_end_menus/front_end_menus.h"
@@ -454,8 +455,10 @@ TEST_F(PlayerCardDrawTest, TheHeadIsTheChosenCharactersOrThePlayersOwnBeforeACho
   struct Case {
     int32_t chosen;
     uint32_t icons, entry;
+    std::string name;  // the character row's value, "" none
   };
-  for (const Case& k : {Case{-1, 1, 11}, Case{0, 1, 10}, Case{1, 1, 11}, Case{3, 1, 13}, Case{64, 0, 0}}) {
+  for (const Case& k : {Case{-1, 1, 11, "T101"}, Case{0, 1, 10, "T100"}, Case{1, 1, 11, "T101"},
+                        Case{3, 1, 13, "T103"}, Case{64, 0, 0, ""}}) {
     WriteU32(kPlayerCharacter + 4, static_cast<uint32_t>(k.chosen));
     Draw();
     const auto icon = Calls("DrawIconQuad");
@@ -463,6 +466,25 @@ TEST_F(PlayerCardDrawTest, TheHeadIsTheChosenCharactersOrThePlayersOwnBeforeACho
     if (k.icons != 0) {
       EXPECT_EQ(icon[0].u(3), kTable + 16 * k.entry + 0x100000) << k.chosen;
     }
+    const auto t = Texts();
+    const auto row = std::find_if(t.begin(), t.end(), [](const Drawn& d) { return d.text == "T40266"; });
+    ASSERT_NE(row, t.end());
+    ASSERT_NE(row + 1, t.end());
+    EXPECT_EQ(row[1].text, k.name.empty() ? "T40296" : k.name) << k.chosen;
+  }
+}
+
+// The layout row names the slot's layout; one past the eight names shows
+// the first, and so does any later one.
+TEST_F(PlayerCardDrawTest, TheLayoutRowNamesTheSlotsLayout) {
+  for (auto [layout, name] : {std::pair{0, "T300"}, {7, "T307"}, {8, "T300"}, {9, "T300"}}) {
+    WriteU8(kSlot3 + 4, static_cast<uint8_t>(layout));
+    Draw();
+    const auto t = Texts();
+    const auto row = std::find_if(t.begin(), t.end(), [](const Drawn& d) { return d.text == "T40296"; });
+    ASSERT_NE(row, t.end());
+    ASSERT_NE(row + 1, t.end());
+    EXPECT_EQ(row[1].text, name) << layout;
   }
 }
 
@@ -557,10 +579,11 @@ TEST_F(PlayerCardDrawTest, AnotherConsolesCardShowsOneRowAndTheLinkIcon) {
   Draw();
   icon = Calls("DrawDebugTexturedQuad");
   ASSERT_EQ(icon.size(), 1u);
-  // A square of the icon size over the whole texture, with the quad's two
-  // option words 1 and 2.
+  // A square of the icon size over the whole texture, in no view and world
+  // slot 0, filter 1 and address mode 2.
   EXPECT_EQ((std::vector<double>(icon[0].f + 2, icon[0].f + 8)), (std::vector<double>{182, 112, 0, 0, 1, 1}));
-  EXPECT_EQ((std::vector<uint32_t>{icon[0].stack[0], icon[0].stack[1]}), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ((std::vector<uint32_t>{icon[0].u(9), icon[0].u(10), icon[0].stack[0], icon[0].stack[1]}),
+            (std::vector<uint32_t>{0, 0, 1, 2}));
 }
 
 TEST_F(PlayerCardDrawTest, NoCardOrAPlayerPastTheFourDrawsTheCommonPartsOnly) {

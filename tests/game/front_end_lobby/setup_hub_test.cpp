@@ -27,14 +27,17 @@ class SetupHubTest : public tb::test::MatchSetupBench {
 };
 
 TEST_F(SetupHubTest, EnteringTheMultiplayerMenuPutsTheSetUpBack) {
-  WriteU8(kYesNoChoice, 1);
-  WriteU8(kSetupFlagsByte, 0xDC);
-  WriteU8(kModifierSelection + 11, 1);
-  WriteU8(kModifierSelection + 13, 1);
-  WriteU32(kGameTypeIndex, 6);
-  WriteU32(kSetupPlayerCount, 2);
-  WriteU32(kSetupRowIndex, 5);
-  for (auto [mode, want] : {std::pair{20u, 15u}, {10u, 10u}}) {
+  // The entry past the table (16 and on) comes back to the last; the last,
+  // 0 and the rest stay.
+  for (auto [mode, want] : {std::pair{20u, 15u}, {16u, 15u}, {15u, 15u}, {10u, 10u}, {0u, 0u}}) {
+    WriteU8(kYesNoChoice, 1);
+    WriteU8(kSetupFlagsByte, 0xDC);
+    for (uint32_t m = 1; m <= 40; ++m) WriteU8(kModifierSelection + m, 1);
+    for (uint32_t w = 0; w < 7; ++w) WriteU32(kSetupItemEnabled + 4 * w, 0xCDCDCDCD);
+    WriteU32(kGameTypeIndex, 6);
+    WriteU32(kSetupPlayerCount, 2);
+    WriteU32(kSetupRowIndex, 5);
+    WriteU8(kSessionOptionFlag, 1);
     WriteU32(kModeIndexWord, mode);
     Call(slots::MultiplayerMenuEnter);
     EXPECT_EQ(ReadU32(kModeIndexWord), want) << mode;
@@ -43,11 +46,15 @@ TEST_F(SetupHubTest, EnteringTheMultiplayerMenuPutsTheSetUpBack) {
   EXPECT_EQ(Word(kGameTypeIndex), 0);
   EXPECT_EQ(Word(kSetupPlayerCount), 4);
   EXPECT_EQ(Word(kSetupRowIndex), 2);
+  EXPECT_EQ(ReadU8(kSessionOptionFlag), 0);
   EXPECT_EQ(Flags(), 0xE3);  // 0x40 and 0x80 kept, 0x01, 0x02, 0x20 set
-  EXPECT_EQ(ReadU8(kModifierSelection + 11), 0);
-  EXPECT_EQ(ReadU8(kModifierSelection + 13), 1);
+  const std::set<uint32_t> cleared = {11, 12, 15, 23, 24};
+  for (uint32_t m = 1; m <= 40; ++m) EXPECT_EQ(ReadU8(kModifierSelection + m), cleared.count(m) ? 0 : 1) << m;
+  for (uint32_t w = 0; w < 6; ++w) EXPECT_EQ(ReadU32(kSetupItemEnabled + 4 * w), 1u) << w;
   EXPECT_EQ(Word(ItemEnableWord(7)), 0);  // the network kind leaves item 7 off
-  EXPECT_EQ(Word(ItemEnableWord(6)), 1);
+  WriteU8(kYesNoChoice, 0);
+  Call(slots::MultiplayerMenuEnter);
+  EXPECT_EQ(Word(ItemEnableWord(7)), 1);
 }
 
 TEST_F(SetupHubTest, TheMultiplayerMenuNumbersItsPanelsAndHighlightsTheChoice) {

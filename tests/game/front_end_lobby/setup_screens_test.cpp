@@ -250,6 +250,36 @@ TEST_F(SetupScreensTest, TeamsStartWhereTheTypeSaysAndTypeFiveNeverReturnsToZero
   EXPECT_EQ(Sounds(kMenuSound), 6u);  // the moves that changed the pick
 }
 
+// The menu pad's stick steps (-2 full left or down, -1 at rest, 0 part way,
+// 1 full right or up) move the pick only at full tilt, right before up
+// before left before down.
+TEST_F(SetupScreensTest, TheTeamPickMovesOnTheSticksFullTiltOnly) {
+  int32_t step[2] = {-1, -1};
+  std::vector<std::string> asked;
+  for (auto [slot, axis] : {std::pair{&slots::PadStickLerpX, 0}, {&slots::PadStickLerpY, 1}})
+    Double(*slot, [&step, &asked, axis](PPCContext& c, uint8_t*) {
+      asked.push_back(fmt::format("{} {} {}", c.r3.u32, c.r4.s32, c.r5.s32));
+      c.r3.s64 = step[axis];
+    });
+  WriteU32(kGameTypeIndex, 6);
+  WriteU32(kMenuPadWord, 2);
+  struct Case {
+    int32_t x, y;
+    uint32_t from, to;
+  };
+  for (const Case& k : {Case{1, -1, 0, 1}, Case{0, -1, 0, 0}, Case{-2, -1, 1, 0}, Case{-1, -1, 1, 1}, Case{-1, 1, 2, 0},
+                        Case{-1, 0, 2, 2}, Case{-1, -2, 0, 2}, Case{1, -2, 0, 1}, Case{-2, 1, 3, 1}}) {
+    SCOPED_TRACE(testing::Message() << k.x << " " << k.y << " from " << k.from);
+    step[0] = k.x;
+    step[1] = k.y;
+    asked.clear();
+    WriteU32(kScreen21OptionBits, k.from);
+    Call(slots::FrontEndScreen21Update);
+    EXPECT_EQ(ReadU32(kScreen21OptionBits), k.to);
+    EXPECT_EQ(asked, (std::vector<std::string>{"2 -2 1", "2 -2 1"}));
+  }
+}
+
 TEST_F(SetupScreensTest, TheFourthPlayerInTypeSixMakesTheCountFour) {
   WriteU32(kGameTypeIndex, 6);
   WriteU32(kSetupPlayerCount, 2);

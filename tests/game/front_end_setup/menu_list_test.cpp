@@ -95,6 +95,28 @@ TEST_F(MenuListTest, PromptsLieAtTheirPlaces) {
   EXPECT_EQ(Calls("DrawImageQuad").back().stack[5], 2u);
 }
 
+// Each prompt's button picture: prompt icon record 25 in full colour, at the
+// prompt's own place and scale (three image floats each), over the whole
+// texture.
+TEST_F(MenuListTest, EachPromptsIconTakesItsOwnPlaceAndScale) {
+  const float first[3] = {61.5f, 402.25f, 0.75f}, second[3] = {154.5f, 403.25f, 1.25f};
+  for (uint32_t i = 0; i < 3; ++i) {
+    WriteF32(kPromptIconFirst + 4 * i, first[i]);
+    WriteF32(kPromptIconSecond + 4 * i, second[i]);
+  }
+  Call(slots::DrawPromptFirst);
+  Call(slots::DrawPromptSecond, {1});
+  const auto quads = Calls("DrawImageQuad");
+  ASSERT_EQ(quads.size(), 2u);
+  for (size_t q = 0; q < 2; ++q) {
+    const float* at = q == 0 ? first : second;
+    EXPECT_EQ(quads[q].u(3), kFrontEndTextureTable + 16 * 25 + 0x100000) << q;
+    EXPECT_EQ((std::vector<double>(quads[q].f, quads[q].f + 11)),
+              (std::vector<double>{1, 1, 1, 1, at[0], at[1], at[2], 0, 0, 1, 1}))
+        << q;
+  }
+}
+
 TEST_F(MenuListTest, TheBackPromptIsDrawnTurned) {
   Measures("T39942", 30, 60);
   WriteU32(kBackHighlight, 1);
@@ -239,6 +261,14 @@ TEST_F(MenuListTest, ModifierRowsInBothLists) {
   texts = Calls("DrawMenuHelpText");
   EXPECT_EQ(texts.back().text, "T40052");
   EXPECT_EQ(texts.back().u(8), 255u);
+  // The display list's picture: the front end's texture record 27 on, by the
+  // row picture word.
+  for (uint32_t word : {0u, 2u}) {
+    WriteU32(kModifierRowPictureWord, word);
+    ClearCalls();
+    Call(slots::DrawModifierRow, {TextAddress(3), kCounter, 0, 0, 0, 1});
+    EXPECT_EQ(Calls("DrawDebugTexturedQuad").at(0).u(3), kFrontEndTextureTable + 16 * (27 + word) + 0x100000) << word;
+  }
 }
 
 // A font without a draw-state block draws the plain row as any row: the

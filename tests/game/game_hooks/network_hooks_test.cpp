@@ -101,6 +101,24 @@ TEST_F(RemoteFireSound, NothingPlaysWhenItsConditionsFail) {
   EXPECT_EQ(plays_->count(), 1u) << "the fixture itself plays";
 }
 
+// Item 0 is an item like any other; a negative item holds nothing.
+TEST_F(RemoteFireSound, TheFirstItemPlaysItsSoundAndNoItemNone) {
+  auto& first = items::ItemEntry(base(), 0);
+  first.uses_default = 1;
+  first.properties = kProperties + 0x100;
+  WriteU16(kProperties + 0x100 + 38, 7);
+  for (auto [item, sound] : {std::pair{0, 7u}, {-1, 0u}, {kItem, 261u}}) {
+    SCOPED_TRACE(item);
+    plays_->calls.clear();
+    WriteU32(kPlayer + 2344, static_cast<uint32_t>(item));
+    Fire();
+    ASSERT_EQ(plays_->count(), sound != 0 ? 1u : 0u);
+    if (sound != 0) {
+      EXPECT_EQ(plays_->last().r[1], sound);
+    }
+  }
+}
+
 class RespawnPickup : public GuestBench {
  protected:
   static constexpr uint32_t kObject = 0x40400000;

@@ -115,6 +115,34 @@ TEST_F(GameTypeItemsTest, GameType2StartsTheHoldersFirstHandOnlyWhenItHoldsSomet
   EXPECT_EQ(started.last().r[1], kItemGameType2);
 }
 
+// The local holder is given the item only while it has a player record, is
+// alive and does not hold the item already.
+TEST_F(GameTypeItemsTest, GameType2GivesTheItemToALivingHolderWithoutIt) {
+  game_type_ = 2;
+  const uint32_t a = AddPlayer(kHost, 0, true);
+  SetFakeValue(B(kHost), Load32(B(kHost), a + kNetPlayerHolderObject) + kHolderProperty, 1);
+  uint32_t has_item = 0;
+  Double(slots::PlayerHasItem88Free, [&has_item](PPCContext& c, uint8_t*) { c.r3.u64 = has_item; });
+  struct Case {
+    uint32_t record, death_state, has_item;  // record: the current player's, 0 for none
+    size_t given;
+  };
+  for (const Case& k : {Case{kItemRecords, 0, 0, 1}, Case{kItemRecords, 1, 0, 0}, Case{kItemRecords, 2, 0, 0},
+                        Case{kItemRecords, 0, 1, 0}, Case{0, 0, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << k.record << " " << k.death_state << " " << k.has_item);
+    Store32(B(kHost), kCurrentPlayerWord, k.record);
+    View<PlayerRecord>(B(kHost), kItemRecords).death_state = k.death_state;
+    has_item = k.has_item;
+    sound_->calls.clear();
+    M(kHost).ctx().f1.f64 = 0.5;
+    M(kHost).Call(slots::GameType2ItemStep);
+    ASSERT_EQ(sound_->count(), k.given);
+    if (k.given != 0) {
+      EXPECT_EQ(sound_->last().r[0], kItemGameType2);
+    }
+  }
+}
+
 TEST_F(GameTypeItemsTest, GameType2PublishesHoldTimeAtMostOnceASecond) {
   game_type_ = 2;
   const uint32_t a = AddPlayer(kHost, 0, true);

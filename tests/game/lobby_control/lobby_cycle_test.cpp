@@ -295,6 +295,36 @@ TEST_F(LobbyCycleTest, State10PassesToState11AndClearsEveryPlayersStayByte) {
   EXPECT_EQ(View<NetPlayer>(B(kHost), o).companion_flag, 0);
 }
 
+// Entering state 10 asks the session to close only online and only while the
+// lobby's close byte is set.
+TEST_F(LobbyCycleTest, State10ClosesTheSessionOnlyOnlineWithTheCloseByteSet) {
+  StartCycle(1);
+  constexpr uint32_t kInfo = 0x5EFE0040;
+  uint32_t word = 0;
+  Double(slots::NetMultiplayerFlagGet, [&word](PPCContext& c, uint8_t*) { c.r3.u64 = word; });
+  Double(slots::NetTitleWordGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::NetSessionInfoAddr, [](PPCContext& c, uint8_t*) { c.r3.u64 = kInfo; });
+  auto& closing = Double(slots::SessionStateSetClosing);
+  struct Case {
+    uint32_t word;
+    uint8_t close;
+    size_t closed;
+  };
+  for (const Case& k : {Case{kMultiplayerOnline, 1, 1}, Case{kMultiplayerOnline, 2, 1}, Case{kMultiplayerOnline, 0, 0},
+                        Case{1, 1, 0}, Case{3, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << k.word << " " << int{k.close});
+    word = k.word;
+    Store8(B(kHost), Lobby(kHost) + kSessionCloseByte, k.close);
+    closing.calls.clear();
+    M(kHost).Call(slots::LobbyEnterState10);
+    EXPECT_EQ(State(kHost), 10u);
+    ASSERT_EQ(closing.count(), k.closed);
+    if (k.closed != 0) {
+      EXPECT_EQ(closing.last().r[0], kInfo);
+    }
+  }
+}
+
 TEST_F(LobbyCycleTest, HostingStartHandsTheFlagByTheMultiplayerWord) {
   StartCycle(1);
   const uint32_t o = AddPlayer(kHost, 0, true);
@@ -391,7 +421,8 @@ TEST_F(LobbyCycleTest, CatchUpTakesTheNextRoundOnlyWithAHigherState) {
     uint32_t ahead;  // what the console one round ahead holds
     uint32_t state_after, failures;
   };
-  for (const Case& c : {Case{PackLobbyState(5, 3), 6, 0}, Case{PackLobbyState(7, 3), 5, 1}}) {
+  for (const Case& c :
+       {Case{PackLobbyState(5, 3), 6, 0}, Case{PackLobbyState(6, 3), 6, 0}, Case{PackLobbyState(7, 3), 5, 1}}) {
     calls_.clear();
     held = {{Record(kClient, kClient), PackLobbyState(5, 2)}, {Record(kClient, kHost), PackLobbyState(6, 2)},
             {Record(kClient, 2), c.ahead}};

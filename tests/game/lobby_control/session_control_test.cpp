@@ -396,6 +396,7 @@ TEST_F(LeaderboardReadTest, RequestsFillTenSlotsWithTheirWords) {
   EXPECT_EQ(Call(slots::GamerCardTaskC, {kControl, 4, kUser1, 10, 0x78}).s32(), 1);
   for (int32_t k = 2; k < 10; ++k) EXPECT_EQ(QueueB(1, 50, 10), k);
   EXPECT_EQ(QueueB(1, 50, 10), -1);
+  EXPECT_EQ(Call(slots::GamerCardTaskA, {kControl, 3, kIdList, 3, 0x77}).s32(), -1);
   ctx().r5.u64 = kUser1;
   EXPECT_EQ(Call(slots::GamerCardTaskC, {kControl, 4, kUser1, 10, 0x78}).s32(), -1);
   const auto& a = View<ReadRequest>(base(), Control().read_slots[0]);

@@ -167,6 +167,61 @@ TEST_F(StageObjectsNetTest, DamageDestructionAndRespawnsConvergeOnThreeConsoles)
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Destroyed(i, burst)) << "console " << i;
 }
 
+// Each event message is resent every 300 ms until it is delivered, without
+// a lifetime. One the pool refuses leaves its console to the published state:
+// nothing goes out for it and the next console still gets its own.
+TEST_F(StageObjectsNetTest, EventMessagesAreResentEvery300MsAndARefusedOneSkipsOnlyItsConsole) {
+  StartStage(3, 4);
+  PPCFunc* built_alloc = slots::AllocFromPoolZero.implementation();
+  PPCFunc* built_queue = slots::NetMessageQueue.implementation();
+  int refuse_on = -1;
+  struct Queued {
+    int console;
+    uint32_t message;
+    int32_t connection, interval, lifetime;
+  };
+  std::vector<Queued> queued;
+  Double(slots::AllocFromPoolZero, [&](PPCContext& c, uint8_t* b) {
+    if (ConsoleOf(b) == refuse_on) {
+      refuse_on = -1;
+      c.r3.u64 = 0;
+      return;
+    }
+    built_alloc(c, b);
+  });
+  Double(slots::NetMessageQueue, [&](PPCContext& c, uint8_t* b) {
+    const uint32_t m = c.r3.u32, d = m != 0 ? View<NetMessage>(b, m).delivery.get() : 0;
+    queued.push_back({ConsoleOf(b), m, c.r4.s32, d != 0 ? View<NetDeliveryRecord>(b, d).resend_interval.get() : 0,
+                      d != 0 ? View<NetDeliveryRecord>(b, d).lifetime.get() : 0});
+    built_queue(c, b);
+  });
+  const auto check = [&queued](int console, size_t n) {
+    ASSERT_EQ(queued.size(), n);
+    for (const Queued& q : queued) {
+      EXPECT_EQ(q.console, console);
+      EXPECT_NE(q.message, 0u);
+      EXPECT_EQ(q.interval, 300);
+      EXPECT_EQ(q.lifetime, -1);
+    }
+  };
+  M(kHost).Call(slots::RespawnStateSend, {kNetStageObjectTable, 1});
+  check(kHost, 2);
+  EXPECT_NE(queued[0].connection, queued[1].connection);
+  const int32_t second = queued[1].connection;
+  queued.clear();
+  refuse_on = kHost;
+  M(kHost).Call(slots::RespawnStateSend, {kNetStageObjectTable, 1});
+  check(kHost, 1);
+  EXPECT_EQ(queued[0].connection, second);
+  queued.clear();
+  M(kClient).Call(slots::ObjectDamageSend, {kNetStageObjectTable, 2, 20, 0});
+  check(kClient, 1);
+  queued.clear();
+  refuse_on = kClient;
+  M(kClient).Call(slots::ObjectDamageSend, {kNetStageObjectTable, 2, 30, 0});
+  check(kClient, 0);
+}
+
 TEST_F(StageObjectsNetTest, AReportEqualToTheHostsLevelOnlyRepublishes) {
   StartStage(1, 2);
   Object(kHost, 1).damage = 50.0f;  // level 31.5

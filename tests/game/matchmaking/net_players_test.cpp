@@ -12,6 +12,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/property_core.h"
 #include "net_transport/property_send.h"
+#include "net_transport/property_sync.h"
 #include "net_session/transport_classes.h"
 #include "net_player_bench.h"
 #include "support/guest_bench.h"
@@ -490,6 +491,58 @@ TEST_F(NetPlayerFrameTest, StageStartPutsThePlayersBackAndCountersReset) {
   Call(slots::NetPlayerPropertyCountersReset, {p + kPropertyBlock});
   EXPECT_EQ(Value(p, 12), 0);
   EXPECT_EQ(Value(p, 19), 0);
+}
+
+// The player indexes are replicated once every peer holds each player's,
+// this console's players as well as the others'.
+TEST_F(NetPlayerFrameTest, PlayerIndexesAreReplicatedOnlyWhenEveryPlayersIs) {
+  const uint32_t mine = Local(0), theirs = RemotePlayer(remote_, 5);
+  std::set<uint32_t> held;
+  Double(slots::AllPeersPropertyTest, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held.count(c.r3.u32); });
+  const uint32_t a = Prop(mine, kPropPlayerIndex), b = Prop(theirs, kPropPlayerIndex);
+  for (const auto& [set, want] : {std::pair{std::set<uint32_t>{a, b}, 1u}, {{b}, 0u}, {{a}, 0u}, {{}, 0u}}) {
+    held = set;
+    EXPECT_EQ(Call(slots::PlayerIndexesReplicatedTest).u32(), want) << set.size() << " " << set.count(a);
+  }
+}
+
+// The first stage-start pass puts every player's placement back (the image's
+// start triple, no catch-up, a snap asked for) and tells its motion record
+// (entry 16) with 4; the second tells only this console's players, with 1.
+TEST_F(NetPlayerFrameTest, StageStartTellsEachPlayersMotionRecordAndSetsItsPlacementBack) {
+  std::vector<std::pair<uint32_t, uint32_t>> told;
+  const uint32_t entry = StandIn([&told](PPCContext& c, uint8_t*) { told.emplace_back(c.r3.u32, c.r4.u32); });
+  const auto motion = [&] {
+    const uint32_t object = Alloc(16), table = Alloc(32);
+    WriteU32(object, table);
+    WriteU32(table + 16, entry);
+    return object;
+  };
+  const uint32_t mine = Local(0), theirs = RemotePlayer(remote_, 5);
+  const uint32_t a = motion(), b = motion();
+  for (uint32_t i = 0; i < 3; ++i) WriteU32(kConst62E20 + 4 * i, 0x11 * (i + 1));
+  WriteF32(kConst6484, 2.5f);
+  for (auto [o, m] : {std::pair{mine, a}, {theirs, b}}) {
+    auto& n = View<NetPlayer>(base(), o);
+    n.record.owned = m;
+    for (be<float>* f : {&n.record.v1, &n.record.v2, &n.record.v3, &n.timer_a, &n.timer_b, &n.timer_c}) *f = 7.0f;
+    n.record.f0 = 0;
+    n.stage_byte = 9;
+    for (uint32_t i = 0; i < 3; ++i) WriteU32(o + kStageWords + 4 * i, 0xCDCDCDCD);
+  }
+  Call(slots::NetPlayersStageStartA);
+  EXPECT_EQ(told, (std::vector<std::pair<uint32_t, uint32_t>>{{a, 4}, {b, 4}}));
+  for (uint32_t o : {mine, theirs}) {
+    const auto& n = View<NetPlayer>(base(), o);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadU32(o + kStageWords + 4 * i), 0x11 * (i + 1)) << i;
+    EXPECT_EQ(n.record.f0, 1);
+    EXPECT_EQ(n.stage_byte, 0);
+    EXPECT_EQ((std::vector<float>{n.record.v1, n.record.v2, n.record.v3, n.timer_a, n.timer_b, n.timer_c}),
+              (std::vector<float>{0, 0, 0, 2.5f, 0, 0}));
+  }
+  told.clear();
+  Call(slots::NetPlayersStageStartB);
+  EXPECT_EQ(told, (std::vector<std::pair<uint32_t, uint32_t>>{{a, 1}}));
 }
 
 }  // namespace

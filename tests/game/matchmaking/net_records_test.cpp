@@ -1,6 +1,7 @@
 // The network record of a network player: its start values, the placement
 // reset, the respawn defaults, the local index and the detach, over the
 // network-player bench (the player class's operations as the game runs them).
+#include <algorithm>
 #include <cstring>
 
 #include "game/matchmaking/net_player_bench.h"
@@ -8,6 +9,7 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
+#include "matchmaking/net_player_properties.h"
 #include "matchmaking/net_player_records.h"
 #include "net_replication/player_motion.h"
 #include "matchmaking/net_player_objects.h"
@@ -285,6 +287,16 @@ TEST_F(NetRecordTest, TheSmallDeletingDestructorsFreeOnlyWithBitZero) {
         EXPECT_EQ(freed.last().r[0], kObject);
       }
     }
+  // A player's property block, its properties put back first (their sync
+  // states go back on their own).
+  for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+    const uint32_t block = Local(flags) + kPropertyBlock;
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::NetPlayerPropertyBlockDelete, {block, flags}).u32(), block);
+    const auto blocks = std::count_if(freed.calls.begin(), freed.calls.end(),
+                                      [block](const RecordedCall& c) { return c.r[0] == block; });
+    EXPECT_EQ(blocks, flags & 1u) << "property block " << flags;
+  }
 }
 
 }  // namespace

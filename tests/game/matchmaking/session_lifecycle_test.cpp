@@ -51,6 +51,29 @@ TEST_F(SessionLifecycleTest, ServiceHostWaitsForTheSetPollsThenHosts) {
   EXPECT_TRUE(KeyRegistered(kRecord));
 }
 
+// The system create's block as the service reads it: the flags, both slot
+// counts, the user and where the session's information and nonce go, 28
+// bytes.
+TEST_F(SessionLifecycleTest, TheCreateGoesOutInItsBlock) {
+  std::vector<uint32_t> sent;
+  Double(slots::__imp__XMsgStartIORequest, [&sent](PPCContext& c, uint8_t* b) {
+    const uint32_t k = c.r6.u32;
+    if (c.r4.u32 == kMsgSessionCreate)
+      sent = {c.r7.u32, Load32(b, k + 4), Load32(b, k + 8), Load32(b, k + 12), Load32(b, k + 16), Load32(b, k + 20),
+              Load32(b, k + 24)};
+    c.r3.u64 = sessions::StartIo(c, b, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32);
+  });
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0xDDDDDDDD);
+  CallArgs(slots::SessionHostTask, {kRecord, 2, 1, 1, 0, 0, 0, 0, 0, 0, 4, 1});
+  EXPECT_EQ(sent, (std::vector<uint32_t>{28, 0x007, 4, 1, 2,
+                                         kRecord + static_cast<uint32_t>(offsetof(SessionRecord, info)),
+                                         kRecord + static_cast<uint32_t>(offsetof(SessionRecord, nonce))}));
+  while (Record().state == kSessionCreating) Frame();
+  EXPECT_EQ(Record().state, kSessionHosting);
+  EXPECT_EQ(Record().host_user, 2);
+}
+
 TEST_F(SessionLifecycleTest, CreateForHostIsKeyOnlyAndHostsInTheSameCall) {
   WriteString(kScratch, "host-address");
   Call(slots::SessionCreateForHost, {kRecord, 2, kScratch});

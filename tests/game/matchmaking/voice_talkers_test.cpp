@@ -5,6 +5,7 @@
 
 #include "matchmaking/voice_talkers.h"
 #include "net_transport/net_clock.h"
+#include "rex/thread.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {
@@ -231,6 +232,39 @@ TEST_F(VoiceTalkersTest, LeavingUndoesTheRegistrationOnceInReverse) {
   EXPECT_EQ(Engine(kEngineStopLocal)[0].r[3], 1u);
   EXPECT_EQ(Engine(kEngineUnregisterLocal)[0].r[1], 2u);
   EXPECT_EQ(Call(slots::UserListEntryWordA, {2}).r3 & 0xFF, 0u);
+}
+
+// Every start and stop of a talker's processing hands the engine the game's
+// mode word, written for that call.
+TEST_F(VoiceTalkersTest, EachStartAndStopNamesTheGamesProcessingMode) {
+  static std::vector<std::pair<uint32_t, uint32_t>> seen;  // engine entry, the mode word handed over
+  seen.clear();
+  const auto bind = [this](uint32_t offset, PPCFunc* f) {
+    WriteU32(kEngineTable + offset, kEntries + offset);
+    BindAt(kEntries + offset, f);
+  };
+  bind(kEngineStartRemote, +[](PPCContext& c, uint8_t* b) { seen.emplace_back(kEngineStartRemote, Load32(b, c.r5.u32)); });
+  bind(kEngineStopRemote, +[](PPCContext& c, uint8_t* b) { seen.emplace_back(kEngineStopRemote, Load32(b, c.r5.u32)); });
+  bind(kEngineStartLocal, +[](PPCContext& c, uint8_t* b) { seen.emplace_back(kEngineStartLocal, Load32(b, c.r5.u32)); });
+  bind(kEngineStopLocal, +[](PPCContext& c, uint8_t* b) { seen.emplace_back(kEngineStopLocal, Load32(b, c.r5.u32)); });
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineUnregisterLocal>();
+  constexpr uint32_t kMode = 0x00A5A503;
+  WriteU32(kVoiceProcessingMode, kMode);
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  const auto stale_stack = [&] {
+    for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0xDDDDDDDD);
+  };
+  stale_stack();
+  Call(slots::VoiceTalkerAdd, {0x61});
+  stale_stack();
+  Call(slots::VoiceTalkerRemoveAt, {0});
+  stale_stack();
+  Call(slots::VoiceLocalTalkerRegister, {1});
+  stale_stack();
+  Call(slots::UserListEntryUpdate, {1});
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{
+                      {kEngineStartRemote, kMode}, {kEngineStopRemote, kMode}, {kEngineStartLocal, kMode}, {kEngineStopLocal, kMode}}));
 }
 
 TEST_F(VoiceTalkersTest, ARegisteredUsersPacketsGoToTheSendCallbackWithItsSendList) {

@@ -327,7 +327,7 @@ TEST_F(GameSessionTest, RegistrationResultsAreReadOnlyInsideTheirBuffer) {
 }
 
 TEST_F(GameSessionTest, OnlyTheHostsKindsFromTheHostAreApplied) {
-  const uint32_t host = Remote(1, 1), client = Remote(2, 2);
+  const uint32_t host = Remote(0, 1), client = Remote(2, 2);  // the host on the first connection
   Call(slots::LobbyManagerSetActive, {Own(), 0});
   Call(slots::LobbyManagerSetActive, {host, 1});
   R().nonce = 55;
@@ -336,23 +336,23 @@ TEST_F(GameSessionTest, OnlyTheHostsKindsFromTheHostAreApplied) {
   };
   // Kind 4 from a client, or of another session: nothing.
   EXPECT_EQ(receive(kHelloNotRegistered, 55, 2), 1u);
-  EXPECT_EQ(receive(kHelloNotRegistered, 56, 1), 1u);
+  EXPECT_EQ(receive(kHelloNotRegistered, 56, 0), 1u);
   EXPECT_EQ(State().event_flags[kNetEventNotRegistered], 0);
-  EXPECT_EQ(receive(kHelloNotRegistered, 55, 1), 1u);
+  EXPECT_EQ(receive(kHelloNotRegistered, 55, 0), 1u);
   EXPECT_EQ(State().event_flags[kNetEventNotRegistered], 1);
   EXPECT_EQ(State().pending, 1u);
 
   // A register that overtakes the session info waits; a stale one waits too.
   R().state = 1;
-  EXPECT_EQ(receive(kHelloRegister, 55, 1), 0u);
-  EXPECT_EQ(receive(kHelloRegister, 54, 1), 0u);
+  EXPECT_EQ(receive(kHelloRegister, 55, 0), 0u);
+  EXPECT_EQ(receive(kHelloRegister, 54, 0), 0u);
   EXPECT_EQ(receive(kHelloRegister, 55, 2), 1u) << "not from the host: done with";
 
   // Kind 0 with nobody signed in online is done with and changes nothing.
   Double(slots::FindOnlinePlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   auto& creates = Double(slots::SessionJoinTask);
   InstallFunctionTable();
-  EXPECT_EQ(receive(kHelloSessionInfo, 99, 1), 1u);
+  EXPECT_EQ(receive(kHelloSessionInfo, 99, 0), 1u);
   EXPECT_EQ(creates.count(), 0u);
   // With one signed in and the host's address known, the client's session is made for that user.
   constexpr uint32_t kSlot = 0x5ED10000, kHostAddress = 0x5ED20000;
@@ -361,7 +361,7 @@ TEST_F(GameSessionTest, OnlyTheHostsKindsFromTheHostAreApplied) {
   DoubleReturning(slots::ConnectionXnAddrGet, kHostAddress);
   InstallFunctionTable();
   ASSERT_EQ(T().state, kSessionNone);
-  EXPECT_EQ(receive(kHelloSessionInfo, 99, 1), 1u);
+  EXPECT_EQ(receive(kHelloSessionInfo, 99, 0), 1u);
   ASSERT_EQ(creates.count(), 1u);
   EXPECT_EQ(creates.last().r[1], 2u) << "the online slot's user";
   EXPECT_EQ(creates.last().r[4], kHostAddress);

@@ -75,11 +75,17 @@ TEST_F(LinkUpkeepTest, HearingAgainClearsNothingUntilTheLinkReportsConnected) {
   EXPECT_EQ(Call(slots::PeerActiveTest, {peer_}).u32(), 0u);
 }
 
+// Each reconnect first unregisters the in-address the connection holds, when
+// it holds one: none before the first, the converted one before the second.
 TEST_F(LinkUpkeepTest, ThreeLostReportsReconnectTwiceThenFail) {
+  auto& unregistered = Double(slots::__imp__XNetUnregisterInAddr);
   lost_ = 1;
   EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(unregistered.count(), 0u) << "a connection without an address unregisters nothing";
   EXPECT_EQ(Step(), 0u);
   EXPECT_EQ(connects_->count(), 2u);
+  ASSERT_EQ(unregistered.count(), 1u);
+  EXPECT_EQ(unregistered.last().r[0], 0x7F000009u);
   EXPECT_EQ(Step(), 1u);
   EXPECT_EQ(connects_->count(), 2u);
   EXPECT_EQ(Step(), 1u) << "failure is final";

@@ -28,13 +28,20 @@ TEST_F(PeerRecordsTest, RecordsComeFromTheTableEndAndAReleasedOneIsNextAgain) {
   const uint32_t second = Take(0, 5);
   EXPECT_EQ(second, RecordAt(62));
   EXPECT_EQ(Call(slots::SlotPeerGet, {5}).u32(), second);
-  for (int i = 0; i < 62; ++i) ASSERT_NE(Take(0, -1), 0u);
+  const uint32_t first_connection = Take(0, 0);
+  EXPECT_EQ(Call(slots::SlotPeerGet, {0}).u32(), first_connection);
+  for (int i = 0; i < 61; ++i) ASSERT_NE(Take(0, -1), 0u);
   EXPECT_EQ(Take(0, 7), 0u);
+  EXPECT_EQ(Take(0, 5), 0u);
   EXPECT_EQ(PeerList(base()).free, 0u);
   EXPECT_EQ(Call(slots::SlotPeerGet, {7}).u32(), 0u);  // no slot touched without a record
+  EXPECT_EQ(Call(slots::SlotPeerGet, {5}).u32(), second) << "nor a held one";
+  Call(slots::SlotRelease, {first_connection});
+  EXPECT_EQ(Call(slots::SlotPeerGet, {0}).u32(), 0u);
   Call(slots::SlotRelease, {second});
   EXPECT_EQ(Call(slots::SlotPeerGet, {5}).u32(), 0u);
   EXPECT_EQ(Take(0, 9), second);
+  EXPECT_EQ(Take(0, 9), first_connection);
   EXPECT_EQ(Take(0, 9), 0u);
 }
 

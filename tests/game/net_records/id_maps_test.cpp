@@ -63,6 +63,45 @@ TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
 }
 
+// A list whose storage cannot be had is left empty: no first, last or free
+// node over what the record held before.
+TEST_F(IdMapsTest, AFailedListAllocationLeavesAnEmptyList) {
+  Double(slots::GameAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  for (uint32_t a = 0; a < sizeof(IdList); a += 4) WriteU32(kList + a, 0xAAAAAAAA);
+  Call(slots::IdListInit, {kList, 5, 4});
+  const auto& list = View<IdList>(base(), kList);
+  EXPECT_EQ(list.storage, 0u);
+  EXPECT_EQ(list.first, 0u);
+  EXPECT_EQ(list.last, 0u);
+  EXPECT_EQ(list.free, 0u);
+  EXPECT_EQ(list.first_key, 5u);
+  EXPECT_EQ(list.count, 4u);
+  EXPECT_TRUE(Keys().empty());
+}
+
+// The checker's black height: 1 at the leaves, one more for each black node
+// on the way down; a red node over a red child, or two sides of unequal
+// height, break the rules (0).
+TEST_F(IdMapsTest, TheBlackHeightCountsEachBlackNodeAndRefusesABrokenTree) {
+  Call(slots::IdMapInit, {kMap});
+  EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 1u) << "an empty tree";
+  Insert(1);
+  EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 2u);
+  Insert(2);
+  Insert(3);
+  EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 2u) << "a black root over two red children";
+  Insert(4);
+  EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 3u) << "the children turned black";
+  auto& root = View<IdNode>(base(), Tree().root);
+  auto& three = View<IdNode>(base(), root.right);
+  ASSERT_EQ(three.key, 3u);
+  three.colour = kIdRed;  // over the red 4
+  EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 0u);
+  three.colour = kIdBlack;
+  View<IdNode>(base(), root.left).colour = kIdRed;  // the left side one black node short
+  EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 0u);
+}
+
 TEST_F(IdMapsTest, AThousandAscendingKeysStayBalancedAndLeaveAnEmptyTree) {
   Call(slots::IdMapInit, {kMap});
   for (uint32_t k = 1; k <= 1000; ++k) ASSERT_EQ(Insert(k), 1u) << k;

@@ -152,6 +152,26 @@ TEST_F(ConnectionRecordsTest, CloseDestroysEveryListedMessageAndForgetsTheAddres
   EXPECT_EQ(Global().first[kStatRecordClosed].get(), 1u);
 }
 
+// Each list is emptied from its front, one message or two: the list ends
+// with no first, no last and no count, and nothing is written through the
+// empty list's first link.
+TEST_F(ConnectionRecordsTest, CloseTakesEachListFromItsFrontAndLeavesItEmpty) {
+  const int32_t i = OpenFor(0x7F000007);
+  for (uint32_t a = 0; a < 64; a += 4) WriteU32(a, 0xCDCDCDCD);
+  const size_t lists[] = {offsetof(ConnectionRecord, resend_list), offsetof(ConnectionRecord, send_queue),
+                          offsetof(ConnectionRecord, incoming), offsetof(ConnectionRecord, received)};
+  uint32_t n = 0;
+  for (size_t k = 0; k < 4; ++k)
+    for (size_t j = 0; j <= k % 2; ++j) Call(slots::OrderedQueueInsert, {ListAt(i, lists[k]), Message(n++)});
+  Call(slots::ConnectionClose, {static_cast<uint32_t>(i)});
+  EXPECT_EQ(destroyed_->count(), 6u);
+  for (size_t offset : lists) {
+    const auto& l = View<MessageList>(base(), ListAt(i, offset));
+    EXPECT_EQ((std::vector<uint32_t>{l.first, l.last, l.count}), (std::vector<uint32_t>{0, 0, 0})) << offset;
+  }
+  for (uint32_t a = 0; a < 64; a += 4) EXPECT_EQ(ReadU32(a), 0xCDCDCDCDu) << a;
+}
+
 TEST_F(ConnectionRecordsTest, BroadcastRecordIsMadeOnceAndFoundAfterSecureRecords) {
   for (int32_t i = 0; i < 3; ++i) Open();
   auto& options = Double(slots::__imp__setsockopt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -99,6 +99,21 @@ TEST_F(NetClockTest, ScaledTimeAccumulatesAndStandsStillWhileFrozen) {
   EXPECT_EQ(Clock().scaled_rate.get(), 0.0f);
 }
 
+// Steps of 312.5 scaled units: the second one's remainders make a whole
+// unit, which is carried at once.
+TEST_F(NetClockTest, ScaledTimeCarriesAWholeRemainderAtOnce) {
+  Restart(0, 60, 1000000);
+  WriteF32(kNetClockTimeScale, 0.25f);
+  SetTime(1000000 + 1250);
+  Call(slots::NetClockUpdate);
+  EXPECT_EQ(Clock().scaled_total.get(), 312u);
+  EXPECT_EQ(Clock().scaled_remainder.get(), 0.5f);
+  SetTime(1000000 + 2500);
+  Call(slots::NetClockUpdate);
+  EXPECT_EQ(Clock().scaled_total.get(), 625u);
+  EXPECT_EQ(Clock().scaled_remainder.get(), 0.0f);
+}
+
 TEST_F(NetClockTest, FixedRateStepsAtLeastOneFrameAndCoversAtMostASecond) {
   Restart(1, 60, 1000000);
   Step(1000000 + 1000);

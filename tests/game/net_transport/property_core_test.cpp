@@ -477,6 +477,19 @@ TEST_F(PropertyCoreTest, TheDeletingDestructorsLeaveTheBaseClassAndFreeTheRecord
       EXPECT_EQ(freed.calls[1].r[0], list);
     }
 
+    // A property puts back its own base class and its value's.
+    const uint32_t property = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+    WriteU32(property, 0xCDCDCDCD);
+    P(property).value.class_word = 0xCDCDCDCD;
+    freed.calls.clear();
+    EXPECT_EQ(Call(slots::PropertyDelete, {property, flags}).u32(), property);
+    EXPECT_EQ(ReadU32(property), kPropertyBaseClass);
+    EXPECT_EQ(P(property).value.class_word.get(), kPropertyValueClass);
+    ASSERT_EQ(freed.count(), flags);
+    if (flags) {
+      EXPECT_EQ(freed.calls[0].r[0], property);
+    }
+
     // A lobby handler owns nothing else.
     const uint32_t handler = next_record_;
     next_record_ += 32;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -31,6 +32,16 @@ namespace {
 using namespace std::chrono_literals;
 
 bool xdotool(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Where the desktop's pointer is, as the X server tells another client.
+tb::input::Point desktop_pointer() {
+  tb::input::Point p{-1, -1};
+  if (FILE* f = popen("xdotool getmouselocation 2>/dev/null", "r")) {
+    if (std::fscanf(f, "x:%d y:%d", &p.x, &p.y) != 2) p = {-1, -1};
+    pclose(f);
+  }
+  return p;
+}
 
 // Runs the window's events until `done` or a second passes.
 template <class Done>
@@ -144,10 +155,17 @@ void run_window_test() {
     input.KeysRead();
     EXPECT_FALSE(input.PointerBusy()) << "no button held";
 
+    // Let go, the desktop pointer is put where ours was last.
+    input.WarpPointer({40, 30});
     input.SetCapture(false);
     context.PumpOnce(5);
     EXPECT_FALSE(SDL_GetRelativeMouseMode());
     EXPECT_EQ(SDL_GetWindowMouseRect(window->sdl_window()), nullptr);
+    int window_x = 0, window_y = 0;
+    SDL_GetWindowPosition(window->sdl_window(), &window_x, &window_y);
+    const auto desktop = desktop_pointer();
+    EXPECT_EQ(desktop.x - window_x, 40);
+    EXPECT_EQ(desktop.y - window_y, 30);
 
     // Another window taking the focus puts this one in the background and
     // lets go of the keys pressed since the last read.
@@ -166,6 +184,13 @@ void run_window_test() {
     other.reset();
     ASSERT_TRUE(xdotool("windowfocus --sync " + id));
     ASSERT_TRUE(pump_until(context, [&] { return input.Foreground(); }));
+
+    // A client area one pixel high still has its size.
+    SDL_SetWindowSize(window->sdl_window(), 320, 1);
+    EXPECT_TRUE(pump_until(context, [&] {
+      const auto size = input.ClientSize();
+      return size && size->width == 320 && size->height == 1;
+    }));
 
     // The window closing while captured lets the desktop pointer go.
     input.SetCapture(true);

@@ -54,6 +54,8 @@ TEST_F(VirtualPadTest, SticksAndTriggersKeepTheirSignsAndEnds) {
       // Up and right are positive on both sides.
       {{.left_x = 32767, .left_y = 32767}, {.left_x = 32767, .left_y = 32767}},
       {{.left_x = -32767, .left_y = -32767}, {.left_x = -32767, .left_y = -32767}},
+      // Full down has no opposite on SDL's side: it reads one step short.
+      {{.left_x = -32768, .left_y = -32768, .right_y = -32768}, {.left_x = -32768, .left_y = -32767, .right_y = -32767}},
       {{.right_x = 1000, .right_y = -2000}, {.right_x = 1000, .right_y = -2000}},
   };
   for (const Case& c : cases) {
