@@ -238,11 +238,17 @@ TEST_F(SetupWindowTest, ProgressIsClampedAndIgnoredOutsideTheImport) {
 
 TEST_F(SetupWindowTest, NothingFoundAndRejectedPaths) {
   SetupWindow window(install.paths, Options(), shell);
+  std::vector<std::string> painted;
+  shell.on_paint_now = [&] { painted.push_back(window.title + " / " + window.subtitle + " / " + window.sourceLine); };
   window.FirstLook();
   EXPECT_EQ(window.screen, SetupScreen::SelectPackage);
   EXPECT_EQ(window.status, "No package was found beside Tamberlyn Q88 or in a \"Game Package\" folder.");
   EXPECT_EQ(window.statusColour, 0x8A7A58u);
   EXPECT_EQ(shell.paints, 1) << "the search text is painted before the search";
+  EXPECT_EQ(painted, (std::vector<std::string>{"Select your Xbox 360 Tamberlyn Q88 package / Looking beside "
+                                               "Tamberlyn Q88\xE2\x80\xA6 / No package selected"}));
+  EXPECT_EQ(window.subtitle,
+            "Drop the package (the 54510088... file) or its folder onto this window, or browse for it.");
   SavePng(window, "nothing_found");
 
   // Browse: the chooser is asked as the window says, its answer classified.

@@ -130,6 +130,26 @@ TEST(PainterTest, WrappedTextBreaksAtWordsWithinItsBox) {
   EXPECT_GT(p.MeasureText("wider text", font).w, p.MeasureText("text", font).w);
 }
 
+// A wrapped line counts as drawn while its top lies inside the box; a line
+// that would start on the box's bottom edge shows nothing of itself.
+TEST(PainterTest, WrappedLinesCountWhileTheirTopIsInsideTheBox) {
+  Image image(300, 200);
+  Painter p(image);
+  const Font font{"Segoe UI", 13, false};
+  TextFormat wrap;
+  wrap.wrap = true;
+  const float line = p.MeasureText("first", font).h;
+  ASSERT_GT(line, 1.0f);
+  struct Case {
+    float height;
+    int lines;
+  } cases[] = {{line - 1, 1}, {line, 1}, {line + 0.5f, 2}, {2 * line, 2}, {2 * line + 0.5f, 3}, {10 * line, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    EXPECT_EQ(p.DrawText("first\nsecond\nthird", font, 0xFF000000, {0, 20, 300, c.height}, wrap), c.lines);
+  }
+}
+
 TEST(PainterTest, ImagesRoundTripThroughPng) {
   Image image(20, 10);
   {
