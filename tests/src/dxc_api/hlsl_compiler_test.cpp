@@ -163,6 +163,7 @@ TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
       {"entry left to the default", {L"-T", L"ps_6_0", L"-spirv"}, "error: entry point 'main' not found"},
       {"entry without its name", {L"-T", L"ps_6_0", L"-spirv", L"-E"}, "error: unknown argument '-E'"},
       {"profile without its name", {L"-spirv", L"-E", L"ps_main", L"-T"}, "error: unknown argument '-T'"},
+      {"no profile at all", {L"-spirv", L"-E", L"ps_main"}, "error: no target profile (-T) given"},
       {"an option not known here", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-Zi"},
        "error: unknown argument '-Zi'"},
   };

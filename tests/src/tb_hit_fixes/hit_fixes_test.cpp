@@ -145,6 +145,18 @@ TEST_F(HitFixes, WithoutThePlayersMatrixTheHitGoesThroughButRecordsNothing) {
   EXPECT_EQ(shatter.count(), 0u);
 }
 
+// An object without a model instance is left to the game, whatever the
+// guest's first words (where a null instance's header would lie) hold.
+TEST_F(HitFixes, AnObjectWithoutAnInstanceIsLeftToTheGame) {
+  Door(138);
+  WriteU32(kObject + kObjectInstance, 0);
+  WriteU32(8, kHeader);
+  EXPECT_FALSE(Hit(0, 400, -8.33f));
+  EXPECT_EQ(Node(), 0u);
+  EXPECT_EQ(Stop(), 7u);
+  EXPECT_TRUE(DoorWindowStates().empty());
+}
+
 TEST_F(HitFixes, LensHitHandsTheGameTheLensPart) {
   Camera();
   struct Case {
