@@ -96,6 +96,7 @@ class ScriptedShell : public SetupShell {
   bool answer_yes = false;
   std::vector<int> progress_seen;
   std::vector<std::string> stages_seen;
+  std::vector<std::string> details_seen;
 
  private:
   std::mutex mutex_;

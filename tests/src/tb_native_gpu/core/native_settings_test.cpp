@@ -48,8 +48,8 @@ TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
   EXPECT_EQ(info("gpu_native_msaa").default_value, "0");
 }
 
-// Every setting of the group, in the order it is registered, with the value a
-// player has who never set it.
+// Every setting of the group, in the order it is registered, in the group's
+// category and described, with the value a player has who never set it.
 TEST_F(NativeSettingsTest, EachSettingStartsAtItsDefault) {
   const std::pair<const char*, const char*> defaults[] = {
       {"gpu_native_skip_ps", ""},
@@ -92,6 +92,8 @@ TEST_F(NativeSettingsTest, EachSettingStartsAtItsDefault) {
     const auto info = rex::cvar::GetFlagInfo(defaults[i].first);
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->default_value, defaults[i].second);
+    EXPECT_EQ(info->category, "GPU");
+    EXPECT_FALSE(info->description.empty());
   }
 }
 
