@@ -145,6 +145,12 @@ Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const s
     // The buffer holds the text and its terminating zero.
     const auto* text = static_cast<const char*>(errors->GetBufferPointer());
     answer.errors.assign(text, strnlen(text, errors->GetBufferSize()));
+    // And it says it is UTF-8.
+    int32_t known = 0;
+    uint32_t code_page = 0;
+    EXPECT_EQ(errors->GetEncoding(&known, &code_page), dxc::kOk);
+    EXPECT_EQ(known, 1);
+    EXPECT_EQ(code_page, dxc::kCodePageUtf8);
     errors->Release();
   }
   EXPECT_EQ(result->GetErrorBuffer(nullptr), dxc::kFail);
