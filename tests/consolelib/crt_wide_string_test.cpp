@@ -33,6 +33,11 @@ TEST_F(CrtWideTest, LengthSearchAndCompares) {
   // A text running to the very end of the space stops there.
   tb::Store16(base(), 0xFFFFFFFE, 'x');
   EXPECT_EQ(Call(tb::slots::CrtWcslen, {0xFFFFFFFEu}).u32(), 1u);
+  // A text read for the host stops at its limit and at the end of the space too.
+  Wide(u"abcd");
+  EXPECT_EQ(tb::crt::ReadWide(base(), kText, 3), u"abc");
+  EXPECT_EQ(tb::crt::ReadWide(base(), kText, 4), u"abcd");
+  EXPECT_EQ(tb::crt::ReadWide(base(), 0xFFFFFFFEu), u"x");
 }
 
 TEST_F(CrtWideTest, BoundedCopyPadsAndNeverPassesItsCount) {

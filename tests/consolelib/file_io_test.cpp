@@ -72,9 +72,15 @@ TEST_F(FileIoTest, OpenReadClose) {
   EXPECT_EQ(Call(tb::slots::SystemFileRead, {h, 0x30001000, 16, 0x30000200, overlapped}).u32(), 1u);
   EXPECT_EQ(ReadU32(0x30000200), 4u);
   EXPECT_EQ(ReadString(0x30001000).substr(0, 4), "6789");
+  // A buffer that runs past the guest space reads nothing and says why.
+  tb::fileio::SetLastError(0);
+  EXPECT_EQ(Call(tb::slots::SystemFileRead, {h, 0xFFFFFF00u, 512, 0x30000200, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(0x30000200), 0u);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorReadFault);
   EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 1u);
   EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 0u) << "closed twice";
   EXPECT_EQ(Call(tb::slots::SystemFileRead, {h, 0x30001000, 4, 0x30000200, 0}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorInvalidHandle);
 
   WriteString(0x30000000, "game:\\out.lnk");
   EXPECT_EQ(Call(tb::slots::SystemFileOpen, {0x30000000, tb::fileio::kGenericRead, 1, 0, 3, 0, 0}).u32(),

@@ -55,6 +55,14 @@ TEST_F(PadInterfaceTest, MissingPadsAndUsersAreRefused) {
   EXPECT_EQ(ReadU32(kRecord), 0xAAAAAAAAu);  // left as it was
   EXPECT_EQ(Get(4), tb::pads::kBadArguments);
   EXPECT_EQ(Call(tb::slots::XInputSetState, {4, kRecord}).u32(), tb::pads::kBadArguments);
+  // The last user with a plugged pad, and no record: refused before the pad is asked or told.
+  source->Set(3, PadState{});
+  WriteU32(0, 0xFFFFFFFF);
+  EXPECT_EQ(Call(tb::slots::XInputGetState, {3, 0}).u32(), tb::pads::kBadArguments);
+  EXPECT_EQ(Call(tb::slots::XInputSetState, {3, 0}).u32(), tb::pads::kBadArguments);
+  EXPECT_TRUE(source->Rumbles().empty());
+  EXPECT_TRUE(tb::pads::TakeConnectionEvents().empty());
+  EXPECT_EQ(ReadU32(0), 0xFFFFFFFFu);
 }
 
 TEST_F(PadInterfaceTest, ConnectionChangesAreEventsAndRumbleReachesTheSource) {

@@ -127,9 +127,9 @@ TEST_F(NetQosTest, TheProbeMeasuresTheConfiguredRatesAndIsReleasedOnce) {
   EXPECT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 5u);
 }
 
-// A lookup of two hosts, one listening with data and one unknown: at the
-// next pump each entry completes, the listener's with its data and the
-// link's figures, and nothing is written past the last entry.
+// A lookup of two hosts, one unknown and the last one listening with data:
+// at the next pump each entry completes, the listener's with its data and
+// the link's figures, and nothing is written past the last entry.
 TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   ss::ResetQos();
   constexpr uint32_t kIds = kList, kListening = kList + 0x40, kUnknown = kList + 0x48, kData = kList + 0x80;
@@ -141,8 +141,8 @@ TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   rex::WriteBytes(base(), kData, data, sizeof data);
   ASSERT_EQ(Call(slots::__imp__XNetQosListen, {kListening, kData, sizeof data, 0, 1 | 4}).u32(), 0u);
   ss::SetQosLink({150, 200000, 140000});
-  WriteU32(kIds, kListening);
-  WriteU32(kIds + 4, kUnknown);
+  WriteU32(kIds, kUnknown);
+  WriteU32(kIds + 4, kListening);
   ctx().r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
   SetStackArgument(base(), ctx(), 12, kResultsWord);
   ASSERT_EQ(Call(slots::__imp__XNetQosLookup, {2, 0, kIds}).u32(), 0u);
@@ -152,16 +152,16 @@ TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   ss::PumpQos(base());
   EXPECT_EQ(ReadU32(results + 4), 0u);
   const uint32_t first = results + 8, second = results + 8 + 24, data_area = results + 8 + 2 * 24;
-  EXPECT_EQ(ReadU8(first), 0x0B) << "complete, contacted, data received";
-  EXPECT_EQ(ReadU16(first + 6), sizeof data);
-  EXPECT_EQ(ReadU32(first + 8), data_area);
-  EXPECT_EQ(std::memcmp(rex::GuestToHost(base(), data_area), data, sizeof data), 0);
-  EXPECT_EQ(ReadU16(first + 14), 150u);
-  EXPECT_EQ(ReadU32(first + 16), 200000u);
-  EXPECT_EQ(ReadU32(first + 20), 140000u);
-  EXPECT_EQ(ReadU8(second), 0x01) << "complete only";
-  EXPECT_EQ(ReadU16(second + 6), 0u);
-  EXPECT_EQ(ReadU32(second + 8), 0u);
+  EXPECT_EQ(ReadU8(first), 0x01) << "complete only";
+  EXPECT_EQ(ReadU16(first + 6), 0u);
+  EXPECT_EQ(ReadU32(first + 8), 0u);
+  EXPECT_EQ(ReadU8(second), 0x0B) << "complete, contacted, data received";
+  EXPECT_EQ(ReadU16(second + 6), sizeof data);
+  EXPECT_EQ(ReadU32(second + 8), data_area + ss::kQosMostData) << "the second entry's own data area";
+  EXPECT_EQ(std::memcmp(rex::GuestToHost(base(), ReadU32(second + 8)), data, sizeof data), 0);
+  EXPECT_EQ(ReadU16(second + 14), 150u);
+  EXPECT_EQ(ReadU32(second + 16), 200000u);
+  EXPECT_EQ(ReadU32(second + 20), 140000u);
   ss::ResetQos();
 }
 

@@ -186,6 +186,41 @@ TEST_F(SessionServiceTest, AStatisticsReadTakesTheMostColumnsAndNoMore) {
   }
 }
 
+// A read's cells in the order the view asks for them: a 32-bit value, a
+// 64-bit one and a column the user has no value in, each typed by its size.
+TEST_F(SessionServiceTest, AStatisticsReadTypesEachCellByItsValue) {
+  constexpr uint32_t kIds = 0x40110000, kSpecs = 0x40110100, kResults = 0x40120000;
+  ss::SessionEntry e;
+  e.id = Id(4);
+  ASSERT_EQ(ss::CurrentDirectory().Create(e), ss::Answer::kOk);
+  ASSERT_EQ(ss::CurrentDirectory().WriteStats(
+                e.id, kUser, {{9, {{0x10000003, 1, 42}, {0x20000004, 2, 0x0123456789ABCDEFull}}}}),
+            ss::Answer::kOk);
+  rex::Store64(base(), kIds, kUser);
+  WriteU32(kSpecs, 9);
+  WriteU32(kSpecs + 4, 3);
+  WriteU16(kSpecs + 8, 3), WriteU16(kSpecs + 10, 4), WriteU16(kSpecs + 12, 5);
+  WriteU32(kBlock + 4, 1);
+  WriteU32(kBlock + 8, kIds);
+  WriteU32(kBlock + 12, 1);
+  WriteU32(kBlock + 16, kSpecs);
+  WriteU32(kBlock + 20, 8 + 16 + 48 + 3 * 24);
+  WriteU32(kBlock + 24, kResults);
+  ASSERT_EQ(Send(ss::kMsgStatsRead, ss::kStatsReadBlock), ss::kSuccess);
+  const uint32_t row = ReadU32(ReadU32(kResults + 4) + 12);
+  ASSERT_EQ(ReadU32(row + 40), 3u);
+  const uint32_t cells = ReadU32(row + 44);
+  EXPECT_EQ(ReadU16(cells), 3u);
+  EXPECT_EQ(ReadU8(cells + 8), 1u);
+  EXPECT_EQ(ReadU32(cells + 16), 42u);
+  EXPECT_EQ(ReadU16(cells + 24), 4u);
+  EXPECT_EQ(ReadU8(cells + 24 + 8), 2u);
+  EXPECT_EQ(rex::Load64(base(), cells + 24 + 16), 0x0123456789ABCDEFull);
+  EXPECT_EQ(ReadU16(cells + 48), 5u);
+  EXPECT_EQ(ReadU8(cells + 48 + 8), 0u);
+  EXPECT_EQ(rex::Load64(base(), cells + 48 + 16), 0u);
+}
+
 TEST_F(SessionServiceTest, OverlappedRequestCompletesAfterTheSetPolls) {
   Host();
   ss::SetCompletionPolls(2);
@@ -307,7 +342,8 @@ TEST_F(SessionServiceTest, APageOfTwoBoardsKeepsEachBoardsRowsAndCells) {
   ss::SessionEntry e;
   e.id = Id(4);
   ASSERT_EQ(ss::CurrentDirectory().Create(e), ss::Answer::kOk);
-  ASSERT_EQ(ss::CurrentDirectory().WriteStats(e.id, kUser, {{9, {{0x10000003, 1, 42}}}, {10, {{0x10000003, 1, 77}}}}),
+  // The second board's column holds a 64-bit value.
+  ASSERT_EQ(ss::CurrentDirectory().WriteStats(e.id, kUser, {{9, {{0x10000003, 1, 42}}}, {10, {{0x20000003, 2, 77}}}}),
             ss::Answer::kOk);
   for (uint32_t v = 0; v < 2; ++v) {
     const uint32_t spec = kSpecs + ss::kStatsSpecBytes * v;
@@ -331,8 +367,8 @@ TEST_F(SessionServiceTest, APageOfTwoBoardsKeepsEachBoardsRowsAndCells) {
     ASSERT_EQ(ReadU32(row + 40), 1u) << v;
     const uint32_t cell = ReadU32(row + 44);
     EXPECT_EQ(ReadU16(cell), 3u) << v;
-    EXPECT_EQ(ReadU8(cell + 8), 1u) << v;
-    EXPECT_EQ(ReadU32(cell + 16), v == 0 ? 42u : 77u) << v;
+    EXPECT_EQ(ReadU8(cell + 8), v == 0 ? 1u : 2u) << v;
+    EXPECT_EQ(v == 0 ? uint64_t{ReadU32(cell + 16)} : rex::Load64(base(), cell + 16), v == 0 ? 42u : 77u) << v;
   }
 }
 

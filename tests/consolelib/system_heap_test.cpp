@@ -131,6 +131,9 @@ TEST_F(SystemHeapTest, GivenBackSegmentsAreTakenFirstFitAndJoinTheFreeOneBefore)
   EXPECT_EQ(sh::Create(base(), 0, granules(3), 0), c) << "the first free segment is too small";
   ASSERT_TRUE(sh::Destroy(base(), b));
   EXPECT_EQ(sh::Create(base(), 0, granules(2), 0), a) << "the two given back side by side are one";
+  // The list's first segment, taken whole, is no longer free: the next heap
+  // comes from above the others.
+  EXPECT_GT(sh::Create(base(), 0, granules(1), 0), top);
   EXPECT_TRUE(Consistent(top));
 }
 

@@ -255,6 +255,26 @@ TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
   EXPECT_EQ(ReadU32(missing + 16), kMissing);
 }
 
+// A read without its size word, or with settings but no list of their ids,
+// is refused before anything is read or written.
+TEST_F(UserServicesTest, AProfileReadWithoutItsWordsIsRefused) {
+  us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
+  constexpr uint32_t kIds = 0x82F00200, kSizeWord = 0x82F00300, kBlock = 0x82F01000;
+  struct Case {
+    uint32_t count, ids, size_word, answer;
+  } cases[] = {{1, kIds, 0, us::kBadArguments}, {1, 0, kSizeWord, us::kBadArguments},
+               {0, 0, kSizeWord, 0}, {1, kIds, kSizeWord, 0}};
+  WriteU32(kIds, 0x10040021);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " " << c.ids << " " << c.size_word);
+    WriteU32(kSizeWord, 0x1000);
+    WriteU32(kBlock, 0xAAAAAAAA);
+    EXPECT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, 0, c.count, c.ids, c.size_word, kBlock, 0}).u32(),
+              c.answer);
+    EXPECT_EQ(ReadU32(kBlock), c.answer == 0 ? c.count : 0xAAAAAAAAu);
+  }
+}
+
 TEST_F(UserServicesTest, AProfileWriteOnAFullDiskKeepsTheOldFileAndFails) {
   ASSERT_TRUE(us::WriteProfileSetting(kXuid, {0x10040021, true, 3, 0, {}}));
   const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
@@ -460,6 +480,13 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   WriteU32(kBlock, 0);
   EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), us::kNotSignedIn);
   EXPECT_EQ(ReadU32(kHandle), 0u);
+}
+
+// A reset forgets every user's friends, the first user's as much as the last's.
+TEST_F(UserServicesTest, AResetForgetsEveryUsersFriends) {
+  for (uint32_t u = 0; u < us::kUserCount; ++u) us::SetFriends(u, {{0x0009000000000042ull + u, "Wren"}});
+  us::Reset();
+  for (uint32_t u = 0; u < us::kUserCount; ++u) EXPECT_TRUE(us::Friends(u).empty()) << u;
 }
 
 TEST_F(UserServicesTest, AWaitFinishesARunningRequestAndARecordServesItsLatestRequest) {

@@ -65,6 +65,41 @@ TEST_F(FileHelpersTest, AtomicWriteAndChunkedCopy) {
   EXPECT_FALSE(fs::exists(CopyTemporary(temp_ / "big3")));
 }
 
+// Whichever step of a write or a copy the system refuses, the destination
+// keeps its old bytes, no temporary is left beside it, and the caller is told
+// with the step's cause.
+TEST_F(FileHelpersTest, ARefusedStepLeavesTheOldFileAndIsTold) {
+  using platform::FileOp;
+  struct Case {
+    FileOp op;
+    int error;
+    bool writes;  // the atomic write takes this step too (it reads nothing)
+  } cases[] = {
+      {FileOp::OpenRead, EIO, false}, {FileOp::Read, EIO, false},   {FileOp::OpenWrite, EIO, true},
+      {FileOp::Write, ENOSPC, true},  {FileOp::Sync, EIO, true},    {FileOp::Rename, EIO, true},
+  };
+  test::WriteFile(temp_ / "source", "new bytes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    test::WriteFile(temp_ / "kept", "old bytes");
+    platform::SetFaultHook([&](FileOp op, const fs::path&) { return op == c.op; });
+    errno = 0;
+    EXPECT_FALSE(CopyFileChunked(temp_ / "source", temp_ / "kept"));
+    EXPECT_EQ(errno, c.error);
+    if (c.writes) {
+      errno = 0;
+      EXPECT_FALSE(WriteFileAtomic(temp_ / "kept", "new bytes"));
+      EXPECT_EQ(errno, c.error);
+    }
+    platform::SetFaultHook({});
+    EXPECT_EQ(test::ReadFile(temp_ / "kept"), "old bytes");
+    EXPECT_FALSE(fs::exists(CopyTemporary(temp_ / "kept")));
+    EXPECT_FALSE(fs::exists(temp_ / "kept.tmp"));
+  }
+  ASSERT_TRUE(CopyFileChunked(temp_ / "source", temp_ / "kept"));
+  EXPECT_EQ(test::ReadFile(temp_ / "kept"), "new bytes");
+}
+
 // A copy that fails or is killed half-way never leaves a cut file under the
 // destination's name: a file there keeps its bytes, and the next copy
 // replaces the killed one's temporary and completes.

@@ -165,6 +165,26 @@ TEST(PackageReader, TheFileTableIsReadFromTheBlockTheHeaderNames) {
   EXPECT_EQ(ExtractAll(reader, *reader.Find("a.bin"), error), "hello");
 }
 
+// A package's kind is its first four bytes alone: what a signed header holds
+// after them does not matter, a fourth byte of another kind does.
+TEST(PackageReader, TheKindIsTheFirstFourBytesAlone) {
+  for (const char* magic : {"CON ", "LIVE", "PIRS"}) {
+    SCOPED_TRACE(magic);
+    PackageLayout layout;
+    layout.magic = magic;
+    ConsolePackageWriter writer(layout);
+    writer.AddFile("a.bin", "hello");
+    std::string bytes = writer.Build();
+    std::memset(bytes.data() + 4, 0xFF, 4);
+    PackageReader reader;
+    std::string error;
+    EXPECT_TRUE(OpenBytes(reader, bytes, error)) << error;
+    bytes[3] = 'X';
+    EXPECT_FALSE(OpenBytes(reader, bytes, error));
+    EXPECT_EQ(error, "This is not an Xbox 360 package.");
+  }
+}
+
 // A path of 1,024 characters is unpacked; one of 1,025 refuses the package.
 TEST(PackageReader, PathsUpToTheLongestLengthAreKept) {
   for (size_t extra : {0u, 1u}) {
@@ -429,11 +449,25 @@ TEST(PackageReader, TableAndFolderLoopsAreRefusedAtOnce) {
   auto table_blocks = [](std::string& b, uint16_t n) {
     b[0x37C] = static_cast<char>(n), b[0x37D] = static_cast<char>(n >> 8);
   };
+  // The table moved to the file's last block, which the header then names.
+  auto move_table_to_the_end = [](auto& w, std::string& b, uint32_t block) {
+    const uint64_t from = w.BlockOffset(0), to = w.BlockOffset(block);
+    b.resize(to + 4096, '\0');
+    std::memcpy(b.data() + to, b.data() + from, 4096);
+    std::memset(b.data() + from, 0, 4096);
+    b[0x37E] = static_cast<char>(block), b[0x37F] = static_cast<char>(block >> 8), b[0x380] = 0;
+  };
   const Case cases[] = {
       {"table chain back to its first block", files,
        [&](auto& w, std::string& b) { w.SetNextBlock(b, 1, 0), table_blocks(b, 0xFFFF); }, kEmptyTable},
       {"table block linked to itself", files,
        [&](auto& w, std::string& b) { w.SetNextBlock(b, 0, 0), table_blocks(b, 2); }, kEmptyTable},
+      // Read blocks are marked 64 to a word: 1280 begins the last word a file ending there needs.
+      {"table at the file's last block, linked to itself", files,
+       [&](auto& w, std::string& b) {
+         move_table_to_the_end(w, b, 1280), w.SetNextBlock(b, 1280, 1280), table_blocks(b, 2);
+       },
+       kEmptyTable},
       {"folder is its own parent, in a table block linked to itself",
        [](auto& w) { w.AddFile("a", "x", w.AddFolder("self")); },
        [&](auto& w, std::string& b) {

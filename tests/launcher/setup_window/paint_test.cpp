@@ -154,6 +154,27 @@ TEST_F(PaintTest, ProgressFillFromZeroToFull) {
   EXPECT_EQ(bg_count, 32);
 }
 
+// The progress detail is right-aligned in its box: a short one ends at the
+// box's right edge, far from its left one.
+TEST_F(PaintTest, TheProgressDetailEndsAtItsBoxsRightEdge) {
+  window.screen = SetupScreen::Importing;
+  window.stamp.clear();
+  window.progressDetail = "3 of 7 files";
+  const ui::Image image = Render("progress_detail");
+  int left = image.width();
+  int right = -1;
+  for (int y = static_cast<int>(330 * window.scale); y < 352 * window.scale; ++y) {
+    for (int x = static_cast<int>(346 * window.scale); x < 666 * window.scale; ++x) {
+      if (ch(image.Pixel(x, y), 16) > 200) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_GE(right, 0);
+  EXPECT_NEAR(right / window.scale, 666, 3);
+  EXPECT_GT(left / window.scale, 346 + 160);
+}
+
 TEST_F(PaintTest, StampsAndStatusColours) {
   window.screen = SetupScreen::Installed;
   window.installed = true;

@@ -121,6 +121,7 @@ bool ScriptedShell::PumpUntilImportEnds(SetupWindow& window, int timeout_ms) {
     if (code == kMsgProgress) {
       progress_seen.push_back(window.percent);
       stages_seen.push_back(window.stamp);
+      details_seen.push_back(window.progressDetail);
     }
     if (code == kMsgImportDone) return true;
   }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ class TempInstall {
 class ScriptedShell : public SetupShell {
  public:
   void Redraw() override { ++redraws; }
-  void PaintNow() override { ++paints; }
+  void PaintNow() override {
+    ++paints;
+    if (on_paint_now) on_paint_now();
+  }
   void Destroy() override { destroyed = true; }
   void SetCursor(ui::Cursor c) override { cursor = c; }
   bool IsForeground() override { return foreground; }
@@ -73,6 +77,7 @@ class ScriptedShell : public SetupShell {
 
   int redraws = 0;
   int paints = 0;
+  std::function<void()> on_paint_now;  // what a test looks at as the window is painted at once
   bool destroyed = false;
   ui::Cursor cursor = ui::Cursor::Arrow;
   bool foreground = true;
@@ -91,6 +96,7 @@ class ScriptedShell : public SetupShell {
   bool answer_yes = false;
   std::vector<int> progress_seen;
   std::vector<std::string> stages_seen;
+  std::vector<std::string> details_seen;
 
  private:
   std::mutex mutex_;

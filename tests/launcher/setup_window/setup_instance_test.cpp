@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "app/launcher_main.h"
@@ -53,6 +58,24 @@ TEST_F(DoorbellTest, AKnockCallsTheHolderAndAnswers) {
   bell.Close();
   EXPECT_FALSE(fs::exists(DoorbellPath(name)));
   EXPECT_FALSE(RingSetupDoorbell(name, 200));
+}
+
+// A holder that takes the knock but never answers is given up on after the
+// wait, also when an earlier call left errno at EINTR.
+TEST_F(DoorbellTest, AKnockThatIsNeverAnsweredEndsAfterItsWait) {
+  const std::string name = SetupMutexName("/games/Tamberlyn");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = DoorbellPath(name).string();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  errno = EINTR;
+  EXPECT_FALSE(RingSetupDoorbell(name, 20));
+  ::close(silent);
 }
 
 TEST_F(DoorbellTest, LongFolderNamesStillGiveAShortSocketPath) {

@@ -66,6 +66,9 @@ TEST_F(SetupWindowTest, FirstSetupImportsTheOnlySourceAndPlayStartsTheGame) {
   EXPECT_EQ(shell.progress_seen.back(), 100);
   EXPECT_TRUE(std::is_sorted(shell.progress_seen.begin(), shell.progress_seen.end()));
   EXPECT_EQ(shell.stages_seen.front(), "CHECKING YOUR PACKAGE");
+  ASSERT_EQ(shell.details_seen.size(), shell.stages_seen.size());
+  EXPECT_EQ(shell.details_seen.front(), "Checking the game build\xE2\x80\xA6");
+  EXPECT_EQ(shell.details_seen[shell.details_seen.size() - 3], "PC SETTINGS, EXIT GAME and LAN wording");
 
   ASSERT_EQ(window.screen, SetupScreen::Installed) << window.status;
   EXPECT_TRUE(window.installed);
@@ -140,6 +143,28 @@ TEST_F(SetupWindowTest, FiveSourcesOfferTheFirstFourAndARowStartsItsImport) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].path, third.path);
   EXPECT_EQ(window.screen, SetupScreen::SelectPackage);
+}
+
+// A finished import shows the whole bar and no detail, whatever its last
+// report said; each report's detail was shown while it ran.
+TEST_F(SetupWindowTest, AFinishedImportFillsTheBar) {
+  install.AddPreviousInstall("Old copy");
+  SetupServices services;
+  services.import = [](const Paths&, const Source&, const fs::path&, const std::atomic<bool>&,
+                       const ImportProgressFn& progress) {
+    progress(40, "IMPORTING YOUR GAME DATA", "3 of 7 files");
+    ImportResult result;
+    result.ok = true;
+    return result;
+  };
+  SetupWindow window(install.paths, Options(), shell, services);
+  window.FirstLook();
+  ASSERT_TRUE(shell.PumpUntilImportEnds(window));
+  EXPECT_EQ(shell.progress_seen, std::vector<int>{40});
+  EXPECT_EQ(shell.details_seen, std::vector<std::string>{"3 of 7 files"});
+  EXPECT_EQ(window.screen, SetupScreen::Installed);
+  EXPECT_EQ(window.percent, 100);
+  EXPECT_EQ(window.progressDetail, "");
 }
 
 TEST_F(SetupWindowTest, FailedImportShowsItsTextAndLeavesTheWindowOpen) {
@@ -238,11 +263,17 @@ TEST_F(SetupWindowTest, ProgressIsClampedAndIgnoredOutsideTheImport) {
 
 TEST_F(SetupWindowTest, NothingFoundAndRejectedPaths) {
   SetupWindow window(install.paths, Options(), shell);
+  std::vector<std::string> painted;
+  shell.on_paint_now = [&] { painted.push_back(window.title + " / " + window.subtitle + " / " + window.sourceLine); };
   window.FirstLook();
   EXPECT_EQ(window.screen, SetupScreen::SelectPackage);
   EXPECT_EQ(window.status, "No package was found beside Tamberlyn Q88 or in a \"Game Package\" folder.");
   EXPECT_EQ(window.statusColour, 0x8A7A58u);
   EXPECT_EQ(shell.paints, 1) << "the search text is painted before the search";
+  EXPECT_EQ(painted, (std::vector<std::string>{"Select your Xbox 360 Tamberlyn Q88 package / Looking beside "
+                                               "Tamberlyn Q88\xE2\x80\xA6 / No package selected"}));
+  EXPECT_EQ(window.subtitle,
+            "Drop the package (the 54510088... file) or its folder onto this window, or browse for it.");
   SavePng(window, "nothing_found");
 
   // Browse: the chooser is asked as the window says, its answer classified.

@@ -128,6 +128,19 @@ TEST(PainterTest, WrappedTextBreaksAtWordsWithinItsBox) {
   EXPECT_EQ(p.DrawText("one line", font, 0xFF000000, {0, 50, 610, 42}, wrap), 1);
   EXPECT_EQ(p.DrawText("", font, 0xFF000000, {0, 50, 610, 42}, wrap), 0);
   EXPECT_GT(p.MeasureText("wider text", font).w, p.MeasureText("text", font).w);
+
+  // A wrapped line counts as drawn while its top lies inside the box; a line
+  // that would start on the box's bottom edge shows nothing of itself.
+  const float line = p.MeasureText("first", font).h;
+  ASSERT_GT(line, 1.0f);
+  struct Case {
+    float height;
+    int lines;
+  } cases[] = {{line - 1, 1}, {line, 1}, {line + 0.5f, 2}, {2 * line, 2}, {2 * line + 0.5f, 3}, {10 * line, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    EXPECT_EQ(p.DrawText("first\nsecond\nthird", font, 0xFF000000, {0, 0, 610, c.height}, wrap), c.lines);
+  }
 }
 
 TEST(PainterTest, ImagesRoundTripThroughPng) {

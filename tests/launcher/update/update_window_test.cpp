@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -331,6 +332,71 @@ TEST_F(UpdateWindowTest, PaintsTheMemo) {
   EXPECT_EQ(at(300, 300) & 0xFFFFFF, 0xF2EAD2u);  // paper
   EXPECT_EQ(at(10, 390) >> 24, 0xFFu);             // the background is opaque
   if (const char* out = std::getenv("TB_UPDATE_WINDOW_PNG")) image.WritePng(out);
+}
+
+// Each button's label stands centred one unit below its button's middle: its
+// ink is that of the label centred in the button, two pixels lower at scale 2.
+TEST_F(UpdateWindowTest, ButtonLabelsSitOneUnitBelowTheMiddle) {
+  server_.Serve("/latest", {500, ""});
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.Start();
+  shell_.RunUntilFinal(window);
+  window.scale = 2;
+  window.bounds = {0, 0, 1240, 800};
+  const ui::Image image = RenderUpdateWindow(window);
+  // The rows of the button's inside, clear of its border, that differ from its
+  // middle row's first pixel (the fill).
+  auto ink_rows = [](const ui::Image& im, ui::RectF r) {
+    std::pair<int, int> rows{-1, -1};
+    const int x0 = static_cast<int>((r.x + 6) * 2), x1 = static_cast<int>((r.x + r.w - 6) * 2);
+    const uint32_t fill = im.Pixel(x0, static_cast<int>((r.y + 6) * 2));
+    for (int y = static_cast<int>((r.y + 6) * 2); y < static_cast<int>((r.y + r.h - 6) * 2); ++y) {
+      for (int x = x0; x < x1; ++x) {
+        if (im.Pixel(x, y) == fill) continue;
+        if (rows.first < 0) rows.first = y;
+        rows.second = y;
+      }
+    }
+    return rows;
+  };
+  struct Case {
+    int button;
+    std::string label;
+    int font;
+  };
+  const Case cases[] = {{kUpdateButtonSecondary, window.SecondaryLabel(), kUpdateFontSecondaryButton},
+                        {kUpdateButtonPlay, "PLAY", kUpdateFontPlayButton}};
+  // The label alone in the button's fill and ink: the ink is the pixel of the
+  // drawn label farthest from the fill.
+  auto distance = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {16, 8, 0}) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    return d;
+  };
+  for (const Case& c : cases) {
+    const ui::RectF r = UpdateButtonRect(c.button);
+    const uint32_t fill = image.Pixel(static_cast<int>((r.x + 6) * 2), static_cast<int>((r.y + 6) * 2));
+    uint32_t ink = fill;
+    for (int y = static_cast<int>((r.y + 6) * 2); y < static_cast<int>((r.y + r.h - 6) * 2); ++y) {
+      for (int x = static_cast<int>((r.x + 6) * 2); x < static_cast<int>((r.x + r.w - 6) * 2); ++x) {
+        if (distance(image.Pixel(x, y), fill) > distance(ink, fill)) ink = image.Pixel(x, y);
+      }
+    }
+    ui::Image alone(1240, 800);
+    ui::Painter painter(alone);
+    painter.Scale(2, 2);
+    painter.FillRect(r, ui::SolidBrush{fill});
+    ui::TextFormat centred;
+    centred.horizontal = ui::Align::Centre;
+    centred.vertical = ui::Align::Centre;
+    centred.clip = false;
+    painter.DrawText(c.label, UpdateWindowFont(c.font), ink, r, centred);
+    const auto expected = ink_rows(alone, r);
+    const auto drawn = ink_rows(image, r);
+    ASSERT_GE(expected.first, 0) << c.label;
+    EXPECT_EQ(drawn.first, expected.first + 2) << c.label;
+    EXPECT_EQ(drawn.second, expected.second + 2) << c.label;
+  }
 }
 
 // The whole road: a newer release on the service, the window's worker

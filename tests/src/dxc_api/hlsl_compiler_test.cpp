@@ -145,6 +145,12 @@ Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const s
     // The buffer holds the text and its terminating zero.
     const auto* text = static_cast<const char*>(errors->GetBufferPointer());
     answer.errors.assign(text, strnlen(text, errors->GetBufferSize()));
+    // And it says it is UTF-8.
+    int32_t known = 0;
+    uint32_t code_page = 0;
+    EXPECT_EQ(errors->GetEncoding(&known, &code_page), dxc::kOk);
+    EXPECT_EQ(known, 1);
+    EXPECT_EQ(code_page, dxc::kCodePageUtf8);
     errors->Release();
   }
   EXPECT_EQ(result->GetErrorBuffer(nullptr), dxc::kFail);
@@ -163,6 +169,7 @@ TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
       {"entry left to the default", {L"-T", L"ps_6_0", L"-spirv"}, "error: entry point 'main' not found"},
       {"entry without its name", {L"-T", L"ps_6_0", L"-spirv", L"-E"}, "error: unknown argument '-E'"},
       {"profile without its name", {L"-spirv", L"-E", L"ps_main", L"-T"}, "error: unknown argument '-T'"},
+      {"no profile at all", {L"-spirv", L"-E", L"ps_main"}, "error: no target profile (-T) given"},
       {"an option not known here", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-Zi"},
        "error: unknown argument '-Zi'"},
   };

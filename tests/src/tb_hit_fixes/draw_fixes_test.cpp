@@ -68,6 +68,30 @@ class DrawFixes : public GuestBench {
     Bounds(kList, w.at());
     return kList + 12;
   }
+  // The door's broken window, drawn through instance kInstance: a list of
+  // a draw, the glass draw and the next one.
+  struct BrokenWindow {
+    uint32_t glass, next, end;
+  };
+  BrokenWindow BrokenWindowList() {
+    WriteU32(kDoor + kObjectInstance, kInstance);
+    WriteU8(kDoor + kObjectHitCounter, 3);
+    WriteU32(kInstance + 8, kInstanceHeader);
+    WriteU32(kInstanceHeader + 32, kRecord);
+    DoorWindowStates()[kDoor] = {kInstance, {}, true};
+    BrokenGlassTable()[kInstance] = kDoor;
+    WriteString(kRecord + 16, "game:\\original\\prop\\door\\x.bin");
+    ListWriter w(*this, base(), kList);
+    BrokenWindow out{};
+    w.Block(22, {0});
+    out.glass = w.Block(22, {0xAAAA});
+    w.Block(26, {0x4702});
+    w.Block(1, {13, 4});
+    out.next = w.Block(22, {0});
+    w.Block(29, {});
+    out.end = w.at();
+    return out;
+  }
   std::vector<uint16_t> Bones(uint32_t entries, size_t n) {
     std::vector<uint16_t> out;
     for (size_t i = 0; i < n; ++i) out.push_back(ReadU16(entries + 8 * static_cast<uint32_t>(i)));
@@ -152,23 +176,10 @@ TEST_F(DrawFixes, GlassBlockFoundOnlyWhenItIsTheOnlyOne) {
 }
 
 TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
-  // The door's broken window, drawn through instance kInstance.
-  WriteU32(kDoor + kObjectInstance, kInstance);
-  WriteU8(kDoor + kObjectHitCounter, 3);
-  WriteU32(kInstance + 8, kInstanceHeader);
-  WriteU32(kInstanceHeader + 32, kRecord);
-  DoorWindowStates()[kDoor] = {kInstance, {}, true};
-  BrokenGlassTable()[kInstance] = kDoor;
-  WriteString(kRecord + 16, "game:\\original\\prop\\door\\x.bin");
-  ListWriter w(*this, base(), kList);
-  w.Block(22, {0});
-  const uint32_t glass = w.Block(22, {0xAAAA});
-  w.Block(26, {0x4702});
-  w.Block(1, {13, 4});
-  const uint32_t next = w.Block(22, {0});
-  w.Block(29, {});
-  Bounds(kList, w.at());
-  std::vector<uint8_t> before(w.at() - kList);
+  const BrokenWindow w = BrokenWindowList();
+  const uint32_t glass = w.glass, next = w.next;
+  Bounds(kList, w.end);
+  std::vector<uint8_t> before(w.end - kList);
   rex::ReadBytes(base(), kList, before.data(), before.size());
 
   WriteU32(kWord, kInstance);
@@ -188,6 +199,21 @@ TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
   Begin();
   EXPECT_EQ(ReadU32(glass) & 0xFF00, 22u << 8);
   EXPECT_TRUE(BrokenGlassTable().empty());
+}
+
+// A draw list of 64 KiB is looked through; one a byte longer is left alone.
+TEST_F(DrawFixes, ADrawListPast64KiBIsLeftAlone) {
+  for (const uint32_t length : {0x10000u, 0x10001u}) {
+    ResetDrawFixesForTesting();
+    const BrokenWindow w = BrokenWindowList();
+    Bounds(kList, kList + length);
+    WriteU32(kWord, kInstance);
+    Call(slots::RecordDrawnInstance, {kWord});
+    Begin();
+    EXPECT_EQ(ReadU32(w.glass) == 0x00081900u, length == 0x10000u) << length;
+    Call(slots::RestoreGlassBlock);
+    EXPECT_EQ(ReadU32(w.glass) & 0xFF00, 22u << 8) << length;
+  }
 }
 
 }  // namespace

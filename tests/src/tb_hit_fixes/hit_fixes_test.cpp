@@ -96,6 +96,29 @@ TEST_F(HitFixes, Door138WindowLetsTheBulletThroughUnlessTheDoorSaysNot) {
   }
 }
 
+// A window's rectangle and depth hold to half a unit out, each bound on
+// either side; a lens only on the second matrix, within its own bounds.
+TEST(HitBoundsTest, EachBoundHoldsOnItsOwnValue) {
+  const WindowRect r{1, -2, 2, 0, 4, -8};
+  struct Case {
+    float x, y, z;
+    bool inside;
+  } cases[] = {
+      {0, 2, -8.5f, true},   {0, 2, -8.75f, false}, {0, 2, -7.5f, true},   {0, 2, -7.25f, false},
+      {-2.5f, 2, -8, true},  {-2.75f, 2, -8, false}, {2.5f, 2, -8, true},   {2.75f, 2, -8, false},
+      {0, -0.5f, -8, true},  {0, -0.75f, -8, false}, {0, 4.5f, -8, true},   {0, 4.75f, -8, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InWindow(r, c.x, c.y, c.z), c.inside) << c.x << " " << c.y << " " << c.z;
+  struct Lens {
+    uint32_t matrix;
+    float x, y;
+    bool on;
+  } lenses[] = {{1, 18, -80, true},       {1, -18, -80, true},     {1, 18.25f, -80, false}, {1, 0, -100.08f, true},
+                {1, 0, -100.1f, false},   {1, 0, -71.08f, true},   {1, 0, -71.06f, false},  {0, 0, -80, false},
+                {2, 0, -80, false}};
+  for (const Lens& l : lenses) EXPECT_EQ(OnLens(l.matrix, l.x, l.y, 2.58f), l.on) << l.matrix << " " << l.x << " " << l.y;
+}
+
 TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
   for (uint16_t model : {138, 140}) {
     SCOPED_TRACE(model);
@@ -122,7 +145,12 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     EXPECT_FLOAT_EQ(call.f[3], 431.89f);
     // The window matrix: the part's, then the player's (translations 100, 5).
     EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[0])), 105.0f);
+    // Its rows, each argument one: the first three, then the translation.
     EXPECT_EQ(call.r[1], call.r[0] - 48);
+    EXPECT_EQ(call.r[2], call.r[0] - 32);
+    EXPECT_EQ(call.r[3], call.r[0] - 16);
+    EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[2]) + 4), 1.0f);
+    EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[3]) + 8), 1.0f);
     // The shatter's own frame: 16-byte aligned, below every argument it reads.
     EXPECT_EQ(shatter_stack % 16, 0u);
     EXPECT_LT(shatter_stack, call.r[1]);
@@ -143,6 +171,18 @@ TEST_F(HitFixes, WithoutThePlayersMatrixTheHitGoesThroughButRecordsNothing) {
   auto& shatter = Double(slots::GlassPaneShatter);
   for (int i = 0; i < 4; ++i) CountedHit();
   EXPECT_EQ(shatter.count(), 0u);
+}
+
+// An object without a model instance is left to the game, whatever the
+// guest's first words (where a null instance's header would lie) hold.
+TEST_F(HitFixes, AnObjectWithoutAnInstanceIsLeftToTheGame) {
+  Door(138);
+  WriteU32(kObject + kObjectInstance, 0);
+  WriteU32(8, kHeader);
+  EXPECT_FALSE(Hit(0, 400, -8.33f));
+  EXPECT_EQ(Node(), 0u);
+  EXPECT_EQ(Stop(), 7u);
+  EXPECT_TRUE(DoorWindowStates().empty());
 }
 
 TEST_F(HitFixes, LensHitHandsTheGameTheLensPart) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,6 +144,25 @@ TEST(LanCheck, TheSystemSourceReadsThisMachine) {
     for (const auto& a : i.addresses)
       loopback_address = loopback_address || (i.loopback && a.address == 0x7F000001u && a.prefix == 8);
   EXPECT_TRUE(loopback_address);
+}
+
+// A system that cannot list its networks (here: no descriptor is left for the
+// query's socket) gives its cause, not an empty list that looks like no network.
+TEST(LanCheck, TheSystemSourceGivesTheCauseWhenTheListCannotBeRead) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit none{};
+    ::getrlimit(RLIMIT_NOFILE, &none);
+    none.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(100);
+    const tb::InterfaceList list = tb::SystemNetworkSource().interfaces();
+    ::_exit(list.interfaces.empty() ? std::min(list.error, 99) : 101);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), EMFILE);
 }
 
 }  // namespace

@@ -190,6 +190,15 @@ TEST_F(ProbeTest, TheBooleanTextsTurnItOnOrOffAndOthersAreRefused) {
   const auto info = rex::cvar::GetFlagInfo("tb_native_probe");
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->default_value, "false");
+  // The same texts through the settings registry, as the settings file gives them.
+  EXPECT_TRUE(rex::cvar::SetFlagByName("tb_native_probe", "yes"));
+  EXPECT_EQ(p::SettingValue().load(), 1);
+  EXPECT_FALSE(rex::cvar::SetFlagByName("tb_native_probe", "maybe"));
+  EXPECT_EQ(p::SettingValue().load(), 1) << "a refused text keeps the value";
+  EXPECT_EQ(*rex::cvar::GetFlagByName("tb_native_probe"), "true");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("tb_native_probe", "0"));
+  EXPECT_EQ(p::SettingValue().load(), 0);
+  EXPECT_EQ(*rex::cvar::GetFlagByName("tb_native_probe"), "false");
 }
 
 TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "dxc_api/dxc_objects.h"
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/shader_common.h"
+#include "support/app_harness.h"
+#include "support/scratch_folder.h"
 
 namespace tb::native_shaders {
 namespace {
@@ -135,6 +140,25 @@ TEST(DxcCompilerTest, CompileForTheRendererUsesTheCurrentOutputKind) {
   EXPECT_FALSE(dxc_compile("void main() {}", L"cs_6_0", bytes, message));
   EXPECT_EQ(message, "dxcompiler.dll could not be loaded");
   SetCompilerEntryForTesting(nullptr);
+}
+
+// The library is looked up once per process, in the program's own folder:
+// each run is a child of its own. With the library there the entry is found;
+// without it there is none.
+TEST(DxcCompilerDeathTest, TheLibraryBesideTheProgramGivesTheEntry) {
+  for (const bool beside : {true, false}) {
+    tb::test::ScratchFolder scratch;
+    if (beside) std::filesystem::copy_file(TB_DXCOMPILER_PATH, scratch / kCompilerLibraryName);
+    EXPECT_EXIT(
+        {
+          tb::test::ProgramPathOverride program(scratch / "Tamberlyn Q88");
+          SetCompilerEntryForTesting(nullptr);
+          std::fprintf(stderr, "entry=%d\n", int(CompilerEntry() != nullptr));
+          std::fflush(stderr);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), beside ? "entry=1" : "entry=0");
+  }
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
   EXPECT_EQ(created_[0].r4.u32, kPortraitNameFormat);
   EXPECT_EQ(created_[0].r5.u32, 0x1234u);
   EXPECT_EQ(created_[0].r6.s32, -1);
+  EXPECT_EQ(created_[0].r7.s32, -1);
+  EXPECT_EQ(created_[1].r3.u32, block + 16 * 28);
   // Scratch stack below the caller's, whose registers come back after.
   EXPECT_EQ(created_[0].r1.u32, (ctx().r1.u32 & ~0xFu) - 1024);
   EXPECT_EQ(ctx().r3.u64, kR30Word) << "the registers are back";

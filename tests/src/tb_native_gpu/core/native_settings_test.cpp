@@ -48,6 +48,55 @@ TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
   EXPECT_EQ(info("gpu_native_msaa").default_value, "0");
 }
 
+// Every setting of the group, in the order it is registered, in the group's
+// category and described, with the value a player has who never set it.
+TEST_F(NativeSettingsTest, EachSettingStartsAtItsDefault) {
+  const std::pair<const char*, const char*> defaults[] = {
+      {"gpu_native_skip_ps", ""},
+      {"gpu_native_hide", ""},
+      {"gpu_native_api", "auto"},
+      {"gpu_native_adapter", ""},
+      {"gpu_native_debug_layer", "false"},
+      {"gpu_native_trace_frame", "0"},
+      {"gpu_native_dump_textures", "false"},
+      {"gpu_native_half_pixel", "true"},
+      {"gpu_native_all_mips", "false"},
+      {"gpu_native_msaa", "0"},
+      {"gpu_native_log_creation", "false"},
+      {"gpu_native_bc_textures", "true"},
+      {"gpu_native_depth_copy", "true"},
+      {"gpu_native_depth_copy_intel", "false"},
+      {"gpu_native_skip_resolves", "false"},
+      {"gpu_native_profile_frame", "0"},
+      {"gpu_native_long_frame_ms", "25.000000"},
+      {"gpu_native_rdc_capture", "false"},
+      {"gpu_native_lod_bias", "0.500000"},
+      {"gpu_native_fxaa", "none"},
+      {"gpu_native_warm_modes", "true"},
+      {"gpu_native_warm_shaders", "true"},
+      {"gpu_native_stage_textures", "true"},
+      {"gpu_native_async_textures", "true"},
+      {"gpu_native_pace", "true"},
+      {"gpu_native_pace_margin_us", "2000"},
+      {"gpu_native_frame_stats", "0"},
+      {"gpu_native_capture_frame", "0"},
+      {"gpu_native_capture_file", "frame.png"},
+      {"gpu_native_debug_clear", "0"},
+      {"vsync", "true"},
+  };
+  const auto registered = NativeSettingNames();
+  ASSERT_EQ(registered.size(), std::size(defaults));
+  for (size_t i = 0; i < registered.size(); ++i) {
+    SCOPED_TRACE(defaults[i].first);
+    EXPECT_EQ(registered[i], defaults[i].first);
+    const auto info = rex::cvar::GetFlagInfo(defaults[i].first);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->default_value, defaults[i].second);
+    EXPECT_EQ(info->category, "GPU");
+    EXPECT_FALSE(info->description.empty());
+  }
+}
+
 TEST_F(NativeSettingsTest, BooleansTakeTheirSpellingsAndRefuseOtherTexts) {
   Remember("gpu_native_half_pixel");
   struct Case {

@@ -38,14 +38,22 @@ TEST(LayoutBuilderTest, EmptyPartsStayNull) {
   EXPECT_EQ(desc.push_constant_count, 0u);
   EXPECT_EQ(desc.root_descriptors, nullptr);
   EXPECT_EQ(desc.root_descriptor_count, 0u);
+  EXPECT_EQ(desc.specialisation, nullptr);
+  EXPECT_EQ(desc.specialisation_count, 0u);
   EXPECT_EQ(desc.sets[1].ranges[0].count, 1024u);
+  // One of each part counts one.
   LayoutDescBuilder with_push;
   with_push.AddPushConstantRange({0, 24});
   with_push.AddRootDescriptor({});
+  with_push.AddSpecialisation({1, 4096});
   const auto& d2 = with_push.Finish();
   EXPECT_EQ(d2.sets, nullptr);
+  EXPECT_EQ(d2.push_constant_count, 1u);
   EXPECT_EQ(d2.push_constant_ranges[0].size, 24u);
   EXPECT_EQ(d2.root_descriptor_count, 1u);
+  ASSERT_EQ(d2.specialisation_count, 1u);
+  EXPECT_EQ(d2.specialisation[0].id, 1u);
+  EXPECT_EQ(d2.specialisation[0].value, 4096u);
 }
 
 }  // namespace

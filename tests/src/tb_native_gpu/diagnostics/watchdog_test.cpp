@@ -2,7 +2,11 @@
 // memory line at the first pass and once a minute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/guest_bench.h"
 #include "tb_native_gpu/core/game_words.h"
@@ -55,6 +59,29 @@ TEST_F(WatchdogTest, NoWarningBeforeTheFirstFrameAndMemoryOnceAMinute) {
   // At 250 ms, then after each further 60 s.
   EXPECT_EQ(count(log, "TBNATIVE memory: private "), 2u);
   EXPECT_FALSE(log.Contains("video"));
+}
+
+// The memory line names the process's private memory in MB, as the system
+// counts it (read here before and after, since it moves while tests run).
+TEST(MemoryReportTest, NamesThePrivateMemoryInMegabytes) {
+  auto private_mb = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("RssAnon:", 0) == 0) return std::stoull(line.substr(8)) >> 10;
+    return 0ull;
+  };
+  // 32 MB written here, so the process holds at least that much of its own.
+  std::vector<char> held(32u << 20, 1);
+  const unsigned long long before = private_mb();
+  const std::string report = MemoryReport();
+  const unsigned long long after = private_mb();
+  ASSERT_GE(before, 32u);
+  ASSERT_TRUE(report.starts_with("private ") && report.ends_with(" MB")) << report;
+  const unsigned long long shown = std::stoull(report.substr(8));
+  EXPECT_GE(shown + 2, std::min(before, after)) << report;
+  EXPECT_LE(shown, std::max(before, after) + 2) << report;
+  EXPECT_EQ(held.back(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -157,6 +158,8 @@ TEST_F(DrawCommonStateTest, EachDrawPushesItsTexturesWithItsOwnSamplers) {
     EXPECT_TRUE(names(16, s.draw->samplers[draw].get())) << p;
     EXPECT_TRUE(names(1, s.white_texture.get())) << p;
     EXPECT_TRUE(names(17, s.default_sampler.get())) << p;
+    // The draw's sixteen textures and their samplers, nothing more.
+    EXPECT_EQ(static_cast<uint32_t>(std::count(p.begin(), p.end(), '=')), 2 * kDrawTextures) << p;
   }
   s.texture_set->Forget(picture.get());
 }

@@ -126,6 +126,14 @@ TEST(PipelineInputs, SemanticsLocationsAndSkippedUsages) {
   EXPECT_EQ(InputLocation(5, 2), 6u);
   EXPECT_EQ(InputLocation(0, 1), 15u);
   EXPECT_EQ(InputLocation(12, 0), 0u);
+  // Each usage up to the last, 13, names its own semantic.
+  const char* const names[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL",    "PSIZE", "TEXCOORD", "TANGENT",
+                               "BINORMAL", "TESSFACTOR",  "POSITIONT",    "COLOR",     "FOG",   "DEPTH",    "SAMPLE"};
+  for (uint8_t usage = 0; usage < std::size(names); ++usage) {
+    const auto one = PipelineInputs({{0, 0, 6, usage, 0, 0, kIdentitySwizzle}});
+    ASSERT_EQ(one.size(), 1u) << int(usage);
+    EXPECT_STREQ(one[0].semantic, names[usage]);
+  }
 }
 
 class CountingPipeline : public rex::render::Pipeline {};

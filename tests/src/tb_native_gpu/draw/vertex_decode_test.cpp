@@ -265,6 +265,17 @@ TEST_F(VertexDecodeMemory, PlanMergesNeighboursAndLeavesConversions) {
   two.source_of = {0, 1};
   PlaceElements(&two);
   EXPECT_EQ(two.runs.size(), 2u);
+  // A run holds up to 16 words: four elements of four floats make one, a
+  // fifth starts the next.
+  for (const uint32_t n : {4u, 5u}) {
+    DecodeLayout floats;
+    for (uint32_t i = 0; i < n; ++i) floats.elements.push_back(element(38, 5, uint16_t(16 * i)));
+    floats.sources = {{0x41000000, 16 * n, 2}};
+    floats.source_of.assign(n, 0);
+    PlaceElements(&floats);
+    ASSERT_EQ(floats.runs.size(), n == 4 ? 1u : 2u) << n;
+    EXPECT_EQ(floats.runs[0].words, 16u) << n;
+  }
 }
 
 TEST_F(VertexDecodeMemory, ReadsPastGuestMemoryFail) {

@@ -138,15 +138,17 @@ TEST_F(FrameBeginTest, AResolveOnTheSoftwareDriverGoesOnInAListOfItsOwn) {
   EXPECT_TRUE(s.frame.ended_lists.empty());
 }
 
+// The old targets go once every slot's work in flight is done, the first
+// slot's and the last one's too.
 TEST_F(FrameBeginTest, MsaaChangeRebuildsTheSceneTargetsOnce) {
-  state().frame.fence_pending[1] = true;
+  for (uint32_t i = 0; i < kFrameSlots; ++i) state().frame.fence_pending[i] = true;
   cfg::msaa = 2;
   tb::test::LogCapture log;
   BeginFrame(state());
   EXPECT_EQ(state().targets->scene_samples, 2u);
   EXPECT_EQ(state().targets->scene_colour->desc().sample_count, 2u);
-  EXPECT_EQ(recorder_.Count("WaitForFence"), 1u);
-  EXPECT_FALSE(state().frame.fence_pending[1]);
+  EXPECT_EQ(recorder_.Count("WaitForFence"), kFrameSlots);
+  for (uint32_t i = 0; i < kFrameSlots; ++i) EXPECT_FALSE(state().frame.fence_pending[i]) << i;
   EXPECT_TRUE(log.Contains("TBNATIVE anti-aliasing: 2x MSAA"));
   EndFrame();
   // 3 gives 2 as well: nothing changes and nothing is logged.

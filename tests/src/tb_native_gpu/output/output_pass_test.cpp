@@ -11,6 +11,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "rex/render/null.h"
 #include "rex/render/vulkan.h"
 #include "support/solid_png.h"
 #include "support/vulkan_bench.h"
@@ -79,6 +80,41 @@ TEST_F(BackdropFolder, CandidatesAreTriedInOrderAndTheFirstThatOpensWins) {
   EXPECT_FALSE(FindBackdropPicture(root_, 0));
   std::filesystem::remove_all(root_);
   EXPECT_FALSE(FindBackdropPicture(root_, 1));
+}
+
+// A loaded picture goes up with the first pass that follows, and only then:
+// the null back end records each copy.
+TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
+  Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto queue = device->CreateCommandQueue();
+  auto list = device->CreateCommandList(queue.get());
+  auto pass = OutputPass::Create(*device, root_);
+  ASSERT_NE(pass, nullptr);
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(pass->Backdrop(0, width, height));
+  TextureDesc desc;
+  desc.width = 32;
+  desc.height = 18;
+  auto frame = device->CreateTexture(desc);
+  auto target = device->CreateTexture(desc);
+  OutputConstants c;
+  c.width = 32;
+  c.height = 18;
+  for (uint32_t slot = 0; slot < 3; ++slot) {
+    recorder.Clear();
+    list->Begin();
+    pass->Record(*list, slot, *frame, *target, c, 0, nullptr, 0);
+    list->End();
+    size_t picture_copies = 0;
+    for (const auto& call : recorder.CallsStartingWith("CopyBufferToTexture "))
+      picture_copies += call.find(" 16x9 ") != std::string::npos;
+    EXPECT_EQ(picture_copies, slot == 0 ? 1u : 0u) << slot;
+  }
+  pass.reset();
 }
 
 // The pass on the driver. Frames are 128 x 72 (a tenth of the front end's

@@ -210,6 +210,16 @@ TEST_F(WindowOutputLavapipe, TheUiLayerIsDrawnOverThePictureScaledToTheTarget) {
     output_->DrawUi(list, 0, *target_, *framebuffer_, ui);
   });
   EXPECT_EQ(At(texels, 1, 1), kBlue & 0xFFFFFF) << "the white triangle in the blue font";
+  // A font two texels across keeps its width: the right one, white, sampled at its centre.
+  font.width = 2;
+  font.rgba = {0, 0, 255, 255, 255, 255, 255, 255};
+  output_->SetFont(font);
+  for (auto& vertex : ui.vertices) vertex.u = 0.75f, vertex.v = 0.5f;
+  texels = Run([&](CommandList& list) {
+    output_->DrawPicture(list, 0, *picture_, *target_, *framebuffer_, {0, 0, kWidth, kHeight});
+    output_->DrawUi(list, 0, *target_, *framebuffer_, ui);
+  });
+  EXPECT_EQ(At(texels, 1, 1), 0xFFFFFFu) << "the right texel of a two-texel font";
 }
 
 }  // namespace

@@ -373,9 +373,18 @@ TEST_F(ConvertLevel, BuildMipsBoxFiltersWithEdgeClamp) {
   EXPECT_EQ(Texel(t, 1, 0, 1)[0], 15);
   EXPECT_EQ(Texel(t, 2, 0, 0)[0], (2 + 2 + 15 + 15 + 2) >> 2);
 
-  // A 3x2 image: 3x2, then 1x1 from columns 0 and 1 of both rows.
+  // A 3x2 image: 3x2, then 1x1 from columns 0 and 1 of both rows, over a
+  // record that held a compressed texture: it is all RGBA again.
   const uint8_t wide[24] = {4, 0, 0, 0, 8, 0, 0, 0, 99, 0, 0, 0, 12, 0, 0, 0, 17, 0, 0, 0, 99, 0, 0, 0};
+  t.format = TextureFormat::kBc3Unorm;
+  t.block_bytes = 16;
+  t.block_width = 4;
   BuildRgbaMips(t, wide, 3, 2, 2);
+  EXPECT_EQ(t.format, TextureFormat::kRgba8Unorm);
+  EXPECT_EQ(t.block_bytes, 4u);
+  EXPECT_EQ(t.block_width, 1u);
+  EXPECT_EQ(t.width, 3u);
+  EXPECT_EQ(t.height, 2u);
   EXPECT_EQ(t.levels[1].width, 1u);
   EXPECT_EQ(Texel(t, 1, 0, 0)[0], (4 + 8 + 12 + 17 + 2) >> 2);
   EXPECT_EQ(Texel(t, 0, 2, 1)[0], 99);
