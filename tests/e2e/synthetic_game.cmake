@@ -344,12 +344,17 @@ macro(synthetic_link_pair root)
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
 
-# The system-link plan's text up to the mark where the long runs take over.
+# The system-link plan's text up to the mark where the long runs take over,
+# or up to the mark given (a comment line of the plan).
 function(synthetic_link_plan_head plan_file out)
+  set(mark "# (The long run of the match's memory plays the plan up to here.)")
+  if(ARGC GREATER 2)
+    set(mark "${ARGV2}")
+  endif()
   file(READ ${plan_file} plan)
-  string(FIND "${plan}" "# (The long run of the match's memory plays the plan up to here.)" cut)
+  string(FIND "${plan}" "${mark}" cut)
   if(cut LESS 0)
-    message(FATAL_ERROR "the plan ${plan_file} has no mark for the long run")
+    message(FATAL_ERROR "the plan ${plan_file} has no mark \"${mark}\"")
   endif()
   string(SUBSTRING "${plan}" 0 ${cut} plan)
   set(${out} "${plan}" PARENT_SCOPE)
