@@ -3,8 +3,9 @@
 // door, whether the first kind-8 item still lies in the world, the first
 // character and its animation's frame, the pause, the objectives, where the
 // door and the character stand on the screen, the second player's place and
-// facing, the first hand's state, and the in-game menu's item while it is
-// open; on the front end the lines name its screen, the timed message it
+// facing with the slot whose view fills the screen, the first hand's state,
+// the in-game menu's item while it is open and, in a match, the pause menu's
+// row while the own player has it open; on the front end the lines name its screen, the timed message it
 // shows and where its pointer is, with the main menu's item, the stage
 // grid's cell and the difficulty's row under it and the briefing's chosen
 // difficulty (a run's steps and pictures of the menus, and its

@@ -344,6 +344,47 @@ macro(synthetic_link_pair root)
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
 
+# Drives the pair of synthetic_link_pair through WORK's plan.txt with
+# DRIVER, on the display synthetic_start_display made (ended afterwards):
+# the waits scale as the run's limit does, with the tree (WAIT_SCALE) and
+# with the machine's load (TIME_LIMIT, scaled on including this file). Sets
+# `steps` (the driver's report, also in steps.log), `scale`, `host_log` and
+# `join_log`; fails unless the plan ran to its end.
+macro(synthetic_link_drive)
+  math(EXPR scale_tenths "${WAIT_SCALE} * ${SYNTHETIC_MACHINE_TENTHS}")
+  math(EXPR scale_whole "${scale_tenths} / 10")
+  math(EXPR scale_tenth "${scale_tenths} % 10")
+  set(scale ${scale_whole}.${scale_tenth})
+  set(ENV{TB_WAIT_SCALE} ${scale})
+  execute_process(COMMAND ${DRIVER} ${WORK}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
+                  TIMEOUT ${TIME_LIMIT})
+  execute_process(COMMAND kill ${XVFB_PID})
+  string(APPEND steps "${err}")
+  file(WRITE ${WORK}/steps.log "${steps}")
+  message("system link on port base ${link_port_base}, host 127.0.0.${link_host_octet}, waits scaled ${scale} times:\n${steps}")
+  file(READ ${HOST_DIR}/run.log host_log)
+  file(READ ${JOIN_DIR}/run.log join_log)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the plan did not run to its end: ${code} (logs: ${HOST_DIR}/run.log, ${JOIN_DIR}/run.log)")
+  endif()
+endmacro()
+
+# Fails when either instance's game thread stopped, or the joiner's
+# pictures show a fault of the renderer.
+function(synthetic_link_faults host_log join_log)
+  foreach(log IN ITEMS host_log join_log)
+    if(${log} MATCHES "The game's main thread stopped at [^\n]*")
+      message(FATAL_ERROR "${log}: ${CMAKE_MATCH_0}")
+    endif()
+  endforeach()
+  set(failures "")
+  synthetic_vulkan_failures("${join_log}" failures)
+  if(failures)
+    string(REPLACE ";" "\n  " text "${failures}")
+    message(FATAL_ERROR "the joiner's pictures (log: ${JOIN_DIR}/run.log):\n  ${text}")
+  endif()
+endfunction()
+
 # The system-link plan's text up to the mark where the long runs take over,
 # or up to the mark given (a comment line of the plan).
 function(synthetic_link_plan_head plan_file out)

@@ -32,6 +32,6 @@ void WritePauseMenuRows(uint8_t* base);
 
 // Where the first row and the rows after it lie (the layout words' values),
 // and the labels' column.
-inline constexpr int32_t kPauseFirstRowY = 120, kPauseRowSpacing = 16, kPauseLabelX = 110;
+inline constexpr int32_t kPauseFirstRowY = 150, kPauseRowSpacing = 16, kPauseLabelX = 110;
 
 }  // namespace tb::test

@@ -137,8 +137,11 @@ TEST_F(DrawCommonStateTest, ViewportsInsideOffAndLargerThanTheFrame) {
   const Case cases[] = {
       {"the frame", 0, 0, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
       {"the lower half", 0, 363, 1280, 357, "SetViewports 1 0,363 1280x357", "SetScissors 1 0,0 1280,720"},
-      {"below the frame", 0, 3000, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"a network game's other player", 0, 3000, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"just below the frame", 0, 720, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"its last row in the frame", 0, 719, 1280, 720, "SetViewports 1 0,719 1280x720", "SetScissors 1 0,0 1280,720"},
       {"right of the frame", 1280, 0, 640, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"left of the frame", -640, 0, 640, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
       {"above the frame", 0, -720, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
       {"reaching into it", -100, -100, 200, 200, "SetViewports 1 -100,-100 200x200", "SetScissors 1 0,0 1280,720"},
       {"the menu plane", 0, 0, 1760, 990, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
