@@ -18,14 +18,7 @@
 # tree needs, and the run scales it again by the machine's load as it does
 # its limit.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
-set(root ${WORK})
-file(REMOVE_RECURSE ${root})
-set(pictures ${root}/join/steps)
-set(link_files_join ${COMPILER})
-set(link_drawing_join "gpu_native_msaa = 1\ntb_debug_step_file = \"${root}/join/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
-synthetic_link_pair(${root})
-file(MAKE_DIRECTORY ${pictures})
-configure_file(${JOIN_STEPS} ${JOIN_DIR}/steps.txt COPYONLY)
+synthetic_link_pictured_pair()
 configure_file(${PLAN} ${root}/plan.txt @ONLY)
 synthetic_start_display()
 synthetic_link_drive()

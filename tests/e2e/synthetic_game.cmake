@@ -344,6 +344,20 @@ macro(synthetic_link_pair root)
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
 
+# A pair in a fresh WORK (the root) whose joiner draws on Vulkan (with
+# COMPILER beside it) and pictures its steps (JOIN_STEPS) into `pictures`.
+macro(synthetic_link_pictured_pair)
+  set(root ${WORK})
+  file(REMOVE_RECURSE ${root})
+  set(pictures ${root}/join/steps)
+  set(link_files_join ${COMPILER})
+  set(link_drawing_join
+      "gpu_native_msaa = 1\ntb_debug_step_file = \"${root}/join/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+  synthetic_link_pair(${root})
+  file(MAKE_DIRECTORY ${pictures})
+  configure_file(${JOIN_STEPS} ${JOIN_DIR}/steps.txt COPYONLY)
+endmacro()
+
 # Drives the pair of synthetic_link_pair through WORK's plan.txt with
 # DRIVER, on the display synthetic_start_display made (ended afterwards):
 # the waits scale as the run's limit does, with the tree (WAIT_SCALE) and

@@ -143,6 +143,8 @@ TEST_F(DrawCommonStateTest, ViewportsInsideOffAndLargerThanTheFrame) {
       {"right of the frame", 1280, 0, 640, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
       {"left of the frame", -640, 0, 640, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
       {"above the frame", 0, -720, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"its first row in the frame", 0, -719, 1280, 720, "SetViewports 1 0,-719 1280x720", "SetScissors 1 0,0 1280,720"},
+      {"its last column in the frame", -639, 0, 640, 720, "SetViewports 1 -639,0 640x720", "SetScissors 1 0,0 1280,720"},
       {"reaching into it", -100, -100, 200, 200, "SetViewports 1 -100,-100 200x200", "SetScissors 1 0,0 1280,720"},
       {"the menu plane", 0, 0, 1760, 990, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
       {"a wider one", 0, 0, 1281, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
