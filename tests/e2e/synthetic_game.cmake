@@ -344,12 +344,104 @@ macro(synthetic_link_pair root)
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
 
+# Two instances of synthetic_link_pair in a fresh WORK (the root), each
+# console drawing on Vulkan (with COMPILER beside it) when its steps file
+# is given (HOST_STEPS, JOIN_STEPS) and picturing those steps into
+# <root>/<side>/steps, else without a picture; each player with a name of
+# its own (Alder hosts, Brook joins), which the other's screens show. Each
+# has a virtual display of its own, as each player has a screen of their
+# own: the keys go to the window that has the focus, and one display gives
+# it to one window alone; each program starts on its own through a wrapper
+# (PROGRAM). Sets root and `displays_pids` besides synthetic_link_pair's.
+macro(synthetic_link_pictured_pair)
+  set(root ${WORK})
+  file(REMOVE_RECURSE ${root})
+  set(player_host Alder)
+  set(player_join Brook)
+  foreach(side host join)
+    string(TOUPPER "${side}" side_upper)
+    if(DEFINED ${side_upper}_STEPS)
+      set(link_files_${side} ${COMPILER})
+      string(CONCAT link_drawing_${side} "gpu_native_msaa = 1\ntb_debug_step_file = \"${root}/${side}/steps.txt\"\n"
+             "tb_debug_step_pictures = \"${root}/${side}/steps\"\ntb_username = \"${player_${side}}\"\n")
+    else()
+      set(link_drawing_${side} "tb_debug_no_picture = true\ntb_username = \"${player_${side}}\"\n")
+    endif()
+  endforeach()
+  synthetic_link_pair(${root})
+  set(displays_pids "")
+  foreach(side host join)
+    string(TOUPPER "${side}" side_upper)
+    set(WORK ${root}/${side})
+    if(DEFINED ${side_upper}_STEPS)
+      configure_file(${${side_upper}_STEPS} ${WORK}/steps.txt COPYONLY)
+      file(MAKE_DIRECTORY ${WORK}/steps)
+    endif()
+    synthetic_start_display()
+    list(APPEND displays_pids ${XVFB_PID})
+    file(WRITE ${WORK}/on_display.sh "#!/bin/sh\nDISPLAY=$ENV{DISPLAY} exec './${PROGRAM}'\n")
+    file(CHMOD ${WORK}/on_display.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endforeach()
+  set(WORK ${root})
+  set(PROGRAM on_display.sh)
+endmacro()
+
+# Drives the pair of synthetic_link_pictured_pair through the plan in
+# <root>/plan.in (its @names@ filled in as plan.txt) with DRIVER, its
+# displays ended afterwards: the waits scale as the run's limit does, with
+# the tree (WAIT_SCALE) and with the machine's load (TIME_LIMIT, scaled on
+# including this file). Sets `steps` (the driver's report, also in
+# steps.log), `scale`, `took` (seconds), `host_log` and `join_log`; fails
+# unless the plan ran to its end.
+macro(synthetic_link_drive)
+  configure_file(${root}/plan.in ${root}/plan.txt @ONLY)
+  math(EXPR scale_tenths "${WAIT_SCALE} * ${SYNTHETIC_MACHINE_TENTHS}")
+  math(EXPR scale_whole "${scale_tenths} / 10")
+  math(EXPR scale_tenth "${scale_tenths} % 10")
+  set(scale ${scale_whole}.${scale_tenth})
+  set(ENV{TB_WAIT_SCALE} ${scale})
+  string(TIMESTAMP began "%s")
+  execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
+                  TIMEOUT ${TIME_LIMIT})
+  string(TIMESTAMP ended "%s")
+  math(EXPR took "${ended} - ${began}")
+  execute_process(COMMAND kill ${displays_pids})
+  string(APPEND steps "${err}")
+  file(WRITE ${root}/steps.log "${steps}")
+  message("system link on port base ${link_port_base}, host 127.0.0.${link_host_octet}, waits scaled ${scale} times, "
+          "the plan in ${took} s:\n${steps}")
+  file(READ ${HOST_DIR}/run.log host_log)
+  file(READ ${JOIN_DIR}/run.log join_log)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the plan did not run to its end: ${code} (logs: ${HOST_DIR}/run.log, ${JOIN_DIR}/run.log)")
+  endif()
+endmacro()
+
+# Fails when either instance's game thread stopped, or a drawing console's
+# pictures show a fault of the renderer.
+function(synthetic_link_faults)
+  set(failures "")
+  foreach(side IN ITEMS host join)
+    string(TOUPPER "${side}" side_upper)
+    if(${side}_log MATCHES "The game's main thread stopped at [^\n]*")
+      message(FATAL_ERROR "the ${side}: ${CMAKE_MATCH_0}")
+    endif()
+    if(DEFINED ${side_upper}_STEPS)
+      synthetic_vulkan_failures("${${side}_log}" failures)
+    endif()
+  endforeach()
+  if(failures)
+    string(REPLACE ";" "\n  " text "${failures}")
+    message(FATAL_ERROR "the consoles' pictures (logs: ${HOST_DIR}/run.log, ${JOIN_DIR}/run.log):\n  ${text}")
+  endif()
+endfunction()
+
 # The system-link plan's text up to a mark: by default where the long runs
 # take over, whose instances picture nothing, so the waits for steps and
 # pictures are left out; with MARK (a run's name in the mark's line) up to
-# that run's, all of it.
+# that run's, all of it, or without those waits with UNPICTURED.
 function(synthetic_link_plan_head plan_file out)
-  cmake_parse_arguments(HEAD "" "MARK" "" ${ARGN})
+  cmake_parse_arguments(HEAD "UNPICTURED" "MARK" "" ${ARGN})
   set(mark "# (The long run of the match's memory plays the plan up to here.)")
   if(HEAD_MARK)
     set(mark "# (The ${HEAD_MARK} run plays the plan up to here.)")
@@ -360,7 +452,7 @@ function(synthetic_link_plan_head plan_file out)
     message(FATAL_ERROR "the plan ${plan_file} has no mark \"${mark}\"")
   endif()
   string(SUBSTRING "${plan}" 0 ${cut} plan)
-  if(NOT HEAD_MARK)
+  if(NOT HEAD_MARK OR HEAD_UNPICTURED)
     string(REGEX REPLACE "\nwait [a-z]+ [0-9]+ (TBSTEP|~TBCAPTURE)[^\n]*" "" plan "${plan}")
   endif()
   set(${out} "${plan}" PARENT_SCOPE)
