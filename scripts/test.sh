@@ -63,6 +63,9 @@ phase deps tb_install_deps
 if command -v ccache >/dev/null; then cache_before=$(cache_counts); fi
 
 tb_jobs
+# A test that crashes is reported by its own output; a core file of the
+# sanitizer tree's programs (over 1 GB each) would only fill the disk.
+ulimit -c 0
 run_tree() {
   local tree=$1 dir=$2
   shift 2

@@ -14,8 +14,13 @@
 # same stop as the image's.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata)
-file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
+# A hard link to the built program (a copy across file systems): the run
+# only reads it, and the sanitizer tree's program is about 0.5 GB.
 get_filename_component(name ${PROGRAM} NAME)
+file(CREATE_LINK ${PROGRAM} ${WORK}/resources/runtime/${name} RESULT placed COPY_ON_ERROR)
+if(NOT placed EQUAL 0)
+  message(FATAL_ERROR "the program was not placed: ${placed}")
+endif()
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
 if(MODE STREQUAL "unreadable_settings")

@@ -1,6 +1,7 @@
 // Input: a byte choosing the key, a byte choosing the value, then the file.
-#include <toml++/toml.h>
-
+// The launcher reads the file as the game does, and an edit is either
+// refused or gives a file the game reads back with the new value and every
+// other top-level value as it was.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "import/settings_file.h"
+#include "rex/cvar.h"
 
 namespace {
 
@@ -15,23 +17,15 @@ const char* const kKeys[] = {"fullscreen", "tb_username", "tb_unlock_all", "x", 
 const char* const kValues[] = {"true", "false", "12", "-3.5", "\"Iron Wren\"", "'lit'", "[1, 2]", "{ a = 1 }",
                                "\"\"\"multi\nline\"\"\"", "nonsense", "1 2"};
 
-// The game's view: every top-level key with its value as text ("?" for a
-// kind the game does not read); nothing when the file does not parse.
-std::optional<std::map<std::string, std::string>> game_view(const std::string& text) {
-  try {
-    toml::table doc = toml::parse(text);
-    std::map<std::string, std::string> view;
-    for (auto&& [key, node] : doc) {
-      std::string value = "?";
-      if (auto* s = node.as_string()) value = "s:" + s->get();
-      if (auto* b = node.as_boolean()) value = b->get() ? "true" : "false";
-      if (auto* i = node.as_integer()) value = std::to_string(i->get());
-      view[std::string(key.str())] = value;
-    }
-    return view;
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
+using GameView = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// What the game reads of one key: "-" for none, "?" for a kind it does not
+// read.
+std::string game_value(const std::optional<GameView>& view, const std::string& key) {
+  if (!view) return "-";
+  auto it = view->find(key);
+  if (it == view->end()) return "-";
+  return it->second.value_or("?");
 }
 
 }  // namespace
@@ -41,17 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = kKeys[data[0] % std::size(kKeys)];
   const std::string value = kValues[data[1] % std::size(kValues)];
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
-  const auto before = game_view(text);
+  const auto before = rex::cvar::ConfigFileValues(text);
+  for (const char* name : kKeys) {
+    const auto launcher = tb::launcher::ReadSettingText(text, name);
+    const std::string game = game_value(before, name);
+    if (launcher ? *launcher != game : game != "-" && game != "?") __builtin_trap();
+  }
   const tb::launcher::SettingEdit edit = tb::launcher::EditSettingText(text, key, value);
   if (!edit.ok) {
     if (edit.problem.empty()) __builtin_trap();
     return 0;
   }
-  if (!before) __builtin_trap();  // a file the game ignores is never edited
-  const auto after = game_view(edit.text);
+  if (!before) __builtin_trap();  // a file the game reads nothing of is never edited
+  const auto after = rex::cvar::ConfigFileValues(edit.text);
   if (!after) __builtin_trap();
-  const auto wanted = game_view("v = " + value);
-  if (!wanted || after->count(key) == 0 || after->at(key) != wanted->at("v")) __builtin_trap();
+  const auto wanted = rex::cvar::ConfigFileValues("v = " + value);
+  if (!wanted || game_value(after, key) != game_value(wanted, "v")) __builtin_trap();
   for (const auto& [name, old] : *before) {
     if (name == key) continue;
     auto it = after->find(name);

@@ -1,5 +1,6 @@
 // Loads the input as the settings file, saves over it and loads it again:
-// the save must load cleanly and give back every value.
+// the save must load and give back every value, with no fault and no old
+// name where the input had no fault.
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,11 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  rex::cvar::LoadConfig(file);
+  const auto first = rex::cvar::LoadConfig(file);
   const std::string before = values();
   if (!rex::cvar::SaveConfig(file)) std::abort();
   const auto again = rex::cvar::LoadConfig(file);
-  if (!again || again.old_keys) std::abort();
+  if (!again) std::abort();
+  // Lines left out may read otherwise once the save took others away.
+  if (first && first.faults.empty() && (again.old_keys || !again.faults.empty())) std::abort();
   if (values() != before) std::abort();
   return 0;
 }

@@ -209,11 +209,18 @@ namespace {
 // A key binding takes only names the key mapping knows, so a typo leaves the
 // control its keys. A binding with keys by default keeps them over an empty
 // option (a value left out); the settings file's empty binding is the
-// options page's unbinding and stands.
+// options page's unbinding and stands, except Start's: the title screen and
+// the menus open on it, and a game without it could not be left or set again.
 rex::cvar::FlagEntry key_entry(std::string name, std::string description, std::string& (*accessor)()) {
   auto entry = StringEntry(std::move(name), "Input/Keybinds", std::move(description), accessor);
   entry.validate = [](std::string_view text) { return rex::ui::KnownKeyNames(text); };
-  if (rex::ui::SplitKeyNames(entry.default_value).empty()) {
+  if (entry.name == "tb_key_start") {
+    entry.validate = [](std::string_view text) {
+      return rex::ui::KnownKeyNames(text) && !rex::ui::SplitKeyNames(text).empty();
+    };
+    entry.takes = "one key name or several separated by commas; Start keeps a key, since the menus open on it "
+                  "(--help lists the names)";
+  } else if (rex::ui::SplitKeyNames(entry.default_value).empty()) {
     entry.takes = "key names separated by commas, or none (--help lists the names)";
   } else {
     entry.validate_option = [](std::string_view text) { return !rex::ui::SplitKeyNames(text).empty(); };

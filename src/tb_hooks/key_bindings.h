@@ -33,10 +33,12 @@ struct KeyBinding {
 KeyBinding ParseKeyBinding(std::string_view text);
 
 // One key on several pad inputs is allowed (the defaults put the right mouse
-// button on two), but a binding that holds every key of another leaves that
-// one no key of its own: each of its keys gives both inputs. One text per
-// such pair, naming the two settings and their keys; a pair that the
-// defaults share that way too is left out. Both arrays are in Binding order.
+// button on two), but a press of it gives each of them, which a player who
+// binds a key twice may not mean: one text per pair of bindings that share a
+// key, naming the two settings, their keys and the shared ones, and saying
+// so where one holds every key of the other (that one has no key of its
+// own). A pair whose shared keys the defaults give both as well is left
+// out. Both arrays are in Binding order.
 std::vector<std::string> KeyBindingClashes(const std::array<std::string, kBindingCount>& texts,
                                            const std::array<std::string, kBindingCount>& defaults);
 // Logs each clash of the bindings in force as a warning; returns how many.

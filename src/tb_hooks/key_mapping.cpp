@@ -116,6 +116,7 @@ void MapKeysToPad(uint8_t* base) {
   }
   PadState& pad = Pad0(base);
   pad.buttons = static_cast<uint16_t>(pad.buttons | buttons);
+  g_state.keys_start = (buttons & kPadStart) != 0;
   if (KeyBindingHeld(Binding::kLt)) pad.left_trigger = 255;
   if (KeyBindingHeld(Binding::kRt)) pad.right_trigger = 255;
 

@@ -13,6 +13,7 @@ struct KeyMappingState {
   bool in_front_end = false;
   bool sniper_zoom_active = false;
   int32_t sniper_zoom_drive = 0;  // frames of full left-stick push, signed by direction
+  bool keys_start = false;        // the keys gave Start this frame (the menus' keys take it)
 };
 KeyMappingState& KeyMapping();
 

@@ -1,6 +1,9 @@
 #include "tb_hooks/keymap_autoaim.h"
 
+#include <fmt/format.h>
+
 #include <string>
+#include <vector>
 
 #include "game_hooks/game_hooks.h"
 #include "rex/cvar.h"
@@ -31,33 +34,59 @@ void set(const char* name, const char* value) {
   if (!rex::cvar::SetFlagByName(name, value)) rex::GetLogger("krnl")->warn("TBKEYS could not set {}", name);
 }
 
+// A binding the migration rewrites, with what it held.
+struct Rewrite {
+  const char* name;
+  std::string before;
+};
+
+void rewrite(std::vector<Rewrite>& rewrites, const char* name, const char* value) {
+  const std::string before = rex::cvar::GetFlagByName(name).value_or("");
+  set(name, value);
+  const std::string after = rex::cvar::GetFlagByName(name).value_or("");
+  if (after != before) rewrites.push_back({name, before});
+}
+
 }  // namespace
 
 bool MigrateKeymap() {
   const int32_t version = rex::cvar::ParseInt32Prefix(rex::cvar::GetFlagByName("tb_keymap_version").value_or("0"))
                               .value_or(0);
   if (version >= kCurrentLayout) return false;
+  std::vector<Rewrite> rewrites;
   if (version < 1) {
-    set("tb_key_a", "E");
-    set("tb_key_b", "Q");
-    set("tb_key_x", "R");
-    set("tb_key_y", "WheelUp,WheelDown");
-    set("tb_key_lb", "RMB");
-    set("tb_key_rb", "F");
-    set("tb_key_l3", "Control");
-    set("tb_key_r3", "");
+    rewrite(rewrites, "tb_key_a", "E");
+    rewrite(rewrites, "tb_key_b", "Q");
+    rewrite(rewrites, "tb_key_x", "R");
+    rewrite(rewrites, "tb_key_y", "WheelUp,WheelDown");
+    rewrite(rewrites, "tb_key_lb", "RMB");
+    rewrite(rewrites, "tb_key_rb", "F");
+    rewrite(rewrites, "tb_key_l3", "Control");
+    rewrite(rewrites, "tb_key_r3", "");
   }
-  if (version < 2 && rex::cvar::GetFlagByName("tb_key_back").value_or("") == "MMB") set("tb_key_back", "Tab");
+  if (version < 2 && rex::cvar::GetFlagByName("tb_key_back").value_or("") == "MMB")
+    rewrite(rewrites, "tb_key_back", "Tab");
   // The left button fires (the game's fire is the left trigger) and the
   // right one aims; triggers a player bound otherwise stay as they are.
   if (rex::cvar::GetFlagByName("tb_key_lt").value_or("") == "RMB" &&
       rex::cvar::GetFlagByName("tb_key_rt").value_or("") == "LMB") {
-    set("tb_key_lt", "LMB");
-    set("tb_key_rt", "RMB");
+    rewrite(rewrites, "tb_key_lt", "LMB");
+    rewrite(rewrites, "tb_key_rt", "RMB");
   }
   set("tb_keymap_version", std::to_string(kCurrentLayout).c_str());
-  rex::GetLogger("krnl")->info("TBKEYS key map brought from layout {} to layout {}{}", version, kCurrentLayout,
-                               version < 1 ? " (the action keys set to their defaults)" : "");
+  const auto log = rex::GetLogger("krnl");
+  log->info("TBKEYS key map brought from layout {} to layout {}{}", version, kCurrentLayout,
+            version < 1 ? " (the action keys set to their defaults)" : "");
+  if (rewrites.empty()) return false;
+  // The player's own keys may be among them (a file without the layout's
+  // number is taken for the first layout): each is named with what it held.
+  std::string changed;
+  for (const Rewrite& r : rewrites)
+    changed += fmt::format("{}{} \"{}\" is now \"{}\"", changed.empty() ? "" : ", ", r.name, r.before,
+                           rex::cvar::GetFlagByName(r.name).value_or(""));
+  log->warn("TBKEYS the settings file's key layout {}{} is brought to layout {}: {}; bind them again on the "
+            "controls page or in the settings file if they were yours",
+            version, version < 1 ? " (no tb_keymap_version)" : "", kCurrentLayout, changed);
   return true;
 }
 

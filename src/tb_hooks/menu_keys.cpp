@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "front_end_menus/front_end_state.h"  // kMainMenuHitHeight
 #include "front_end_menus/options_draws.h"    // the controls screen's label column
@@ -9,6 +10,7 @@
 #include "front_end_setup/front_end_words.h"  // kMenuGridColumnX, kMenuGridRowY, the main menu's list, screen 9's rows
 #include "front_end_setup/later_screens.h"   // the lists' tops and row heights
 #include "tb_hooks/game_words.h"
+#include "tb_hooks/key_mapping.h"
 #include "tb_hooks/menu_cursor.h"
 
 namespace tb::hooks {
@@ -29,6 +31,51 @@ constexpr int32_t kOptionsMenuRows = 10;
 constexpr int32_t kControlsRowCount = 5;
 
 uint16_t g_dpad_held = 0;
+
+// A press of Start (Return by default) and where it began.
+struct StartPress {
+  bool held = false;
+  bool chooses = false;  // it began on a list that takes no Start: it is A there
+  int32_t screen = -1;
+};
+StartPress g_start;
+
+// The front end's lists picked by the pointer, none of whose updates reads
+// Start: the main menu, the stage grid, the difficulty screen, the
+// multiplayer menu, host or join, OPTIONS and the controls.
+bool start_chooses_on(int32_t screen) {
+  switch (screen) {
+    case kMainMenuScreen:
+    case kStageGridScreen:
+    case kDifficultyScreen:
+    case kMultiplayerMenuScreen:
+    case kHostJoinScreen:
+    case kOptionsMenuScreen:
+    case kControlsScreen:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A PC player chooses with Return first, which gives Start: on those lists a
+// Start press of the keys chooses as A does (a pad's Start stays the game's).
+// The press belongs to the screen it began on, so Start held over from the
+// screen before chooses nothing, and a press that chose gives the next
+// screen neither A nor Start (the briefing would start the stage on it)
+// until it is let go.
+void start_chooses(uint8_t* base, bool front_end, int32_t screen) {
+  PadState& pad = Pad0(base);
+  const bool keys_start = std::exchange(KeyMapping().keys_start, false);
+  if (!keys_start) {
+    g_start = {};
+    return;
+  }
+  if (!g_start.held) g_start = {true, front_end && start_chooses_on(screen), screen};
+  if (!g_start.chooses) return;
+  pad.buttons = static_cast<uint16_t>(pad.buttons & ~kPadStart);
+  if (front_end && screen == g_start.screen) pad.buttons = static_cast<uint16_t>(pad.buttons | kPadA);
+}
 
 int32_t grid_column_x(const uint8_t* base, int32_t c) { return LoadS32(base, kMenuGridColumnX + 4 * static_cast<uint32_t>(c)); }
 int32_t grid_row_y(const uint8_t* base, int32_t r) { return LoadS32(base, kMenuGridRowY + 4 * static_cast<uint32_t>(r)); }
@@ -142,11 +189,13 @@ bool StepMenuRow(uint8_t* base, uint16_t pressed, std::span<const float> centres
 }
 
 void MenuPadStep(rex::PPCContext& ctx, uint8_t* base) {
+  const bool front_end = LoadS32(base, kCurrentStage) == kFrontEndStage;
+  const int32_t screen = LoadS32(base, kCurrentScreen);
+  start_chooses(base, front_end, screen);
   const uint16_t dpad = static_cast<uint16_t>(Pad0(base).buttons & kGridDpad);
   const uint16_t pressed = static_cast<uint16_t>(dpad & ~g_dpad_held);
   g_dpad_held = dpad;
-  if (pressed == 0 || LoadS32(base, kCurrentStage) != kFrontEndStage) return;
-  const int32_t screen = LoadS32(base, kCurrentScreen);
+  if (pressed == 0 || !front_end) return;
   switch (screen) {
     case kStageGridScreen: stage_grid_step(base, pressed); break;
     case kMainMenuScreen: main_menu_step(base, pressed); break;
@@ -166,6 +215,9 @@ void MenuPadStep(rex::PPCContext& ctx, uint8_t* base) {
   }
 }
 
-void ResetMenuKeysForTesting() { g_dpad_held = 0; }
+void ResetMenuKeysForTesting() {
+  g_dpad_held = 0;
+  g_start = {};
+}
 
 }  // namespace tb::hooks

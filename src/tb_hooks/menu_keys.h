@@ -12,7 +12,9 @@
 
 namespace tb::hooks {
 
-// Once a frame, after the keys are mapped onto pad 0.
+// Once a frame, after the keys are mapped onto pad 0. On those lists (and
+// the stage grid) a press of the keys' Start, which Return gives, chooses as
+// A does.
 void MenuPadStep(rex::PPCContext& ctx, uint8_t* base);
 
 // Up or down in `pressed` (pad buttons) puts the cursor on the row above or

@@ -10,7 +10,8 @@ namespace tb::input {
 
 class ScriptedInput final : public InputSource {
  public:
-  bool KeyDown(int key) const override { return key > 0 && key < 256 && keys[key]; }
+  bool KeyDown(int key) const override { return key > 0 && key < 256 && (keys[key] || tapped[key]); }
+  void KeysRead() override { tapped.fill(false); }
   bool HasWindow() const override { return window; }
   bool Foreground() const override { return window && foreground; }
   std::optional<Size> ClientSize() const override { return client; }
@@ -28,8 +29,12 @@ class ScriptedInput final : public InputSource {
   bool Captured() const override { return captured; }
 
   void Hold(int key, bool down = true) { keys[key] = down; }
+  // Down and up again before the keys are read: held once, as the window's
+  // source counts it.
+  void Tap(int key) { tapped[key] = true; }
 
   std::array<bool, 256> keys{};
+  std::array<bool, 256> tapped{};
   bool window = true;
   bool foreground = true;
   bool busy = false;

@@ -1,6 +1,7 @@
 #include "tb_native_menu/key_rebind.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,12 @@ namespace vk = rex::ui::vk;
 EditState g_edit;
 int g_selected_row = 1;
 bool g_rebind_active = false;
+// Keys the frame tick saw down while an armed edit runs. A key tapped down
+// and up between two frames counts as held only until the tick has read the
+// keys, and the pages' edit steps come later in the frame.
+std::array<bool, 256> g_seen{};
 
-bool key_down(int key) { return input::Input().KeyDown(key); }
+bool key_down(int key) { return input::Input().KeyDown(key) || (key > 0 && key < 256 && g_seen[key]); }
 
 bool any_key_down() {
   for (int k = 1; k <= 254; ++k)
@@ -138,6 +143,7 @@ void KeyRebindStep() {
     // A key still held from starting the edit is never taken as its result.
     if (!any_key_down()) g_edit.armed = true;
     if (!g_edit.is_text) hooks::TakeWheelKey();
+    g_seen.fill(false);
     return;
   }
   if (g_edit.is_text) {
@@ -145,6 +151,15 @@ void KeyRebindStep() {
   } else {
     key_step();
   }
+  g_seen.fill(false);
+}
+
+void LatchEditKeys() {
+  // Before the edit is armed its step forgets what was seen.
+  if (g_edit.setting == nullptr) return;
+  auto& in = input::Input();
+  for (int k = 1; k <= 254; ++k)
+    if (in.KeyDown(k)) g_seen[k] = true;
 }
 
 void EndRowEdit() {
@@ -220,6 +235,7 @@ void ResetKeyRebindForTesting() {
   g_edit = EditState{};
   g_selected_row = 1;
   g_rebind_active = false;
+  g_seen.fill(false);
 }
 
 }  // namespace tb::menu

@@ -25,6 +25,10 @@ void BeginRowEdit(const Row& row);
 // One step of the running edit, once a frame.
 void KeyRebindStep();
 void EndRowEdit();
+// In the frame tick, before the keys are read: the keys down then (a tap
+// that went up again included) count for the next edit step, which the
+// pages run later in the frame.
+void LatchEditKeys();
 
 // The binding as the player reads it: friendlier names joined by ", " (the
 // wheel's two ways as one, "Mouse Wheel"), or "(none)".

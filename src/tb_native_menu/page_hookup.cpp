@@ -28,6 +28,7 @@ const bool g_filled = [] {
   auto& steps = hooks::TickSteps();
   hooks::AppendStep(steps.lobby, [](rex::PPCContext&, uint8_t*) {
     fill_watch_rows();
+    LatchEditKeys();
     KeyRebindTick();
   });
   hooks::AppendStep(steps.controls_texts, [](rex::PPCContext&, uint8_t* base) { AddControlsTexts(base); });

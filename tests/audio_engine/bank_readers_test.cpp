@@ -256,6 +256,22 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
   }
 }
 
+// A name index of 0xFFFFFFFF is none: the table's records have no names. An
+// index past the file is damage.
+TEST(GlobalSettingsReader, ATableWithoutANameIndexHasNoNames) {
+  auto file = WriteGlobalSettings({{"Global"}}, {{"V"}});
+  put32(file, 45, 0xFFFFFFFF);  // the categories' names
+  put32(file, 49, 0xFFFFFFFF);  // the variables'
+  const auto read = ReadGlobalSettings(file);
+  ASSERT_TRUE(read) << read.error;
+  ASSERT_EQ(read.value->categories.size(), 1u);
+  EXPECT_EQ(read.value->categories[0].name, "");
+  ASSERT_EQ(read.value->variables.size(), 1u);
+  EXPECT_EQ(read.value->variables[0].name, "");
+  put32(file, 45, 0xFFFFFFF0);
+  EXPECT_FALSE(ReadGlobalSettings(file));
+}
+
 TEST(GlobalSettingsReader, RefusesDamagedFiles) {
   const auto good = WriteGlobalSettings({{"Global"}}, {{"V"}});
   ASSERT_TRUE(ReadGlobalSettings(good));

@@ -150,6 +150,18 @@ TEST_F(EngineBench, CategoryVolumeScalesItsSoundsInTheMix) {
   EXPECT_FLOAT_EQ(Mix(4)[0], 0.125f);
   EXPECT_EQ(Slot(engine_, slot::kEngineGetValue, {index, kWords + 20}), kStatusOk);
   EXPECT_EQ(ReadF32(kWords + 20), 0.5f);
+  // A volume is kept within 0 to 4; one that is no number is silence.
+  struct Case {
+    double set;
+    float kept;
+  };
+  for (const Case& c : {Case{4.0, 4.0f}, Case{4.5, 4.0f}, Case{-1.0, 0.0f}, Case{INFINITY, 0.0f},
+                        Case{-INFINITY, 0.0f}, Case{NAN, 0.0f}}) {
+    WriteF32(kWords + 20, 7.0f);
+    EXPECT_EQ(Slot(engine_, slot::kEngineSetValue, {index}, c.set), kStatusOk) << c.set;
+    EXPECT_EQ(Slot(engine_, slot::kEngineGetValue, {index, kWords + 20}), kStatusOk) << c.set;
+    EXPECT_EQ(ReadF32(kWords + 20), c.kept) << c.set;
+  }
 }
 
 // The player's master volume scales the whole mix, and follows the setting.
@@ -218,6 +230,24 @@ TEST_F(EngineBench, EachOutputOfAOneSourceMatrixFoldsToItsSide) {
     EXPECT_NEAR(out[0], c.left, 1e-6) << c.outputs << " outputs, output " << c.output;
     EXPECT_NEAR(out[1], c.right, 1e-6) << c.outputs << " outputs, output " << c.output;
   }
+}
+
+// A wave of more than two channels folds down: front and back pairs to their
+// sides, the centre to both at -3 dB, the low frequencies to neither.
+TEST_F(EngineBench, ASixChannelWaveFoldsOntoTheTwoSides) {
+  const int16_t channel[6] = {1024, 2048, 4096, 8192, 512, 256};
+  std::vector<int16_t> samples;
+  for (uint32_t frame = 0; frame < 4800; ++frame) samples.insert(samples.end(), channel, channel + 6);
+  tb::test::TestWave wave;
+  wave.channels = 6;
+  wave.duration = 4800;
+  wave.data = tb::test::PcmBytes(samples);
+  Build({wave}, {{.track = 0}}, {{"a", {0}}});
+  Slot(Prepare(0), slot::kCuePlay, {});
+  const auto out = Mix(4);
+  const float centre = 0.70710678f * 4096 / 32768;
+  EXPECT_NEAR(out[0], (1024.0f + 512) / 32768 + centre, 1e-6);
+  EXPECT_NEAR(out[1], (2048.0f + 256) / 32768 + centre, 1e-6);
 }
 
 // An engine or value that is not there answers nothing: no engine without an

@@ -257,11 +257,22 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   Call(slots::D3DDevice_SetSamplerState_AddressU, {device, 1, 2});
   const uint32_t next_sampler = device + kFetchConstants + 2 * kFetchConstantSize;
   WriteU32(next_sampler, 0x5A5A5A5A);
+  // Every bit of the six words that is not the sampler's own (address modes
+  // in word 0, filters in word 3) comes from the texture: the old words hold
+  // the opposite of the texture's bits there.
+  const uint32_t fetch = device + kFetchConstants + 24;
+  const uint32_t sampler_bits[6] = {0x0007FC00u, 0, 0, 0x0FF80000u, 0, 0};
+  uint32_t kept[6];
+  for (uint32_t w = 0; w < 6; ++w) {
+    kept[w] = ReadU32(fetch + 4 * w) & sampler_bits[w];
+    WriteU32(fetch + 4 * w, kept[w] | (~ReadU32(texture + 28 + 4 * w) & ~sampler_bits[w]));
+  }
   Call(slots::D3DDevice_SetTexture, {device, 1, texture, 0});
   EXPECT_EQ(ReadU32(next_sampler), 0x5A5A5A5Au) << "the next sampler's words stay";
-  const uint32_t fetch = device + kFetchConstants + 24;
-  EXPECT_EQ(ReadU32(fetch + 4), ReadU32(texture + 32));
-  EXPECT_EQ(ReadU32(fetch) & ~0x0007FC00u, ReadU32(texture + 28) & ~0x0007FC00u);
+  for (uint32_t w = 0; w < 6; ++w) {
+    EXPECT_EQ(ReadU32(fetch + 4 * w) & ~sampler_bits[w], ReadU32(texture + 28 + 4 * w) & ~sampler_bits[w]) << w;
+    EXPECT_EQ(ReadU32(fetch + 4 * w) & sampler_bits[w], kept[w]) << w;
+  }
   EXPECT_EQ((ReadU32(fetch) >> 10) & 7, 2u);
   EXPECT_EQ(ReadU32(device + kTextures + 4), texture);
   // The last release gives the texels' memory back.
@@ -471,12 +482,13 @@ TEST_F(D3DStandInTest, TargetsAndTheThunkReachTheSetter) {
 
 class D3DCompileTest : public D3DBench {
  protected:
-  static constexpr uint32_t kText = 0x82F85000, kEntry = 0x82F86000, kProfile = 0x82F86010;
+  static constexpr uint32_t kText = 0x82F85000, kEntry = 0x82F86200, kProfile = 0x82F86010;
   static constexpr uint32_t kCode = 0x82F86100, kErrors = 0x82F86104;
 
-  tb::test::CallResult Compile(const std::string& text, const std::string& profile) {
+  tb::test::CallResult Compile(const std::string& text, const std::string& profile,
+                               const std::string& entry = "main") {
     WriteString(kText, text);
-    WriteString(kEntry, "main");
+    WriteString(kEntry, entry);
     WriteString(kProfile, profile);
     const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
     WriteU32(sp + 84, kErrors);
@@ -528,6 +540,24 @@ TEST_F(D3DCompileTest, FailuresAnswerAStatusAndAnErrorText) {
     EXPECT_EQ(Method(errors, 2), 0u);
   }
   EXPECT_TRUE(log.Contains("Shader compile failed"));
+}
+
+// An entry point's name is read up to 256 characters: a longer one is cut
+// there and so names no function of the text.
+TEST_F(D3DCompileTest, EntryPointNamesAreReadUpTo256Characters) {
+  InstallFunctionTable();
+  for (size_t length : {256u, 257u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'f');
+    const uint32_t status = Compile("float4 " + name + "() : COLOR { return 0; }", "ps_3_0", name).u32();
+    if (length == 256) {
+      EXPECT_EQ(status, 0u);
+      EXPECT_NE(ReadU32(kCode), 0u);
+    } else {
+      EXPECT_EQ(status, 0x80004005u);
+      EXPECT_EQ(ReadString(Method(ReadU32(kErrors), 3)), "entry point '" + std::string(256, 'f') + "' not found");
+    }
+  }
 }
 
 // With physical memory taken up the compile has nowhere to put its code: it

@@ -29,13 +29,27 @@ if(DEFINED TIME_LIMIT)
   message("time limit ${TIME_LIMIT} s (${SYNTHETIC_MACHINE_TENTHS} tenths of the tree's for this machine's load)")
 endif()
 
+# Puts `file` into `folder` under its own name as a hard link to the built
+# one (a copy where the two are on different file systems): the sanitizer
+# tree's program is about 0.5 GB and a run would otherwise hold a copy of it
+# per installation. Only files the run never writes are placed this way.
+function(synthetic_place_file file folder)
+  get_filename_component(name ${file} NAME)
+  file(CREATE_LINK ${file} ${folder}/${name} RESULT placed COPY_ON_ERROR)
+  if(NOT placed EQUAL 0)
+    message(FATAL_ERROR "${file} was not placed in ${folder}: ${placed}")
+  endif()
+endfunction()
+
 # A fresh installation in WORK as the launcher's import leaves it: the program
 # and any further files given in resources/runtime, the synthetic game
 # written into resources/assets. Sets PROGRAM_NAME.
 function(synthetic_install)
   file(REMOVE_RECURSE ${WORK})
   file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
-  file(COPY ${PROGRAM} ${ARGN} DESTINATION ${WORK}/resources/runtime)
+  foreach(given IN ITEMS ${PROGRAM} ${ARGN})
+    synthetic_place_file(${given} ${WORK}/resources/runtime)
+  endforeach()
   get_filename_component(name ${PROGRAM} NAME)
   set(PROGRAM_NAME ${name} PARENT_SCOPE)
   execute_process(COMMAND ${SYNTH} ${WORK}/resources/assets RESULT_VARIABLE made ERROR_VARIABLE made_err)

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -7,6 +9,7 @@
 #include "rexruntime/cvar_test_entries.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "support/settings_text_cases.h"
 
 namespace {
 
@@ -33,6 +36,13 @@ class CvarConfigTest : public ::testing::Test {
   ScratchFolder folder;
   std::filesystem::path file = folder / "tb.toml";
 };
+
+// A text the reader cannot get through at all.
+std::string Unreadable(const std::string& first) {
+  std::string text = first + "\n";
+  for (int i = 0; i <= rex::cvar::kMostConfigFaults; ++i) text += "= =\n";
+  return text;
+}
 
 TEST_F(CvarConfigTest, RoundTripsThroughTheFile) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1920"));
@@ -133,7 +143,8 @@ TEST_F(CvarConfigTest, AByteOrderMarkIsReadAsNothingAndKept) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "640"));
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
   const std::string saved = ScratchFolder::Read(file);
-  EXPECT_EQ(saved.rfind("\xEF\xBB\xBFt_cfg_sens = 2.500000\nt_cfg_fps = true\n", 0), 0u) << saved;
+  EXPECT_EQ(saved.rfind("\xEF\xBB\xBFt_cfg_sens = 2.50\nt_cfg_fps = true\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("t_cfg_width = 640\n"), std::string::npos) << saved;
   sens = 1.0;
   fps = false;
   EXPECT_TRUE(rex::cvar::LoadConfig(file));
@@ -153,66 +164,241 @@ TEST_F(CvarConfigTest, ASaveOnAFullDiskLeavesTheOldFile) {
   EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1024\n", 0), 0u);
 }
 
-TEST_F(CvarConfigTest, AMalformedFileIsReportedWithItsLineAndChangesNothing) {
-  folder.Write("tb.toml", "t_cfg_width = 640\nt_cfg_fps = true\nt_cfg_sens = = 3\n");
+// A key given again takes its later value, as the line a player added last
+// is meant to; the earlier line is only warned about.
+TEST_F(CvarConfigTest, ARepeatedKeyTakesItsLaterValueAndKeepsTheRest) {
+  const std::string original =
+      "t_cfg_width = 640\nt_cfg_fps = false\nt_cfg_sens = 2.0\nt_cfg_fps = false\nt_cfg_fps = \"yes\"\n";
+  folder.Write("tb.toml", original);
+  LogCapture log;
+  const auto status = rex::cvar::LoadConfig(file);
+  EXPECT_TRUE(status.ok);
+  EXPECT_FALSE(status.malformed);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(sens, 2.0);
+  EXPECT_TRUE(fps) << "the last of the three";
+  ASSERT_EQ(status.faults.size(), 2u);
+  EXPECT_TRUE(status.faults[0].repeated);
+  EXPECT_EQ(status.faults[0].line, 4);
+  EXPECT_EQ(status.faults[0].earlier_line, 2);
+  EXPECT_EQ(status.faults[1].line, 5);
+  EXPECT_EQ(status.faults[1].earlier_line, 4);
+  EXPECT_TRUE(log.Contains("line 5 gives t_cfg_fps again; the value of line 5 is used, line 4's is not"));
+
+  // A save changes the value in force only, and the file keeps every line.
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_fps", "off"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  const std::string saved = ScratchFolder::Read(file);
+  EXPECT_EQ(saved.rfind("t_cfg_width = 640\nt_cfg_fps = false\nt_cfg_sens = 2.0\nt_cfg_fps = false\nt_cfg_fps = false\n",
+                        0),
+            0u)
+      << saved;
+  fps = true;
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_FALSE(fps);
+}
+
+// A line the reader cannot take is left out, and every other line is read:
+// the line at fault, or the one above where a value was begun and never
+// closed. A repeated key inside a table keeps the table's first value.
+TEST_F(CvarConfigTest, ALineThatDoesNotParseIsLeftOutAndTheRestRead) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::vector<int> left_out;
+    int32_t width;
+    bool fps;
+  } cases[] = {
+      {"t_cfg_width = 640\nt_cfg_sens = = 3\nt_cfg_fps = true\n", {2}, 640, true},
+      {"t_cfg_width = 640\nt_cfg_fps = true\n\0\n"s, {3}, 640, true},
+      {"t_cfg_ratio = \"16:9\nt_cfg_width = 640\nt_cfg_fps = on\n", {1, 3}, 640, false},  // on is no TOML value
+      {"t_cfg_ratio = \"\"\"16:9\nt_cfg_width = 640\nt_cfg_fps = true\n", {1}, 640, true},
+      {"t_cfg_sens = [1,\nt_cfg_width = 640\nt_cfg_fps = true\n", {1}, 640, true},
+      {"t_cfg_width = 640\n[t]\na = 1\na = 2\n", {4}, 640, false},
+      {"\xEF\xBB\xBF" "broken\nt_cfg_width = 640\n", {1}, 640, false},
+      {"t_cfg_width = 640 t_cfg_fps = true\n", {1}, 1280, false},
+      {"t_cfg_width = 640\nt_cfg_width = = 800\n", {2}, 640, false},  // a broken later line leaves the first
+  };
+  for (const auto& c : cases) {
+    width = 1280, fps = false;
+    folder.Write("tb.toml", c.text);
+    const auto status = rex::cvar::LoadConfig(file);
+    EXPECT_TRUE(status.ok) << c.text;
+    std::vector<int> lines;
+    for (const auto& fault : status.faults) {
+      EXPECT_FALSE(fault.repeated) << c.text;
+      lines.push_back(fault.line);
+    }
+    EXPECT_EQ(lines, c.left_out) << c.text;
+    EXPECT_EQ(width, c.width) << c.text;
+    EXPECT_EQ(fps, c.fps) << c.text;
+  }
+}
+
+// The player's broken line stays; a setting it seems to set is not added
+// beside it, and the program's own value for that setting takes its place.
+TEST_F(CvarConfigTest, ASaveKeepsALeftOutLineUnlessTheProgramSetsItsSetting) {
+  folder.Write("tb.toml", "# mine\nt_cfg_sens = = 3\nt_cfg_width = 640\n");
+  LogCapture log;
+  const auto status = rex::cvar::LoadConfig(file);
+  ASSERT_EQ(status.faults.size(), 1u);
+  EXPECT_EQ(status.faults[0].key, "t_cfg_sens");
+  EXPECT_EQ(status.faults[0].text, "t_cfg_sens = = 3");
+  EXPECT_TRUE(log.Contains("line 2 is left out (t_cfg_sens = = 3): "));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  std::string saved = ScratchFolder::Read(file);
+  EXPECT_EQ(saved.rfind("# mine\nt_cfg_sens = = 3\nt_cfg_width = 640\n", 0), 0u) << saved;
+  EXPECT_EQ(saved.find("t_cfg_sens = 1"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("t_cfg_fps = false"), std::string::npos) << saved;
+
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_sens", "2.5"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  saved = ScratchFolder::Read(file);
+  EXPECT_EQ(saved.rfind("# mine\nt_cfg_sens = 2.500000\nt_cfg_width = 640\n", 0), 0u) << saved;
+  EXPECT_TRUE(rex::cvar::LoadConfig(file).faults.empty());
+
+  // A last line left out without a line end stays last: one after it would
+  // make this one (a lone carriage return) read.
+  folder.Write("tb.toml", "t_cfg_width = 640\nt_cfg_fps = true\r");
+  ASSERT_EQ(rex::cvar::LoadConfig(file).faults.size(), 1u);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  saved = ScratchFolder::Read(file);
+  EXPECT_EQ(saved.substr(saved.size() - 17), "t_cfg_fps = true\r") << saved;
+  EXPECT_EQ(rex::cvar::LoadConfig(file).faults.size(), 1u);
+}
+
+// Only a file the reader cannot get through at all is not used.
+TEST_F(CvarConfigTest, AFileOfFaultsIsReportedWithItsFirstLineAndChangesNothing) {
+  const std::string text = Unreadable("t_cfg_width = 640");
+  folder.Write("tb.toml", text);
   LogCapture log;
   auto status = rex::cvar::LoadConfig(file);
   EXPECT_FALSE(status.ok);
-  EXPECT_EQ(status.line, 3);
+  EXPECT_TRUE(status.malformed);
+  EXPECT_FALSE(status.unreadable);
+  EXPECT_EQ(status.line, 2);
+  EXPECT_TRUE(status.faults.empty());
   EXPECT_EQ(width, 1280);
-  EXPECT_FALSE(fps);
-  EXPECT_TRUE(log.Contains("line 3")) << "the error line names the line";
+  EXPECT_TRUE(log.Contains("line 2")) << "the error line names the line";
 
-  // Saving over it keeps the player's text aside.
+  // One fault fewer is read.
+  const std::string fewer = text.substr(0, text.size() - 4);
+  folder.Write("tb.toml", fewer);
+  status = rex::cvar::LoadConfig(file);
+  EXPECT_TRUE(status.ok);
+  EXPECT_EQ(status.faults.size(), size_t(rex::cvar::kMostConfigFaults));
+  EXPECT_EQ(width, 640);
+
+  // Saving over one it cannot read keeps the player's text aside.
+  width = 1280;
+  folder.Write("tb.toml", text);
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
-  EXPECT_EQ(ScratchFolder::Read(folder / "tb.toml.bak"),
-            "t_cfg_width = 640\nt_cfg_fps = true\nt_cfg_sens = = 3\n");
+  EXPECT_EQ(ScratchFolder::Read(folder / "tb.toml.bak"), text);
   EXPECT_TRUE(rex::cvar::LoadConfig(file));
-}
-
-// A setting given twice and a NUL byte are as malformed as a broken line.
-TEST_F(CvarConfigTest, ADuplicateKeyOrANulByteMakesTheFileMalformed) {
-  using namespace std::string_literals;
-  for (const std::string& text : {"t_cfg_width = 640\nt_cfg_width = 800\n"s, "t_cfg_width = 640\n\0\n"s}) {
-    folder.Write("tb.toml", text);
-    const auto status = rex::cvar::LoadConfig(file);
-    EXPECT_FALSE(status.ok);
-    EXPECT_TRUE(status.malformed);
-    EXPECT_FALSE(status.unreadable);
-    EXPECT_EQ(width, 1280);
-  }
   EXPECT_FALSE(rex::cvar::LoadConfig(folder / "none.toml").malformed);
 }
 
-// Each malformed file the player had is kept: a later one never replaces an
+// The reading rule the launcher's reader follows too.
+TEST(ConfigFileValues, ReadPastAHandsEditAsTheLauncherDoes) {
+  for (const auto& c : tb::test::SettingsTextCases()) {
+    const auto values = rex::cvar::ConfigFileValues(c.text);
+    std::optional<std::string> value;
+    if (values)
+      if (auto it = values->find("fullscreen"); it != values->end()) value = it->second;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+// Two programs on one settings file: each save writes what that program set,
+// so the other's change made meanwhile stays.
+TEST_F(CvarConfigTest, ASaveWritesWhatThisProgramSetNotWhatItRead) {
+  folder.Write("tb.toml", "t_cfg_width = 640\nt_cfg_sens = 1.0\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  const std::string first = ScratchFolder::Read(file);
+  EXPECT_EQ(first.rfind("t_cfg_width = 640\nt_cfg_sens = 1.0\n", 0), 0u) << "nothing set, nothing changed";
+  // A save with nothing to change does not touch the file.
+  rex::cvar::testing::SetBeforeReplaceHook([] { return false; });
+  EXPECT_TRUE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
+  // The other game's save.
+  std::string text = ScratchFolder::Read(file);
+  text.replace(text.find("t_cfg_sens = 1.0"), 16, "t_cfg_sens = 3.0");
+  folder.Write("tb.toml", text);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "800"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  text = ScratchFolder::Read(file);
+  EXPECT_EQ(text.rfind("t_cfg_width = 800\nt_cfg_sens = 3.0\n", 0), 0u) << text;
+  // Written once: the next save leaves the other's later width alone.
+  text.replace(text.find("t_cfg_width = 800"), 17, "t_cfg_width = 900");
+  folder.Write("tb.toml", text);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 900\n", 0), 0u);
+  // A failed save keeps the mark for the next one.
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1024"));
+  rex::cvar::testing::SetBeforeReplaceHook([] { return false; });
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1024\n", 0), 0u);
+  // Another program's save waits: the folder is locked from the read to the
+  // replace.
+  bool locked = false;
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1050"));
+  rex::cvar::testing::SetBeforeReplaceHook([&] {
+    const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+    return true;
+  });
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
+  EXPECT_TRUE(locked);
+  // A setting set again while a save runs is written by the next one.
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1070"));
+  rex::cvar::testing::SetBeforeReplaceHook([] { return rex::cvar::SetFlagByName("t_cfg_width", "1075"); });
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  rex::cvar::testing::SetBeforeReplaceHook(nullptr);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1075\n", 0), 0u);
+  // A value the file gave since stands for it again.
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1100"));
+  folder.Write("tb.toml", "t_cfg_width = 1200\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  folder.Write("tb.toml", "t_cfg_width = 1300\n");
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1300\n", 0), 0u);
+}
+
+// Each unreadable file the player had is kept: a later one never replaces an
 // earlier copy, and the same text is kept only once.
-TEST_F(CvarConfigTest, MalformedFilesAreKeptAsideWithoutLosingAnEarlierCopy) {
+TEST_F(CvarConfigTest, UnreadableFilesAreKeptAsideWithoutLosingAnEarlierCopy) {
   const auto bak = [&](const char* suffix) { return folder / (std::string("tb.toml") + suffix); };
-  folder.Write("tb.toml", "first = = 1\n");
+  folder.Write("tb.toml", Unreadable("first"));
   EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak"));
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(ScratchFolder::Read(bak(".bak")), "first = = 1\n");
+  EXPECT_EQ(ScratchFolder::Read(bak(".bak")), Unreadable("first"));
 
-  folder.Write("tb.toml", "second = = 2\n");
+  folder.Write("tb.toml", Unreadable("second"));
   ASSERT_TRUE(rex::cvar::SaveConfig(file)) << "a save keeps a copy of its own";
-  EXPECT_EQ(ScratchFolder::Read(bak(".bak")), "first = = 1\n");
-  EXPECT_EQ(ScratchFolder::Read(bak(".bak.2")), "second = = 2\n");
+  EXPECT_EQ(ScratchFolder::Read(bak(".bak")), Unreadable("first"));
+  EXPECT_EQ(ScratchFolder::Read(bak(".bak.2")), Unreadable("second"));
   EXPECT_TRUE(rex::cvar::LoadConfig(file));
 
-  folder.Write("tb.toml", "first = = 1\n");
+  folder.Write("tb.toml", Unreadable("first"));
   EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak")) << "the same text is already kept";
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_FALSE(std::filesystem::exists(bak(".bak.3")));
 
   // A place taken by something else is passed over.
   std::filesystem::create_directories(bak(".bak.3"));
-  folder.Write("tb.toml", "third = = 3\n");
+  folder.Write("tb.toml", Unreadable("third"));
   EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak.4"));
   for (int n = 5; n <= 99; ++n) folder.Write("tb.toml.bak." + std::to_string(n), "taken");
-  folder.Write("tb.toml", "fourth = = 4\n");
+  folder.Write("tb.toml", Unreadable("fourth"));
   EXPECT_EQ(rex::cvar::SetAsideConfig(file), std::nullopt) << "every place is taken";
   EXPECT_FALSE(rex::cvar::SaveConfig(file));
-  EXPECT_EQ(ScratchFolder::Read(file), "fourth = = 4\n") << "nothing of the player's is lost";
+  EXPECT_EQ(ScratchFolder::Read(file), Unreadable("fourth")) << "nothing of the player's is lost";
   std::filesystem::remove(bak(".bak.99"));
   EXPECT_EQ(rex::cvar::SetAsideConfig(file), bak(".bak.99"));
   EXPECT_EQ(rex::cvar::SetAsideConfig(folder / "none.toml"), std::nullopt);

@@ -257,6 +257,18 @@ TEST_F(CvarGivenValuesTest, ASaveDropsTheKeysNoSettingOfThisBuildTakes) {
     EXPECT_EQ(text.find(gone_text), std::string::npos) << gone_text << " in " << text;
   EXPECT_NE(text.find("t_pads = 3\n"), std::string::npos) << text;
   EXPECT_FALSE(rex::cvar::LoadConfig(file).old_keys);
+
+  // Given twice, it goes from both lines; beside a line left out it stays,
+  // as taking lines away could make that one read otherwise.
+  folder.Write("tb.toml", "t_gone = 1\nother = 2\nt_gone = 2\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file).old_keys);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("other = 2\n", 0), 0u) << ScratchFolder::Read(file);
+  EXPECT_FALSE(rex::cvar::LoadConfig(file).old_keys);
+  folder.Write("tb.toml", "t_gone = 1\nother = = 2\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file).old_keys);
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_gone = 1\nother = = 2\n", 0), 0u) << ScratchFolder::Read(file);
 }
 
 TEST_F(CvarGivenValuesTest, AnInternalSettingTakesOnlyTheProgramsValues) {

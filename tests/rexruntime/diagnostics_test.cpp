@@ -105,6 +105,18 @@ TEST_F(RuntimeDiagnostics, TheCommandProcessorCountersComeFromTheSourceSet) {
   EXPECT_FALSE(rex::ReadCommandProcessorCounters().has_value());
 }
 
+// A test's tick source stands in for the clock while it is set.
+TEST_F(RuntimeDiagnostics, TheGuestClockReadsTheTickSourceSetInItsPlace) {
+  uint64_t ticks = 42;
+  rex::chrono::SetGuestTickSourceForTesting([&] { return ticks++; });
+  EXPECT_EQ(rex::chrono::QueryGuestTickCount(), 42u);
+  EXPECT_EQ(rex::chrono::QueryGuestTickCount(), 43u);
+  rex::chrono::SetGuestTickSourceForTesting({});
+  const uint64_t t0 = rex::chrono::QueryGuestTickCount();
+  EXPECT_GT(t0, 44u);
+  EXPECT_EQ(ticks, 44u);
+}
+
 TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   const uint64_t t0 = rex::chrono::QueryGuestTickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

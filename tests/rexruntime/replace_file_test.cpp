@@ -1,6 +1,8 @@
 // A file's bytes replaced through its temporary: a failure at the last step,
 // the close, still leaves the old bytes in place.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,29 @@ TEST(ReplaceFile, AFailedCloseAfterAGoodWriteKeepsTheOldBytesAndNamesItsCause) {
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp")) << c.what;
     folder.Write("save.bin", "old");
   }
+}
+
+// The new bytes keep the old file's permissions, and the replace leaves no
+// descriptor open behind it (the folder's, opened to make the rename last).
+TEST(ReplaceFile, TheNewBytesKeepTheFilesModeAndNoDescriptorStaysOpen) {
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("settings.toml", "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  const mode_t mask = ::umask(022);  // a new file would be 0644
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  const bool replaced = fs::ReplaceFile(file, "new");
+  ::umask(mask);
+  ASSERT_TRUE(replaced);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(tb::test::ScratchFolder::Read(file), "new");
+  // The lowest free descriptor is free again.
+  const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(next, probe);
+  if (next >= 0) ::close(next);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,31 +189,59 @@ std::vector<UnclaimedValue> UnclaimedValues();
 // stay.
 void ApplyEnvironment();
 
+// The most lines a settings file may have left out or given again and still
+// be used.
+inline constexpr int kMostConfigFaults = 32;
+
+// A line of the settings file that was not read as it stands.
+struct ConfigFault {
+  bool repeated = false;  // a key given again: `line` is read, `earlier_line` is not
+  int line = 0;           // else the line left out
+  int earlier_line = 0;
+  std::string key;   // the repeated key (or the one a left-out line seems to set)
+  std::string text;  // a left-out line as the file has it, shortened
+  std::string what;  // why the reader did not take it
+};
+
 struct ConfigStatus {
   bool ok = true;
   bool unreadable = false;  // the file is there but could not be read
-  bool malformed = false;   // it was read but does not parse
-  int line = 0;             // line of a syntax error, 0 when none
+  bool malformed = false;   // it was read but has too many faults to be used at all
+  int line = 0;             // its first fault's line, 0 when none
   std::string message;      // what went wrong
   bool old_keys = false;    // it names settings by old or retired names, or internal ones
+  std::vector<ConfigFault> faults;  // lines of a file that was used not read as they stand
   explicit operator bool() const { return ok; }
 };
 
-// Loads the settings file. A file that cannot be read or parsed is reported
-// (with its line) and changes nothing. Keys of unregistered settings are kept
+// Loads the settings file. A top-level key given twice takes its later value
+// and a line that does not parse is left out, each warned about with its
+// line, and the rest of the file is used (`faults`); a file that cannot be
+// read, or one with more faults than a hand's edit makes, is reported (with
+// its first line) and changes nothing. Keys of unregistered settings are kept
 // and applied when the setting registers. A value a setting refuses or
 // brings inside its bounds is warned about, with what the setting takes and
 // the value used.
 ConfigStatus LoadConfig(const std::filesystem::path& path);
-// Writes every registered setting (but the internal ones) into the file,
-// keeping its comments, its other keys and its tables; the keys of old and
-// retired names and of internal settings are dropped. The new content goes to a temporary file beside
-// it that then replaces it, so the old file stays whole until the last step;
-// saves are serialised. A missing folder for the file is made. A file that
-// does not parse is first kept as SetAsideConfig names it (a copy); when it
-// cannot be, nothing is saved.
+// Writes into the file the settings this program set since the last load or
+// save, and adds the registered settings the file does not name (but the
+// internal ones, and none a left-out line seems to set), keeping its
+// comments, its other keys and values, its faulty lines and its tables: a
+// value another program wrote meanwhile stays. The keys of old and retired
+// names and of internal settings are dropped. The new content goes to a
+// temporary file beside it that then replaces it, so the old file stays whole
+// until the last step; saves are serialised, also against other programs'
+// saves into the same folder (a lock on the folder). A missing folder for the
+// file is made. A file that cannot be used at all is first kept as
+// SetAsideConfig names it (a copy); when it cannot be, nothing is saved.
 bool SaveConfig(const std::filesystem::path& path);
-// Moves a settings file that does not parse out of the way, so that nothing
+// The top-level keys a settings file's text gives, each with its value as
+// LoadConfig hands it to a setting (none for a table, an array or a date);
+// none when the file cannot be used at all.
+std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> ConfigFileValues(
+    const std::string& text);
+
+// Moves a settings file that cannot be used at all out of the way, so that nothing
 // of the player's is lost when a save later takes its place: to the first of
 // "<name>.bak", "<name>.bak.2" ... "<name>.bak.99" that is free or already
 // holds the same bytes (an earlier copy is never replaced). The new path, or
@@ -258,8 +287,8 @@ namespace testing {
 // Runs just before the temporary file replaces the settings file; returning
 // false abandons the save there (as a crash at that point would).
 void SetBeforeReplaceHook(std::function<bool()> hook);
-// Forgets the values kept for settings not registered yet and which
-// settings the command line or the environment gave.
+// Forgets the values kept for settings not registered yet, which settings
+// the command line or the environment gave and which the program set.
 void ClearPendingValues();
 }  // namespace testing
 

@@ -1,9 +1,10 @@
 // The settings file (TOML). Loading applies the top-level keys by name;
-// saving edits the file in place (only the values of registered settings
-// change, comments, other keys and tables stay) and replaces it through a
-// temporary file, so an interrupted save leaves the old file whole.
+// saving edits the file in place (only the values of the settings this
+// program set change, comments, other keys and tables stay) and replaces it
+// through a temporary file, so an interrupted save leaves the old file whole.
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <toml++/toml.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "registry_internal.h"
 #include "rex/filesystem.h"
+#include "settings_text.h"
 #include "rex/logging.h"
 #include "rex/utf8.h"
 
@@ -28,6 +30,7 @@ namespace rex::cvar {
 namespace {
 
 namespace fs = std::filesystem;
+using detail::LineIndex;
 using detail::Source;
 
 std::mutex& save_mutex() {
@@ -39,6 +42,33 @@ std::function<bool()>& before_replace_hook() {
   static auto* hook = new std::function<bool()>;
   return *hook;
 }
+
+// Two programs saving into one saves folder (two games of one installation,
+// the launcher's edits) would each write back what they read before the
+// other's save: a save reads, edits and replaces the file under a lock on
+// its folder. Where the folder cannot be locked the save goes on without.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& file) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -169,34 +199,6 @@ std::string toml_value(const detail::SaveItem& item) {
   return is_bare_scalar(item.type, item.text) ? item.text : toml_string(item.text);
 }
 
-// Byte offsets of toml++ source positions (1-based lines, columns counted
-// in code points). A leading byte-order mark is not part of the first line:
-// the reader skips it.
-class LineIndex {
- public:
-  explicit LineIndex(const std::string& text) : text_(text) {
-    starts_.push_back(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-    for (size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n') starts_.push_back(i + 1);
-  }
-  size_t line_start(size_t line) const {
-    if (line == 0) return 0;
-    return line - 1 < starts_.size() ? starts_[line - 1] : text_.size();
-  }
-  size_t offset(const toml::source_position& position) const {
-    size_t at = line_start(position.line);
-    for (size_t column = 1; column < position.column && at < text_.size(); ++column) {
-      ++at;
-      while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-  }
-
- private:
-  const std::string& text_;
-  std::vector<size_t> starts_;
-};
-
 std::string one_line(std::string_view text) {
   std::string line(text);
   std::replace_if(
@@ -247,18 +249,29 @@ ConfigStatus LoadConfig(const fs::path& path) {
     detail::Report(spdlog::level::err, fmt::format("{} cannot be read ({}); the settings stay as they are", where, why));
     return status;
   }
-  toml::table doc;
-  try {
-    doc = toml::parse(*content, path.string());
-  } catch (const toml::parse_error& error) {
+  detail::SettingsText read = detail::ReadSettingsText(*content, path.string());
+  if (!read.doc) {
     status.ok = false;
     status.malformed = true;
-    status.line = static_cast<int>(error.source().begin.line);
-    status.message = std::string(error.description());
-    detail::Report(spdlog::level::err, fmt::format("{}: line {}: {}; none of its settings are used", where,
-                                                   status.line, status.message));
+    status.line = read.line;
+    status.message = read.message;
+    detail::Report(spdlog::level::err,
+                   fmt::format("{}: line {}: {}; too much of it cannot be read, so none of its settings are used",
+                               where, status.line, status.message));
     return status;
   }
+  for (const detail::SettingsFault& fault : read.faults) {
+    if (fault.repeated)
+      detail::Report(spdlog::level::warn, fmt::format("{}: line {} gives {} again; the value of line {} is used, "
+                                                      "line {}'s is not",
+                                                      where, fault.line, fault.key, fault.line, fault.earlier_line));
+    else
+      detail::Report(spdlog::level::warn, fmt::format("{}: line {} is left out ({}): {}", where, fault.line,
+                                                      fault.text, fault.what));
+    status.faults.push_back(
+        ConfigFault{fault.repeated, fault.line, fault.earlier_line, fault.key, fault.text, fault.what});
+  }
+  const toml::table& doc = *read.doc;
   std::set<std::string, std::less<>> dropped;
   for (auto& key : detail::DroppedKeys()) dropped.insert(key.name);
   // Old names come last, and give way to the new name in the same file.
@@ -289,9 +302,12 @@ ConfigStatus LoadConfig(const fs::path& path) {
 bool SaveConfig(const fs::path& path) {
   std::lock_guard lock(save_mutex());
   auto log = GetLogger("core");
+  std::error_code error;
+  // The saves folder may not exist yet on a first start.
+  if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), error);
+  const FolderLock folder_lock(path);
 
   std::string original;
-  std::error_code error;
   if (fs::exists(path, error)) {
     auto content = read_file(path);
     if (!content) {
@@ -304,23 +320,27 @@ bool SaveConfig(const fs::path& path) {
     return false;
   }
 
-  toml::table doc;
-  try {
-    doc = toml::parse(original, path.string());
-  } catch (const toml::parse_error& parse_error) {
+  detail::SettingsText read = detail::ReadSettingsText(original, path.string());
+  if (!read.doc) {
     // The player's text is kept aside before a fresh file takes its place.
     bool same = false;
     const auto kept = kept_place(path, original, same);
     if (!kept || (!same && !write_replacing(*kept, original))) {
-      log->error("Settings file {} is malformed and could not be kept aside; it was not saved",
-                 path.string());
+      log->error("Settings file {} cannot be read and could not be kept aside; it was not saved", path.string());
       return false;
     }
-    log->warn("Settings file {} was malformed (line {}); kept it as {}", path.string(),
-              parse_error.source().begin.line, kept->string());
+    log->warn("Settings file {} could not be read (line {}); kept it as {}", path.string(), read.line,
+              kept->string());
     original.clear();
-    doc = toml::table{};
+    read.doc = toml::table{};
   }
+  const toml::table& doc = *read.doc;
+  const LineIndex index(original);
+  // A line left out that seems to set a setting: a value of the program's
+  // takes its place, and no second line for it is added beside it.
+  std::map<std::string, int, std::less<>> left_out;
+  for (const auto& fault : read.faults)
+    if (!fault.repeated && !fault.key.empty()) left_out[fault.key] = fault.line;
 
   const auto items = detail::SnapshotForSave();
   std::map<std::string_view, const detail::SaveItem*> by_name;
@@ -332,10 +352,14 @@ bool SaveConfig(const fs::path& path) {
   };
   std::vector<Edit> edits;
   std::set<std::string_view> present;
-  const LineIndex index(original);
   size_t insert_at = original.size();
+  // Old names' keys go, but not from a file with lines left out: taking
+  // lines away could make those read otherwise.
+  const bool left_out_lines = std::any_of(read.faults.begin(), read.faults.end(),
+                                          [](const auto& fault) { return !fault.repeated; });
   std::map<std::string, std::string, std::less<>> dropped;
-  for (auto& key : detail::DroppedKeys()) dropped.emplace(key.name, key.comment);
+  if (!left_out_lines)
+    for (auto& key : detail::DroppedKeys()) dropped.emplace(key.name, key.comment);
   for (auto&& [key, node] : doc) {
     auto it = by_name.find(key.str());
     // A setting's name already taken by anything in the file is never added
@@ -365,23 +389,45 @@ bool SaveConfig(const fs::path& path) {
       edits.push_back({begin, end, ""});
       continue;
     }
-    if (it == by_name.end() || it->second->overridden) continue;
+    // The file's value stands unless this program set the setting since:
+    // another program may have written it meanwhile.
+    if (it == by_name.end() || it->second->overridden || it->second->changed == 0) continue;
     const size_t begin = index.offset(node.source().begin);
     const size_t end = index.offset(node.source().end);
     std::string value = toml_value(*it->second);
     if (original.compare(begin, end - begin, value) != 0) edits.push_back({begin, end, value});
   }
 
+  // A dropped key given more than once goes from every line that gives it.
+  for (const auto& fault : read.faults)
+    if (fault.repeated && dropped.count(fault.key) && !by_name.count(fault.key))
+      edits.push_back({index.line_start(static_cast<size_t>(fault.earlier_line)),
+                       index.line_start(static_cast<size_t>(fault.earlier_last) + 1), ""});
+
   const std::string eol = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   std::string added;
   for (auto& item : items) {
     if (present.count(item.name) || item.overridden) continue;
+    if (auto line = left_out.find(item.name); line != left_out.end()) {
+      if (item.changed != 0) {
+        const auto at = static_cast<size_t>(line->second);
+        edits.push_back({index.line_start(at), index.line_end(at), item.name + " = " + toml_value(item)});
+      }
+      continue;
+    }
     if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
     added += item.name + " = " + toml_value(item) + eol;
   }
+  // A last line left out that has no line end keeps its place at the end: a
+  // line end after it could make it read (a lone carriage return).
+  const bool open_last_line = !original.empty() && original.back() != '\n';
+  if (insert_at == original.size() && open_last_line &&
+      std::any_of(read.faults.begin(), read.faults.end(), [&](const auto& fault) {
+        return !fault.repeated && static_cast<size_t>(fault.line) == index.lines();
+      }))
+    insert_at = index.line_start(index.lines());
   if (!added.empty()) {
-    if (insert_at == original.size() && !original.empty() && original.back() != '\n')
-      added = eol + added;
+    if (insert_at == original.size() && open_last_line) added = eol + added;
     if (insert_at < original.size()) added += eol;
     edits.push_back({insert_at, insert_at, std::move(added)});
   }
@@ -390,17 +436,31 @@ bool SaveConfig(const fs::path& path) {
   std::string content = original;
   for (auto& edit : edits) content.replace(edit.begin, edit.end - edit.begin, edit.text);
 
-  // The saves folder may not exist yet on a first start.
-  if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), error);
+  // A save that changes nothing leaves the file as it is.
+  if (content == original && fs::is_regular_file(path, error)) {
+    detail::ForgetChanges(items);
+    return true;
+  }
   if (!write_replacing(path, content)) {
     log->error("Settings file {} could not be written; the old file is unchanged", path.string());
     return false;
   }
+  detail::ForgetChanges(items);
   return true;
+}
+
+std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> ConfigFileValues(
+    const std::string& text) {
+  const detail::SettingsText read = detail::ReadSettingsText(text, {});
+  if (!read.doc) return std::nullopt;
+  std::map<std::string, std::optional<std::string>, std::less<>> values;
+  for (auto&& [key, node] : *read.doc) values.emplace(std::string(key.str()), node_text(node));
+  return values;
 }
 
 std::optional<fs::path> SetAsideConfig(const fs::path& path) {
   std::lock_guard lock(save_mutex());
+  const FolderLock folder_lock(path);
   const auto content = read_file(path);
   if (!content) return std::nullopt;
   bool same = false;

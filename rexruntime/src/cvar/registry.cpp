@@ -37,6 +37,9 @@ struct Registry {
   std::map<std::string, Source, std::less<>> overridden;
   // Where the value in force came from, for settings an outside source set.
   std::map<std::string, std::string, std::less<>> given_where;
+  // Settings the program set since the file last gave or took their values.
+  std::map<std::string, uint64_t, std::less<>> changed;
+  uint64_t changes = 0;
   std::map<std::string, OldName, std::less<>> old_names;
   std::map<uint64_t, Listener> listeners;
   uint64_t next_listener = 1;
@@ -265,6 +268,11 @@ ApplyResult ApplyText(std::string_view name, std::string_view text, Source sourc
         else if (source == Source::kProgram)
           if (auto mark = reg.overridden.find(name); mark != reg.overridden.end())
             reg.overridden.erase(mark);
+        if (source == Source::kProgram) {
+          reg.changed[std::string(name)] = ++reg.changes;
+        } else if (source == Source::kFile) {
+          if (auto mark = reg.changed.find(name); mark != reg.changed.end()) reg.changed.erase(mark);
+        }
         if (!where.empty()) reg.given_where[std::string(name)] = std::string(where);
         if (after != before) {
           notify = entry.notify;
@@ -338,11 +346,22 @@ std::vector<SaveItem> SnapshotForSave() {
   std::lock_guard lock(reg.mutex);
   std::vector<SaveItem> items;
   items.reserve(reg.entries.size());
-  for (auto& entry : reg.entries)
-    if (!entry->internal)
-      items.push_back(SaveItem{entry->name, entry->type, entry->category, entry->description,
-                               entry->format(), reg.overridden.count(entry->name) != 0});
+  for (auto& entry : reg.entries) {
+    if (entry->internal) continue;
+    const auto mark = reg.changed.find(entry->name);
+    items.push_back(SaveItem{entry->name, entry->type, entry->category, entry->description, entry->format(),
+                             reg.overridden.count(entry->name) != 0,
+                             mark != reg.changed.end() ? mark->second : 0});
+  }
   return items;
+}
+
+void ForgetChanges(const std::vector<SaveItem>& saved) {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  for (const SaveItem& item : saved)
+    if (auto mark = reg.changed.find(item.name); mark != reg.changed.end() && mark->second == item.changed)
+      reg.changed.erase(mark);
 }
 
 std::vector<DroppedKey> DroppedKeys() {
@@ -585,6 +604,7 @@ void ClearPendingValues() {
   reg.pending.clear();
   reg.overridden.clear();
   reg.given_where.clear();
+  reg.changed.clear();
 }
 }  // namespace testing
 

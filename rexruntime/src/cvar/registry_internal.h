@@ -49,8 +49,14 @@ struct SaveItem {
   std::string description;
   std::string text;
   bool overridden;  // given on the command line or in the environment, unchanged since
+  // Set by the program since the settings file last gave or took its value:
+  // the mark's number (the later, the higher), 0 when not.
+  uint64_t changed = 0;
 };
 std::vector<SaveItem> SnapshotForSave();
+// A save wrote these items: their marks go unless the program set the
+// setting again meanwhile.
+void ForgetChanges(const std::vector<SaveItem>& saved);
 
 // Keys a save drops (old and retired names, internal settings), with the
 // comment line that may stand above each.

@@ -40,18 +40,37 @@ std::filesystem::path setting_path(const char* name, const std::filesystem::path
 
 void error_box(const std::string& text) { ShowSimpleMessageBox(SimpleMessageBoxType::kError, text); }
 
-// What the player is told of a settings file that does not parse: where it
+constexpr size_t kMostShownFaults = 5;
+
+// What the player is told of a settings file too broken to be used: where it
 // went, and that the defaults stand in for it.
 std::string malformed_settings_text(const std::filesystem::path& file, const cvar::ConfigStatus& status,
                                     const std::optional<std::filesystem::path>& kept) {
-  std::string text = fmt::format("The settings file {} could not be read (line {}: {}).\n\n", file.string(),
-                                 status.line, status.message);
+  std::string text = fmt::format("Too much of the settings file {} cannot be read to use any of it (the first fault: "
+                                 "line {}: {}).\n\n",
+                                 file.string(), status.line, status.message);
   if (kept)
     return text + fmt::format("It was moved to {}, and the default settings are used for this session; a change "
                               "of a setting writes a new settings file.",
                               kept->string());
   return text + "The default settings are used for this session. The file could not be moved aside, so no "
                 "change of a setting is saved until it is mended or moved away.";
+}
+
+// Lines the game left out of a file it used; a key given twice is only
+// logged, since its later value is what the player last wrote.
+std::string left_out_lines_text(const std::filesystem::path& file, const cvar::ConfigStatus& status) {
+  std::vector<const cvar::ConfigFault*> left_out;
+  for (const auto& fault : status.faults)
+    if (!fault.repeated) left_out.push_back(&fault);
+  if (left_out.empty()) return {};
+  std::string text = fmt::format("{} of the settings file {} could not be read and {} left out:\n\n",
+                                 left_out.size() == 1 ? "A line" : "Some lines", file.string(),
+                                 left_out.size() == 1 ? "is" : "are");
+  for (size_t i = 0; i < left_out.size() && i < kMostShownFaults; ++i)
+    text += fmt::format("line {}: {} ({})\n", left_out[i]->line, left_out[i]->text, left_out[i]->what);
+  if (left_out.size() > kMostShownFaults) text += fmt::format("and {} more\n", left_out.size() - kMostShownFaults);
+  return text + "\nYour other settings are used, and the file stays as it is: mend those lines or remove them.";
 }
 
 }  // namespace
@@ -164,6 +183,8 @@ bool ReXApp::SetupEnvironment() {
     // failure can lose it, and the player learns where it went.
     if (status.malformed)
       settings_notice = malformed_settings_text(config_path_, status, cvar::SetAsideConfig(config_path_));
+    else
+      settings_notice = left_out_lines_text(config_path_, status);
   }
 
   std::string log_file = SettingText("log_file");
@@ -188,8 +209,10 @@ bool ReXApp::SetupEnvironment() {
   // their warnings come once.
   if (config_old_keys) cvar::SaveConfig(config_path_);
   if (!settings_notice.empty()) {
-    std::string line = settings_notice;
-    line.replace(line.find("\n\n"), 2, " ");
+    std::string line;
+    for (const char c : settings_notice)
+      if (c != '\n') line += c;
+      else if (!line.empty() && line.back() != ' ') line += ' ';
     log->warn("{}", line);
     ShowStartUpNotice(SimpleMessageBoxType::kWarning, settings_notice);
   }

@@ -5,6 +5,7 @@
 #include "active_objects/position_queries.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
+#include "players/present_players.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "support/unplaced_notes.h"
@@ -42,6 +43,10 @@ TEST_F(BodyExtentTest, TheBodysPlayerGivesRadiusHeightAndBase) {
   EXPECT_FLOAT_EQ(Out(0), 1.25f);
   EXPECT_FLOAT_EQ(Out(1), 3.0f + 10.0f - 1.0f + 0.5f - 2.0f);
   EXPECT_FLOAT_EQ(Out(2), 2.0f);
+  View<PlayerRecord>(base(), kExtentPlayer).collision_radius = 0.75f;  // the first player's body
+  ASSERT_FALSE(
+      Call(slots::PositionGroundValue, {kExtentOtherBody, kExtentOut, kExtentOut + 4, kExtentOut + 8}).stopped);
+  EXPECT_FLOAT_EQ(Out(0), 0.75f);
 }
 
 // On a player's copy: from the floor to the eye's height.
@@ -54,6 +59,23 @@ TEST_F(BodyExtentTest, WithoutItsMarginAndBaseTheBodyReachesFromTheFloorToTheEye
   EXPECT_FLOAT_EQ(Out(2), 0.0f);
   EXPECT_EQ(notes.About("kBodyExtentBase"),
             "kBodyExtentMargin, kBodyExtentBase read 0: a player's body reaches from the floor to the eye's height");
+}
+
+// The last of the four players' bodies gives that player's size; a look-up
+// answering past the four gives none, whatever the word after the table holds.
+TEST_F(BodyExtentTest, TheFourthPlayersBodyGivesItsOwnSizeAndNoIndexPastIt) {
+  constexpr uint32_t kExtentFourth = 0x40120000, kExtentFourthBody = 0x40133000;
+  PlayerRecordBuilder(base(), kExtentSecond + 0x4000).Slot(2);
+  PlayerRecordBuilder(base(), kExtentFourth).Slot(3).Body(kExtentFourthBody);
+  WriteU8(kExtentFourthBody, kThingPlayerBody);
+  View<PlayerRecord>(base(), kExtentFourth).collision_radius = 2.5f;
+  ASSERT_FALSE(
+      Call(slots::PositionGroundValue, {kExtentFourthBody, kExtentOut, kExtentOut + 4, kExtentOut + 8}).stopped);
+  EXPECT_FLOAT_EQ(Out(0), 2.5f);
+  WriteU32(kPlayerRecords + 16, kExtentSecond);
+  DoubleReturning(slots::FindPlayerIndexByObject, 4);
+  ASSERT_FALSE(Call(slots::PositionGroundValue, {kExtentBody, kExtentOut, kExtentOut + 4, kExtentOut + 8}).stopped);
+  EXPECT_FLOAT_EQ(Out(0), 0.0f);
 }
 
 TEST_F(BodyExtentTest, ABodyNoPlayerOwnsHasNoSize) {

@@ -238,11 +238,19 @@ TEST_F(ObjectDestructionTest, LaterHitsMoveTheModelOnAtEveryFourthLevelAndWreckI
     EXPECT_EQ(ReadU32(kObject + 8), c.wreck ? 0x001u : 0x101u);
     EXPECT_EQ(launch->count(), 0u);
   }
-  // A destroyed object in stage -1 is treated as whole: below its limit nothing happens.
-  node_step->calls.clear();
+  // A destroyed object in stage -1 is treated as whole: below its limit nothing
+  // happens, past it (a limit below zero) it breaks as on its first destruction.
+  node_step->calls.clear(), explosions.clear();
   Account(-2);
   Step();
   EXPECT_EQ(node_step->count(), 0u);
+  WriteF32(kObject + 116, -3.0f);
+  Step();
+  ASSERT_EQ(node_step->count(), 1u);
+  EXPECT_EQ(node_step->last().r[1], 1u);
+  ASSERT_EQ(explosions.size(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(explosions[0].type), -5);
+  EXPECT_EQ(ReadF32(kObject + 112), 0.0f);
 }
 
 TEST_F(ObjectDestructionTest, ARespawnableWreckKeepsItsWreckMemoryForTheRespawn) {

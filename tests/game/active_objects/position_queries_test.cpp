@@ -9,6 +9,7 @@
 #include "player_control/player_control.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
+#include "support/player_record_builder.h"
 #include "support/world_bench.h"
 #include "render_models/render_models.h"
 
@@ -122,16 +123,35 @@ TEST_F(PositionQueriesTest, SwitchesAndSizes) {
 TEST_F(PositionQueriesTest, BaseHeights) {
   WriteF32(kOwner + 172, 2.5f);
   EXPECT_EQ(Call(slots::PositionBaseHeight, {PutPosition(base(), 1, {kThingCharacter, kOwner})}).f32(), 2.5f);
-  const uint32_t player = kFixture + 0x3000;
-  WriteU32(kPlayerRecords + 4, player);
-  WriteF32(player + 376, 1.25f);
-  int32_t index = 1;
+  // Each player's body stands on its own player's ground, the fourth's
+  // included; an index past the four (the word after the table holds a
+  // record) or of no player gives the default.
+  const uint32_t players = kFixture + 0x3000;
+  for (uint32_t i = 0; i < 5; ++i) {
+    WriteU32(kPlayerRecords + 4 * i, players + 0x400 * i);
+    WriteF32(players + 0x400 * i + 376, 1.25f + static_cast<float>(i));
+  }
+  WriteF32(1 + 376, 9.0f);  // what a record at address 1 would answer
+  int32_t index = 0;
   Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(index); });
   const uint32_t body = PutPosition(base(), 2, {kThingPlayerBody});
-  EXPECT_EQ(Call(slots::PositionBaseHeight, {body}).f32(), 1.25f);
-  index = -1;
-  EXPECT_EQ(Call(slots::PositionBaseHeight, {body}).f32(), 0.0f);
+  for (int32_t i : {0, 1, 3, 4, -1}) {
+    index = i;
+    EXPECT_EQ(Call(slots::PositionBaseHeight, {body}).f32(), i >= 0 && i < 4 ? 1.25f + static_cast<float>(i) : 0.0f)
+        << i;
+  }
   EXPECT_EQ(Call(slots::PositionBaseHeight, {PutPosition(base(), 3, {kThingObject})}).f32(), 0.0f);
+}
+
+// With the real look-up: the fourth player's body finds the fourth player.
+TEST_F(PositionQueriesTest, TheFourthPlayersBodyStandsOnItsOwnGround) {
+  const uint32_t players = kFixture + 0x10000;
+  const uint32_t body = PutPosition(base(), 2, {kThingPlayerBody});
+  for (uint32_t i = 0; i < 4; ++i) {
+    PlayerRecordBuilder(base(), players + 0x4000 * i).Slot(i).Body(i == 3 ? body : 0);
+    WriteF32(players + 0x4000 * i + 376, 1.25f + static_cast<float>(i));
+  }
+  EXPECT_EQ(Call(slots::PositionBaseHeight, {body}).f32(), 4.25f);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class ShotHitListTest : public GuestBench {
 TEST_F(ShotHitListTest, EntryHoldsEveryArgument) {
   WriteU32(kListShot + 24, 23);
   for (uint32_t o = 0; o < 32; o += 4) WriteU32(kListSurface + o, 0x11110000 + o);
-  for (uint32_t o = 0; o < 12; o += 4) WriteF32(kListPoint + o, 1.5f + o);
+  for (uint32_t o = 0; o < 16; o += 4) WriteF32(kListPoint + o, 1.5f + o);  // a word past the point
   Stack(kShotHitDetailPosition, 0xDE7A11);
   Stack(kShotHitStopPosition, 0);
   Stack(kShotHitEndingPosition, 0);
@@ -75,7 +75,9 @@ TEST_F(ShotHitListTest, EntryHoldsEveryArgument) {
   EXPECT_EQ(e.detail.get(), 0xDE7A11u);
   EXPECT_EQ(e.stop.get(), 0);
   EXPECT_EQ(e.point[0].get(), 1.5f);
+  EXPECT_EQ(e.point[1].get(), 5.5f);
   EXPECT_EQ(e.point[2].get(), 9.5f);
+  EXPECT_EQ(Slot(1).depth.get(), 0.0f);  // the point's three words only
   EXPECT_EQ(Limit(), 1000.0f);     // a non-stopping hit leaves the limit
   EXPECT_TRUE(items_asked_.empty());  // and never asks for the item's limit
 }

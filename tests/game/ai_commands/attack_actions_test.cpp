@@ -214,6 +214,7 @@ TEST_F(AttackFireTest, TurnsUntilAimedInWithTheMirroredOffsetAndTheAnimationsEnd
   ASSERT_EQ(turns_->count(), 1u);
   EXPECT_EQ(uint32_t(turns_->last().r[1]), 1u);
   EXPECT_DOUBLE_EQ(turns_->last().f[0], 30.0);
+  EXPECT_DOUBLE_EQ(turns_->last().f[1], 1.0);  // the skill blend's answer, its first bound here
   EXPECT_FLOAT_EQ(float(turns_->last().f[2]), kTwoPi - 1.0f);
   EXPECT_EQ(ReadU8(kChr + 48), 3);
   // Without the aim-first flag the entry's turning frame stands.
@@ -1380,13 +1381,22 @@ TEST_F(AttackOverFramesTest, Action20ThrowsAtItsCuesThenStands) {
   CallRecorder& releases = Double(slots::ReleaseAttachedObject, [](PPCContext& c, uint8_t* b) {
     Store32(b, kChr + 356, 0);  // the object leaves the hand
   });
+  WriteF32(kThrowTurnRate, 0.5f);
+  WriteF32(kThrowTurnRate + 4, 0.25f);
+  // The blend answers its first bound and leaves f3 as a callee may.
+  Double(slots::BlendByCharacterRating, [](PPCContext& c, uint8_t*) { c.f3.f64 = 9.0; });
   CallRecorder& turns = Double(slots::CharacterTurnTowardTarget);
   end_ = 10.0f;
   TickAt(0.5f);
   EXPECT_EQ(turns.count(), 0u);
   TickAt(2.0f);
   EXPECT_EQ(ReadU32(kOwner + 100), 0u);  // armed
-  EXPECT_EQ(turns.count(), 1u);
+  ASSERT_EQ(turns.count(), 1u);
+  // Toward the end of the turning window, at the skill blend's rate, no offset.
+  EXPECT_EQ(turns.last().f[0], 5.0);
+  EXPECT_EQ(turns.last().f[1], 0.5);
+  EXPECT_EQ(turns.last().f[2], 0.0);
+  EXPECT_EQ(turns.last().r[1], 1u);
   TickAt(4.0f);
   EXPECT_EQ(ReadU16(kOwner + 130), 180);  // the fuse runs
   TickAt(6.0f);

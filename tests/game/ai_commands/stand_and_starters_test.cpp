@@ -153,9 +153,11 @@ TEST_F(StandAndStartersTest, StandTurnsToAFixedHeadingOnlyInsideTheWindowAndForg
   // The turn plays while the turning routine answers 1.
   uint32_t state = 1;
   CallRecorder& turns = Double(slots::CharacterTurnTowardTarget, [&](PPCContext& c, uint8_t*) { c.r3.u64 = state; });
-  Call(slots::CharacterStandStep, {kChr});
+  Call(slots::CharacterStandStep, {kChr}, {5.0, 6.0, 7.0});  // float registers the step must set
   EXPECT_EQ(turns.last().r[1], 1u);
-  EXPECT_FLOAT_EQ(static_cast<float>(turns.last().f[0]), 20.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(turns.last().f[0]), 20.0f);  // the turn's last frame,
+  EXPECT_EQ(turns.last().f[1], 1.0);                              // at full speed,
+  EXPECT_EQ(turns.last().f[2], 0.0);                              // no heading offset
   EXPECT_EQ(ReadU32(kChr + 56), 1u);
   EXPECT_EQ(idles_->count(), 0u);
   state = 2;

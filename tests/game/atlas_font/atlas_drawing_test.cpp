@@ -208,6 +208,8 @@ TEST_F(AtlasDrawingTest, BeginDrawSetsTheAtlasStateAndConstants) {
   WriteF32(kState + 264, 3);
   const uint32_t fetch = device + 0x480;
   d3d::ResetStandIn();
+  WriteU32(device + 0x18, 0);
+  WriteU32(device + 0x1C, 0);
   Call(slots::GlyphCacheFontBeginDraw, {kElement, kState});
   EXPECT_EQ(ReadF32(kState + 264), 1.0f);
   EXPECT_EQ(ReadF32(kState + 268), 1.0f);
@@ -224,7 +226,8 @@ TEST_F(AtlasDrawingTest, BeginDrawSetsTheAtlasStateAndConstants) {
   // word 5's two low bits cleared.
   EXPECT_EQ(ReadU32(fetch) & 0x7FC00, (6u << 10) | (6u << 13) | (2u << 16));
   EXPECT_EQ(ReadU32(fetch + 20) & 3, 0u);
-  EXPECT_NE(ReadU64(device + 0x18) & 0x80000000ull, 0u);
+  // Only fetch constants 0 and 1 are marked pending (bits 31 and 30).
+  EXPECT_EQ(ReadU64(device + 0x18), 0xC0000000ull);
   // c1 = (1 / 64, 1 / 64, 0, 0); c2..c5 the matrix transposed (c2 its first column).
   EXPECT_EQ(ReadF32(device + 0x780 + 16), 1.0f / 64);
   EXPECT_EQ(ReadF32(device + 0x780 + 32), 0.0f);

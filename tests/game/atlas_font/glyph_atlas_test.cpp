@@ -55,7 +55,10 @@ TEST_F(GlyphAtlasTest, CreationChecksSizesAndClearsTheTexture) {
   EXPECT_EQ(uint32_t(a.device), device);
   EXPECT_EQ(uint32_t(a.constructed), 1u);
   ASSERT_NE(uint32_t(a.texture), 0u);
-  EXPECT_EQ(Calls("D3DDevice_CreateTexture")[0].r[5], kAtlasFormat);
+  // One level of the atlas's size and format, no usage, pool 0, type 3.
+  const auto made = Calls("D3DDevice_CreateTexture")[0];
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(made.r), std::end(made.r)),
+            (std::vector<uint32_t>{256, 256, 1, 1, 0, kAtlasFormat, 0, 3}));
   // The whole of level 0 locked, cleared and unlocked.
   const auto lock = Calls("D3DTexture_LockRect"), unlock = Calls("D3DTexture_UnlockRect");
   ASSERT_EQ(lock.size(), 1u);

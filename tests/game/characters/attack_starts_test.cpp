@@ -200,7 +200,8 @@ TEST_F(AttackStartTest, SideAttackShotCountsForSpecialItemsAndNoEndOutsideThePla
 
 TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
   constexpr uint32_t kEntry = 0x30005000;
-  Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
+  auto& blend = Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
+  WriteF32(0x82003720, 3.0f);  // the skilled end of the speed
   WriteU32(kChr + 44, kEntry);
   WriteU32(kModel + 32, 0x82C10000);
   WriteU8(kModel + 36, 1);
@@ -212,6 +213,9 @@ TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
   EXPECT_EQ(starts_[0].mirror, 1u);
   EXPECT_EQ(starts_[0].start, 7.0f);  // loop frame at zero
   EXPECT_EQ(starts_[0].speed, 1.0f);
+  ASSERT_EQ(blend.count(), 1u);
+  EXPECT_EQ(blend.last().f[0], 1.0);
+  EXPECT_EQ(blend.last().f[1], 3.0);
   EXPECT_TRUE(ends_.empty());
   WriteF32(kEntry + 36, 3.0f);
   WriteF32(kEntry + 20, 0.0f);
@@ -221,7 +225,9 @@ TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
 }
 
 TEST_F(AttackStartTest, OnlyTwoEntriesSwitchToTheThirdBeforeRestarting) {
-  Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
+  auto& blend = Double(slots::BlendByCharacterRating, [](PPCContext&, uint8_t*) {});
+  WriteF32(0x82000AA0, 0.5f);  // the speed's two ends
+  WriteF32(0x82006F8C, 2.5f);
   WriteU32(0x82C8A010, 0x82C11000);
   WriteF32(0x82C8A010 + 28, 12.0f);
   WriteF32(0x82C8A010 + 20, 20.0f);
@@ -240,6 +246,9 @@ TEST_F(AttackStartTest, OnlyTwoEntriesSwitchToTheThirdBeforeRestarting) {
   ASSERT_EQ(starts_.size(), 1u);
   EXPECT_EQ(starts_[0].anim, 0x82C11000u);
   EXPECT_EQ(starts_[0].start, 12.0f);
+  EXPECT_EQ(starts_[0].speed, 0.5f);
+  ASSERT_EQ(blend.count(), 1u);
+  EXPECT_EQ(blend.last().f[1], 2.5);
   EXPECT_EQ(ends_, std::vector<float>{20.0f});
 }
 

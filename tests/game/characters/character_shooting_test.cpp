@@ -343,6 +343,7 @@ TEST_F(ShootTest, ABlockedShotStopsInFrontOfTheWallAndMarksIt) {
 
 TEST_F(ShootTest, ANearMissWithNothingHitMakesNoImpact) {
   WriteF32(0x82003F1C, 5.0f);  // a shot shorter than the near-impact distance
+  WriteU8(0, kThingCharacter);  // nothing hit: no thing's type is read, not even at address 0
   HitAt(0);
   Shoot();
   EXPECT_EQ(spark_->count(), 0u);

@@ -130,6 +130,39 @@ TEST_F(PartCallbackBench, FlinchAndModifierSize) {
   EXPECT_EQ(log_.Calls("MatrixRotationZ")[0].f[0], 2.0);
 }
 
+// A running flinch of d = 0.5 (its pitch 1 by the envelope 0.5): part 1 pitches
+// up by d and parts 2 and 3 down, the twist bits turn them apart and only part
+// 1 rolls; part 0 takes none of it. Facing 2, full turn 10.
+TEST_F(PartCallbackBench, AFlinchTurnsEachPartItsOwnWay) {
+  WriteU8(kChr + 17, 5);
+  WriteF32(0x82006EE4, 1.0f);
+  WriteF32(0x82003698, 4.0f);
+  WriteF32(0x820037E8, 3.0f);
+  Double(slots::CharacterFlinchEnvelope, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+  struct Case {
+    int32_t part;
+    uint16_t flags;
+    double pitch, yaw, roll;  // the rotations' angles; 0 where none is made
+  };
+  for (const Case& c : {Case{1, 0x1000, 9.5, 8.5, 0}, Case{1, 0x2000, 9.5, 7.5, 0}, Case{1, 0x4000, 9.5, 8.0, 2.0},
+                        Case{1, 0x8000, 9.5, 8.0, 1.5}, Case{2, 0x1000, 0.5, 7.5, 0}, Case{2, 0x2000, 0.5, 8.5, 0},
+                        Case{3, 0x4000, 0.5, 8.0, 0}, Case{0, 0x1000, 0, 0, 0}}) {
+    WriteU16(kChr + 18, c.flags);
+    log_.Clear();
+    Call(slots::CharacterPartCallback, {static_cast<uint32_t>(c.part), kMatrix});
+    const auto x = log_.Calls("MatrixRotationX"), y = log_.Calls("MatrixRotationY"), z = log_.Calls("MatrixRotationZ");
+    ASSERT_EQ(x.size(), c.pitch != 0 ? 1u : 0u) << c.part << " " << c.flags;
+    ASSERT_EQ(z.size(), c.roll != 0 ? 1u : 0u) << c.part << " " << c.flags;
+    if (c.pitch == 0) continue;
+    EXPECT_DOUBLE_EQ(x[0].f[0], c.pitch) << c.part << " " << c.flags;
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_DOUBLE_EQ(y[0].f[0], c.yaw) << c.part << " " << c.flags;
+    if (c.roll != 0) {
+      EXPECT_DOUBLE_EQ(z[0].f[0], c.roll) << c.part << " " << c.flags;
+    }
+  }
+}
+
 TEST_F(PartCallbackBench, FlinchStartsOnlyWhenNoneRuns) {
   std::vector<uint32_t> draws = {1, 0, 0, 1};  // 1 mod 3 -> 0x2000; 2 mod 3 -> nothing
   size_t next = 0;

@@ -175,6 +175,27 @@ TEST_F(RouteTest, ASearchLeavesTheMarksOfOtherGroupsAlone) {
   EXPECT_EQ(Mark(3), 1);
 }
 
+// One level of the breadth-first search over a group's members: it answers
+// whether any member stood at that level with links, and marks only unmarked
+// neighbours of the same group one level further.
+TEST_F(RouteTest, ALevelStepMarksTheGroupsNextRingAndSaysWhetherAnyStoodThere) {
+  Build(TwoGroups());
+  const uint32_t members = ReadU32(ReadU32(routes::kGroupTableWord) + 4);
+  for (int i = 0; i < 5; ++i) WriteU32(N(i) + 12, i == 0 ? 0u : 0xFFFFFFFFu);
+  EXPECT_EQ(Call(slots::ExpandRouteLevel, {members, 0, 0}).u32(), 1u);
+  EXPECT_EQ(Mark(1), 1);
+  EXPECT_EQ(Mark(2), -1);
+  EXPECT_EQ(Call(slots::ExpandRouteLevel, {members, 1, 0}).u32(), 1u);
+  EXPECT_EQ(Mark(2), 2);
+  EXPECT_EQ(Mark(0), 0);
+  EXPECT_EQ(Call(slots::ExpandRouteLevel, {members, 2, 0}).u32(), 1u);  // stood there, nothing new
+  EXPECT_EQ(Mark(3), -1);  // the other group's
+  EXPECT_EQ(Call(slots::ExpandRouteLevel, {members, 3, 0}).u32(), 0u);
+  EXPECT_EQ(Call(slots::FindRouteNode, {members, 2, 0}).u32(), N(2));
+  EXPECT_EQ(Call(slots::FindRouteNode, {members, 2, 1}).u32(), 0u);
+  EXPECT_EQ(Call(slots::FindRouteNode, {members, 3, 0}).u32(), 0u);
+}
+
 // Lists that repeat their entries thousands of times (an unended list runs
 // into its neighbours): the group link found is the first pair in list
 // order, and the check judges the network as it would the short lists.

@@ -109,6 +109,19 @@ TEST_F(ShotImpactTest, BodyHitsFillTheSevenMarkRing) {
             (std::vector<uint64_t>{7, kPos, 0xFFFFFFFF}));
 }
 
+// A shot from (4, 0, -2) whose hit lies 1 deep: P = (4, 0, -3), 5 from the
+// eye, so the impact 1 nearer is 0.8 P; both points on every axis.
+TEST_F(ShotImpactTest, TheHitPointAndTheImpactPointOnEveryAxis) {
+  WriteVec(kShot, 4, 0, -2);
+  WriteF32(kHit, 1);
+  Impact(3);
+  EXPECT_EQ(view_, (Vec{4, 0, -3}));
+  ASSERT_EQ(impact_.size(), 3u);
+  EXPECT_FLOAT_EQ(impact_[0], 3.2f);
+  EXPECT_FLOAT_EQ(impact_[1], 0.0f);
+  EXPECT_FLOAT_EQ(impact_[2], -2.4f);
+}
+
 // The held object goes through the object code's own damage routine: it
 // takes the shooting player as its source and the weapon's hit.
 TEST_F(ShotImpactTest, AHeldObjectTakesTheShotsWeaponAndSource) {

@@ -267,6 +267,52 @@ TEST_F(HeapTrackingTest, RecordsCarryLabelContextAndTag) {
   EXPECT_EQ(ReadU32(kTagLists + 16 + 4), ReadU32(first - 8));
 }
 
+// A record holds at most 64 context words and 256 label characters: the
+// copies stop at their buffers, one word or character short of the next.
+TEST_F(HeapTrackingTest, ContextAndLabelStopAtTheirBuffers) {
+  uint32_t heap = Create(tb::kHeapTrackLabel | tb::kHeapTrackContext);
+  Rec(heap).tracking_heap = tracker;
+  for (uint32_t i = 0; i < 64; ++i) WriteU32(tb::kHeapContextStack + 4 * i, 0xC0DE0000 + i);
+  WriteU32(tb::kHeapContextStack + 4 * 64, 0);
+  struct Case {
+    uint32_t label_length, kept;
+  };
+  for (const Case& c : {Case{256, 256}, Case{257, 256}, Case{300, 256}, Case{255, 255}}) {
+    SCOPED_TRACE(c.label_length);
+    WriteString(tb::kHeapLabel, std::string(c.label_length, 'q'));
+    const uint32_t in_use = Rec(tracker).in_use;
+    const uint32_t record = ReadU32(Alloc(heap, 16) - 8);
+    ASSERT_NE(record, 0u);
+    EXPECT_EQ(Rec(tracker).in_use - in_use, 53u + 256 + c.kept);
+    EXPECT_EQ(ReadU32(record + 40), record + 52);
+    EXPECT_EQ(ReadU32(record + 52 + 4 * 63), 0xC0DE003Fu);
+    EXPECT_EQ(ReadU32(record + 36), record + 52 + 256);
+    EXPECT_EQ(ReadString(record + 52 + 256), std::string(c.kept, 'q'));
+  }
+}
+
+// The trace names a record's source line when it has one: the pending line
+// goes with the first allocation only.
+TEST_F(HeapTrackingTest, TraceNamesTheSourceLineOnlyOfARecordWithALine) {
+  WriteString(tb::kHeapFormatSourceLine, "@%s:%u");
+  WriteString(tb::kHeapFormatBlock, "+%08X %08X %u");
+  WriteString(tb::kHeapTextNewline, "\n");
+  uint32_t heap = Create(tb::kHeapTrace);
+  Rec(heap).tracking_heap = tracker;
+  tb::test::LogCapture log;
+  WriteU32(tb::kHeapPendingLine, 1);
+  Alloc(heap, 24);
+  Alloc(heap, 40);
+  size_t source_lines = 0, blocks = 0;
+  for (const std::string& line : log.lines()) {
+    source_lines += line.find("Heap: @") != std::string::npos;
+    blocks += line.find("Heap: +") != std::string::npos;
+  }
+  EXPECT_EQ(blocks, 2u);
+  EXPECT_EQ(source_lines, 1u);
+  EXPECT_TRUE(log.Contains(":1"));
+}
+
 TEST_F(HeapTrackingTest, TagOutsideTheListsGivesNoList) {
   uint32_t heap = Create(tb::kHeapTagged);
   Rec(heap).tracking_heap = tracker;

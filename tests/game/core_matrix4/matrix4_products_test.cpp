@@ -143,11 +143,13 @@ TEST_F(Matrix4ProductsTest, GetScaleOfAScaledRotation) {
   r[0][3] = 100.0f;  // the fourth column is ignored
   WriteMatrix(kA, r);
   Call(tb::slots::Matrix4PreScale, {kA, kA}, {2.0, 3.0, 0.25});
+  WriteU32(kV + 12, 0xDEADBEEF);
   Call(tb::slots::Matrix4GetScale, {kA, kV});
   const auto got = ReadVec(kV);
   EXPECT_NEAR(got[0], 2.0f, 1e-6f);
   EXPECT_NEAR(got[1], 3.0f, 1e-6f);
   EXPECT_NEAR(got[2], 0.25f, 1e-6f);
+  EXPECT_EQ(ReadU32(kV + 12), 0xDEADBEEFu) << "row 3 has no scale";
 }
 
 TEST_F(Matrix4ProductsTest, GetScaleTakesRootsThroughTheScalarLayer) {

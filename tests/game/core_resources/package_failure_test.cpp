@@ -151,6 +151,37 @@ TEST_P(PackageFailureTest, FailsWithItsBitAndHandsEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(Broken, PackageFailureTest, ::testing::ValuesIn(kCases));
 
+// The header check answers which test failed first: 1 the magic, 2 the
+// signature, 3 the linked package's signature, 4 the checksum.
+class PackageHeaderTest : public PackageBench {};
+
+TEST_F(PackageHeaderTest, EachCheckAnswersItsOwnCode) {
+  constexpr uint32_t kHandle = 0x30E01000, kLinked = 0x30E01100, kHeader = 0x30E02000, kLinkedHeader = 0x30E03000;
+  const std::vector<uint8_t> good = BuildPackage(broken_base(Spec(), false)).bytes;
+  auto verify = [&](const std::vector<uint8_t>& b, uint32_t linked) {
+    rex::WriteBytes(base(), kHeader, b.data(), tb::kPackageHeaderSize);
+    tb::View<tb::PackageHandle>(base(), kHandle).header = kHeader;
+    tb::View<tb::PackageHandle>(base(), kHandle).linked = linked;
+    return Call(tb::slots::VerifyPackageHeader, {kHandle}).u32();
+  };
+  EXPECT_EQ(verify(good, 0), 0u);
+  auto magic = good;
+  magic[0] ^= 1;
+  EXPECT_EQ(verify(magic, 0), 1u);
+  auto signature = good;
+  signature[6] ^= 1;
+  ResealHeader(signature);
+  EXPECT_EQ(verify(signature, 0), 2u);
+  tb::View<tb::PackageHandle>(base(), kLinked).header = kLinkedHeader;
+  rex::WriteBytes(base(), kLinkedHeader + 20, good.data() + 4, 13);
+  EXPECT_EQ(verify(good, kLinked), 0u);
+  WriteU8(kLinkedHeader + 32, good[16] ^ 1);  // its last byte
+  EXPECT_EQ(verify(good, kLinked), 3u);
+  auto checksum = good;
+  checksum[25] ^= 1;
+  EXPECT_EQ(verify(checksum, 0), 4u);
+}
+
 class PackageOpenCloseTest : public PackageBench {};
 
 TEST_F(PackageOpenCloseTest, MissingFileReportsOpenAndIsNotClosed) {

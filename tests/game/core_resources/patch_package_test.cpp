@@ -314,6 +314,23 @@ TEST_F(PatchBench, NewHeaderBytesEndingBeforeTheOrderByteAreNotReadPastTheirEnd)
 
 // The patch file is closed before the older package is read again; a close
 // that fails ends the load with its bit, and everything goes back.
+// An image handle the pool refuses answers 1, and so does one larger than
+// the address space, which is not asked for at all: the source and the out
+// word stay as they were.
+TEST_F(PatchBench, AnImageHandleWithoutItsBlockAnswersOne) {
+  constexpr uint32_t kSource = 0x30E01000, kOut = 0x30E01800;
+  rex::WriteBytes(base(), kSource + offsetof(tb::PackageHandle, name_bytes), "new.pkg", 8);
+  WriteU32(kOut, 0xABCD);
+  const uint32_t allocations = Allocations();
+  EXPECT_EQ(Call(tb::slots::CreateImageHandle, {kSource, 0xFFFFFF80u, kSource, kOut}).u32(), 1u);
+  EXPECT_EQ(Allocations(), allocations);
+  FailAllocationsFrom(allocations + 1);
+  EXPECT_EQ(Call(tb::slots::CreateImageHandle, {kSource, 100, kSource, kOut}).u32(), 1u);
+  EXPECT_EQ(Allocations(), allocations + 1);
+  EXPECT_EQ(tb::View<tb::PackageHandle>(base(), kSource).status, 0u);
+  EXPECT_EQ(ReadU32(kOut), 0xABCDu);
+}
+
 TEST_F(PatchBench, AFailedCloseOfThePatchFileFailsTheLoad) {
   UseHook();
   Pair p = MakePair(true);

@@ -127,13 +127,15 @@ TEST_F(VectorTest, ElementWiseRoutines) {
        [&](float x, float y) { return std::fmaf(x, s, -y); }},
   };
   for (const Case& c : cases) {
-    Write(kA, a);
-    Write(kB, b);
-    Write(kOut, {9, 9, 9, 9});
+    // A fifth word in each input, so a routine that reads one element too
+    // many would write a value that is not the 9 left in its place.
+    Write(kA, {a[0], a[1], a[2], a[3], 5});
+    Write(kB, {b[0], b[1], b[2], b[3], 6});
+    Write(kOut, {9, 9, 9, 9, 9});
     Call(c.slot, {c.ints[0], c.ints[1], c.ints[2], c.ints[3]}, {s});
-    Floats expected(4, 9.0f);
+    Floats expected(5, 9.0f);
     for (size_t k = 0; k < c.count; ++k) expected[k] = c.expected(a[k], b[k]);
-    EXPECT_EQ(BitsOf(Read(kOut, 4)), BitsOf(expected)) << c.name;
+    EXPECT_EQ(BitsOf(Read(kOut, 5)), BitsOf(expected)) << c.name;
   }
   // The fused forms round once: 1 + 2^-23 times (1 - 2^-24) plus 2^-24 is
   // 1 + 2^-23 exactly, where a rounded product gives 1 + 2^-22.
@@ -248,6 +250,19 @@ TEST_F(VectorTest, Vec2AndVec4NormaliseUseTheReciprocalRootAndHaveNoGuard) {
   Write(kA, {1, 1, 1, 1});
   Call(tb::slots::Vec4Normalise, {kA, kA});
   EXPECT_EQ(Read(kA, 4), (Floats{0.5f, 0.5f, 0.5f, 0.5f}));
+
+  // Only the vector's own elements are written: the word after it keeps its
+  // pattern although the source's next word would scale to a number.
+  struct Width {
+    const rex::GuestFunctionSlot& slot;
+    size_t count;
+  };
+  for (const Width& w : {Width{tb::slots::Vec2Normalise, 2}, Width{tb::slots::Vec4Normalise, 4}}) {
+    Write(kA, {2, 2, 2, 2, 8});
+    WriteU32(kOut + 4 * w.count, 0xDEADBEEF);
+    Call(w.slot, {kA, kOut});
+    EXPECT_EQ(ReadU32(kOut + 4 * w.count), 0xDEADBEEFu) << w.slot.name();
+  }
 
   Write(kA, {0, 0, 0, 0});
   Call(tb::slots::Vec2Normalise, {kA, kOut});

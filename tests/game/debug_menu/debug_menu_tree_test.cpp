@@ -261,6 +261,8 @@ TEST_F(DebugMenuTreeTest, APoolThatRunsDryAtAnyBlockLeavesASoundTree) {
     Call(s::DebugMenuBuild);
     for (uint32_t a = 0; a < 0x200; a += 4) ASSERT_EQ(ReadU32(a), 0u) << "written through no block at " << a;
     EXPECT_EQ(Current(), Root());
+    // No root block, no menu; otherwise the root is the pool's first block.
+    EXPECT_EQ(Root(), k == 0 ? 0u : kPool);
     if (Root() == 0) continue;
     // Every page reached from the root: a list whose links agree, of
     // known kinds, its cursor one of its items or 0 when empty.

@@ -135,6 +135,27 @@ TEST_F(MusicTest, MusicSlotPlaysItsCueStopsTheOneBeforeAndAMissingTrackStartsNot
   EXPECT_EQ(ReadU32(kMusicSlotSounds), 0u);
 }
 
+// Each of the three music slots stops its own sound, the last one's included,
+// when it is stopped and when it plays its next cue.
+TEST_F(MusicTest, EachSlotStopsItsOwnSound) {
+  MusicFiles({ConstantWave(100, 48000)}, {11, 12});
+  Call(slots::AudioInit);
+  Call(slots::PlayMusicCue, {1, 11});
+  Call(slots::PlayMusicCue, {2, 12});
+  const uint32_t one = ReadU32(kMusicSlotSounds + 4), two = ReadU32(kMusicSlotSounds + 8);
+  ASSERT_NE(one, 0u);
+  ASSERT_NE(two, 0u);
+  Call(slots::AudioFrameUpdate);
+  const uint32_t playing = Call(slots::GetSoundState, {one}).u32();
+  ASSERT_NE(playing, 2u);
+  Call(slots::StopMusicSlot, {2});
+  EXPECT_EQ(Call(slots::GetSoundState, {two}).u32(), 2u);  // stopping
+  EXPECT_EQ(Call(slots::GetSoundState, {one}).u32(), playing);
+  Call(slots::PlayMusicCue, {1, 12});
+  EXPECT_EQ(Call(slots::GetSoundState, {one}).u32(), 2u);
+  EXPECT_NE(ReadU32(kMusicSlotSounds + 4), one);
+}
+
 // A track whose number has no cue in the bank takes no sound slot, so the
 // slot's stop later touches no other sound.
 TEST_F(MusicTest, ATrackWithoutACueTakesNoSoundSlot) {

@@ -155,6 +155,9 @@ TEST_F(PointSoundsTest, HandlesAreTakenInOrderAndFourBusyOnesSilenceTheCall) {
 }
 
 TEST_F(PointSoundsTest, SetsThatAreEmptyOrAbsentGiveNoSecondSound) {
+  // Set 4's entry is 0: nothing is read there, whatever a record at address 0 would hold.
+  WriteU32(0, kSetIds);
+  WriteU16(8, 2);
   for (int32_t set : {-1, 4}) {
     sounds_->calls.clear();
     for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);

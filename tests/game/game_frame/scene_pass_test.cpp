@@ -232,6 +232,33 @@ TEST_F(ScenePassTest, SwitchesAndConditionsOfThePlayerLoops) {
   EXPECT_EQ(CountOf("UpdateActiveThings"), 2u);
 }
 
+// With the all-ammunition modifier on, each frame tops the ammunition up,
+// except while the first hand holds the item that keeps its own and is busy.
+TEST_F(ScenePassTest, AllAmmunitionIsGivenUnlessTheFirstHandKeepsItsOwn) {
+  AddPlayer(kPlayerA, 320, 240, 0, 0);
+  auto& modifier = Double(tb::slots::IsModifierActiveForCurrentPlayer,
+                          [this](PPCContext& c, uint8_t*) { c.r3.u64 = modifier_; });
+  auto& hand = Double(tb::slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = hand_item_; });
+  struct Case {
+    uint32_t modifier, hand, state;
+    size_t given;
+  };
+  for (const Case& c : {Case{1, tb::kAmmoKeepingHandItem, 0, 1}, Case{1, tb::kAmmoKeepingHandItem, 5, 0},
+                        Case{1, tb::kAmmoKeepingHandItem + 1, 5, 1}, Case{0, 0, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.modifier << " " << c.hand << " " << c.state);
+    modifier_ = c.modifier;
+    hand_item_ = c.hand;
+    WriteU32(kPlayerA + tb::kPlayerHeldItemState, c.state);
+    names_.clear();
+    ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
+    EXPECT_EQ(CountOf("GiveAllAmmo"), c.given);
+    EXPECT_EQ(modifier.last().r[0], tb::kAllAmmoModifier);
+    if (c.modifier) {
+      EXPECT_EQ(hand.last().r[0], 0u);
+    }
+  }
+}
+
 TEST_F(ScenePassTest, TheFlyCameraViewIsBuiltFromItsImageRecords) {
   AddPlayer(kPlayerA, 320, 240, 0, 0);
   view_switch_ = 0;

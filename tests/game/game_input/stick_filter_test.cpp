@@ -99,6 +99,10 @@ TEST_F(StickFilterTest, TheFinestStepPicksTheRestWindowAndTheDeadBand) {
       {"fine steps: 7001 is outside", 400, 7001, 400, false, 1000, 3},
       {"middle steps: window 11000", 500, 11000, 500, true, 0, 3},
       {"middle steps: 11001 is outside", 500, 11001, 500, false, 0, 3},
+      {"449 is the coarsest fine step", 449, 7001, 449, false, 1000, 3},
+      {"450 is a middle step", 450, 7001, 450, true, 0, 3},
+      {"549 is the coarsest middle step", 549, 11001, 549, false, 0, 3},
+      {"550 is a coarse step", 550, 11001, 550, true, 0, 3},
       {"a stick that never moved: window 15000", 0, 15000, 15000, true, 0, 3},
       {"a stick that never moved: 15001 is outside", 0, 15001, 15001, false, 0, 2},
   };

@@ -237,6 +237,7 @@ TEST_F(PadBlockTest, StickLerpStepsTheLowByteOfTheAxis) {
       {60.0f, 10, -10, -10},
       {std::numeric_limits<float>::quiet_NaN(), 0, 120, 60},  // 0x80000000: low byte 0
       {3e9f, 0, 120, 59},                                     // 0x7FFFFFFF: low byte -1
+      {-3e9f, 0, 120, 60},                                    // 0x80000000 again
   };
   for (const auto& c : cases) {
     Block().left_x[1] = c.axis;

@@ -179,7 +179,7 @@ TEST_F(PadPathTest, TheInputStepsValuesArriveInThePadControlsParameters) {
 }
 
 TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
-  enum Input { kNone, kFull, kSticks, kZeroInput, kDebugView };
+  enum Input { kNone, kFull, kSticks, kZeroInput, kDebugView, kStillDebugView };
   const struct {
     int32_t mode, sub;
     uint32_t network;
@@ -193,7 +193,8 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
       {2, 2, 1, 1, true, kZeroInput, true},   {2, 2, 1, -1, false, kZeroInput, true},
       {2, 2, 0, 1, true, kFull, true},  // the body's flag counts in the network path only
       {2, 2, 0, -1, false, kZeroInput, true}, {2, 7, 0, -1, false, kZeroInput, true},
-      {0, 2, 0, 3, false, kDebugView, false}, {1, 2, 1, 1, false, kNone, false},
+      {0, 2, 0, 3, false, kDebugView, false}, {0, 2, 0, -1, false, kStillDebugView, false},
+      {1, 2, 1, 1, false, kNone, false},
       {-1, 2, 0, 1, false, kNone, false},
   };
   for (const auto& c : cases) {
@@ -208,7 +209,7 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
     const size_t updates = update->count(), views = debug_view->count(), pauses = pause->count();
     Step();
     EXPECT_EQ(pause->count() - pauses, c.pause_menu ? 1u : 0u);
-    EXPECT_EQ(debug_view->count() - views, c.input == kDebugView ? 1u : 0u);
+    EXPECT_EQ(debug_view->count() - views, c.input == kDebugView || c.input == kStillDebugView ? 1u : 0u);
     const bool updated = c.input == kFull || c.input == kSticks || c.input == kZeroInput;
     ASSERT_EQ(update->count() - updates, updated ? 1u : 0u);
     const auto& u = update->last();
@@ -231,12 +232,29 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
         EXPECT_EQ(debug_view->last().f[1], 20 + p);
         EXPECT_EQ(uint32_t(debug_view->last().r[2]), 0x8000u | c.pad);
         break;
+      case kStillDebugView:  // no pad: no sticks and no buttons
+        EXPECT_EQ(debug_view->last().f[0], kZero);
+        EXPECT_EQ(debug_view->last().f[1], kZero);
+        EXPECT_EQ(uint32_t(debug_view->last().r[2]), 0u);
+        break;
       case kNone:
         break;
     }
   }
   EXPECT_EQ(uint32_t(combo->last().r[0]), player);
   EXPECT_EQ(uint32_t(user->last().r[0]), player);
+}
+
+// A body without a flag record takes its input in the network path, whatever
+// lies at guest address 0.
+TEST_F(PlayerInputStepTest, ABodyWithoutAFlagRecordTakesItsInput) {
+  network = 1;
+  WriteU32(kBody + 8, 0);
+  WriteU32(20, 0x20000000);
+  Step();
+  ASSERT_EQ(update->count(), 1u);
+  EXPECT_EQ(uint32_t(update->last().r[2]), 0x8001u);
+  EXPECT_EQ(update->last().f[0], 41.0);
 }
 
 TEST_F(PlayerInputStepTest, NetworkPathPlacesRemotePlayers) {

@@ -66,6 +66,8 @@ const Step kSteps[] = {
      {0, -2, 6, 0, 4, 4, 5, 3}, 5.995f, 0.2f},
     {"speeding up towards a peak below top speed",
      {0, 0, 10, 0, 2, 2, 10, 1}, 1, 2},
+    {"the same from a start off the origin",
+     {2, 0, 12, 0, 2, 2, 10, 1}, 3, 2},
     {"reaches top speed and cruises within the step",
      {0, 0, 100, 0, 2, 2, 4, 3}, 8, 4},
     {"cruises to the braking point, then brakes for the rest of the step",
@@ -111,6 +113,10 @@ TEST_F(MotionProfileTest, NoTimeLeavesPositionAndVelocityAlone) {
     Run({3, 4, 10, 0, 2, 2, 5, t});
     EXPECT_EQ(ReadF32(kPosition), 3.0f) << t;
     EXPECT_EQ(ReadF32(kVelocity), 4.0f) << t;
+    // Inside both tolerances too: no snap to the target without time.
+    Run({9.995f, 0.505f, 10, 0.5f, 2, 2, 5, t});
+    EXPECT_EQ(ReadF32(kPosition), 9.995f) << t;
+    EXPECT_EQ(ReadF32(kVelocity), 0.505f) << t;
   }
 }
 

@@ -89,6 +89,15 @@ TEST_F(SinCosTest, NaNGivesNaNAndHugeAnglesSaturateTheTurnCount) {
   // Past the range of a word the count of turns stops; the sanitizer build
   // checks the conversion is defined.
   for (double a : {1e30, -1e30}) SinCos(a);
+  // A count of exactly 2^31 turns is past the range too: it stops at the
+  // highest word, 2^31 - 1, and leaves about half a turn.
+  const double two_pi = ReadF32(tb::kFullTurnRadians);
+  const double a = 2147483648.0 * two_pi - std::numbers::pi;
+  const double rest = a - 2147483647.0 * two_pi;
+  ASSERT_NEAR(rest, std::numbers::pi, 1e-5);
+  auto [s_bound, c_bound] = SinCos(a);
+  EXPECT_NEAR(s_bound, std::sin(rest), 1e-5);
+  EXPECT_NEAR(c_bound, std::cos(rest), 1e-5);
 }
 
 }  // namespace

@@ -654,9 +654,11 @@ TEST_F(HeldItemDrawTest, FlashPointScaleAndSprites) {
     EXPECT_EQ(IsIdentity(Mat(3)), !c.flash);
     EXPECT_EQ(draws_, c.flash ? 8u : 2u);  // s, the roll, then a roll per sprite
     if (c.flash) {
-      // A sprite sits at its node's offset under F: node 2 (2, 1, -1).
-      EXPECT_FLOAT_EQ(ReadF32(Mat(2) + 48), ReadF32(Mat(1) + 48) + 2.0f * ReadF32(Mat(1)) + ReadF32(Mat(1) + 16) -
-                                                ReadF32(Mat(1) + 32));
+      // A sprite sits at its node's offset under F: node 2 (2, 1, -1), on each axis.
+      for (uint32_t a = 0; a < 3; ++a)
+        EXPECT_FLOAT_EQ(ReadF32(Mat(2) + 48 + 4 * a), ReadF32(Mat(1) + 48 + 4 * a) + 2.0f * ReadF32(Mat(1) + 4 * a) +
+                                                          ReadF32(Mat(1) + 16 + 4 * a) - ReadF32(Mat(1) + 32 + 4 * a))
+            << a;
       ASSERT_GE(aim_args_.size(), 3u);
       const std::vector<float>& sprite = aim_args_[aim_args_.size() - 2];
       EXPECT_FLOAT_EQ(sprite[0], 0.25f * 3.0f);  // its roll: the draw after the flash's

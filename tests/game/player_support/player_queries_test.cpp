@@ -258,6 +258,72 @@ TEST_F(PlayerQueriesTest, CollisionShapeOnlyForAPresentCollidablePlayer) {
   EXPECT_EQ(shape(), 0u);
 }
 
+// With the real player look-up: each of the four players' bodies gives that
+// player's own outline and heights, the last player's included, and a body no
+// player owns gives none.
+TEST_F(PlayerQueriesTest, EachPlayersBodyGivesThatPlayersShapeAndSwitch) {
+  constexpr uint32_t kOutline = 0x40150000, kCount = kOutline + 4, kTop = kOutline + 8, kBottom = kOutline + 12;
+  constexpr uint32_t kPlayers = 0x40200000, kBodies = 0x40300000, kStray = kBodies + 0x400;
+  WriteF32(0x82000B88, 0.5f);
+  auto record = [](uint32_t i) { return kPlayers + 0x4000 * i; };
+  for (uint32_t i = 0; i < 4; ++i) {
+    PlayerRecordBuilder(base(), record(i)).Slot(i).Body(kBodies + 0x100 * i);
+    RecordWords w{base(), record(i)};
+    w.u(432, 1);
+    w.f(372, 10.0f * static_cast<float>(i + 1));
+    w.f(396, 1.0f);
+    w.f(420, 2.0f);
+    w.f(8252, static_cast<float>(i));
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    WriteU32(kOutline, 0);
+    WriteU32(kCount, 0);
+    ASSERT_FALSE(Call(slots::PlayerCollisionShape, {kBodies + 0x100 * i, kOutline, kCount, kTop, kBottom}).stopped);
+    EXPECT_EQ(ReadU32(kCount), 4u) << i;
+    EXPECT_EQ(ReadU32(kOutline), record(i) + 436) << i;
+    EXPECT_FLOAT_EQ(ReadF32(kBottom), 10.0f * static_cast<float>(i + 1)) << i;
+    EXPECT_FLOAT_EQ(ReadF32(kTop), 0.5f + 10.0f * static_cast<float>(i + 1) + 3.0f + static_cast<float>(i)) << i;
+  }
+  WriteU32(kCount, 7);
+  ASSERT_FALSE(Call(slots::PlayerCollisionShape, {kStray, kOutline, kCount, kTop, kBottom}).stopped);
+  EXPECT_EQ(ReadU32(kCount), 0u);
+
+  ASSERT_FALSE(Call(slots::SetPlayerPositionEnabled, {kBodies + 0x300, 0}).stopped);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU32(record(i) + 432), i == 3 ? 0u : 1u) << i;
+  ASSERT_FALSE(Call(slots::SetPlayerPositionEnabled, {kStray, 0}).stopped);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadU32(record(i) + 432), 1u) << i;
+}
+
+// A look-up answering past the four players names no record: no shape, and
+// nothing is read from the word past the player table or from address 0 up.
+TEST_F(PlayerQueriesTest, APlayerIndexPastTheTableGivesNoShapeAndChangesNothing) {
+  constexpr uint32_t kOutline = 0x40150000, kCount = kOutline + 4, kTop = kOutline + 8, kBottom = kOutline + 12;
+  PlayerRecordBuilder(base(), kOther).Slot(3);
+  RecordWords{base(), kOther}.u(432, 1);
+  WriteU32(kPlayerRecords + 16, kRecord);  // the word past the table
+  for (uint32_t low : {0u, 1u}) WriteU8(low + 432 + 3, 1);  // what records at 0 or 1 would answer
+  words().u(432, 1);
+  int32_t index = 3;
+  Double(slots::FindPlayerIndexByObject, [&](PPCContext& c, uint8_t*) {
+    c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(index));
+  });
+  Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+  WriteU32(kCount, 0);
+  ASSERT_FALSE(Call(slots::PlayerCollisionShape, {kBody, kOutline, kCount, kTop, kBottom}).stopped);
+  EXPECT_EQ(ReadU32(kCount), 4u);
+  EXPECT_EQ(ReadU32(kOutline), kOther + 436);
+  index = 4;
+  WriteU32(kOutline, 0xAAAA);
+  ASSERT_FALSE(Call(slots::PlayerCollisionShape, {kBody, kOutline, kCount, kTop, kBottom}).stopped);
+  EXPECT_EQ(ReadU32(kCount), 0u);
+  EXPECT_EQ(ReadU32(kOutline), 0xAAAAu);
+  ASSERT_FALSE(Call(slots::SetPlayerPositionEnabled, {kBody, 0}).stopped);
+  EXPECT_EQ(words().u(432), 1u);
+  index = 3;
+  ASSERT_FALSE(Call(slots::SetPlayerPositionEnabled, {kBody, 0}).stopped);
+  EXPECT_EQ(ReadU32(kOther + 432), 0u);
+}
+
 TEST_F(PlayerQueriesTest, SmallAccessorsOfTheCurrentPlayer) {
   WriteU32(kAltControlRecord, 0x40170000);
   for (uint32_t mode : {0u, 1u, 2u}) {

@@ -18,7 +18,9 @@
 #include "render_text/text_bank.h"
 #include "game_hooks/game_hooks.h"
 #include "game_pools/pools.h"
+#include "game_setup/game_setup.h"
 #include "players/local_players.h"
+#include "players/user_presence.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/request_records.h"
@@ -115,6 +117,36 @@ TEST_F(SlotServicesTest, ASignedInUserGetsTheirNameIdAndAProfileRequest) {
   EXPECT_EQ(tb::SlotAt(base(), slot).user_index, tb::kNoUser);
 }
 
+// The set-up walks the eight slots of the table only: a slot address in the
+// word after it (the defaults' first word) is left alone.
+TEST_F(SlotServicesTest, TheSetUpTakesTheEightSlotsOfTheTableOnly) {
+  constexpr uint32_t kStray = 0x50F00000;
+  rex::FillBytes(base(), kStray, 0xCD, sizeof(PlayerSlot));
+  const uint32_t word = ReadU32(tb::kPlayerSlots + 32);
+  WriteU32(tb::kPlayerSlots + 32, kStray);
+  ASSERT_FALSE(Call(tb::slots::InitPlayerSlots).stopped);
+  uint32_t changed = 0;
+  for (uint32_t i = 0; i < sizeof(PlayerSlot); ++i) changed += ReadU8(kStray + i) != 0xCD;
+  EXPECT_EQ(changed, 0u);
+  WriteU32(tb::kPlayerSlots + 32, word);
+}
+
+// A user set up anew sends each of its nine context values again: all of its
+// own entries are forced and no other user's, the last user's included, and
+// the slot table after the entries stays as it was.
+TEST_F(SlotServicesTest, AUserSetUpAnewForcesItsOwnNineContextValues) {
+  for (uint32_t user : {1u, 3u}) {
+    rex::FillBytes(base(), tb::kUserContexts, 0, tb::kUserContextSize * 9 * 4);
+    std::vector<uint32_t> slots;
+    for (uint32_t i = 0; i < 8; ++i) slots.push_back(SlotAddress(i));
+    us::SetUser(user, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+    ASSERT_EQ(Identities(user), 1u) << user;
+    for (uint32_t u = 0; u < 4; ++u)
+      for (uint32_t k = 0; k < 9; ++k) EXPECT_EQ(tb::ContextEntry(base(), u, k).force, u == user) << u << " " << k;
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(SlotAddress(i), slots[i]) << i;
+  }
+}
+
 TEST_F(SlotServicesTest, OnlineStatusNeedsTheUserTheLinkAndTheService) {
   const uint32_t a = SlotAddress(0);
   auto online = [&] { return Call(tb::slots::IsPlayerSlotOnline, {a}).u32(); };
@@ -131,6 +163,10 @@ TEST_F(SlotServicesTest, OnlineStatusNeedsTheUserTheLinkAndTheService) {
   EXPECT_EQ(online(), 0u);
   EXPECT_EQ(Call(tb::slots::PlayerSlotOnlineFlag).u32(), 0u);
   Online();
+  Slot(0).user_index = 3;  // the last user, by its own sign-in word
+  EXPECT_EQ(online(), 0u);
+  WriteU32(tb::kUserSigninState + 12, 2);
+  EXPECT_EQ(online(), 1u);
   Slot(0).user_index = tb::kNoUser;  // the unsigned test refuses no user
   EXPECT_EQ(online(), 0u);
 }
@@ -507,6 +543,7 @@ TEST_F(NotificationPollTest, StatusNotificationsSetTheirWordsAndFlags) {
   // Friends changes mark only online users' slots, and only while the service is up.
   for (uint32_t i = 0; i < 8; ++i) Slot(i).friends_refresh = 0;
   WriteU32(tb::kUserSigninState + 4, 2);
+  WriteU32(tb::kUserSigninState + 12, 2);
   us::PostNotification(0x2000001, 7);
   us::PostNotification(0x4000002, 0);
   Poll();
@@ -515,6 +552,7 @@ TEST_F(NotificationPollTest, StatusNotificationsSetTheirWordsAndFlags) {
   us::PostNotification(0x4000003, 0);
   Poll();
   EXPECT_EQ(Slot(1).friends_refresh, 1);
+  EXPECT_EQ(Slot(3).friends_refresh, 1);  // the last user
   EXPECT_EQ(Slot(0).friends_refresh, 0);
   // A storage change marks the slots that keep a profile.
   Slot(3).keeps_profile = 1;
@@ -636,6 +674,34 @@ TEST_F(NotificationPollTest, SignInSetsTheSlotUpAndSignOutReleasesIt) {
   Poll();
   EXPECT_EQ(ReadU32(tb::kUserSigninState + 8), 2u);
   EXPECT_EQ(ReadU8(tb::kForceSigninCheck), 0);
+}
+
+// A user whose sign-in changes has its network player object marked gone (so
+// it announces itself again) and the front end told; the last user's own
+// object, found by its user word, both when it signs in and when it leaves.
+TEST_F(NotificationPollTest, ASignInChangeMarksTheUsersOwnPlayerObjectGone) {
+  constexpr uint32_t kObject = 0x50800000;
+  auto& player = tb::View<tb::NetPlayer>(base(), kObject);
+  std::vector<uint32_t> asked;
+  Double(tb::slots::NetObjectFindByUserWord, [&](tb::PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = c.r3.u32 == 3 ? kObject : 0;
+  });
+  us::SetUser(3, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  Poll();
+  EXPECT_EQ(asked, (std::vector<uint32_t>{3}));
+  EXPECT_EQ(player.user_gone, 1);
+  EXPECT_EQ(ReadU8(tb::kNetStatusFlags), 1);
+  player.user_gone = 0;
+  WriteU8(tb::kNetStatusFlags, 0);
+  const uint32_t slot = Call(tb::slots::FindPlayerSlot, {3}).u32();
+  ASSERT_NE(slot, 0u);
+  ASSERT_EQ(tb::SlotAt(base(), slot).keeps_profile, 1);
+  us::SetUser(3, {});
+  Poll();
+  EXPECT_EQ(asked.back(), 3u);
+  EXPECT_EQ(player.user_gone, 1);
+  EXPECT_EQ(ReadU8(tb::kNetStatusFlags), 1);
 }
 
 // An online sign-in tells this machine's player objects whose user and id

@@ -41,6 +41,16 @@ TEST_F(PresentPlayersTest, SelectionRefusesAnAbsentOrOutOfRangePlayer) {
   }
   Call(slots::SelectCurrentPlayer, {1});
   EXPECT_EQ(ReadU32(kControlPlayerIndex), 1u);
+  // The last of the four is taken once present; the word after the table
+  // names no player, whatever it holds.
+  Player(2);
+  Player(3);
+  WriteU32(kPlayerRecords + 16, RecordAddress(0));
+  Call(slots::SelectCurrentPlayer, {4});
+  EXPECT_EQ(ReadU32(kControlPlayerIndex), 1u);
+  Call(slots::SelectCurrentPlayer, {3});
+  EXPECT_EQ(ReadU32(kControlPlayerIndex), 3u);
+  EXPECT_EQ(ReadU32(kCurrentPlayerWord), RecordAddress(3));
 }
 
 TEST_F(PresentPlayersTest, ViewportSettersKeepTheLow16Bits) {
@@ -73,6 +83,11 @@ TEST_F(PresentPlayersTest, FindPlayerByBodyLooksOnlyBelowThePlayerCount) {
   Player(1).Body(0x40200100);
   EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200100}).s32(), 1);
   EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200200}).s32(), -1);
+  Player(3).Body(0x40200300);  // three present: indexes 0 to 2 only are looked at
+  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200300}).s32(), -1);
+  Player(2).Body(0x40200200);  // four players: the last one's body is found
+  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200300}).s32(), 3);
+  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200200}).s32(), 2);
 }
 
 }  // namespace

@@ -80,6 +80,19 @@ TEST_F(SaveContentTest, OnlyTheFirstFiveContentsAreSeen) {
   EXPECT_EQ(Find(), 1u);
 }
 
+// An enumeration that fails after its enumerator was made finds nothing,
+// also where an earlier look left a matching item in the same place.
+TEST_F(SaveContentTest, AFailedEnumerationFindsNothingFromAnEarlierLook) {
+  Contents({"SAVEGAME"});
+  ASSERT_EQ(Find(), 1u);
+  ASSERT_EQ(Enumerate(0), 1u);
+  Double(tb::slots::__imp__XamEnumerate, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x12; });
+  EXPECT_EQ(Find(), 0u);
+  EXPECT_EQ(tb::SlotAt(base(), kSlot).device_id, 0u);
+  EXPECT_EQ(Enumerate(0), 0u);
+  EXPECT_EQ(ReadString(kName), "");
+}
+
 TEST_F(SaveContentTest, NothingIsFoundForASignedOutUser) {
   Contents({"SAVEGAME"});
   us::SetUser(0, {});

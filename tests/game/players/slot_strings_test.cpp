@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game_pools/pools.h"
 #include "players/slot_strings.h"
@@ -18,7 +20,7 @@ class SlotStringTest : public tb::test::GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    Double(tb::slots::PoolAllocRaw, [this](tb::PPCContext& c, uint8_t*) {
+    alloc_ = &Double(tb::slots::PoolAllocRaw, [this](tb::PPCContext& c, uint8_t*) {
       const uint32_t size = c.r3.u32;
       c.r3.u64 = next_;
       next_ += (size + 15) & ~15u;
@@ -41,6 +43,7 @@ class SlotStringTest : public tb::test::GuestBench {
   bool PoolOwns(uint32_t pool, uint32_t address) { return Call(tb::slots::SlotListOwns, {pool, address}).u32() != 0; }
 
   uint32_t next_ = kHeap;
+  tb::test::CallRecorder* alloc_ = nullptr;
 };
 
 TEST_F(SlotStringTest, TextsTakeTheBlockOfTheirSizeClass) {
@@ -76,6 +79,14 @@ TEST_F(SlotStringTest, ThePoolsHoldTheirClassesBlockCounts) {
     EXPECT_EQ(pool.block_size, p.size) << p.size;
     EXPECT_EQ(pool.block_count, p.count) << p.size;
   }
+  // Every class past the smallest takes its blocks whole from the main pool.
+  std::vector<uint32_t> sizes;
+  for (const auto& call : alloc_->calls) {
+    EXPECT_EQ(call.r[1], 0u) << call.r[0];
+    sizes.push_back(static_cast<uint32_t>(call.r[0]));
+  }
+  for (size_t i = 1; i < std::size(pools); ++i)
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), pools[i].size * pools[i].count), sizes.end()) << pools[i].size;
 }
 
 // A copy assignment owns its block whatever the caller left in the borrow register.
@@ -156,6 +167,24 @@ TEST_F(SlotStringTest, ReserveWithKeepCutsToTheShorterLength) {
   EXPECT_EQ(Str().length, 0);
   EXPECT_EQ(ReadWide(Str().chars), u"");
   EXPECT_EQ(Call(tb::slots::StringReserve, {kString, static_cast<uint64_t>(-1), 0}).u32(), 0u);
+}
+
+// A reserve that finds no block keeps the string's own block and capacity, so
+// a later reserve that fits reuses that block.
+TEST_F(SlotStringTest, AReserveWithoutABlockKeepsTheStringsBlockAndCapacity) {
+  Assign(u"short");  // capacity 16
+  const uint32_t block = Str().chars;
+  EXPECT_EQ(Call(tb::slots::StringReserve, {kString, 2000, 1}).u32(), 0u);  // past the largest block
+  EXPECT_EQ(Str().chars, block);
+  EXPECT_EQ(Str().capacity, 16);
+  EXPECT_EQ(ReadWide(block), u"short");
+  EXPECT_EQ(Call(tb::slots::StringReserve, {kString, 4, 1}).u32(), 1u);  // the same capacity: kept as it is
+  EXPECT_EQ(Str().chars, block);
+  EXPECT_EQ(ReadWide(block), u"short");
+  EXPECT_EQ(Call(tb::slots::StringReserve, {kString, 2000, 0}).u32(), 0u);
+  EXPECT_EQ(Str().capacity, 16);
+  EXPECT_EQ(Str().length, 0);
+  EXPECT_EQ(ReadWide(block), u"");
 }
 
 TEST_F(SlotStringTest, NarrowTextsWidenWithTheirSign) {

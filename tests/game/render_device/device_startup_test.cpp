@@ -73,6 +73,11 @@ TEST_F(DeviceStartupTest, ParameterVariantsGiveTheirPresentWords) {
       {0, 0, 0, 1, 3, 1, 0, 0, 0, 0x80000000u, 3},
       {0, 0, 3, 0, 4, 1, 0, 0, 0, 4, 0},
       {0, 0, 5, 0, 0, 1, 0, 0, 0, 0, 0},
+      // Each selector's interval: 0 without the immediate byte, 2, and 8 for
+      // the last one.
+      {0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1},
+      {0, 0, 2, 0, 1, 1, 0, 0, 0, 2, 1},
+      {0, 0, 4, 0, 1, 1, 0, 0, 0, 8, 1},
   };
   for (const Case& c : cases) {
     d3d::ResetStandIn();
@@ -125,6 +130,11 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
     const auto layout = d3d::ReadTextureLayout(base(), texture);
     EXPECT_EQ(layout.width, 1280u);
     EXPECT_EQ(layout.height, 720u);
+    // The screen's size, one level, no usage, the front buffer's format,
+    // pool 0, type 3.
+    const auto made = Calls("D3DDevice_CreateTexture")[i];
+    EXPECT_EQ(std::vector<uint32_t>(std::begin(made.r), std::end(made.r)),
+              (std::vector<uint32_t>{1280, 720, 1, 1, 0, Present(64), 0, 3}));
   }
   const std::vector<std::string> order = {
       "D3DDevice_SetRenderTargetThunk", "D3DDevice_SetRenderTarget",

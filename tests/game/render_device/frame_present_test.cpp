@@ -45,10 +45,12 @@ TEST_F(FramePresentTest, PlainModeClearsTheViewportAndPresents) {
   Call(slots::EndTiledFrame, {0});
   EXPECT_TRUE(d3d::CallLog().empty());
   WriteU32(0x83093424, 0x80FF0000);
+  for (uint32_t i = 0; i < 6; ++i) WriteF32(device + d3d::kViewport + 4 * i, 7.0f);
   Call(slots::ClearViewport);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"D3DDevice_SetViewport", "D3DDevice_Clear"}));
-  EXPECT_EQ(ReadF32(device + d3d::kViewport + 8), 1280.0f);
-  EXPECT_EQ(ReadF32(device + d3d::kViewport + 20), 1.0f);
+  // The whole screen from its corner, depth 0 to 1.
+  const float viewport[6] = {0, 0, 1280, 720, 0, 1};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReadF32(device + d3d::kViewport + 4 * i), viewport[i]) << i;
   const auto clear = Calls("D3DDevice_Clear").at(0);
   EXPECT_EQ(clear.r[0], device);
   EXPECT_EQ(clear.r[1], 0u);

@@ -71,7 +71,12 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
   rex::FillBytes(base(), kDest, 0x55, 16);
   Call(slots::FillTexelsSolid, {kDest, 0x1A200155, 2, 2, 8, 1});
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 0, 2, 8, 1});
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 2, 0, 8, 1});
   EXPECT_EQ(ReadU32(kDest), 0x55555555u);
+  // One unit of one row is the least that is written.
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 1, 1, 8, 1});
+  EXPECT_EQ(Bytes(kDest, 8), (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0xFF, 0x55, 0x55, 0x55, 0x55}));
+  EXPECT_EQ(ReadU32(kDest + 8), 0x55555555u);
 }
 
 TEST_F(TextureLevelsTest, LevelPitchRoundsToWholeBlocksOf32) {

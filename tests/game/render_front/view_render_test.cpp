@@ -2,6 +2,7 @@
 #include "players/option_bits.h"
 #include "players/player_options.h"
 #include "render_immediate/render_immediate.h"
+#include "rex/thread.h"
 #include "scene/scene.h"
 
 namespace {
@@ -91,10 +92,15 @@ TEST_F(ViewRenderTest, ProjectPointGoesThroughBothMatricesToPixels) {
   WriteF32(kPoint, 0.5f);
   WriteF32(kPoint + 4, 0.25f);
   WriteF32(kPoint + 8, 5.0f);
+  // The caller's stack words start at its stack pointer: the routine's
+  // matrices and vector stay below it.
+  const uint32_t caller_stack = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t i = 0; i < 16; i += 4) WriteU32(caller_stack + i, 0x5A5A5A5A);
   const auto result = Call(slots::ProjectPointToScreen, {kA, kB, kPoint, kOut});
   EXPECT_FALSE(result.stopped);
   EXPECT_EQ(ReadFloats(kOut, 3), (std::vector<float>{880.0f, 157.5f, 1.0f}));
   EXPECT_EQ(result.f32(), 8.0f);
+  for (uint32_t i = 0; i < 16; i += 4) EXPECT_EQ(ReadU32(caller_stack + i), 0x5A5A5A5Au) << i;
 }
 
 }  // namespace

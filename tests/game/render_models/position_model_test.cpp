@@ -105,6 +105,36 @@ TEST_F(PositionModelTest, CharacterSilhouetteDrawsWithStencilReference255) {
   EXPECT_EQ(walk_->count(), 0u);
 }
 
+// The debug menu's drawing switches: characters, the special kind's models
+// and other objects each draw only while their own switch is on.
+TEST_F(PositionModelTest, EachKindDrawsOnlyWhileItsOwnSwitchIsOn) {
+  WriteU32(kPos + 36, 0);
+  WriteU32(kData + 4, kSpecialKindA);
+  WriteU8(0x8242023D, 1);
+  auto& indirect = Double(slots::DrawModelIndirect);
+  struct Case {
+    uint8_t kind;
+    uint32_t drawn_switch;
+    tb::test::CallRecorder* drawn;
+  };
+  for (const Case& c : {Case{2, 0x8242023C, draw_}, Case{4, 0x8242023D, &indirect}, Case{1, 0x8242023E, draw_}}) {
+    WriteU8(kPos, c.kind);
+    for (uint8_t on : {1, 0}) {
+      draw_->calls.clear(), indirect.calls.clear();
+      WriteU8(c.drawn_switch, on);
+      Call(slots::DrawPositionModel, {kPos, kPass, 1, 9, 0});
+      EXPECT_EQ(draw_->count() + indirect.count(), on) << int(c.kind) << " on " << int(on);
+      ASSERT_EQ(c.drawn->count(), on) << int(c.kind);
+      if (on) {
+        EXPECT_EQ(c.drawn->last().r[0], c.kind == 4 ? kPos : kModel) << int(c.kind);
+        EXPECT_EQ(c.drawn->last().r[1], 1u) << int(c.kind);
+        EXPECT_EQ(c.drawn->last().r[2], 9u) << int(c.kind);
+      }
+    }
+    WriteU8(c.drawn_switch, 1);
+  }
+}
+
 // The bind-only pass binds the first position's scene list: the first
 // graphics set's list (+36) when that mode is on and the list has data, the
 // other (+44) otherwise.

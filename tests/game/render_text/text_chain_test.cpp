@@ -23,6 +23,7 @@ class TextChainTest : public TextBench {
 
 TEST_F(TextChainTest, CreateResetsTheFontsBlockAndHandsOutOneReference) {
   block_.x = 5;  // left from an earlier text
+  rex::FillBytes(base(), kHeap, 0xCD, 64);  // the pool's block is not cleared
   ASSERT_FALSE(Call(slots::TextCreate, {a, kFont, kText}).stopped);
   const std::vector<std::string> reset = {
       "DrawStateSetFontElement", "DrawStateSetPosition", "DrawStateSetDrawMode",

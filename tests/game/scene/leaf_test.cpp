@@ -166,6 +166,14 @@ TEST_F(LeafTest, TheSphereLeafWithoutExactTestsReportsEveryTriangleAtOne) {
   EXPECT_EQ(Read3(record_ + s::kRecordPosition).x, 51.0f);
   EXPECT_EQ(ReadF32(hits_ + 124 + 8), 1.0f) << "the zero normal gives way to the face normal";
   EXPECT_EQ(ReadU32(s::kLeafTestCount), tests + 1);
+  // A surface the filter refuses is no hit and no test.
+  const uint32_t table = Words(32);
+  WriteU32(table, 0x4);
+  WriteU32(s::kSurfaceMask, 0x3);
+  Call(slots::SetSurfaceFlagTable, {table, 8});
+  WriteU8(s::kSurfaceFilterOn, 1);
+  EXPECT_EQ(Call(slots::SphereTriangleLeaf, {shape, tri, 0, vertices, 12, record_}).u32(), 0u);
+  EXPECT_EQ(ReadU32(s::kLeafTestCount), tests + 1);
 }
 
 TEST_F(LeafTest, ClipToAHalfSpaceCopiesCutsOrLeavesTheOutputs) {

@@ -3,6 +3,7 @@
 // free part, world transforms of hits and frames, shapes carried into a node
 // frame (a sphere becoming an ellipsoid), and skinned mesh nodes with their
 // part marks and debug drawing.
+#include <algorithm>
 #include <cmath>
 
 #include "game/scene/query_bench.h"
@@ -161,6 +162,17 @@ TEST_F(ModelQueryTest, FinishingMapsSurfacesToTableEntriesAndHitsToTheWorld) {
   EXPECT_FLOAT_EQ(Read3(record_ + s::kRecordPosition).x, 10.2f);
   EXPECT_EQ(ReadF32(hits_ + 48), 10.0f) << "the hit carries the node frame";
   EXPECT_FLOAT_EQ(ReadF32(hits_ + 64), 9.0f) << "corner 0 (-1, -1, 0) moved into the world";
+  EXPECT_FLOAT_EQ(ReadF32(hits_ + 112 + 8), 1.0f);
+  // A frame that stretches z by 2: the hit's normals turn by its inverse
+  // transpose and are made unit length again.
+  WriteF32(frame_ + 48, 0.0f);
+  WriteF32(frame_ + 40, 2.0f);
+  ResetRecord(0, 4);
+  ASSERT_EQ(Ray({0.2f, 0.1f, 5}, {0.2f, 0.1f, -5}), 1u);
+  for (uint32_t at : {hits_ + 112, hits_ + 124}) {
+    const auto n = Read3(at);
+    EXPECT_FLOAT_EQ(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f) << at - hits_;
+  }
   EXPECT_FLOAT_EQ(ReadF32(hits_ + 112 + 8), 1.0f);
 }
 
@@ -343,7 +355,13 @@ TEST_F(SkinQueryTest, MoreThan256PartsQueryOnlyThoseTheMarksHold) {
   WriteU32(tree_ + 20, node_);
   Call(slots::SetQueryMode, {2});
   ResetRecord(0, 16);
+  tb::test::LogCapture log;
   Ray({-10, -0.5f, 0.5f}, {2000, -0.5f, -0.5f});
+  // Said once in the program's life (an earlier test may have said it): not per part or query.
+  const auto lines = log.lines();
+  EXPECT_LE(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("only the first 256") != std::string::npos; }),
+            1);
   EXPECT_EQ(ReadU32(s::kSkinPartMarks + 4 * 254), 7u);
   EXPECT_EQ(ReadU32(s::kSkinPartMarkValue), 7u) << "the mark value after the table stays";
   EXPECT_EQ(ReadU32(s::kSkinPartMarkValue + 4), 0u);

@@ -118,6 +118,22 @@ TEST_F(TransformsTest, JointsAndTheSkinPalette) {
   EXPECT_EQ(ReadU32(kContext + scene::kCtxPaletteUploaded), 1u);
 }
 
+// Joint 16 takes its own bone, 16 matrices into the bones, and its own pivot.
+TEST_F(TransformsTest, AJointPastTheFirstSixteenTakesItsOwnBone) {
+  const uint32_t joints = 0x82E30000, bones = 0x82E31000;
+  for (uint32_t g = 0; g < 18; ++g) WriteMatrix(bones + 64 * g, Translation(0, 0, static_cast<float>(g)));
+  WriteF32(joints + 52 * 16 + 12, 1), WriteF32(joints + 52 * 16 + 16, 2), WriteF32(joints + 52 * 16 + 20, 3);
+  WriteU32(kContext + scene::kCtxJoints, joints);
+  WriteU32(kContext + scene::kCtxBoneMatrices, bones);
+  DrawListImage l(kCommands);
+  l.AddWords(52, {16});
+  l.Add(29);
+  Draw(l);
+  const uint32_t entry = kContext + scene::kCtxTransformStack;
+  EXPECT_EQ(ReadFloats(entry + 64, 16), Translation(1, 2, 19));
+  EXPECT_EQ(ReadFloats(entry + 48, 4), (std::vector<float>{11, 22, 49, 1}));
+}
+
 TEST_F(TransformsTest, PopsUploadTheEntryBelow) {
   DrawListImage l(kCommands);
   l.Add(35);

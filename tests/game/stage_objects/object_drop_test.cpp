@@ -165,6 +165,8 @@ TEST_F(ObjectDropTest, ASeenObjectTwoLevelsDownIsTestedFromTheTopHolder) {
     enabled->calls.clear();
     EXPECT_EQ(Drop(o), 1u);
     EXPECT_EQ(Place(o), c.at) << c.seen_x;
+    const auto& pr = View<PositionRecord>(base(), PositionOf(o));
+    EXPECT_EQ((std::array<float, 3>{pr.x.get(), pr.y.get(), pr.z.get()}), c.at) << c.seen_x;  // the world place too
     if (c.seen_x == -6) {
       // The room for the object is tested where it was seen, not at the matrix's w.
       EXPECT_EQ(place_tests->last().f[0], -6.0);

@@ -106,16 +106,19 @@ TEST_F(ObjectFlightTest, AnEnvironmentHitStopsShortOfThePointByFlags) {
   struct Case {
     uint32_t keep, no_move, result;
     std::array<float, 3> at;
+    size_t walks;  // room walks, the flight's own first one included
   } cases[] = {
-      {0, 0, 0, {1.5f, 1, 0}},  // moved to the pulled-back hit
-      {1, 0, 2, {0, 1, 0}},     // kept in place, rooms walked to the hit
-      {0, 1, 0, {0, 1, 0}},
-      {1, 1, 2, {0, 1, 0}},
+      {0, 0, 0, {1.5f, 1, 0}, 2},  // moved to the pulled-back hit
+      {1, 0, 2, {0, 1, 0}, 2},     // kept in place, rooms walked to the hit
+      {0, 1, 0, {0, 1, 0}, 1},
+      {1, 1, 2, {0, 1, 0}, 1},
   };
   for (const auto& c : cases) {
     const uint32_t o = PutMovingObject(1, 3, 0, 1, 0, kMotionFlight);
+    const size_t walks = room_walks->count();
     EXPECT_EQ(Fly(o, 4, 1, 0, c.keep, c.no_move), c.result) << c.keep << c.no_move;
     EXPECT_EQ(ObjectAt(o), c.at) << c.keep << c.no_move;
+    EXPECT_EQ(room_walks->count() - walks, c.walks) << c.keep << c.no_move;
     EXPECT_EQ(Read3(kHit), (std::array<float, 3>{1.5f, 1, 0}));  // 2 - 0.5 / 4 x 4
     EXPECT_EQ(Read3(kNormal), (std::array<float, 3>{0, 0, 1}));
   }

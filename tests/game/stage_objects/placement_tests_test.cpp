@@ -113,7 +113,9 @@ class SegmentThingsTest : public WorldBench {
     Double(slots::CurrentPlayerWord4484, [](PPCContext& c, uint8_t*) { c.r3.u64 = kFixture + 0x800; });
     Double(slots::MatrixTransformPointTo);
     Double(slots::MatrixRotateVectorTo);
-    Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::FindPlayerIndexByObject, [this](PPCContext& c, uint8_t*) {
+      c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(body_player));
+    });
     WriteU32(kPlayerRecords, kFixture + 0x3000);
     WriteU32(kFixture + 0x3000 + 432, 1);
     hits = &Double(slots::SegmentVersusObjectTree, [this](PPCContext& c, uint8_t* b) {
@@ -145,6 +147,7 @@ class SegmentThingsTest : public WorldBench {
     return Call(slots::SegmentVersusThings, {skip, kStart, kEnd, mask, kHitA, kHitB, kRooms}).r3;
   }
   CallRecorder* hits = nullptr;
+  int32_t body_player = 0;  // the player a body belongs to, as the look-up answers
   std::vector<uint32_t> tested;
   std::vector<float> lengths;  // the segment's length each character model was given
 };
@@ -171,6 +174,30 @@ TEST_F(SegmentThingsTest, TestsTheSelectedThingsOfTheRoomsAndKeepsTheDirection) 
   EXPECT_EQ(tested, (std::vector<uint32_t>{PositionAddress(5), kOwners + 0x800}));
   EXPECT_EQ(Segment(0, 0x000C), 0u);
   EXPECT_EQ(lengths, (std::vector<float>{4.0f, 4.0f, 4.0f}));
+}
+
+// A player's body is tested while its own player's position is enabled, the
+// fourth player's too; a look-up past the four players or of none skips it,
+// whatever the word after the player table or a record at address 1 holds.
+TEST_F(SegmentThingsTest, APlayersBodyIsTestedWhileItsOwnPlayerIsEnabled) {
+  constexpr uint32_t kFourth = kFixture + 0x3400;
+  WriteU32(kPlayerRecords + 12, kFourth);
+  WriteU32(kPlayerRecords + 16, kFixture + 0x3000);
+  WriteU32(1 + 432, 1);
+  Thing(5, kThingPlayerBody, 0);
+  struct Case {
+    int32_t player;
+    uint32_t enabled;
+    bool tested;
+  };
+  for (const Case& c : {Case{3, 1, true}, Case{3, 0, false}, Case{4, 1, false}, Case{-1, 1, false}}) {
+    body_player = c.player;
+    WriteU32(kFourth + 432, c.enabled);
+    tested.clear();
+    Segment(0, 0x0004);
+    EXPECT_EQ(tested, c.tested ? std::vector<uint32_t>{PositionAddress(5)} : std::vector<uint32_t>{})
+        << c.player << " " << c.enabled;
+  }
 }
 
 TEST_F(SegmentThingsTest, NothingIsTestedForAnEmptySegmentOrMask) {

@@ -279,6 +279,18 @@ TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorKeepsItsStartTriangle) {
   EXPECT_EQ(ReadU32(Record(door) + kObjPosition), 0u);
 }
 
+// A door whose object instance is refused gets no position: the set-up says
+// so and goes on without it.
+TEST_F(ObjectSetupTest, ADoorWhoseInstanceIsRefusedGetsNoPosition) {
+  const int32_t pad = setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -1, 1}, flat);
+  setup.Object(1, kModelA, pad - kBoundPadBase);
+  auto& instances = Double(slots::CreateObjectInstance, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  LogCapture logs;
+  Run();
+  ASSERT_GE(instances.count(), 1u);
+  EXPECT_TRUE(logs.Contains("no position left for door record 1"));
+}
+
 // A pad whose box centre lies off the floor: the door stands at the ground
 // point across the floor (the pad's own x and z), at the box's height.
 TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorStandsAtItsGroundPoint) {

@@ -157,7 +157,8 @@ TEST_F(DrawListProgramTest, ClipRectangleListsRoomsThroughPortals) {
 
 // The clip records change the clip rectangle and its empty word only in an
 // enabled run: 30 takes the viewport, 31 a portal's rectangle within it
-// (empty when the portal is not seen), 33 empties it.
+// (empty when the portal is not seen), 33 empties it, 34 takes or grows by a
+// seen portal's rectangle and 35 narrows to it (empty when not seen).
 TEST_F(DrawListProgramTest, ClipRecordsActOnlyInAnEnabledRun) {
   using R = std::array<float, 4>;
   const R before = {1, 2, 3, 4};
@@ -168,17 +169,20 @@ TEST_F(DrawListProgramTest, ClipRecordsActOnlyInAnEnabledRun) {
     R rect;
   };
   // Portal 3 is seen through one point: a rectangle of no size, which the
-  // screen rectangle answers as the viewport.
+  // screen rectangle answers as the viewport. Portal 4 is not seen (no point
+  // used), whatever rectangle it left.
   rects_.push_back({0, 0, 100, 80});
+  rects_.push_back({10, 10, 50, 50});
   Double(slots::PortalScreenRect, [this](PPCContext& c, uint8_t* b) {
     const uint32_t portal = c.r3.u32;
     for (uint32_t i = 0; i < 4; ++i) StoreF32(b, c.r4.u32 + 4 * i, rects_[portal][i]);
-    c.r3.u64 = portal == 3 ? 1 : portal == 2 ? 0 : 4;
+    c.r3.u64 = portal == 3 ? 1 : portal == 2 || portal == 4 ? 0 : 4;
   });
   const Case cases[] = {
       {30, 0, 1, 1, 0, {0, 0, 100, 80}}, {30, 0, 0, 1, 1, before},        {31, 1, 1, 1, 0, {40, 20, 90, 60}},
       {31, 3, 1, 1, 0, {0, 0, 100, 80}}, {31, 2, 1, 0, 1, {0, 0, 0, 0}},    {31, 1, 0, 1, 1, before},
-      {33, 0, 1, 0, 1, before},          {33, 0, 0, 0, 0, before},
+      {33, 0, 1, 0, 1, before},          {33, 0, 0, 0, 0, before},          {34, 3, 1, 1, 0, {0, 0, 100, 80}},
+      {34, 4, 1, 1, 1, before},          {35, 3, 1, 0, 0, before},          {35, 4, 1, 0, 1, before},
   };
   for (const Case& c : cases) {
     WriteU32(kProgramClipEmpty, c.empty_before);

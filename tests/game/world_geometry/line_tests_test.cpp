@@ -1,6 +1,8 @@
 // The line test, the disc tests, the first thing on a segment and the floor
 // below a point, with the world's own room lists and kind filter.
+#include "active_objects/position_queries.h"
 #include "game/world_geometry/tile_bench.h"
+#include "stage_objects/object_records.h"
 
 namespace tb::test {
 namespace {
@@ -160,6 +162,28 @@ TEST_F(LineTestsTest, DiscTouchingAThing) {
   // Above the band (relative to the floor at height 0) it is passed over.
   EXPECT_EQ(Disc(slots::CollisionDiscThingTest, t(1, 0), 12, 5, 3, 30, 20, kCharacters).s32(), -2);
   EXPECT_EQ(Disc(slots::CollisionDiscThingTest, t(1, 0), 12, 5, 3, 10, 0, 0).s32(), -2);
+}
+
+// With the real collision query behind it: an object's outline is its own
+// collision block's, the points four bytes into the block.
+TEST_F(LineTestsTest, DiscTouchingAnObjectReadsTheObjectsCollisionBlock) {
+  constexpr uint32_t kObject = 0x3CB00000, kBlock = 0x3CB00140;
+  rex::ClearDouble(slots::PositionCollisionData);
+  const uint32_t thing = PutThing(1, kThingObject, 0, {});
+  WriteU32(thing + 8, kObject);
+  WriteU32(kObject + kObjOutline, kBlock);
+  WriteU32(kBlock, 4);
+  const auto square = Square(14, 4, 16, 6);
+  for (uint32_t i = 0; i < 4; ++i) {
+    WriteF32(kBlock + 4 + 8 * i, square[i].first);
+    WriteF32(kBlock + 8 + 8 * i, square[i].second);
+  }
+  WriteF32(kBlock + 68, 5.0f);
+  WriteF32(kBlock + 72, 0.0f);
+  EXPECT_EQ(Disc(slots::CollisionDiscTest, t(1, 0), 12, 5, 3, 10, 0, kKindPlainObjects).s32(), 2);
+  EXPECT_EQ(ReadU32(kLineHitPosition), thing);
+  EXPECT_EQ(ReadF32(kHitEdgeA), 14.0f);
+  EXPECT_EQ(ReadF32(kHitEdgeA + 4), 4.0f);
 }
 
 // At x 35 the slope's ground is at 5, so the band 0..2 over it lies at 5..7.

@@ -2,6 +2,7 @@
 // derived and unloaded; portal crossings, the portal switch and the stage
 // accessors; room tracking through the portals.
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -333,6 +334,13 @@ TEST_F(RoomDataTest, SegmentsThroughPortals) {
   EXPECT_EQ(cross(0, {5, 9, 5}, {15, 9, 5}), 0u);   // above the quad
   EXPECT_EQ(cross(3, {35, 5, 5}, {35, -5, 5}), 2u);  // down through the floor
   EXPECT_EQ(cross(3, {35, -5, 5}, {35, 5, 5}), 1u);
+  // Past the plane test the segment's midpoint lies 1 from portal 0's plane,
+  // and that distance is kept; a segment short of the plane leaves it.
+  WriteF32(kPortalCrossDistance, 99.0f);
+  EXPECT_EQ(cross(0, {5, 4, 5}, {8, 4, 5}), 0u);
+  EXPECT_EQ(ReadF32(kPortalCrossDistance), 99.0f);
+  EXPECT_EQ(cross(0, {5, 4, 5}, {17, 4, 5}), 2u);
+  EXPECT_FLOAT_EQ(std::fabs(ReadF32(kPortalCrossDistance)), 1.0f);
   // The stage set-up's searches.
   for (uint32_t k = 0; k < 3; ++k) {
     WriteF32(kScratch + 4 * k, std::array<float, 3>{5, 4, 5}[k]);

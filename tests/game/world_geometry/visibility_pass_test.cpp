@@ -8,6 +8,7 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "world_geometry/draw_list_program.h"
+#include "world_geometry/room_data.h"
 #include "world_geometry/visibility_pass.h"
 
 namespace tb::test {
@@ -97,6 +98,33 @@ TEST_F(VisibilityPassTest, TheDrawListProgramStartsEachPassWithARectangle) {
   Call(slots::DrawPassForPlayer);
   ASSERT_EQ(ReadU32(kProgramRoomCount), 1u);
   EXPECT_EQ(ReadU8(kProgramRoomList), 3u);
+}
+
+// A pass starts from what the last one left, cleared: every room's marks and
+// every portal's depth and cached rectangle, the first and the last included,
+// and nothing past them (the portals' steep marks follow the depths); the
+// pass counter runs 0 to 9.
+TEST_F(VisibilityPassTest, EachPassClearsEveryRoomAndPortalTheLastOneLeft) {
+  for (uint32_t r : {0u, kMaxRooms - 1}) {
+    auto& room = Room(base(), r);
+    room.arrivals = 1, room.visible = 1, room.neighbour = 1, room.suppress = 1;
+  }
+  for (uint32_t p : {0u, kMaxPortals - 1}) {
+    WriteU8(kPortalPassDepth + p, 5);
+    WriteU32(kPortalRectCache + 20 * p, 4);
+  }
+  WriteU32(kPassCounter, 9);
+  WriteU8(kPortalSteep + 0, 1);
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(ReadU8(kPortalSteep + 0), 1);
+  for (uint32_t r : {0u, kMaxRooms - 1}) {
+    const auto& room = Room(base(), r);
+    EXPECT_EQ(room.arrivals + room.visible + room.neighbour + room.suppress, 0) << r;
+  }
+  for (uint32_t p : {0u, kMaxPortals - 1}) EXPECT_EQ(ReadU32(kPortalRectCache + 20 * p), 0xFFFFFFFFu) << p;
+  EXPECT_EQ(ReadU8(kPortalPassDepth + kMaxPortals - 1), 0);  // portal 0 the pass itself goes through
+  EXPECT_EQ(ReadU32(kPassCounter), 0u);
+  EXPECT_EQ(Listed(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(VisibilityPassTest, ClosedPortalHidesTheRoomsBehindIt) {

@@ -575,7 +575,9 @@ TEST_F(LauncherMainTest, UnattendedExtraThatFailsIsSaid) {
 // with a failure that says so on the terminal: the game data stays imported.
 TEST_F(LauncherMainTest, UnattendedExtrasThatCannotBeWrittenFail) {
   fs::path package = WritePackage();
-  const std::string broken = "tb_username = \"Ann\"\ntb_username = \"Bob\"\n";
+  // More lines the game cannot read than it leaves out.
+  std::string broken = "tb_username = \"Ann\"\n";
+  for (int i = 0; i <= 32; ++i) broken += "= =\n";
   test::WriteFile(paths_.settingsFile, broken);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -585,7 +587,8 @@ TEST_F(LauncherMainTest, UnattendedExtrasThatCannotBeWrittenFail) {
   EXPECT_EQ(code, 1) << SetupLogText();
   EXPECT_NE(out.find("100%  READY FOR DUTY"), std::string::npos) << out;
   EXPECT_NE(err.find("Tamberlyn Q88: The extras fullscreen and 100% completion were not written to " +
-                     paths_.settingsFile.string() + ": tb.toml is not valid TOML (line 2"),
+                     paths_.settingsFile.string() +
+                     ": tb.toml has more lines the game cannot read than it leaves out (the first, line 2"),
             std::string::npos)
       << err;
   EXPECT_EQ(test::ReadFile(paths_.settingsFile), broken);

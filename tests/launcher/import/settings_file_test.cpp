@@ -1,10 +1,10 @@
 #include "import/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
 
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
+#include "support/settings_text_cases.h"
 
 namespace tb::launcher {
 namespace {
@@ -46,19 +46,11 @@ TEST_F(SettingsTest, DefaultFileGetsTheTemplateAndAName) {
   EXPECT_NE(Toml(), "tb_username = \"User\"\n");
 }
 
-// The top-level value the game's reader (toml++) gets from text, or "-".
-std::string GameReads(const std::string& text, const char* key) {
-  try {
-    toml::table doc = toml::parse(text);
-    const toml::node* node = doc.get(key);
-    if (!node) return "-";
-    if (auto* b = node->as_boolean()) return b->get() ? "true" : "false";
-    if (auto* s = node->as_string()) return s->get();
-    if (auto* i = node->as_integer()) return std::to_string(i->get());
-    return "?";
-  } catch (const toml::parse_error&) {
-    return "unparsed";
-  }
+// A text the game reads nothing of: more faulty lines than it leaves out.
+std::string TooManyFaults() {
+  std::string text = "fullscreen = true\n";
+  for (int i = 0; i <= 32; ++i) text += "= =\n";
+  return text;
 }
 
 TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
@@ -83,7 +75,13 @@ TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
        "fullscreen = true\n[video]\nfullscreen = false\n"},
       {"dotted key", "fullscreen.l = 0\n", ""},
       {"table of the name", "[fullscreen]\n", ""},
-      {"does not parse", "fullscreen = true\nfullscreen = no\n", ""},
+      // The value the game reads is the one edited; a line it leaves out
+      // that sets the key gives way; one it cannot read at all is refused.
+      {"given twice", "fullscreen = false\nx = 1\nfullscreen = 0 # mine\n", "fullscreen = true\nx = 1\nfullscreen = true # mine\n"},
+      {"given twice, the later broken", "fullscreen = false\nfullscreen = = 1\n", "fullscreen = true\nfullscreen = = 1\n"},
+      {"left out", "fullscreen = no\nx = 1\n", "fullscreen = true\nx = 1\n"},
+      {"another line left out", "x = = 1\nfullscreen = 0\n", "x = = 1\nfullscreen = true\n"},
+      {"too many faults", TooManyFaults(), ""},
       // A byte-order mark (some editors write one) stays and moves nothing.
       {"byte-order mark", "\xEF\xBB\xBF" "fullscreen = false\nx = 1\n", "\xEF\xBB\xBF" "fullscreen = true\nx = 1\n"},
       {"byte-order mark, table on line 1", "\xEF\xBB\xBF[video]\n", "\xEF\xBB\xBF" "fullscreen = true\n[video]\n"},
@@ -98,19 +96,15 @@ TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
     }
     ASSERT_TRUE(edit.ok) << edit.problem;
     EXPECT_EQ(edit.text, c.after);
-    EXPECT_EQ(GameReads(edit.text, "fullscreen"), "true");
     EXPECT_EQ(ReadSettingText(edit.text, "fullscreen"), "true");
   }
 }
 
+// The game's reading rule, whose cases the game's tests run too.
 TEST(SettingTextTest, ReadsAsTheGameDoes) {
+  for (const auto& c : tb::test::SettingsTextCases())
+    EXPECT_EQ(ReadSettingText(c.text, "fullscreen"), c.value) << c.text;
   EXPECT_EQ(ReadSettingText("\"tb_username\" = \"Pike\"\n", "tb_username"), "Pike");
-  EXPECT_EQ(ReadSettingText("fullscreen = 1 # on\n", "fullscreen"), "1");
-  EXPECT_EQ(ReadSettingText("[video]\nfullscreen = true\n", "fullscreen"), std::nullopt);
-  EXPECT_EQ(ReadSettingText("fullscreen.l = true\n", "fullscreen"), std::nullopt);
-  EXPECT_EQ(ReadSettingText("# fullscreen = true\n", "fullscreen"), std::nullopt);
-  EXPECT_EQ(ReadSettingText("fullscreen = true\nfullscreen = true\n", "fullscreen"), std::nullopt)
-      << "the game ignores a file that does not parse";
 }
 
 TEST(SettingTextTest, ValueTheGameCannotReadIsRefused) {
@@ -118,15 +112,17 @@ TEST(SettingTextTest, ValueTheGameCannotReadIsRefused) {
   EXPECT_FALSE(EditSettingText("x = 1\n", "fullscreen", "true\ny = 2").ok);
   SettingEdit name = EditSettingText("", "tb_username", "\"Iron Wren\"");
   ASSERT_TRUE(name.ok);
-  EXPECT_EQ(GameReads(name.text, "tb_username"), "Iron Wren");
+  EXPECT_EQ(ReadSettingText(name.text, "tb_username"), "Iron Wren");
 }
 
 TEST_F(SettingsTest, RefusedEditLeavesTheFileAndSaysWhy) {
-  const std::string broken = "fullscreen = true\nfullscreen = no\n";
+  const std::string broken = TooManyFaults();
   test::WriteFile(paths_.settingsFile, broken);
   EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "false"));
   EXPECT_EQ(Toml(), broken);
-  EXPECT_NE(SetupLogText().find("Left fullscreen as it is: tb.toml is not valid TOML (line 2"), std::string::npos)
+  EXPECT_NE(SetupLogText().find("Left fullscreen as it is: tb.toml has more lines the game cannot read than it "
+                                "leaves out (the first, line 2"),
+            std::string::npos)
       << SetupLogText();
   std::filesystem::remove(paths_.settingsFile);
   ASSERT_TRUE(SetSettingValue(paths_, "tb_unlock_all", "true")) << "a missing file is created";
@@ -159,12 +155,14 @@ TEST_F(SettingsTest, ExtrasAreAppliedOnlyWhereTheyChange) {
 // ones that could are applied.
 TEST_F(SettingsTest, ExtrasThatCannotBeWrittenAreSaid) {
   const std::string folder = desktop_.string();
-  const std::string broken = "fullscreen = true\nfullscreen = no\n";
+  const std::string broken = TooManyFaults();
   test::WriteFile(paths_.settingsFile, broken);
   std::string not_written;
   const std::string message = ApplyExtras(paths_, Extras{true, true, true}, Extras{}, folder, nullptr, &not_written);
   EXPECT_EQ(not_written.rfind("The extras fullscreen and 100% completion were not written to " +
-                                  paths_.settingsFile.string() + ": tb.toml is not valid TOML (line 2",
+                                  paths_.settingsFile.string() +
+                                  ": tb.toml has more lines the game cannot read than it leaves out (the first, "
+                                  "line 2",
                               0),
             0u)
       << not_written;
@@ -183,20 +181,28 @@ TEST_F(SettingsTest, ExtrasThatCannotBeWrittenAreSaid) {
   EXPECT_EQ(not_written, "");
 }
 
-// The extras read a switch as the game does: any case of true, yes, on or 1.
+// The extras read a switch as the game does: any case of true, yes, on or 1,
+// and off (the game's default) without the key where the game reads it.
 TEST_F(SettingsTest, ExtrasReadTheSwitchesAsTheGameDoes) {
   const std::string folder = desktop_.string();
   const struct {
     const char* text;
     bool on;
-  } cases[] = {{"true", true}, {"\"TRUE\"", true}, {"\"on\"", true}, {"\"Yes\"", true}, {"1", true},
-               {"false", false}, {"0", false}, {"\"off\"", false}, {"\"maybe\"", false}};
+  } cases[] = {{"true", true},         {"\"TRUE\"", true},  {"\"on\"", true},  {"\"Yes\"", true},
+               {"1", true},            {"false", false},    {"0", false},     {"\"off\"", false},
+               {"\"maybe\"", false},   {"\"\\\"on\\\"\"", false}};
   for (const auto& c : cases) {
     test::WriteFile(paths_.settingsFile, std::string("fullscreen = ") + c.text + "\ntb_unlock_all = " + c.text + "\n");
     const Extras read = ReadExtrasState(paths_, folder);
     EXPECT_EQ(read.fullscreen, c.on) << c.text;
     EXPECT_EQ(read.fullCompletion, c.on) << c.text;
   }
+  for (const char* text : {"x = 1\n", "[video]\nfullscreen = true\n", ""}) {
+    test::WriteFile(paths_.settingsFile, text);
+    EXPECT_FALSE(ReadExtrasState(paths_, folder).fullscreen) << text;
+  }
+  test::WriteFile(paths_.settingsFile, "fullscreen = false\nfullscreen = true\n");
+  EXPECT_TRUE(ReadExtrasState(paths_, folder).fullscreen) << "the later of the two, as the game reads it";
 }
 
 class ShortcutTest : public test::InstallationTest {

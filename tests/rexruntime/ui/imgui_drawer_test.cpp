@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "rex/ui/dialogs.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
 #include "rex/ui/window.h"
@@ -32,6 +33,26 @@ TEST(ImGuiDrawerTest, MakingADrawerLeavesTheCallersContextCurrent) {
     EXPECT_EQ(ImGui::GetCurrentContext(), other);
   }
   ImGui::DestroyContext(other);
+  ImGui::SetCurrentContext(nullptr);
+}
+
+// The debug overlay asks its provider for the frame's figures once a frame;
+// without one it shows the overlay's own rate and asks nothing.
+TEST(ImGuiDrawerTest, TheDebugOverlayReadsItsStatisticsProviderEachFrame) {
+  rex::ui::ImGuiDrawer drawer(nullptr, 0);
+  int asked = 0;
+  {
+    rex::ui::DebugOverlayDialog overlay(&drawer, [&asked] {
+      ++asked;
+      return rex::ui::FrameStatistics{16.7, 59.9, 42};
+    });
+    drawer.BuildFrame();
+    drawer.BuildFrame();
+    EXPECT_EQ(asked, 2);
+  }
+  rex::ui::DebugOverlayDialog plain(&drawer, {});
+  EXPECT_NO_THROW(drawer.BuildFrame());
+  EXPECT_EQ(asked, 2);
   ImGui::SetCurrentContext(nullptr);
 }
 

@@ -234,39 +234,73 @@ TEST_F(RexAppTest, SettingsFileThatCannotBeTestedEndsTheStepWithABox) {
   app.OnDestroy();
 }
 
-// A file that does not parse goes out of the way before anything can save
-// over it, and the player is told where, on the terminal and in a box; the
-// start goes on with the defaults.
-TEST_F(RexAppTest, SettingsFileThatDoesNotParseIsMovedAsideAndThePlayerTold) {
+// A repeated key is only logged, its later value used; a line that does not
+// parse is left out and the player told which, in a box; a file the reader
+// cannot get through goes out of the way before anything can save over it,
+// the player told where. None of them rewrites the file that stays.
+TEST_F(RexAppTest, SettingsFileFaultsAreToldAndOnlyAnUnreadableFileMovesAside) {
   int32_t pads = 1;
   FlagRegistrar registrar(tb::test::TestIntEntry("t_rec_pads", pads));
-  const auto config = scratch_.Write("rec.toml", "t_rec_pads = 3\nt_rec_pads = 4\n");
-  MessageBoxRecorder boxes;
-  RecordingApp app(context_);
-  app.config_override = config;
-  testing::internal::CaptureStderr();
-  const bool started = app.SetupEnvironment();
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(started);
-  EXPECT_EQ(pads, 1);
-  const std::string kept = config.string() + ".bak";
-  EXPECT_EQ(tb::test::ScratchFolder::Read(kept), "t_rec_pads = 3\nt_rec_pads = 4\n");
-  EXPECT_FALSE(std::filesystem::exists(config));
-  auto shown = boxes.boxes();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kWarning);
-  const std::string text = "The settings file " + config.string() + " could not be read (line 2: ";
-  EXPECT_EQ(shown[0].text.rfind(text, 0), 0u) << shown[0].text;
-  EXPECT_NE(shown[0].text.find("\n\nIt was moved to " + kept + ", and the default settings are used for this "
-                               "session"),
-            std::string::npos)
-      << shown[0].text;
-  EXPECT_NE(err.find(shown[0].text), std::string::npos) << err;
-  rex::FlushLogging();
-  std::ifstream in(rex::CurrentLogFile());
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(log.find("[warning] " + text), std::string::npos) << log;
-  app.OnDestroy();
+  std::string unreadable = "t_rec_pads = 3\n";
+  for (int i = 0; i <= rex::cvar::kMostConfigFaults; ++i) unreadable += "= =\n";
+  struct Case {
+    std::string text;
+    int32_t pads;
+    std::string box;  // how it starts; empty: no box
+    std::string box_then;
+    bool moved;
+  } cases[] = {
+      {"t_rec_pads = 3\nt_rec_pads = 4\n", 4, "", "", false},
+      {"t_rec_pads = 3\nt_rec_pads = = 4\n", 3, "A line of the settings file {} could not be read and is left out:\n\n"
+       "line 2: t_rec_pads = = 4 (",
+       "\n\nYour other settings are used, and the file stays as it is", false},
+      {unreadable, 1, "Too much of the settings file {} cannot be read to use any of it (the first fault: line 2: ",
+       "\n\nIt was moved to {}.bak, and the default settings are used for this session", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(scratch_ / "rec.toml.bak");
+    const auto config = scratch_.Write("rec.toml", c.text);
+    pads = 1;
+    MessageBoxRecorder boxes;
+    RecordingApp app(context_);
+    app.config_override = config;
+    testing::internal::CaptureStderr();
+    const bool started = app.SetupEnvironment();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << c.text;
+    EXPECT_EQ(pads, c.pads) << c.text;
+    EXPECT_EQ(std::filesystem::exists(config.string() + ".bak"), c.moved) << c.text;
+    if (!c.moved) {
+      EXPECT_EQ(tb::test::ScratchFolder::Read(config), c.text);
+    }
+    auto shown = boxes.boxes();
+    if (c.box.empty()) {
+      EXPECT_TRUE(shown.empty()) << c.text;
+    } else {
+      ASSERT_EQ(shown.size(), 1u) << c.text;
+      EXPECT_EQ(shown[0].type, rex::SimpleMessageBoxType::kWarning);
+      const std::string begin = fmt::format(fmt::runtime(c.box), config.string());
+      EXPECT_EQ(shown[0].text.rfind(begin, 0), 0u) << shown[0].text;
+      EXPECT_NE(shown[0].text.find(fmt::format(fmt::runtime(c.box_then), config.string())), std::string::npos)
+          << shown[0].text;
+      EXPECT_NE(err.find(shown[0].text), std::string::npos) << err;
+    }
+    if (c.moved) {
+      EXPECT_EQ(tb::test::ScratchFolder::Read(config.string() + ".bak"), c.text);
+    }
+    rex::FlushLogging();
+    std::ifstream in(rex::CurrentLogFile());
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (c.pads == 4) {
+      EXPECT_NE(err.find("line 2 gives t_rec_pads again; the value of line 2 is used"), std::string::npos) << err;
+    }
+    if (!c.box.empty()) {
+      EXPECT_NE(log.find("[warning] " + fmt::format(fmt::runtime(c.box), config.string()).substr(0, 40)),
+                std::string::npos)
+          << log;
+    }
+    app.OnDestroy();
+  }
 }
 
 TEST_F(RexAppTest, ModuleThatCannotBePreparedEndsThroughTheLoop) {
@@ -422,6 +456,33 @@ TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
   }
 }
 
+
+// The runtime is made with the folders confirmed for it, each of them, and
+// the app answers those from then on.
+TEST_F(RexAppTest, TheRuntimeTakesEveryConfirmedFolder) {
+  tb::test::WriteXexImage(scratch_ / "game" / "default.xex", {});
+  RecordingApp app(context_);
+  app.game_root = scratch_ / "game";
+  ASSERT_TRUE(app.SetupEnvironment());
+  rex::PathConfig paths = app.stored_paths();
+  paths.game_data_root = scratch_ / "game";
+  paths.user_data_root = scratch_ / "user";
+  paths.update_data_root = scratch_ / "update";
+  paths.cache_root = scratch_ / "cache";
+  paths.metadata_root = scratch_ / "metadata";
+  app.ConstructRuntime(paths);
+  ASSERT_NE(app.runtime(), nullptr);
+  const rex::Runtime& runtime = *app.runtime();
+  for (const auto& [name, kept, made] :
+       {std::tuple{"user", app.user_data_root(), runtime.user_data_root()},
+        std::tuple{"update", app.update_data_root(), runtime.update_data_root()},
+        std::tuple{"cache", app.cache_root(), runtime.cache_root()},
+        std::tuple{"metadata", app.metadata_root(), runtime.metadata_root()}}) {
+    EXPECT_EQ(kept, scratch_ / name);
+    EXPECT_EQ(made, scratch_ / name);
+  }
+  app.OnDestroy();
+}
 
 // The folders the start-up log names at debug level are the ones the app
 // answers from then on, before any runtime is made.

@@ -242,9 +242,13 @@ TEST_F(PortSettingsTest, TheSettingsFileReachesTheSettingsByName) {
 // A key binding takes only names the mapping knows; a text with another, or
 // an option without a name where the default has keys, leaves the control
 // its keys and says which value, which setting and where the names are
-// listed. The file's empty binding is the options page's unbinding.
+// listed. The file's empty binding is the options page's unbinding, but
+// Start, which the menus open on, keeps a key from every source.
 TEST_F(PortSettingsTest, KeyBindingsRefuseNamesTheGameDoesNotKnow) {
   const std::string takes = "is not one key name or several separated by commas (--help lists the names)";
+  const std::string start_takes =
+      "is not one key name or several separated by commas; Start keeps a key, since the menus open on it (--help "
+      "lists the names)";
   const struct {
     const char* option;
     const char* setting;
@@ -254,9 +258,9 @@ TEST_F(PortSettingsTest, KeyBindingsRefuseNamesTheGameDoesNotKnow) {
       {"--tb_key_a=Banana", "tb_key_a", "E", "Command line: tb_key_a \"Banana\" " + takes + "; E is used"},
       {"--tb_key_a=E,Banana", "tb_key_a", "E", "Command line: tb_key_a \"E,Banana\" " + takes + "; E is used"},
       {"--tb_key_start=", "tb_key_start", "Return,Escape",
-       "Command line: tb_key_start \"\" " + takes + "; Return,Escape is used"},
+       "Command line: tb_key_start \"\" " + start_takes + "; Return,Escape is used"},
       {"--tb_key_start= , ", "tb_key_start", "Return,Escape",
-       "Command line: tb_key_start \" , \" " + takes + "; Return,Escape is used"},
+       "Command line: tb_key_start \" , \" " + start_takes + "; Return,Escape is used"},
       {"--tb_key_y=wheeldown, F", "tb_key_y", "wheeldown, F", ""},
       {"--tb_key_x=space", "tb_key_x", "space", ""},
       {"--tb_key_r3=", "tb_key_r3", "", ""},  // none by default, so none is a choice
@@ -286,14 +290,20 @@ TEST_F(PortSettingsTest, KeyBindingsRefuseNamesTheGameDoesNotKnow) {
   EXPECT_TRUE(log.Contains("warning|core|Environment variable REX_TB_KEY_B: tb_key_b \"\" " + takes + "; Q is used"));
   rex::cvar::testing::ClearPendingValues();
   tb::test::ScratchFolder folder;
-  const auto file = folder.Write("tb.toml", "tb_key_start = \"\"\ntb_key_a = \"Banana\"\n");
+  const auto file = folder.Write("tb.toml", "tb_key_start = \"\"\ntb_key_a = \"Banana\"\ntb_key_b = \"\"\n");
   ASSERT_TRUE(rex::cvar::LoadConfig(file));
-  EXPECT_EQ(tb::settings::tb_key_start(), "");
+  EXPECT_EQ(tb::settings::tb_key_start(), "Return,Escape");
   EXPECT_EQ(tb::settings::tb_key_a(), "E");
+  EXPECT_EQ(tb::settings::tb_key_b(), "");
   EXPECT_TRUE(log.Contains("warning|core|Settings file " + file.string() + ": tb_key_a \"Banana\" " + takes));
-  EXPECT_FALSE(log.Contains("tb_key_start"));
+  EXPECT_TRUE(log.Contains("warning|core|Settings file " + file.string() + ": tb_key_start \"\" " + start_takes +
+                           "; Return,Escape is used"));
   EXPECT_TRUE(rex::cvar::SetFlagByName("tb_key_a", "")) << "the options page unbinds";
   EXPECT_FALSE(rex::cvar::SetFlagByName("tb_key_a", "Banana"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("tb_key_start", "")) << "but not Start";
+  EXPECT_TRUE(rex::cvar::SetFlagByName("tb_key_start", "Space"));
+  rex::cvar::SetFlagByName("tb_key_start", "Return,Escape");
+  rex::cvar::SetFlagByName("tb_key_b", "Q");
 }
 
 // The callbacks themselves, on storage of the test's own.

@@ -32,9 +32,10 @@ TEST(KeyBindingText, NamesAreTrimmedReadInAnyCaseAndUnknownOnesDropOut) {
   for (const auto& c : cases) EXPECT_EQ(hooks::ParseKeyBinding(c.text).keys, c.keys) << c.text;
 }
 
-// A key may serve several controls; a binding that holds all of another's
-// keys leaves that one none of its own, unless the defaults do the same.
-TEST(KeyBindingText, ABindingThatTakesEveryKeyOfAnotherIsNamed) {
+// A key may serve several controls, which is named unless the defaults do
+// the same; a binding that holds all of another's keys leaves that one none
+// of its own.
+TEST(KeyBindingText, AKeyOfTwoBindingsIsNamed) {
   std::array<std::string, hooks::kBindingCount> defaults;
   for (size_t b = 0; b < hooks::kBindingCount; ++b)
     defaults[b] = rex::cvar::GetFlagInfo(hooks::BindingSettingName(static_cast<hooks::Binding>(b)))->default_value;
@@ -50,7 +51,10 @@ TEST(KeyBindingText, ABindingThatTakesEveryKeyOfAnotherIsNamed) {
       {{{hooks::Binding::kB, "Q,E"}},
        {"tb_key_b \"Q,E\" holds every key of tb_key_a (\"E\"): each of them gives both, and none gives "
         "tb_key_a alone"}},
-      {{{hooks::Binding::kB, "Q,E"}, {hooks::Binding::kA, "E,Space"}}, {}},  // A keeps Space of its own
+      {{{hooks::Binding::kB, "Q,Z"}, {hooks::Binding::kX, "R,Z"}},  // each keeps a key of its own
+       {"tb_key_b \"Q,Z\" and tb_key_x \"R,Z\" share Z: a press of it gives both"}},
+      {{{hooks::Binding::kB, "Q,E,Z"}, {hooks::Binding::kA, "Z,Space,E"}},
+       {"tb_key_a \"Z,Space,E\" and tb_key_b \"Q,E,Z\" share Z,E: a press of any of them gives both"}},
       {{{hooks::Binding::kLt, "RMB"}},  // the left trigger joins a pair the defaults made
        {"tb_key_lt and tb_key_rt have the same keys (RMB): each press gives both",
         "tb_key_lt and tb_key_lb have the same keys (RMB): each press gives both"}},

@@ -1,6 +1,7 @@
 // The front-end cursor and the desktop pointer moving together, and the
 // cursor's clamp to the visible window.
 #include "game_hooks/game_hooks.h"
+#include "rex/ui/keybinds.h"
 #include "input_hook_bench.h"
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/menu_keys.h"
@@ -404,6 +405,51 @@ TEST_F(DifficultyKeys, SidewaysStaysAndWithoutAChosenStageOnlyRowZeroIsOpen) {
   hooks::Pad0(base()).buttons = hooks::kPadDownButton;
   hooks::MenuPadStep(ctx(), base());
   EXPECT_EQ(CursorY(), 186.0f);
+}
+
+
+// Return gives Start; on the lists the pointer picks, none of which reads
+// Start, a press of it chooses as A does, on the screen it began on only. A
+// pad's Start stays the game's.
+class ReturnChooses : public MenuPointer {
+ protected:
+  // One tick of the pad poll with Return held or not, the pad holding `pad`.
+  uint16_t Frame(int32_t screen, bool return_held, uint16_t pad = 0) {
+    Screen(screen);
+    input_.Hold(rex::ui::vk::kReturn, return_held);
+    Tick(pad);
+    return Pad0().buttons;
+  }
+};
+
+TEST_F(ReturnChooses, OnTheListsReturnIsAAndElsewhereItStaysStart) {
+  const uint16_t start = hooks::kPadStart, a = hooks::kPadA;
+  for (int32_t screen : {7, 8, 9, 27, 28, 33, 34}) {
+    EXPECT_EQ(Frame(screen, true), a) << screen;
+    EXPECT_EQ(Frame(screen, true), a) << screen << ": held";
+    EXPECT_EQ(Frame(screen, false), 0) << screen;
+    EXPECT_EQ(Frame(screen, false, start), start) << screen << ": the pad's Start";
+  }
+  for (int32_t screen : {1, 5, 10, 11, 35}) {
+    EXPECT_EQ(Frame(screen, true), start) << screen;
+    Frame(screen, false);
+  }
+  Stage(20);
+  EXPECT_EQ(Frame(7, true), start) << "a stage's screen word is no list";
+}
+
+TEST_F(ReturnChooses, APressBelongsToTheScreenItBeganOn) {
+  const uint16_t start = hooks::kPadStart, a = hooks::kPadA;
+  // Held from the title onto the main menu: Start, no choice.
+  EXPECT_EQ(Frame(5, true), start);
+  EXPECT_EQ(Frame(7, true), start);
+  EXPECT_EQ(Frame(7, false), 0);
+  // A choice on the difficulty screen, held onto the briefing: nothing there
+  // until it is let go.
+  EXPECT_EQ(Frame(9, true), a);
+  EXPECT_EQ(Frame(11, true), 0);
+  EXPECT_EQ(Frame(11, false), 0);
+  EXPECT_EQ(Frame(11, true), start);
 }
 
 }  // namespace

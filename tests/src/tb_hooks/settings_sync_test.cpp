@@ -12,7 +12,9 @@ class SettingsSync : public InputHookBench {
   std::string Text(const char* name) { return rex::cvar::GetFlagByName(name).value_or("?"); }
 };
 
-TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButton) {
+// Each binding the migration rewrites is warned about with what it held, so
+// a player whose own keys they were can bind them again.
+TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButtonAndNamesThem) {
   LogCapture log;
   Set("tb_keymap_version", "0");
   Set("tb_key_a", "Space");
@@ -25,7 +27,23 @@ TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButton) {
   EXPECT_EQ(Text("tb_key_back"), "Tab");
   EXPECT_EQ(Text("tb_keymap_version"), "3");
   EXPECT_TRUE(log.Contains("TBKEYS key map brought from layout 0 to layout 3 (the action keys set to their defaults)"));
+  EXPECT_TRUE(log.Contains("warning|krnl|TBKEYS the settings file's key layout 0 (no tb_keymap_version) is brought to "
+                           "layout 3: tb_key_a \"Space\" is now \"E\", tb_key_r3 \"G\" is now \"\", tb_key_back "
+                           "\"MMB\" is now \"Tab\"; bind them again"))
+      << ::testing::PrintToString(log.lines());
   EXPECT_FALSE(hooks::MigrateKeymap());  // current: left alone
+}
+
+// A layout whose bindings already are the current ones changes none: the
+// start writes no file for it, the number goes with the next save.
+TEST_F(SettingsSync, ALayoutThatChangesNoBindingAsksForNoSave) {
+  for (const char* version : {"0", "1"}) {
+    LogCapture log;
+    Set("tb_keymap_version", version);
+    EXPECT_FALSE(hooks::MigrateKeymap()) << version;
+    EXPECT_EQ(Text("tb_keymap_version"), "3");
+    EXPECT_FALSE(log.Contains("warning|")) << version;
+  }
 }
 
 TEST_F(SettingsSync, LayoutOneKeepsItsActionKeys) {
@@ -33,7 +51,7 @@ TEST_F(SettingsSync, LayoutOneKeepsItsActionKeys) {
   Set("tb_keymap_version", "1");
   Set("tb_key_a", "Space");
   Set("tb_key_back", "MMB,Tab");
-  EXPECT_TRUE(hooks::MigrateKeymap());
+  EXPECT_FALSE(hooks::MigrateKeymap());
   EXPECT_EQ(Text("tb_key_a"), "Space");
   EXPECT_EQ(Text("tb_key_back"), "MMB,Tab");
   EXPECT_EQ(Text("tb_keymap_version"), "3");
@@ -50,8 +68,8 @@ TEST_F(SettingsSync, LayoutTwoSwapsTheTriggersOnlyWhereTheyAreTheOldPair) {
   } cases[] = {
       {"2", "RMB", "LMB", "LMB", "RMB", true},
       {"1", "RMB", "LMB", "LMB", "RMB", true},
-      {"2", "RMB", "Space", "RMB", "Space", true},
-      {"2", "LMB", "LMB", "LMB", "LMB", true},
+      {"2", "RMB", "Space", "RMB", "Space", false},
+      {"2", "LMB", "LMB", "LMB", "LMB", false},
       {"3", "RMB", "LMB", "RMB", "LMB", false},
   };
   for (const auto& c : cases) {

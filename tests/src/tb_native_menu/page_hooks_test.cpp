@@ -17,6 +17,8 @@
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_page_port_hooks.h"
 #include "game_menus/menu_page_draws.h"
+#include "rex/ui/keybinds.h"
+#include "tb_input/scripted_input.h"
 #include "tb_native_menu/menu_settings.h"
 #include "game_menus/in_game_menu.h"
 #include "players/net_players.h"
@@ -337,6 +339,35 @@ TEST_F(PageHooksTest, UpAndDownStepThePagesRowsPastItsInformationRows) {
   Input();
   EXPECT_EQ(ReadF32(kFrontEndCursorY), 197.0f);
   EndRowEdit();
+}
+
+// A key tapped down and up between two frames counts as held only until the
+// frame tick has read the keys, and the page's input comes later in the
+// frame: the tick keeps it for the page's "Press a key...".
+TEST_F(PageHooksTest, AQuickTapBindsTheRowAPageCaptures) {
+  tb::input::ScriptedInput keys;
+  tb::input::SetInputSource(&keys);
+  SettingOverride key("tb_key_a", "E");
+  CurrentSettingsPage() = kButtonKeysPage;
+  const auto frame = [&] {
+    tb::hooks::TickSteps().lobby(ctx(), base());
+    keys.KeysRead();
+    Input();
+  };
+  const RowList rows = BuildPage(kButtonKeysPage);
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.label == "Activate:"; });
+  ASSERT_NE(row, rows.end());
+  BeginRowEdit(*row);
+  frame();  // armed
+  keys.Tap(rex::ui::vk::kReturn);
+  keys.KeysRead();  // read by a tick before the edit was armed: gone
+  frame();
+  EXPECT_EQ(page_setting("tb_key_a"), "E");
+  keys.Tap('Q');
+  frame();
+  EXPECT_EQ(page_setting("tb_key_a"), "Q");
+  EXPECT_EQ(Edit().setting, nullptr);
+  tb::input::SetInputSource(nullptr);
 }
 
 // The game's own page: volume rows whose first band ends at 96 and whose

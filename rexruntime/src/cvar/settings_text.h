@@ -1,0 +1,57 @@
+#pragma once
+// Reading the settings file's text as far as it can be read. A player edits
+// the file by hand, and one repeated or broken line must not cost every other
+// setting: a key given again at the top level takes the later value (the
+// earlier definition is left out), and a line the TOML reader cannot take is
+// left out, the rest read as it stands. Only a text with more faults than
+// a hand's edit makes is not read at all.
+#include <toml++/toml.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rex/cvar.h"
+
+namespace rex::cvar::detail {
+
+// Byte offsets of toml++ source positions (1-based lines, columns counted
+// in code points). A leading byte-order mark is not part of the first line:
+// the reader skips it.
+class LineIndex {
+ public:
+  explicit LineIndex(const std::string& text);
+  size_t line_start(size_t line) const;
+  // The line's end, before its line feed (and a carriage return before it).
+  size_t line_end(size_t line) const;
+  size_t offset(const toml::source_position& position) const;
+  size_t lines() const { return starts_.size(); }
+
+ private:
+  const std::string& text_;
+  std::vector<size_t> starts_;
+};
+
+struct SettingsFault {
+  bool repeated = false;  // a top-level key given again; else a line left out
+  int line = 0;           // the line left out, or the later definition
+  int earlier_line = 0;   // a repeated key's definition that was left out,
+  int earlier_last = 0;   // to this line
+  std::string key;        // the repeated key, or the bare key a left-out line starts with
+  std::string text;       // the line left out as the file has it (shortened)
+  std::string what;       // why the reader refused it
+};
+
+struct SettingsText {
+  // The table read, its source positions those of the original text; none
+  // when the text has too many faults to be read at all.
+  std::optional<toml::table> doc;
+  std::vector<SettingsFault> faults;
+  int line = 0;          // without a table: the first fault's line
+  std::string message;   // and what it was
+};
+
+SettingsText ReadSettingsText(const std::string& text, std::string_view source);
+
+}  // namespace rex::cvar::detail

@@ -1,0 +1,51 @@
+#pragma once
+// How tb.toml is read past a player's hand edits, which the game's settings
+// reader and the launcher's reader each follow: both programs' tests run
+// these cases, so a change to one reader that the other does not follow
+// fails.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tb::test {
+
+struct SettingsTextCase {
+  std::string text;                  // the whole file
+  std::optional<std::string> value;  // what "fullscreen" reads as; none: no value
+};
+
+inline std::vector<SettingsTextCase> SettingsTextCases() {
+  using namespace std::string_literals;
+  std::string too_many = "fullscreen = true\n";
+  for (int i = 0; i <= 32; ++i) too_many += "= =\n";
+  return {
+      {"fullscreen = true\n", "true"},
+      {"fullscreen = 1.0 # mine\n", "1"},
+      {"fullscreen = \"\\\"on\\\"\"\n", "\"on\""},  // quotes inside the string are its text
+      {"x = 1\n", std::nullopt},
+      {"[video]\nfullscreen = true\n", std::nullopt},  // only the top level
+      {"fullscreen.l = true\n", std::nullopt},
+      {"fullscreen = [1]\n", std::nullopt},
+      // A key given again: the later value.
+      {"fullscreen = false\nx = 1\nfullscreen = true\n", "true"},
+      {"fullscreen = 1\n\"fullscreen\" = 0\n'fullscreen' = 'yes'\n", "yes"},
+      {"fullscreen = true\nfullscreen = = no\n", "true"},  // unless the later line is broken
+      {"fullscreen = true\n[t]\nfullscreen = false\n[t]\n", "true"},
+      // A line that does not parse is left out, the rest read.
+      {"x = = 1\nfullscreen = \"on\"\n", "on"},
+      {"fullscreen = true\n\0\n"s, "true"},
+      {"name = \"\"\"never closed\nfullscreen = true\n", "true"},
+      {"list = [1,\nfullscreen = false\n", "false"},
+      {"name = \"open\nfullscreen = true\n", "true"},
+      {"\xEF\xBB\xBF" "broken\nfullscreen = 1\n", "1"},
+      {"name = \"caf\xE9\"\nfullscreen = true\n", "true"},  // a line that is not UTF-8
+      {"fullscreen = \"\xE9\"\nx = [\n", std::nullopt},
+      {"fullscreen = yes\n", std::nullopt},  // not a TOML value: the line itself
+      {"fullscreen = true x = 1\n", std::nullopt},
+      // Too many faults: nothing of it is read.
+      {too_many, std::nullopt},
+      {too_many.substr(0, too_many.size() - 4), "true"},
+  };
+}
+
+}  // namespace tb::test
