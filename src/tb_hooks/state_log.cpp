@@ -103,6 +103,13 @@ int32_t inventory_entries(const uint8_t* base, const PlayerRecord& pl) {
   return n;
 }
 
+// The network players of the game's four player numbers.
+uint32_t network_player_count(rex::PPCContext& ctx, uint8_t* base) {
+  uint32_t n = 0;
+  for (uint32_t slot = 0; slot < 4; ++slot) n += slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot) != 0;
+  return n;
+}
+
 // The slot of the player whose view is the first on the screen, -1 for none.
 int32_t own_slot(const uint8_t* base) {
   const uint32_t own = FirstViewPlayer(base);
@@ -175,8 +182,11 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     line += fmt::format(" weapon {}", ScreenBoxText(HeldItemScreenBox(base, held, projection)));
   }
   // In a network match one of the two slots is the other console's player
-  // as this console plays it back.
+  // as this console plays it back; the match's network players (fewer once
+  // a console is removed) come first.
   if (const uint32_t other = PlayerRecordAddress(base, 1); other != 0) {
+    if (const uint32_t players = network_player_count(ctx, base); players != 0)
+      line += fmt::format(" players {}", players);
     const auto& o = View<PlayerRecord>(base, other);
     line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
     // The slot whose view fills this console's screen: its own player's.

@@ -6,12 +6,12 @@
 namespace tb::test {
 namespace {
 
-// The layout words beside the row table: rows shown at once, then (after
-// the first row's place and the spacing, kFirstRowY and kRowSpacing) the
-// labels' column and the values' columns (the third page's apart).
-constexpr uint32_t kWindowRows = 0x82DEDD38, kLabelColumn = 0x82DEDD44, kValueColumn = 0x82DEDD48,
-                   kValueColumnPage3 = 0x82DEDD4C;
-constexpr int32_t kShownRows = 6, kValueX = 220;
+// The layout words beside the row table after the rows shown at once, the
+// first row's place and the spacing (kPauseWindowRows, kFirstRowY,
+// kRowSpacing): the labels' column and the values' columns (the third
+// page's apart).
+constexpr uint32_t kLabelColumn = 0x82DEDD44, kValueColumn = 0x82DEDD48, kValueColumnPage3 = 0x82DEDD4C;
+constexpr int32_t kShownRows = 6, kValueX = 60;
 
 // The switches' values as the page names them, and the rows' labels past
 // the ids the watch's pages take (44071 to 44163).
@@ -47,7 +47,7 @@ void WritePauseMenuRows(uint8_t* base) {
     rex::Store32(base, at + 8, rows[i].label);
   }
   rex::Store32(base, kPauseOptionRowCount, static_cast<uint32_t>(rows.size()));
-  rex::Store32(base, kWindowRows, static_cast<uint32_t>(kShownRows));
+  rex::Store32(base, kPauseWindowRows, static_cast<uint32_t>(kShownRows));
   rex::Store32(base, kFirstRowY, static_cast<uint32_t>(kPauseFirstRowY));
   rex::Store32(base, kRowSpacing, static_cast<uint32_t>(kPauseRowSpacing));
   rex::Store32(base, kLabelColumn, static_cast<uint32_t>(kPauseLabelX));

@@ -27,11 +27,13 @@ std::vector<std::pair<uint16_t, std::u16string>> PauseMenuTexts();
 
 // The rows, their count and the layout words: rows shown at once, the first
 // row's place and the rows' spacing, the labels' and values' columns. In
-// the player's 320 x 240 plane from the view's corner.
+// the player's 320 x 240 plane from the middle of the view, as the port's
+// pointer finds them.
 void WritePauseMenuRows(uint8_t* base);
 
 // Where the first row and the rows after it lie (the layout words' values),
-// and the labels' column.
-inline constexpr int32_t kPauseFirstRowY = 150, kPauseRowSpacing = 16, kPauseLabelX = 110;
+// and the labels' column: a full view's rows from y 70, its labels at x 110
+// (over the synthetic stage's sky, where their texts read back whole).
+inline constexpr int32_t kPauseFirstRowY = -50, kPauseRowSpacing = 16, kPauseLabelX = -50;
 
 }  // namespace tb::test
