@@ -338,9 +338,11 @@ TEST_F(SplitPauseMenu, TheRowsAreThoseTheViewShowsWhereItShowsThem) {
       {200, 240, 6, 11, 200, 403, 10},       {200, 240, 6, 11, 199, 403, 11},
       {200, 240, 6, 11, 660, 403, 10},       {200, 240, 6, 11, 661, 403, 11},
       // A window of two rows with the last selected shows the second and
-      // third rows in the first two places; the third place holds none.
+      // third rows in the first two places; the third place holds none,
+      // nor the place above the first, where the first row would stand.
       {320, 240, 2, 12, 600, 403, 11},       {320, 240, 2, 12, 600, 463, 12},
-      {320, 240, 2, 10, 600, 523, 10},       {320, 240, 0, 10, 600, 403, 10},
+      {320, 240, 2, 10, 600, 523, 10},       {320, 240, 2, 12, 600, 343, 12},
+      {320, 240, 0, 10, 600, 403, 10},
   };
   for (const auto& c : cases) {
     ViewAt(0, 0, c.width, c.height);
