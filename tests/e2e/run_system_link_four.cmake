@@ -9,7 +9,7 @@
 # front end. The
 # host and the first two joiners draw on Vulkan (with COMPILER beside them)
 # under a virtual display each and picture STEPS, whose pictures
-# step_checks.cmake checks (TEXT_READS, STAGE and MIN_INK); the lossy one
+# step_checks.cmake checks (STAGE and MIN_INK); the lossy one
 # draws nothing. Every clean console removes the lossy one and no other, and
 # none of them leaves its game or loses its host; a disputed vote on the
 # host drops the lossy one alone, on its figures. WAIT_SCALE scales every
