@@ -204,6 +204,21 @@ TB_GUEST_SIGNED_FUNCTION(MultiplayerMenuUpdate) {
   }
 }
 
+namespace {
+
+// A host or join choice is taken on its press while no network game runs.
+// One pressed while the last game still ends (its leave's grace) the port's
+// hook keeps, and hands back once that game has ended, so the press is not
+// lost.
+bool choice_taken(PPCContext& ctx, uint8_t* base, uint32_t row) {
+  const bool pressed = screen::Pressed(ctx, base, kSelectButtons);
+  const uint32_t mode = net_mode(ctx, base);
+  if (pressed && mode == 0) return true;
+  return slots::NetChoiceHeldHook.Call(ctx, base, row, pressed ? 1u : 0u, mode) != 0;
+}
+
+}  // namespace
+
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen28Update) {
   slots::MenuStickInput.Call(ctx, base, 0u);
   Store32(base, kBackHighlight, 0);
@@ -217,13 +232,13 @@ TB_GUEST_SIGNED_FUNCTION(FrontEndScreen28Update) {
     }
   } else if (cursor_y(base) < band(base, kHostJoinMenuTop, kBandFirst)) {
     Store8(base, kHostJoinHighlight, 1);
-    if (screen::Pressed(ctx, base, kSelectButtons) && net_mode(ctx, base) == 0) {
+    if (choice_taken(ctx, base, 1)) {
       request(base, kHostScreen);
       Store8(base, kHostingChosen, 1);
     }
   } else {
     Store8(base, kHostJoinHighlight, 0);
-    if (screen::Pressed(ctx, base, kSelectButtons) && net_mode(ctx, base) == 0) request(base, 30);
+    if (choice_taken(ctx, base, 2)) request(base, 30);
   }
   if (screen::Pressed(ctx, base, kBackButton)) {
     screen::GoBack(base, 27);

@@ -50,8 +50,16 @@ inline constexpr uint32_t kPauseOptionRows = 0x82DEDC08;
 inline constexpr uint32_t kPauseOptionRowCount = 0x82DEDD04;
 inline constexpr uint32_t kPauseOptionRowSize = 12;
 inline constexpr uint32_t kPauseOptionRowRoom = 21;
-// The option window's first row y and row spacing (s32).
-inline constexpr uint32_t kFirstRowY = 0x82DEDD3C, kRowSpacing = 0x82DEDD40;
+// The option window's rows shown at once, its first row's y and the row
+// spacing (s32; the y from the middle of the player's view).
+inline constexpr uint32_t kPauseWindowRows = 0x82DEDD38, kFirstRowY = 0x82DEDD3C, kRowSpacing = 0x82DEDD40;
+// The table's rows in use, at most its room.
+uint32_t PauseOptionRowsCounted(const uint8_t* base);
+// Of the rows of the page of the selected row (its address in the table),
+// the index of the first the options page shows: the window of
+// kPauseWindowRows rows starts a row above the selected one and stops at the
+// page's last. The drawing and the port's pointer place the rows by it.
+int32_t PauseOptionsFirstShown(const uint8_t* base, uint32_t selected);
 inline constexpr uint32_t kPauseSourceName = 0x820160FC;
 inline constexpr uint32_t kAwardTextTable = 0x82DEDBE0;  // 17 u16 text ids
 inline constexpr uint32_t kMatchTimeScale = 0x82016110;  // float

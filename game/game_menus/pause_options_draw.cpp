@@ -1,6 +1,7 @@
 // The pause menu's options page: the rows of the selected row's page in a
 // window of the table's rows, the selected label lit, each setting's value
-// beside its label.
+// beside its label, all placed from the middle of the player's view (so a
+// split screen's views each hold their menu, as the layout words expect).
 #include <algorithm>
 
 #include "core_view/view.h"
@@ -23,8 +24,7 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kWindowRows = 0x82DEDD38,
-                   kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
+constexpr uint32_t kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
 constexpr uint32_t kLit = 0xA0FFA0F0, kOutline = 0x007000A0, kPlain = 0x00FF00B0;
 
 struct Row {
@@ -35,6 +35,7 @@ Row row_at(const uint8_t* base, uint32_t address) {
   return {LoadS32(base, address), LoadS32(base, address + 4), Load32(base, address + 8)};
 }
 
+// The middle of the view (its origin plus half its extent) and the clip.
 struct Place {
   int32_t x, y, w, h;
 };
@@ -81,7 +82,8 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
   const uint32_t selected = slots::FindOptionEntry.Call(ctx, base,
                                                         static_cast<int32_t>(PauseFields(base, me).row.get()));
   const Row s = row_at(base, selected);
-  const Place v{ViewportHalfWord(ctx, base, slots::ViewportOriginX), ViewportHalfWord(ctx, base, slots::ViewportOriginY),
+  const Place v{ViewportHalfWord(ctx, base, slots::ViewportOriginX) + (ViewportHalfWord(ctx, base, slots::ViewportExtentWidth) >> 1),
+                ViewportHalfWord(ctx, base, slots::ViewportOriginY) + (ViewportHalfWord(ctx, base, slots::ViewportExtentHeight) >> 1),
                 ViewportHalfWord(ctx, base, slots::ViewportWidth), ViewportHalfWord(ctx, base, slots::ViewportHeight)};
 
   // The title sits one row above the first, at the labels' offset.
@@ -89,19 +91,9 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
   const int32_t first_y = v.y + LoadS32(base, kFirstRowY), spacing = LoadS32(base, kRowSpacing);
   draw(ctx, base, title, v.x + LoadS32(base, kLabelOffset), first_y - spacing, false, v);
 
-  // A table word past the room of the table counts no further rows.
-  const uint32_t count = std::min(Load32(base, kPauseOptionRowCount), kPauseOptionRowRoom);
-  int32_t total = 0, position = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t at = kPauseOptionRows + kPauseOptionRowSize * i;
-    if (row_at(base, at).page != s.page) continue;
-    if (at < selected) ++position;
-    ++total;
-  }
-  const int32_t window = LoadS32(base, kWindowRows);
-  int32_t first = std::max(position - 1, 0);
-  if (first > total - window) first = total - window;
-  if (first < 0) first = 0;
+  const uint32_t count = PauseOptionRowsCounted(base);
+  const int32_t window = LoadS32(base, kPauseWindowRows);
+  const int32_t first = PauseOptionsFirstShown(base, selected);
 
   const int32_t value_x = v.x + LoadS32(base, s.page == 3 ? kValueOffsetPage3 : kValueOffset);
   int32_t index = 0, shown = 0;
@@ -115,4 +107,25 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
     if (const uint32_t value = value_text(ctx, base, r.id, player); value != 0) draw(ctx, base, value, value_x, y, false, v);
     draw(ctx, base, slots::TextById.Call(ctx, base, r.text), v.x + LoadS32(base, kLabelOffset), y, at == selected, v);
   }
+}
+
+uint32_t tb::PauseOptionRowsCounted(const uint8_t* base) {
+  // A table word past the room of the table counts no further rows.
+  return std::min(Load32(base, kPauseOptionRowCount), kPauseOptionRowRoom);
+}
+
+int32_t tb::PauseOptionsFirstShown(const uint8_t* base, uint32_t selected) {
+  const int32_t page = LoadS32(base, selected + 4);
+  const uint32_t count = PauseOptionRowsCounted(base);
+  int32_t total = 0, position = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = kPauseOptionRows + kPauseOptionRowSize * i;
+    if (LoadS32(base, at + 4) != page) continue;
+    if (at < selected) ++position;
+    ++total;
+  }
+  const int32_t window = LoadS32(base, kPauseWindowRows);
+  int32_t first = std::max(position - 1, 0);
+  if (first > total - window) first = total - window;
+  return std::max(first, 0);
 }

@@ -101,17 +101,6 @@ bool worse(const LinkWeight& a, const LinkWeight& b) {
   return a.sends > b.sends || (a.sends == b.sends && a.latency > b.latency);
 }
 
-std::string peer_text(uint8_t* base, uint32_t peer) {
-  const PeerRecord& p = Peer(base, peer);
-  std::string text = "peer " + std::to_string(p.id_entry.key.get());
-  if (ConnectionIndexValid(base, p.connection)) {
-    const uint32_t a = Connection(base, p.connection).address.address;
-    text += " (" + std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
-            std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255) + ")";
-  }
-  return text;
-}
-
 std::string weight_text(const LinkWeight& w) {
   char text[112];
   if (w.sends == std::numeric_limits<float>::infinity())
@@ -196,7 +185,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
   if (loser == 0) return;
   rex::GetLogger("net")->info(
       "TBLINK the host drops {} in a disputed vote: its link to the host {}; the other side's, {}, {}",
-      peer_text(base, loser), weight_text(loser_weight), peer_text(base, other), weight_text(other_weight));
+      PeerLogName(base, loser), weight_text(loser_weight), PeerLogName(base, other), weight_text(other_weight));
   set_dropped(ctx, base, loser);
 }
 

@@ -24,6 +24,7 @@
 #include "net_core/game_session.h"
 #include "net_core/peer_records.h"
 #include "net_session/transport_classes.h"
+#include "net_transport/transport_state.h"
 
 #include "rex/logging.h"
 
@@ -98,7 +99,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     let_go(ctx, base, peer);
     return;
   }
-  rex::GetLogger("net")->info("TBLINK peer {} is removed from the game", peer_id);
+  rex::GetLogger("net")->info("TBLINK {} is removed from the game", PeerLogName(base, peer));
   const uint8_t selector = Peer(base, peer).id_list_selector;
   const int32_t connection = Peer(base, peer).connection;
   uint32_t ids[kCollectedIds] = {};
@@ -150,6 +151,17 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
 }
 
 }  // namespace
+
+std::string tb::PeerLogName(uint8_t* base, uint32_t peer) {
+  const PeerRecord& p = Peer(base, peer);
+  std::string text = "peer " + std::to_string(p.id_entry.key.get());
+  if (ConnectionIndexValid(base, p.connection)) {
+    const uint32_t a = Connection(base, p.connection).address.address;
+    text += " (" + std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+            std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255) + ")";
+  }
+  return text;
+}
 
 TB_GUEST_SIGNED_FUNCTION(NetPlayerUniqueId, uint32_t object) { return unique_id(base, object); }
 TB_GUEST_SIGNED_FUNCTION(NetObjectTeardown, uint32_t object) { teardown(ctx, base, object); }

@@ -177,6 +177,13 @@ TB_GUEST_SIGNED_FUNCTION(NetSessionReset) {
     }
     View<NetObjectQuery>(base, q).class_word = kNetObjectQueryBaseClass;
   }
+  // The list is cleared of this console's own objects too, each torn down
+  // as a removed peer's are while its record still reads as this console's:
+  // kept, the players of the game just ended held their numbers and this
+  // console's lobby, hosted or joined next, numbered its player past them.
+  std::vector<uint32_t> own_objects;
+  ForEachNetObject(ctx, base, 2, kNetObjectTypeAny, [&](uint32_t o) { own_objects.push_back(o); });
+  for (uint32_t o : own_objects) slots::NetObjectTeardown.Call(ctx, base, o);
   const uint32_t current = Load32(base, kCurrentSessionRecordPtr);
   game_record_close(ctx, base, current);
   game_record_close(ctx, base, current == kSessionRecordA ? kSessionRecordB : kSessionRecordA);

@@ -163,7 +163,12 @@ TB_GUEST_SIGNED_FUNCTION(PlayerBodyStageSetup) {
   if (static_cast<int32_t>(slots::CountPlayers.Call(ctx, base)) < 2) return;
   slots::HandStartAction.Call(ctx, base, 1u, Load32(base, kStartItemHand1));
   slots::HandStartAction.Call(ctx, base, 0u, Load32(base, kStartItemHand0));
-  if (pl.body_model != 0) CallGuest(ctx, base, slots::PlayerBodyModelStep, {});
+  // A stage's first set-up finds the body object without its character: the
+  // step builds it, so the other players see this one and its held items
+  // (a remote player's replayed shots show on them); later it re-seats it.
+  const uint32_t body = pl.body_object;
+  if (pl.body_model != 0 || (body != 0 && View<PositionRecord>(base, body).owner == 0))
+    CallGuest(ctx, base, slots::PlayerBodyModelStep, {});
 }
 
 // The item list below reaches this through its interface.

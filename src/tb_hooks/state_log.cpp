@@ -3,8 +3,9 @@
 // door, whether the first kind-8 item still lies in the world, the first
 // character and its animation's frame, the pause, the objectives, where the
 // door and the character stand on the screen, the second player's place and
-// facing, the first hand's state, and the in-game menu's item while it is
-// open; on the front end the lines name its screen, the timed message it
+// facing with the slot whose view fills the screen, the first hand's state,
+// the in-game menu's item while it is open and, in a match, the pause menu's
+// row while the own player has it open; on the front end the lines name its screen, the timed message it
 // shows and where its pointer is, with the main menu's item, the stage
 // grid's cell and the difficulty's row under it and the briefing's chosen
 // difficulty (a run's steps and pictures of the menus, and its
@@ -17,6 +18,7 @@
 #include "front_end_menus/front_end_state.h"  // kHoveredItem
 #include "world_records/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
+#include "game_menus/pause_menu.h"  // PauseFields
 #include "player_control/inventory.h"
 #include "player_control/player_view.h"  // kViewMode
 #include "stage_objects/object_records.h"   // DoorRecord
@@ -101,6 +103,21 @@ int32_t inventory_entries(const uint8_t* base, const PlayerRecord& pl) {
   return n;
 }
 
+// The network players of the game's four player numbers.
+uint32_t network_player_count(rex::PPCContext& ctx, uint8_t* base) {
+  uint32_t n = 0;
+  for (uint32_t slot = 0; slot < 4; ++slot) n += slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot) != 0;
+  return n;
+}
+
+// The slot of the player whose view is the first on the screen, -1 for none.
+int32_t own_slot(const uint8_t* base) {
+  const uint32_t own = FirstViewPlayer(base);
+  for (uint32_t i = 0; own != 0 && i < kMaxLocalPlayers; ++i)
+    if (PlayerRecordAddress(base, i) == own) return static_cast<int32_t>(i);
+  return -1;
+}
+
 }  // namespace
 
 std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
@@ -165,10 +182,15 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     line += fmt::format(" weapon {}", ScreenBoxText(HeldItemScreenBox(base, held, projection)));
   }
   // In a network match one of the two slots is the other console's player
-  // as this console plays it back.
+  // as this console plays it back; the match's network players (fewer once
+  // a console is removed) come first.
   if (const uint32_t other = PlayerRecordAddress(base, 1); other != 0) {
+    if (const uint32_t players = network_player_count(ctx, base); players != 0)
+      line += fmt::format(" players {}", players);
     const auto& o = View<PlayerRecord>(base, other);
     line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
+    // The slot whose view fills this console's screen: its own player's.
+    if (const int32_t own = own_slot(base); own >= 0) line += fmt::format(" own {}", own);
   }
   // The first hand's state (0: idle, the item ready for use), so a step
   // that fires waits until the weapon is up.
@@ -193,6 +215,12 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
                           Load8(base, slot + kSlotControlLayout) & 7, Load8(base, slot + kSlotVolumeB),
                           Load8(base, slot + kSlotVolumeA));
     line += fmt::format(" menu item {}", LoadS32(base, kInGameMenuRow));
+  }
+  // The pause menu of a game of several players while the own view's player
+  // has it open: its selected row.
+  if (const int32_t own = own_slot(base); own >= 0 && PlayerRecordAddress(base, 1) != 0) {
+    const auto& menu = PauseFields(base, PlayerRecordAddress(base, static_cast<uint32_t>(own)));
+    if (menu.open != 0) line += fmt::format(" pause menu row {}", menu.row.get());
   }
   return line;
 }

@@ -145,7 +145,14 @@ void open_changed(bool open, int32_t tab, bool left, bool right) {
   w.prev_right = right;
 }
 
-void split_menu(uint8_t* base, uint32_t player, bool inside, float px_virtual, float vy, bool moved, bool click) {
+// The pause menu of a game of several players stands in the middle of its
+// player's view, in the view's 320 x 240 units: 4 and 3 pixels each of the
+// 1280 x 720 plane. A row's line stands 13 pixels below its top, and the
+// labels from 200 pixels left of the middle to 260 right of it.
+constexpr float kUnitX = 4, kUnitY = 3, kRowMiddle = 13, kLabelsFrom = -200, kLabelsTo = 260;
+
+void split_menu(rex::PPCContext& ctx, uint8_t* base, uint32_t player, bool inside, float px_virtual, float vy,
+                bool moved, bool click) {
   const uint32_t selection_address = player + kPlayerMenuSelection;
   const uint32_t selection = Load32(base, selection_address);
   if (!inside) return;
@@ -154,15 +161,28 @@ void split_menu(uint8_t* base, uint32_t player, bool inside, float px_virtual, f
   std::optional<uint32_t> group;
   for (int32_t i = 0; i < n; ++i)
     if (Load32(base, kPauseOptionRows + 12 * i) == selection) group = Load32(base, kPauseOptionRows + 12 * i + 4);
-  if (!group || px_virtual < 440 || px_virtual > 900) return;
+  const PlayerRecord& view = View<PlayerRecord>(base, player);
+  const auto middle = [](uint16_t from, uint16_t extent) {
+    return static_cast<float>(static_cast<int16_t>(from) + (static_cast<int16_t>(extent) >> 1));
+  };
+  const float middle_x = middle(view.view_left, view.view_width) * kUnitX;
+  const float middle_y = middle(view.view_top, view.view_height) * kUnitY;
+  if (!group || px_virtual < middle_x + kLabelsFrom || px_virtual > middle_x + kLabelsTo) return;
+  // The rows the page shows: a window of them, as the drawing scrolls it.
+  rex::PPCContext copy = ctx;
+  const uint32_t selected = slots::FindOptionEntry.Call(copy, base, static_cast<int32_t>(selection));
+  const int32_t first = PauseOptionsFirstShown(base, selected), window = LoadS32(base, kPauseWindowRows);
   const int32_t row_base = LoadS32(base, kFirstRowY), row_step = LoadS32(base, kRowSpacing);
   std::optional<uint32_t> entry;
   int32_t k = 0;
-  for (int32_t i = 0; i < n && !entry; ++i) {
+  for (int32_t i = 0; i < n && !entry && k - first < window; ++i) {
     if (Load32(base, kPauseOptionRows + 12 * i + 4) != *group) continue;
-    const float row_y = static_cast<float>((k * row_step + row_base) * 3 + 373);
+    const int32_t shown = k++ - first;
+    if (shown < 0) continue;
+    const float row_y =
+        middle_y + (static_cast<float>(shown) * static_cast<float>(row_step) + static_cast<float>(row_base)) * kUnitY +
+        kRowMiddle;
     if (std::fabs(row_y - vy) <= 18) entry = Load32(base, kPauseOptionRows + 12 * i);
-    ++k;
   }
   if (!entry) return;
   if (moved && !busy() && *entry != selection) Store32(base, selection_address, *entry);
@@ -323,7 +343,7 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
   w.prev_right = right;
 
   if (player != 0) {
-    split_menu(base, player, inside, px_virtual, vy, moved, click);
+    split_menu(ctx, base, player, inside, px_virtual, vy, moved, click);
     apply_queue(base);
     return;
   }

@@ -21,6 +21,8 @@
 #     line) and at least THING_SHARE percent of its box is ink.
 #   PICTURE_CHANGES "step>earlier step": at least MIN_CHANGE pixels differ;
 #     "?" in front: only when the steps have both.
+#   PICTURE_KEEPS "step>earlier step": fewer than MAX_CHANGE pixels differ
+#     (another console's move left this one's view as it was).
 #   TEXT_CHANGES "step@x,y,w,h>earlier step": a text there changed (at
 #     least MIN_TEXT_CHANGE pixels differ), as a count does.
 #   MENU_STEPS "open step>closed step", MENU_INK, REQUIRE_MENU: the in-game
@@ -350,6 +352,19 @@ function(step_checks)
     message("step '${later}' picture: ${moved} pixels differ from step '${earlier}'")
     if(moved LESS ${MIN_CHANGE})
       list(APPEND picture_failures "step '${later}': only ${moved} pixels differ from step '${earlier}' (fewer than ${MIN_CHANGE})")
+    endif()
+  endforeach()
+  # The view stayed as it was between two steps.
+  foreach(pair IN LISTS PICTURE_KEEPS)
+    string(REPLACE ">" ";" pair "${pair}")
+    list(GET pair 0 later)
+    list(GET pair 1 earlier)
+    named_step("${later}" later_picture)
+    named_step("${earlier}" earlier_picture)
+    frame_count(moved ${later_picture} 0 0 1280 720 AGAINST ${earlier_picture})
+    message("step '${later}' picture: ${moved} pixels differ from step '${earlier}'")
+    if(NOT moved LESS ${MAX_CHANGE})
+      list(APPEND picture_failures "step '${later}': ${moved} pixels differ from step '${earlier}' (${MAX_CHANGE} or more)")
     endif()
   endforeach()
   # A text changed between two steps (a count), the rest of the view not.

@@ -321,15 +321,21 @@ function(synthetic_run)
   set(log "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-# Two instances of a system-link run, host and join, each installed under
-# ROOT on its own loopback address with an empty input script, on a port
-# base drawn at random so parallel runs do not hear each other's broadcasts
-# (SEED, when given, fixes the draw, which also seeds the links' drops).
-# Each instance's settings file holds the variable `link_drawing_<name>`'s
-# lines (no picture when it is not set), then the link's own; the join is
-# installed with the files `link_files_join` names. Sets link_draw,
-# link_port_base, HOST_DIR, JOIN_DIR, HOST_ADDRESS, PROGRAM and WORK (ROOT).
+# Instances of a system-link run, one for each name of LINK_NAMES (host
+# and join when it is not set; the first hosts), each installed under ROOT
+# on a loopback address of its own (the host's first, then one after the
+# other) with an empty input script, on a port base drawn at random so
+# parallel runs do not hear each other's broadcasts (SEED, when given, fixes
+# the draw, which also seeds the links' drops). Each instance's settings
+# file holds the variable `link_drawing_<name>`'s lines (no picture when it
+# is not set), then the link's own; each is installed with the files
+# `link_files_<name>` names. Sets link_draw, link_port_base,
+# link_<name>_octet, <NAME>_DIR (HOST_DIR, JOIN_DIR ...), HOST_ADDRESS,
+# PROGRAM and WORK (ROOT).
 macro(synthetic_link_pair root)
+  if(NOT DEFINED LINK_NAMES)
+    set(LINK_NAMES host join)
+  endif()
   string(RANDOM LENGTH 4 ALPHABET 0123456789 link_draw)
   # Without leading zeros, which the settings file does not take in a number.
   math(EXPR link_draw "1${link_draw} - 10000")
@@ -337,9 +343,10 @@ macro(synthetic_link_pair root)
     set(link_draw ${SEED})
   endif()
   math(EXPR link_port_base "20000 + (${link_draw} % 4000) * 8")
-  math(EXPR link_host_octet "2 + (${link_draw} % 120) * 2")
-  math(EXPR link_join_octet "${link_host_octet} + 1")
-  foreach(link_name host join)
+  math(EXPR link_octet "2 + (${link_draw} % 60) * 4")
+  foreach(link_name IN LISTS LINK_NAMES)
+    set(link_${link_name}_octet ${link_octet})
+    math(EXPR link_octet "${link_octet} + 1")
     set(WORK ${root}/${link_name})
     synthetic_install(${link_files_${link_name}})
     if(NOT DEFINED link_drawing_${link_name})
@@ -350,13 +357,116 @@ macro(synthetic_link_pair root)
          "${link_drawing_${link_name}}tb_debug_input_file = \"${WORK}/script.txt\"\n"
          "net_address = \"127.0.0.${link_${link_name}_octet}\"\nnet_port_base = ${link_port_base}\n"
          "net_drop_seed = ${link_draw}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
+    string(TOUPPER "${link_name}" link_upper)
+    set(${link_upper}_DIR ${root}/${link_name})
   endforeach()
   set(WORK ${root})
-  set(HOST_DIR ${root}/host)
-  set(JOIN_DIR ${root}/join)
   set(HOST_ADDRESS 127.0.0.${link_host_octet})
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
+
+# The instances of synthetic_link_pair in a fresh WORK (the root), each
+# console drawing on Vulkan (with COMPILER beside it) when its steps file
+# is given (<NAME>_STEPS: HOST_STEPS, JOIN_STEPS ...) and picturing those
+# steps into <root>/<name>/steps, else without a picture; each player with
+# the name `player_<name>` (Alder hosts, Brook joins), which the others'
+# screens show. Each has a virtual display of its own, as each player has a
+# screen of their own: the keys go to the window that has the focus, and
+# one display gives it to one window alone; each program starts on its own
+# through a wrapper (PROGRAM). Sets root and `displays_pids` besides
+# synthetic_link_pair's.
+macro(synthetic_link_pictured_pair)
+  set(root ${WORK})
+  file(REMOVE_RECURSE ${root})
+  if(NOT DEFINED LINK_NAMES)
+    set(LINK_NAMES host join)
+  endif()
+  if(NOT DEFINED player_host)
+    set(player_host Alder)
+    set(player_join Brook)
+  endif()
+  foreach(side IN LISTS LINK_NAMES)
+    string(TOUPPER "${side}" side_upper)
+    if(DEFINED ${side_upper}_STEPS)
+      set(link_files_${side} ${COMPILER})
+      string(CONCAT link_drawing_${side} "gpu_native_msaa = 1\ntb_debug_step_file = \"${root}/${side}/steps.txt\"\n"
+             "tb_debug_step_pictures = \"${root}/${side}/steps\"\ntb_username = \"${player_${side}}\"\n")
+    else()
+      set(link_drawing_${side} "tb_debug_no_picture = true\ntb_username = \"${player_${side}}\"\n")
+    endif()
+  endforeach()
+  synthetic_link_pair(${root})
+  set(displays_pids "")
+  foreach(side IN LISTS LINK_NAMES)
+    string(TOUPPER "${side}" side_upper)
+    set(WORK ${root}/${side})
+    if(DEFINED ${side_upper}_STEPS)
+      configure_file(${${side_upper}_STEPS} ${WORK}/steps.txt COPYONLY)
+      file(MAKE_DIRECTORY ${WORK}/steps)
+    endif()
+    synthetic_start_display()
+    list(APPEND displays_pids ${XVFB_PID})
+    file(WRITE ${WORK}/on_display.sh "#!/bin/sh\nDISPLAY=$ENV{DISPLAY} exec './${PROGRAM}'\n")
+    file(CHMOD ${WORK}/on_display.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endforeach()
+  set(WORK ${root})
+  set(PROGRAM on_display.sh)
+endmacro()
+
+# Drives the instances of synthetic_link_pictured_pair through the plan in
+# <root>/plan.in (its @names@ filled in as plan.txt) with DRIVER, their
+# displays ended afterwards: the waits scale as the run's limit does, with
+# the tree (WAIT_SCALE) and with the machine's load (TIME_LIMIT, scaled on
+# including this file). Sets `steps` (the driver's report, also in
+# steps.log), `scale`, `took` (seconds) and each instance's `<name>_log`;
+# fails unless the plan ran to its end.
+macro(synthetic_link_drive)
+  configure_file(${root}/plan.in ${root}/plan.txt @ONLY)
+  math(EXPR scale_tenths "${WAIT_SCALE} * ${SYNTHETIC_MACHINE_TENTHS}")
+  math(EXPR scale_whole "${scale_tenths} / 10")
+  math(EXPR scale_tenth "${scale_tenths} % 10")
+  set(scale ${scale_whole}.${scale_tenth})
+  set(ENV{TB_WAIT_SCALE} ${scale})
+  string(TIMESTAMP began "%s")
+  execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
+                  TIMEOUT ${TIME_LIMIT})
+  string(TIMESTAMP ended "%s")
+  math(EXPR took "${ended} - ${began}")
+  execute_process(COMMAND kill ${displays_pids})
+  string(APPEND steps "${err}")
+  file(WRITE ${root}/steps.log "${steps}")
+  message("system link on port base ${link_port_base}, host 127.0.0.${link_host_octet}, waits scaled ${scale} times, "
+          "the plan in ${took} s:\n${steps}")
+  foreach(side IN LISTS LINK_NAMES)
+    file(READ ${root}/${side}/run.log ${side}_log)
+  endforeach()
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the plan did not run to its end: ${code} (logs: ${root}/<console>/run.log)")
+  endif()
+  # Each ran until the plan ended it (or killed it), without a stop of its own.
+  if(steps MATCHES "ended by itself")
+    message(FATAL_ERROR "an instance ended before the plan ended it (${root}/steps.log)")
+  endif()
+endmacro()
+
+# Fails when an instance's game thread stopped, or a drawing console's
+# pictures show a fault of the renderer.
+function(synthetic_link_faults)
+  set(failures "")
+  foreach(side IN LISTS LINK_NAMES)
+    string(TOUPPER "${side}" side_upper)
+    if(${side}_log MATCHES "The game's main thread stopped at [^\n]*")
+      message(FATAL_ERROR "the ${side}: ${CMAKE_MATCH_0}")
+    endif()
+    if(DEFINED ${side_upper}_STEPS)
+      synthetic_vulkan_failures("${${side}_log}" failures)
+    endif()
+  endforeach()
+  if(failures)
+    string(REPLACE ";" "\n  " text "${failures}")
+    message(FATAL_ERROR "the consoles' pictures (logs: ${root}/<console>/run.log):\n  ${text}")
+  endif()
+endfunction()
 
 # The system-link plan's text up to a mark: by default where the long runs
 # take over, whose instances picture nothing, so the waits for steps and

@@ -76,6 +76,7 @@ void LaterScreensBench::SetUp() {
   Double(slots::PointerItemLimitHook, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32) < 10 ? 1 : 0; });
   Record(slots::OptionsItemChosenHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, options_item(Load32(b, c.r3.u32))); });
   DoubleReturning(slots::tb_lan_refresh_update, 0);
+  DoubleReturning(slots::NetChoiceHeldHook, 0);
   Double(slots::SettingsPageInputHook, [this](PPCContext& c, uint8_t*) { c.r3.u64 = settings_page_ ? 1 : 0; });
   Record(slots::ExtraRowsInputHook, [this](PPCContext& c, uint8_t* b) {
     if (row_select_ != -2) Store32(b, c.r3.u32, static_cast<uint32_t>(row_select_));

@@ -599,6 +599,13 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       // starts that wide, and a shot's spread is scaled by the share of it
       // the player's view takes (at 0 every bullet's direction is 0 / 0).
       {kShotAspectScale, 640.0f},
+      // The screen's pixels per screen unit, as shares of its width and
+      // height (the full screen is 320 by 240 units): each player's view
+      // goes to its own part of the screen, and one without a part (a
+      // network game's other players) off it. At 0 every view's device
+      // viewport had no size and was drawn over the whole screen.
+      {kImagePixelsPerUnitX, 1.0f / 320.0f},
+      {kConst2EE8, 1.0f / 240.0f},
       // The share of the strafe and turn rates in the player's speed
       // measure, which plays the motion cycle (at 0 a strafe alone leaves
       // the cycle standing and the player in place); also the text's small
@@ -716,6 +723,10 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const float half = kRoomSize / 2.0f;
   const float quarter = kRoomSize / 4.0f;
   const int32_t player_pad = b.Pad({quarter, 0, half});
+  // A match's further spawn pads, apart in room 1 (on its first tile, where
+  // z is at least x), so each player of a match starts on a pad of its own.
+  const std::array<int32_t, 3> match_pads = {b.Pad({quarter, 0, kRoomSize - 70}), b.Pad({half + 50, 0, kRoomSize - 70}),
+                                             b.Pad({40, 0, quarter + 20})};
   // Beyond the door on the way into room 3 the pickup, further on the guard
   // (both on room 3's first tile), facing the door.
   const int32_t pickup_pad = b.Pad({2 * kRoomSize + 60, 0, half});
@@ -767,7 +778,11 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const auto word = [](std::vector<uint8_t>& v, uint32_t x) {
     for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>(x >> (24 - 8 * k)));
   };
+  // The solo player starts on the first spawn pad; the players of a match
+  // on the pads the host gives them.
   for (uint32_t w : {0u, static_cast<uint32_t>(player_pad), 0u}) word(players, w);
+  for (const int32_t pad : match_pads)
+    for (uint32_t w : {0u, static_cast<uint32_t>(pad), 0u}) word(players, w);
   for (uint32_t w : {1u, static_cast<uint32_t>(kWeapon), 0xFFFFFFFFu, 0u}) word(players, w);
   for (uint32_t w : {2u, static_cast<uint32_t>(kWeaponAmmoType), static_cast<uint32_t>(kWeaponAmmo), 0u})
     word(players, w);
@@ -792,9 +807,10 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
     put_string(base, label(tile), ("p" + std::to_string(tile) + "a").c_str());
   // The pads in the rooms stand on their room's first tile, the door's
   // (just inside room 2) on room 2's second.
-  const std::pair<uint32_t, int32_t> floors[] = {{pads + kPadSize * static_cast<uint32_t>(player_pad), 1},
-                                                 {pads + kPadSize * static_cast<uint32_t>(pickup_pad), 5},
-                                                 {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
+  const auto pad_at = [&](int32_t pad) { return pads + kPadSize * static_cast<uint32_t>(pad); };
+  const std::pair<uint32_t, int32_t> floors[] = {{pad_at(player_pad), 1},  {pad_at(match_pads[0]), 1},
+                                                 {pad_at(match_pads[1]), 1}, {pad_at(match_pads[2]), 1},
+                                                 {pad_at(pickup_pad), 5},  {pad_at(guard_pad), 5},
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
   // The door's pad points its up axis down: a plain door travels against

@@ -13,6 +13,7 @@
 #include "port_block_writer.h"
 #include "sound_banks.h"
 #include "support/in_game_menu_values.h"
+#include "support/pause_menu_values.h"
 #include "support/stage_drawing.h"
 #include "support/synthetic_stage.h"
 #include "support/xex_image.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   tb::test::WriteInGameMenuModel(image.base());
   tb::test::WriteInGameMenuShaderText(image.base());
   tb::test::WriteInGameMenuPageWords(image.base());
+  tb::test::WritePauseMenuRows(image.base());
   if (!tb::test::WriteStageDrawing(image.base())) {
     std::fprintf(stderr, "the stage's shaders do not fit their area of the image\n");
     return 1;

@@ -16,6 +16,7 @@
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "support/in_game_menu_values.h"
+#include "support/pause_menu_values.h"
 #include "support/synthetic_stage.h"
 #include "support/text_bank_package.h"
 
@@ -223,8 +224,10 @@ test::TextBankTexts bank_texts(int bank) {
     add_pickup_texts(texts);
   else if (bank != 0)
     texts.push_back({first, std::u16string(name.begin(), name.end())});
-  if (bank == test::kInGameMenuTextBank)
+  if (bank == test::kInGameMenuTextBank) {
     for (const auto& text : test::InGameMenuTexts()) texts.push_back(text);
+    for (const auto& text : test::PauseMenuTexts()) texts.push_back(text);
+  }
   if (bank == kMissionTextBank)
     for (const auto& text : kMissionTexts) texts.push_back(text);
   if (bank == kNetworkTextBank)

@@ -217,18 +217,27 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     s.layout_bound = true;
     s.draw->pushed.valid = false;
   }
-  float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
+  constexpr float kFrameWidth = 1280, kFrameHeight = 720;
+  float x = 0, y = 0, width = kFrameWidth, height = kFrameHeight, min_depth = 0, max_depth = 1;
   const float gx = be_float(base, device + d3d::kViewport), gy = be_float(base, device + d3d::kViewport + 4);
   const float gw = be_float(base, device + d3d::kViewport + 8), gh = be_float(base, device + d3d::kViewport + 12);
   const float gmin = be_float(base, device + d3d::kViewport + 16), gmax = be_float(base, device + d3d::kViewport + 20);
+  // A view wholly off the frame draws nothing: the game puts the views of a
+  // network game's other players there. One larger than the frame fills it,
+  // as an empty one does: the front end's menu plane is wider and taller
+  // than a player's full view, which the frame is.
+  bool off_frame = false;
   if (gw > 0 && gh > 0 && (rex::LoadBE<uint32_t>(base, device + d3d::kViewportControl) & 0x3F)) {
-    x = gx, y = gy, width = gw, height = gh, min_depth = gmin;
+    off_frame = gx >= kFrameWidth || gy >= kFrameHeight || gx + gw <= 0 || gy + gh <= 0;
+    if (!off_frame && gw <= kFrameWidth && gh <= kFrameHeight) x = gx, y = gy, width = gw, height = gh;
+    min_depth = gmin;
     max_depth = gmax > gmin ? gmax : 1.0f;
   }
   const float scale = float(s.targets->render_scale);
   rex::render::Viewport viewport{x * scale, y * scale, width * scale, height * scale, min_depth, max_depth};
   list->SetViewports(std::span(&viewport, 1));
-  rex::render::Rect scissor{0, 0, int32_t(s.targets->scene_width), int32_t(s.targets->scene_height)};
+  rex::render::Rect scissor{0, 0, off_frame ? 0 : int32_t(s.targets->scene_width),
+                            off_frame ? 0 : int32_t(s.targets->scene_height)};
   list->SetScissors(std::span(&scissor, 1));
 
   const int64_t vs = UploadConstants(s, base, device + d3d::kVertexConstants, vs_constant_bytes);

@@ -788,6 +788,54 @@ TEST_F(MenuPageDrawTest, ThePauseOptionsWindowFollowsTheSelectedRow) {
   EXPECT_NE(std::find(blocks.begin(), blocks.end(), "T44057"), blocks.end());
 }
 
+// Every text of the page stands from the middle of the player's view: the
+// title a row above the first at the labels' column, each row's label and
+// value at the first row's place plus its spacings.
+TEST_F(MenuPageDrawTest, ThePauseOptionsPageStandsFromTheMiddleOfTheView) {
+  const struct {
+    uint32_t x, y, width, height;
+  } views[] = {{0, 0, 320, 240}, {160, 120, 160, 120}, {0, 120, 320, 121}};
+  WriteU32(kPauseOptionRows, 16);
+  WriteU32(kPauseOptionRows + 4, 1);
+  WriteU32(kPauseOptionRows + 8, 5016);
+  WriteU32(kPauseOptionRows + 12, 25);
+  WriteU32(kPauseOptionRows + 16, 1);
+  WriteU32(kPauseOptionRows + 20, 5025);
+  WriteU32(kPauseOptionRowCount, 2);
+  WriteU32(0x82DEDD38, 6);
+  WriteU32(0x82DEDD3C, 30);   // the first row's y
+  WriteU32(0x82DEDD40, 16);   // the spacing
+  WriteU32(0x82DEDD44, static_cast<uint32_t>(-50));  // the labels' x
+  WriteU32(0x82DEDD48, 60);   // the values' x
+  StubReturning(slots::ControlLayoutNameText, TextAddress(9));
+  PauseFields(base(), RecordAddress(0)).row = 25;
+  struct Place {
+    int32_t x, y;
+    std::string text;
+    bool operator==(const Place&) const = default;
+  };
+  std::vector<Place> drawn;
+  const auto place = [this, &drawn](PPCContext& c, uint8_t*) {
+    drawn.push_back({static_cast<int32_t>(ReadU32(c.r3.u32)), static_cast<int32_t>(ReadU32(c.r4.u32)), Wide(c.r5.u32)});
+  };
+  Stub(slots::DrawMenuTextBlock, place);
+  Stub(slots::DrawMenuTextLines, place);
+  for (const auto& v : views) {
+    Stub(slots::ViewportOriginX, [&](PPCContext& c, uint8_t*) { c.r3.u64 = v.x; });
+    Stub(slots::ViewportOriginY, [&](PPCContext& c, uint8_t*) { c.r3.u64 = v.y; });
+    Stub(slots::ViewportExtentWidth, [&](PPCContext& c, uint8_t*) { c.r3.u64 = v.width; });
+    Stub(slots::ViewportExtentHeight, [&](PPCContext& c, uint8_t*) { c.r3.u64 = v.height; });
+    drawn.clear();
+    Call(slots::PauseOptionsDraw);
+    const int32_t mx = static_cast<int32_t>(v.x + v.width / 2), my = static_cast<int32_t>(v.y + v.height / 2);
+    const std::vector<Place> expected = {{mx - 50, my + 14, ""},
+                                         {mx + 60, my + 30, Wide(TextAddress(9))},
+                                         {mx - 50, my + 30, "T5016"},
+                                         {mx - 50, my + 46, "T5025"}};
+    EXPECT_EQ(drawn, expected) << v.x << "," << v.y << " " << v.width << "x" << v.height;
+  }
+}
+
 }  // namespace
 
 namespace {

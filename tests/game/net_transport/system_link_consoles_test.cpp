@@ -64,6 +64,8 @@
 #include "rex/thread.h"
 #include "stage_words/stage_words.h"
 #include "net_session/leaving.h"
+#include "net_session/session_start.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 namespace {
@@ -297,6 +299,38 @@ TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   EXPECT_EQ(NetState(B(1)).mode, 5);
   FramesUntil([&] { return NetState(B(1)).pending != 0; });
   EXPECT_NE(NetState(B(1)).pending, 0u) << "the host's echo of the leave";
+}
+
+// A game ended on both consoles (their teardown, as past a leave's grace)
+// leaves no network player behind: hosted and joined again, each console
+// numbers the players it lists as in the first game (the host's own 0).
+TEST_F(SystemLinkConsolesTest, AGameHostedAndJoinedAgainNumbersItsPlayersAfresh) {
+  Start(2, 0);
+  const auto numbers = [&](int i) {
+    rex::SetCurrentGuestBase(B(i));
+    M(i).ctx().r1.u64 = PeerMachine::kStackBase + PeerMachine::kStackSize - rex::kGuestStackTopReserve;
+    std::vector<int32_t> out;
+    ForEachNetObject(M(i).ctx(), B(i), 0, kNetObjectTypePlayer,
+                     [&](uint32_t o) { out.push_back(View<NetPlayer>(B(i), o).player_number); });
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<int32_t> first[2];
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game == 0 ? "the first game" : "the second game");
+    Host();
+    FindAndJoin(1);
+    for (int i : {kHost, 1}) {
+      if (game == 0) first[i] = numbers(i);
+      EXPECT_EQ(numbers(i), first[i]) << "console " << i;
+      EXPECT_EQ(PlayersOf(i, M(i).Call(slots::NetSessionObjectGet).u32()), 1u) << "console " << i;
+    }
+    EXPECT_EQ(first[kHost], (std::vector<int32_t>{0}));
+    for (int i : {1, kHost}) M(i).Call(slots::NetTeardown);
+    host_online_ = false;
+    EXPECT_TRUE(numbers(kHost).empty());
+    EXPECT_TRUE(numbers(1).empty());
+  }
 }
 
 // A joined client asks the host to admit its player once the host has
@@ -1117,7 +1151,10 @@ TEST_P(LossyLinkTest, TheLossyConsoleIsTheOneRemovedAndTheCleanOnesNeverAre) {
       EXPECT_NE(line.find("TBLINK the host drops peer " + lossy + " ("), std::string::npos) << line;
     }
     if (line.find(" is removed from the game") != std::string::npos) {
-      EXPECT_NE(line.find("TBLINK peer " + lossy + " is removed"), std::string::npos) << line;
+      // Its address follows while it still has a connection.
+      const bool named = line.find("TBLINK peer " + lossy + " is removed") != std::string::npos ||
+                         line.find("TBLINK peer " + lossy + " (") != std::string::npos;
+      EXPECT_TRUE(named) << line;
     }
   }
   if (removed_at < 0)

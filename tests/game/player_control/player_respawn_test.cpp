@@ -266,30 +266,43 @@ TEST_F(PlayerRespawnTest, WithoutBodyNothingIsWrittenThroughIt) {
   EXPECT_EQ(ReadF32(kRespawnBody + 12), 20.0f);
 }
 
+// With two players or more the body's character is re-seated when the body
+// model is there, and built when the body object has none yet (a stage's
+// first set-up); without a body object nothing is built.
 TEST_F(PlayerRespawnTest, BodyStageSetupByPlayerCount) {
+  struct Body {
+    uint32_t object, character;
+  };
   for (const uint32_t players : {1u, 2u, 4u}) {
     for (const uint32_t model : {0u, 0x40600000u}) {
-      log_->Clear();
-      players_ = players;
-      p().u(476, model);
-      p().s(8312, 5);
-      ASSERT_FALSE(Call(slots::PlayerBodyStageSetup).stopped);
-      EXPECT_EQ(p().f(8252), 2.0f * 3.0f - 0.5f);
-      EXPECT_EQ(p().s(8308), 1234);
-      EXPECT_EQ(p().s(8312), 0);
-      EXPECT_TRUE(Has(1));
-      const auto hands = log_->Calls("HandStartAction");
-      if (players < 2) {
-        EXPECT_TRUE(hands.empty());
-        EXPECT_EQ(log_->Count("PlayerBodyModelStep"), 0u);
-        continue;
+      for (const Body body : {Body{kRespawnBody, kRespawnCharacter}, Body{kRespawnBody, 0}, Body{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << players << " players, model " << model << ", body " << body.object
+                                        << " of character " << body.character);
+        log_->Clear();
+        players_ = players;
+        p().u(428, body.object);
+        WriteU32(kRespawnBody + 8, body.character);
+        p().u(476, model);
+        p().s(8312, 5);
+        ASSERT_FALSE(Call(slots::PlayerBodyStageSetup).stopped);
+        EXPECT_EQ(p().f(8252), 2.0f * 3.0f - 0.5f);
+        EXPECT_EQ(p().s(8308), 1234);
+        EXPECT_EQ(p().s(8312), 0);
+        EXPECT_TRUE(Has(1));
+        const auto hands = log_->Calls("HandStartAction");
+        if (players < 2) {
+          EXPECT_TRUE(hands.empty());
+          EXPECT_EQ(log_->Count("PlayerBodyModelStep"), 0u);
+          continue;
+        }
+        ASSERT_EQ(hands.size(), 2u);
+        EXPECT_EQ(hands[0].r[0], 1u);
+        EXPECT_EQ(hands[0].r[1], 25u);
+        EXPECT_EQ(hands[1].r[0], 0u);
+        EXPECT_EQ(hands[1].r[1], 24u);
+        const bool built = body.object != 0 && body.character == 0;
+        EXPECT_EQ(log_->Count("PlayerBodyModelStep"), model != 0 || built ? 1u : 0u);
       }
-      ASSERT_EQ(hands.size(), 2u);
-      EXPECT_EQ(hands[0].r[0], 1u);
-      EXPECT_EQ(hands[0].r[1], 25u);
-      EXPECT_EQ(hands[1].r[0], 0u);
-      EXPECT_EQ(hands[1].r[1], 24u);
-      EXPECT_EQ(log_->Count("PlayerBodyModelStep"), model != 0 ? 1u : 0u);
     }
   }
 }

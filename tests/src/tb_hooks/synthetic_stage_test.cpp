@@ -73,6 +73,7 @@
 #include "image_constants.h"
 #include "unplaced_values/built_in_block.h"
 #include "game_menus/player_table.h"
+#include "game_menus/pause_menu.h"
 
 namespace {
 
@@ -631,10 +632,32 @@ TEST_F(SyntheticStagePlayTest, TheStateLineCountsCompleteObjectivesUpToTheTenth)
   }
 }
 
+// With two players each body object gets a character of its own at the
+// stage's set-up, which the other players see and whose hands a remote
+// player's replayed shot fires from (the firing display takes only a real
+// character's hand).
+TEST_F(SyntheticStagePlayTest, TwoPlayersBodiesGetCharactersOfTheirOwn) {
+  WriteU32(gm::kStagePlayerCountWord, 2);
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  WriteU32(gm::kStagePlayerCountWord, 1);
+  std::array<uint32_t, 2> characters{};
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t player = PlayerRecordAddress(base(), i);
+    ASSERT_NE(player, 0u);
+    const uint32_t body = View<PlayerRecord>(base(), player).body_object.get();
+    ASSERT_NE(body, 0u);
+    characters[i] = View<PositionRecord>(base(), body).owner;
+    EXPECT_TRUE(CharacterReferenceValid(base(), characters[i]));
+    EXPECT_EQ(View<PlayerRecord>(base(), player).body_model.get(), View<CharacterRecord>(base(), characters[i]).model);
+  }
+  EXPECT_NE(characters[0], characters[1]);
+}
+
 // A network match's second player slot shows its place and facing at the
-// line's end (the other console's player as this one plays it back), before
-// the first hand's state, which ends every line; a single-player stage has
-// no second part.
+// line's end (the other console's player as this one plays it back), then
+// the slot whose view fills the screen, before the first hand's state, which
+// ends every line; a single-player stage has neither part.
 TEST_F(SyntheticStagePlayTest, TheStateLineNamesTheSecondPlayerOnlyWhenThereIsOne) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   ASSERT_EQ(PlayerRecordAddress(base(), 1), 0u);
@@ -648,9 +671,40 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesTheSecondPlayerOnlyWhenThereIsOn
   const std::string line = hooks::StateLine(ctx(), base());
   Store32(base(), kPlayerRecords + 4, 0);
   const std::string tail =
-      fmt::format(" second {:.1f} {:.1f} yaw 45.5 held {}", stage_.player_x, stage_.player_z, int{hands::kBringUp});
+      fmt::format(" second {:.1f} {:.1f} yaw 45.5 own 0 held {}", stage_.player_x, stage_.player_z, int{hands::kBringUp});
   ASSERT_GE(line.size(), tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+}
+
+// On the joiner of a match the other console's player takes the first slot
+// with its view off the screen: the own slot is the second. While the own
+// player's pause menu is open the line ends with its selected row; the
+// other player's menu is not this console's.
+TEST_F(SyntheticStagePlayTest, TheStateLineNamesTheOwnViewAndItsOpenPauseMenu) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t first = PlayerRecordAddress(base(), 0);
+  constexpr uint32_t kOwn = 0x30000000;
+  std::vector<uint8_t> copy(kPlayerRecordSize);
+  rex::ReadBytes(base(), first, copy.data(), copy.size());
+  rex::WriteBytes(base(), kOwn, copy.data(), copy.size());
+  Store32(base(), kPlayerRecords + 4, kOwn);
+  View<PlayerRecord>(base(), first).view_top = 1000;
+  auto line = [&] { return hooks::StateLine(ctx(), base()); };
+  const std::string closed = line();
+  EXPECT_NE(closed.find(" own 1 held "), std::string::npos) << closed;
+  EXPECT_EQ(closed.find(" pause menu"), std::string::npos) << closed;
+  PauseFields(base(), first).open = 1;
+  PauseFields(base(), first).row = 8;
+  EXPECT_EQ(line().find(" pause menu"), std::string::npos);
+  PauseFields(base(), kOwn).open = 1;
+  PauseFields(base(), kOwn).row = 24;
+  const std::string open = line();
+  const std::string tail = " pause menu row 24";
+  ASSERT_GE(open.size(), tail.size());
+  EXPECT_EQ(open.substr(open.size() - tail.size()), tail) << open;
+  Store32(base(), kPlayerRecords + 4, 0);
+  View<PlayerRecord>(base(), first).view_top = 0;
+  PauseFields(base(), first).open = 0;
 }
 
 // The first shot leaves the guard standing and its list turns to the alert;

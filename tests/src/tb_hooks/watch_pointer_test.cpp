@@ -258,7 +258,9 @@ TEST_F(WatchPointer, TheOptionsPageRowsPickBetweenTheirEnds) {
 
 // A split-screen match's pause menu: the first view's player has paused, and
 // the pointer picks among the rows of the selected row's group, at the rows'
-// heights from the menu's first row and spacing, between x 440 and 900.
+// heights from the menu's first row and spacing below the middle of the
+// player's view (a full view's at y 360), between 200 pixels left of its
+// middle and 260 right of it (x 440 and 900).
 class SplitPauseMenu : public WatchPointer {
  protected:
   static constexpr uint32_t kSecond = 0x40180000;
@@ -277,9 +279,18 @@ class SplitPauseMenu : public WatchPointer {
       WriteU32(kPauseOptionRows + 12 * i + 4, rows[i][1]);
     }
     WriteU32(kPauseOptionRowCount, 4);
+    WriteU32(kPauseWindowRows, 6);
     WriteU32(kFirstRowY, 10);  // rows at (10 + 20k) * 3 + 373: 403, 463, 523
     WriteU32(kRowSpacing, 20);
+    ViewAt(0, 0, 320, 240);
     Select(11);
+  }
+  void ViewAt(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+    auto& p = View<PlayerRecord>(base(), kPlayer);
+    p.view_left = left;
+    p.view_top = top;
+    p.view_width = width;
+    p.view_height = height;
   }
   void Select(uint32_t entry) { WriteU32(kPlayer + hooks::kPlayerMenuSelection, entry); }
   uint32_t Selected() { return ReadU32(kPlayer + hooks::kPlayerMenuSelection); }
@@ -311,6 +322,41 @@ TEST_F(SplitPauseMenu, ThePointerOverARowOfTheGroupSelectsItAndAClickTakesIt) {
   input_.Hold(vk::kLButton);
   EXPECT_EQ(Frames(16, [&] { return Pad0().buttons & hooks::kPadA ? 'A' : '.'; }), "AAAAAA..........");
   EXPECT_EQ(Selected(), 12u);
+}
+
+// The rows stand where the options page draws them: below the middle of a
+// view of half the screen's height 180 pixels higher, beside the middle of
+// a narrower one, and only those of the window the page scrolls to.
+TEST_F(SplitPauseMenu, TheRowsAreThoseTheViewShowsWhereItShowsThem) {
+  const struct {
+    uint16_t width, height;
+    uint32_t window, selected_before;
+    int x, y;
+    uint32_t selected;
+  } cases[] = {
+      {320, 120, 6, 11, 600, 403 - 180, 10}, {320, 120, 6, 11, 600, 523 - 180, 12},
+      {320, 120, 6, 10, 600, 403, 10},       // the full view's row is none of the half's
+      // A view 200 units wide: its labels from x 200 to 660.
+      {200, 240, 6, 11, 200, 403, 10},       {200, 240, 6, 11, 199, 403, 11},
+      {200, 240, 6, 11, 660, 403, 10},       {200, 240, 6, 11, 661, 403, 11},
+      // A window of two rows with the last selected shows the second and
+      // third rows in the first two places; the third place holds none,
+      // nor the place above the first, where the first row would stand.
+      {320, 240, 2, 12, 600, 403, 11},       {320, 240, 2, 12, 600, 463, 12},
+      {320, 240, 2, 10, 600, 523, 10},       {320, 240, 2, 12, 600, 343, 12},
+      {320, 240, 0, 10, 600, 403, 10},
+  };
+  for (const auto& c : cases) {
+    ViewAt(0, 0, c.width, c.height);
+    WriteU32(kPauseWindowRows, c.window);
+    Select(c.selected_before);
+    At(c.x, c.y);
+    Tick();
+    EXPECT_EQ(Selected(), c.selected) << c.width << "x" << c.height << " window " << c.window << " at " << c.x << ","
+                                      << c.y;
+    At(0, 0);
+    Tick();
+  }
 }
 
 TEST_F(SplitPauseMenu, OnlyTheTablesCountedRowsUpToSixtyFourArePicked) {

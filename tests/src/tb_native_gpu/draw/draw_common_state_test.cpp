@@ -128,6 +128,48 @@ TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeOffsets) {
   EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 12"), 2u);
 }
 
+// The device viewport in the frame's 1280 x 720: a view inside it is drawn
+// there, one wholly off it draws nothing (an empty scissor), one larger than
+// it fills it, as one without a size does.
+TEST_F(DrawCommonStateTest, ViewportsInsideOffAndLargerThanTheFrame) {
+  struct Case {
+    const char* name;
+    float x, y, width, height;
+    const char *viewport, *scissor;
+  };
+  const Case cases[] = {
+      {"the frame", 0, 0, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
+      {"the lower half", 0, 363, 1280, 357, "SetViewports 1 0,363 1280x357", "SetScissors 1 0,0 1280,720"},
+      {"a network game's other player", 0, 3000, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"just below the frame", 0, 720, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"its last row in the frame", 0, 719, 1280, 720, "SetViewports 1 0,719 1280x720", "SetScissors 1 0,0 1280,720"},
+      {"right of the frame", 1280, 0, 640, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"left of the frame", -640, 0, 640, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"above the frame", 0, -720, 1280, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 0,0"},
+      {"its first row in the frame", 0, -719, 1280, 720, "SetViewports 1 0,-719 1280x720", "SetScissors 1 0,0 1280,720"},
+      {"its last column in the frame", -639, 0, 640, 720, "SetViewports 1 -639,0 640x720", "SetScissors 1 0,0 1280,720"},
+      {"reaching into it", -100, -100, 200, 200, "SetViewports 1 -100,-100 200x200", "SetScissors 1 0,0 1280,720"},
+      {"the menu plane", 0, 0, 1760, 990, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
+      {"a wider one", 0, 0, 1281, 720, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
+      {"no size", 0, 3000, 0, 0, "SetViewports 1 0,0 1280x720", "SetScissors 1 0,0 1280,720"},
+  };
+  WriteU32(kDevice + 10572, 0x3F);  // the viewport transform on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float words[4] = {c.x, c.y, c.width, c.height};
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kDevice + 12640 + 4 * i, std::bit_cast<uint32_t>(words[i]));
+    recorder_.Clear();
+    SetCommonState(state(), base(), kDevice, 256, 256);
+    // Each line ends with the command list it went to.
+    const auto call = [&](const char* name) {
+      const auto lines = recorder_.CallsStartingWith(name);
+      return lines.size() == 1 ? lines[0].substr(0, lines[0].rfind(" list")) : std::string("not one call");
+    };
+    EXPECT_EQ(call("SetViewports"), c.viewport);
+    EXPECT_EQ(call("SetScissors"), c.scissor);
+  }
+}
+
 // One texture drawn twice, clamped and then wrapped: each draw pushes the
 // texture at its fetch slot and the sampler its own fetch constant names,
 // whatever slot the texture has in the table; an empty fetch slot pushes
