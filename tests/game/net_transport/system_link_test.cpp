@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/net_transport/system_link_bench.h"
 #include "stage_words/stage_words.h"
@@ -552,18 +554,24 @@ TEST_F(LeaveTest, OutsideModesOneToFourNothingHappens) {
 
 TEST_F(LeaveTest, AHostTellsEveryConnectedPeerWithTheSameNonceOnce) {
   Host();
-  for (int32_t c : {2, 3, 4}) Join(c, static_cast<uint32_t>(c + 10));
+  // Connection 0 is a connection like any other; only a negative one is none.
+  for (int32_t c : {0, 2, 3, 4}) Join(c, static_cast<uint32_t>(c + 10));
   Join(-1, 20);
   Call(slots::NetLeaveAnnounce);
   EXPECT_EQ(State().mode, 5);
   EXPECT_EQ(Deadline(), 100.0f + kLeaveGraceSeconds);
-  ASSERT_EQ(QueuedMessages().size(), 3u);
-  for (const auto& q : QueuedMessages()) {
+  const auto queued = QueuedMessages();
+  ASSERT_EQ(queued.size(), 4u);
+  std::vector<int32_t> told;
+  for (const auto& q : queued) {
+    told.push_back(q.connection);
     EXPECT_EQ(View<PeerKeyMessage>(base(), q.message).key, 0x5555AAAA5555AAAAull);
     EXPECT_NE(View<NetMessage>(base(), q.message).delivery, 0u) << "reliable";
   }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int32_t>{0, 2, 3, 4}));
   Call(slots::NetLeaveAnnounce);
-  EXPECT_EQ(queue_->count(), 3u);
+  EXPECT_EQ(queue_->count(), 4u);
 }
 
 TEST_F(LeaveTest, AClientTellsItsHostUnlessAMigrationRuns) {
@@ -578,6 +586,15 @@ TEST_F(LeaveTest, AClientTellsItsHostUnlessAMigrationRuns) {
   Call(slots::NetLeaveAnnounce);
   EXPECT_EQ(queue_->count(), 1u);
   EXPECT_EQ(Deadline(), 100.0f) << "torn down on the next pass";
+}
+
+TEST_F(LeaveTest, AClientTellsAHostOnConnectionZero) {
+  BeClientOf(0);
+  State().mode = 3;
+  Call(slots::NetLeaveAnnounce);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 0);
+  EXPECT_EQ(Deadline(), 100.0f + kLeaveGraceSeconds);
 }
 
 // ---- Time alignment -------------------------------------------------------
