@@ -129,6 +129,29 @@ TEST_F(ReplicaMessagesTest, EachEntrysReferenceLiesBetweenTheEntriesFields) {
   Call(slots::PeerObjectsMessageDelete, {back, 1});
 }
 
+// The entry array's delete: an array (flag 2) marks every entry from the count
+// before the first and gives back the block from that count; one entry marks
+// only itself. Flag 1 frees.
+TEST_F(ReplicaMessagesTest, TheEntryArrayDeleteMarksAsManyEntriesAsItsCountSays) {
+  auto& freed = Double(slots::GameFree);
+  constexpr uint32_t kBlock = 0x5ED20000, kFirst = kBlock + 4, kMark = 0xA5A5A5A5u;
+  auto value_class = [&](uint32_t i) { return ReadU32(kFirst + 40 * i + 4); };
+  for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+    freed.calls.clear();
+    WriteU32(kBlock, 3);
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kFirst + 40 * i + 4, kMark);
+    const uint32_t back = Call(slots::PeerObjectEntryArrayDelete, {kFirst, flags}).u32();
+    const bool array = (flags & 2) != 0;
+    EXPECT_EQ(back, array ? kBlock : kFirst) << flags;
+    for (uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(value_class(i), i == 0 || (array && i < 3) ? kReplicaEntryValueClass : kMark) << flags << " entry " << i;
+    ASSERT_EQ(freed.count(), flags & 1) << flags;
+    if (flags & 1) {
+      EXPECT_EQ(freed.last().r[0], back) << flags;
+    }
+  }
+}
+
 TEST_F(ReplicaMessagesTest, TheResendAndReadyMessagesCarryTheirPeer) {
   const uint32_t p = Remote(1, 12);
   const uint32_t h = Call(slots::HistoryResendMessageCreate).u32();
