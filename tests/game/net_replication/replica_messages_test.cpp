@@ -304,13 +304,14 @@ TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
 }
 
 TEST_F(ReplicaArrivalTest, AReadyNoticeCountsFromTheHostOutsideAMigrationOrFromThePeerItNames) {
-  const uint32_t other = Remote(2, 2);
+  const uint32_t other = Remote(2, 2), zero = Remote(0, 4);
   struct Case {
     int32_t from;
     uint32_t names;
     uint32_t migration;
     uint32_t set;  // the record whose flag C is set, 0 for none
-  } cases[] = {{1, 2, 0, other}, {1, 2, 1, 0}, {2, 2, 1, other}, {2, 1, 0, 0}, {1, 9, 0, 0}};
+  } cases[] = {{1, 2, 0, other}, {1, 2, 1, 0}, {2, 2, 1, other}, {2, 1, 0, 0}, {1, 9, 0, 0},
+               {0, 4, 1, zero},  {0, 2, 1, 0}};
   for (const auto& c : cases) {
     State().host_migration = c.migration;
     const uint32_t m = Arrived(slots::PeerReadyMessageCreate, c.from);
@@ -333,7 +334,7 @@ TEST_F(ReplicaArrivalTest, AReadyNoticeCountsFromTheHostOutsideAMigrationOrFromT
   EXPECT_EQ(ready_->last().r[0], Own());
   std::map<uint32_t, uint32_t> sent;
   for (const auto& call : queued_->calls) sent[static_cast<uint32_t>(call.r[1])] = Load32(base(), static_cast<uint32_t>(call.r[0]) + 40);
-  EXPECT_EQ(sent, (std::map<uint32_t, uint32_t>{{2, 5}, {3, 5}}));
+  EXPECT_EQ(sent, (std::map<uint32_t, uint32_t>{{0, 5}, {2, 5}, {3, 5}}));
   // A hosting console takes no notice.
   Call(slots::LobbyManagerSetActive, {host_, 0});
   Call(slots::LobbyManagerSetActive, {Own(), 1});

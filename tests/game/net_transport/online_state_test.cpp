@@ -344,6 +344,13 @@ TEST_F(HostMigrationTest, TheSwitchAcknowledgementCountsOnlyAfterTheSwitchWasSen
   Call(slots::AddressSwitchAckApply, {0xFFFFFFFF});
 }
 
+TEST_F(HostMigrationTest, TheSwitchAcknowledgementCountsOnConnectionZero) {
+  const uint32_t a = Usable(0, 4);
+  Peer(base(), a).hand_over_state = kHandOverSwitchSent;
+  Call(slots::AddressSwitchAckApply, {0});
+  EXPECT_EQ(Peer(base(), a).hand_over_state, kHandOverSwitched);
+}
+
 class PeerSuperviseTest : public OnlineStateTest {};
 
 TEST_F(PeerSuperviseTest, TheHostMarksAFailedPeerAndRemovesItOnceEveryoneKnows) {

@@ -123,6 +123,15 @@ TEST_F(SystemLinkSearchTest, NoBroadcastSocketStartsNoSearch) {
   EXPECT_EQ(queue_->count(), 0u);
 }
 
+TEST_F(SystemLinkSearchTest, ABroadcastSocketOnConnectionZeroSearches) {
+  DoubleReturning(slots::OpenBroadcastSocket, 0);
+  InstallFunctionTable();
+  Call(slots::DiscoveryProbeSend);
+  EXPECT_EQ(Discovery(base()).active, 1);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 0);
+}
+
 TEST_F(SystemLinkSearchTest, AProbeCutShortKeepsTheFieldsItCouldNotRead) {
   struct Case {
     uint32_t bytes;
@@ -497,9 +506,8 @@ class HostPlayerAddTest : public JoinMessagesTest {
 };
 
 TEST_F(HostPlayerAddTest, AnAdmittedPlayerIsAnnouncedToEveryOtherReadyPeer) {
-  const uint32_t asker = Join(2, 4), ready = Join(3, 6), waiting = Join(5, 7);
-  Peer(base(), asker).flag_a = 1;
-  Peer(base(), ready).flag_a = 1;
+  const uint32_t asker = Join(2, 4), ready = Join(3, 6), waiting = Join(5, 7), first = Join(0, 8), none = Join(-1, 9);
+  for (uint32_t p : {asker, ready, first, none}) Peer(base(), p).flag_a = 1;
   Peer(base(), waiting).flag_a = 0;
   EXPECT_EQ(Add(asker, 40001), kPlayer);
   EXPECT_EQ(setup_->last().r[0], asker);
@@ -509,8 +517,10 @@ TEST_F(HostPlayerAddTest, AnAdmittedPlayerIsAnnouncedToEveryOtherReadyPeer) {
   EXPECT_EQ(ReadU32(kPlayer + kNetworkId), 40001u);
   EXPECT_EQ(ReadU32(kPlayer + kNetObjectStateWord), 2u);
   EXPECT_EQ(marked_->count(), 1u);
-  ASSERT_EQ(QueuedMessages().size(), 1u);
-  EXPECT_EQ(QueuedMessages()[0].connection, 3);
+  std::vector<int32_t> told;
+  for (const auto& q : QueuedMessages()) told.push_back(q.connection);
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int32_t>{0, 3})) << "connection 0 is a connection; -1 is none";
   EXPECT_EQ(announce_->last().r[1], kPlayer);
   EXPECT_EQ(announce_->last().r[2], 0u);
 }
