@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "consolelib/net_qos.h"
 #include "front_end_setup/front_end_setup.h"
@@ -105,6 +106,26 @@ TEST_F(OnlineStateTest, OnlyTheLowestRaisedFlagDecidesTheReturnToTheFrontEnd) {
       EXPECT_EQ(next_stage_->last().r[0], kFrontEndStage);
     }
   }
+}
+
+// The end is asked for each frame until the stage switches, and said once.
+TEST_F(OnlineStateTest, TheEndOfTheGameIsLoggedOnlyUntilTheFrontEndIsAskedFor) {
+  State().multiplayer = 1;
+  stage_ = 3;
+  Flag(15);
+  LogCapture log;
+  auto said = [&] {
+    size_t n = 0;
+    for (const auto& line : log.lines()) n += line.find("the network game ended (event 15)") != std::string::npos;
+    return n;
+  };
+  WriteU32(game_main::kNextStage, static_cast<uint32_t>(-1));
+  Frame(1000);
+  EXPECT_EQ(said(), 1u);
+  WriteU32(game_main::kNextStage, static_cast<uint32_t>(kFrontEndStage));
+  Frame(1100);
+  EXPECT_EQ(said(), 1u);
+  EXPECT_EQ(next_stage_->count(), 2u) << "asked again each frame";
 }
 
 TEST_F(OnlineStateTest, ADownedLinkEndsAMultiplayerGameWithFlag18) {

@@ -163,6 +163,18 @@ TEST_F(SystemLinkSearchTest, AHostWithRoomInItsLobbyAnswersOnTheProbesConnection
   EXPECT_EQ(View<DiscoveryReplyMessage>(base(), QueuedMessages()[0].message).extra, 0x4242u);
 }
 
+// The lobby's limit is its value's low byte, as every other reader takes it.
+TEST_F(SystemLinkSearchTest, TheLobbysLimitIsItsValuesWholeLowByte) {
+  ReadyHost();
+  players_ = 2;
+  for (auto [limit, answered] : {std::pair{0x181u, 1u}, {0x102u, 0u}, {0x103u, 1u}}) {
+    limit_ = limit;
+    queue_->calls.clear();
+    Call(slots::DiscoveryProbeApply, {Probe(0, 1, 0)});
+    EXPECT_EQ(queue_->count(), answered) << limit;
+  }
+}
+
 TEST_F(SystemLinkSearchTest, EachMissingConditionKeepsTheHostSilent) {
   const std::vector<std::pair<const char*, std::function<void()>>> breaks = {
       {"not joined", [&] { State().mode = 3; }},
