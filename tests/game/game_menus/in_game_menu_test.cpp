@@ -652,6 +652,23 @@ TEST_F(InGameMenuTest, ScanLineQuadSpansTheRadiusAndSaturatesBeyondIt) {
   }
 }
 
+TEST_F(InGameMenuTest, ScanLineQuadIsGreenAtTheLinesAlpha) {
+  constexpr uint32_t kOut = 0x83000000;
+  WriteF32(0x82003D78, 116964.0f);
+  WriteU32(kMenuScanlinePosition, 0);
+  WriteU32(kMenuScanlineAlpha, 0x5A);
+  for (uint32_t i = 0; i < 4 * 28; ++i) WriteU8(kOut + i, 0xEE);
+  Call(slots::MenuScanlineQuad, {kOut});
+  for (uint32_t v = 0; v < 4; ++v) {
+    const auto& vertex = View<MenuVertex>(base(), kOut + 28 * v);
+    EXPECT_EQ(vertex.colour[0], 0) << v;
+    EXPECT_EQ(vertex.colour[1], 160) << v;
+    EXPECT_EQ(vertex.colour[2], 0) << v;
+    EXPECT_EQ(vertex.colour[3], 0x5A) << v;
+    EXPECT_EQ(vertex.word12, 0u) << v;
+  }
+}
+
 TEST_F(InGameMenuTest, ATimedOverlayStopsThePass) {
   DoubleReturning(slots::TimedOverlayActive, 1);
   WriteU32(kMenuStickReadyV, 0);

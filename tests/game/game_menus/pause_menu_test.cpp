@@ -1,5 +1,6 @@
 // The pause menu's step: opening, the results countdown and confirms, the
 // blink timers, the option rows; and the end-of-match awards and scores.
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -114,6 +115,30 @@ TEST_F(PauseMenuTest, ALongStepTogglesEachBlinkOnce) {
   EXPECT_EQ(ReadU32(kBlinkSlow), 1u);
   Step(1);
   EXPECT_EQ(ReadU32(kBlinkFastTicks), 25u) << "only the first present player drives them";
+}
+
+TEST_F(PauseMenuTest, EachBlinkTogglesWhenItsTicksReachItsPeriodAndCountsOnBelowIt) {
+  Players(2);
+  struct Case {
+    uint32_t fast, slow, frame;  // ticks before, the step's ticks
+    uint32_t fast_after, fast_on, slow_after, slow_on;
+  } cases[] = {{0, 0, 19, 19, 0, 19, 0},
+               {19, 100, 1, 0, 1, 101, 0},
+               {5, 119, 1, 6, 0, 0, 1},
+               {0, 110, 9, 9, 0, 119, 0}};
+  for (const Case& c : cases) {
+    WriteU32(kBlinkFastTicks, c.fast);
+    WriteU32(kBlinkSlowTicks, c.slow);
+    WriteU32(kBlinkFast, 0);
+    WriteU32(kBlinkSlow, 0);
+    WriteU32(kFrameTicks, c.frame);
+    Step(0);
+    const std::string row = std::to_string(c.fast) + "/" + std::to_string(c.slow) + " + " + std::to_string(c.frame);
+    EXPECT_EQ(ReadU32(kBlinkFastTicks), c.fast_after) << row;
+    EXPECT_EQ(ReadU32(kBlinkFast), c.fast_on) << row;
+    EXPECT_EQ(ReadU32(kBlinkSlowTicks), c.slow_after) << row;
+    EXPECT_EQ(ReadU32(kBlinkSlow), c.slow_on) << row;
+  }
 }
 
 TEST_F(PauseMenuTest, TheResultsCountdownRestsAtOneAndHoldsInputUntilThen) {

@@ -1,5 +1,6 @@
 #include "net_replication/lobby_link_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/net_transport/system_link_bench.h"
@@ -76,6 +77,43 @@ TEST_F(PeerLeaveTest, WithNoOtherConnectedPeerTheCleanUpRunsAtOnce) {
   EXPECT_EQ(released_->count(), 1u);
   EXPECT_EQ(tracked_->count(), 4u);
   EXPECT_EQ(CloseRequest(6), 1);
+}
+
+TEST_F(PeerLeaveTest, ConnectionZeroIsAConnection) {
+  // A peer on connection 0 is told.
+  const uint32_t told = Join(0, 4), leaving = Join(6, 7);
+  Notify(6, 7, 1);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 0);
+  DestroyMessage(QueuedMessages()[0].message);
+  EXPECT_EQ(CloseRequest(6), 1);
+  for (uint32_t r : {told, leaving}) Call(slots::SlotListUnlink, {r});
+  queue_->calls.clear();
+  // A leaver on connection 0 is not told of itself, and its connection is closed.
+  Join(2, 4);
+  Join(0, 7);
+  Notify(0, 7, 0);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 2);
+  EXPECT_EQ(CloseRequest(0), 0);
+  DestroyMessage(QueuedMessages()[0].message);
+  EXPECT_EQ(CloseRequest(0), 1);
+}
+
+TEST_F(PeerLeaveTest, ANoticeKeepsAtMostFourObjectIndices) {
+  WriteU32(kIndices + 16, 104);
+  Join(2, 4);
+  for (uint32_t count : {3u, 4u, 5u}) {
+    queue_->calls.clear();
+    tracked_->calls.clear();
+    Notify(6, 7, count);
+    ASSERT_EQ(QueuedMessages().size(), 1u) << count;
+    const auto& n = View<PeerLeaveMessage>(base(), QueuedMessages()[0].message);
+    EXPECT_EQ(n.object_index_count, static_cast<int32_t>(std::min(count, 4u))) << count;
+    DestroyMessage(QueuedMessages()[0].message);
+    ASSERT_EQ(tracked_->count(), std::min(count, 4u)) << count;
+    EXPECT_EQ(tracked_->last().r[0], 100u + std::min(count, 4u) - 1) << count;
+  }
 }
 
 TEST_F(PeerLeaveTest, AnInvalidIdIsNotReleasedAndAClientDoesNothing) {

@@ -1,6 +1,7 @@
 // The two motion records: the local capture (yaw wrapped into one turn,
 // pitch clamped, only network players captured) and the remote history's
 // pool of 120 samples, its lag start and its one pending event.
+#include <string>
 #include "game/net_replication/motion_bench.h"
 
 namespace tb::test {
@@ -90,6 +91,36 @@ TEST_F(RemoteHistoryTest, TheLagStartsAtThePreviousSampleExceptAcrossAnEvent) {
     EXPECT_EQ(Call(slots::RemoteMotionSampleTime, {h_, s, p}).u32(), c.expect) << c.event << " " << c.s;
   }
   EXPECT_EQ(Call(slots::RemoteMotionSampleTime, {h_, Sample(42), 0}).u32(), 42u);
+}
+
+// Both records start every sample at its defaults over memory that held a
+// pattern: no field keeps what was there before (a remote sample's first word
+// then links the pool).
+class MotionRecordInitTest : public MotionBench {
+ protected:
+  void ExpectFresh(const MotionSample& s, const std::string& where) {
+    EXPECT_EQ(s.time, 0u) << where;
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(s.position[i], ReadF32(kMotionDefaultPosition + 4 * i)) << where;
+    EXPECT_EQ(s.yaw, ReadF32(kMotionZero)) << where;
+    EXPECT_EQ(s.pitch, ReadF32(kMotionZero)) << where;
+    EXPECT_EQ(s.ref.kind, 0u) << where;
+    EXPECT_EQ(s.ref.id, ReadU32(kInvalidIdWord)) << where;
+    EXPECT_EQ(s.ref.flag, 0u) << where;
+    EXPECT_EQ(s.state_byte, 0) << where;
+    EXPECT_EQ(s.state_word, 0) << where;
+  }
+};
+
+TEST_F(MotionRecordInitTest, EverySampleOfBothRecordsStartsAtItsDefaults) {
+  const uint32_t local = Alloc(sizeof(LocalPlayerMotionRecord)), remote = Alloc(sizeof(RemotePlayerMotionHistory));
+  rex::FillBytes(base(), local, 0xEE, sizeof(LocalPlayerMotionRecord));
+  rex::FillBytes(base(), remote, 0xEE, sizeof(RemotePlayerMotionHistory));
+  Call(slots::LocalPlayerMotionRecordInit, {local, 0});
+  Call(slots::RemotePlayerMotionHistoryInit, {remote, 0});
+  const auto& l = View<LocalPlayerMotionRecord>(base(), local);
+  for (uint32_t i : {0u, kCaptureRing - 1}) ExpectFresh(l.samples[i], "local " + std::to_string(i));
+  const auto& r = View<RemotePlayerMotionHistory>(base(), remote);
+  for (uint32_t i : {0u, kRemoteSamples - 1}) ExpectFresh(r.samples[i], "remote " + std::to_string(i));
 }
 
 class LocalRecordTest : public MotionBench {

@@ -81,6 +81,21 @@ TEST_F(MotionSendingTest, EachPeerComparesWithTheSpotLastSentToIt) {
   EXPECT_EQ(View<PlayerStateMessage>(base(), sent[2]).fine, 0);
 }
 
+// Connection 0 and the last connection the table holds keep their own last spot.
+TEST_F(MotionSendingTest, TheFirstAndLastConnectionsCompareWithTheirOwnLastSpot) {
+  const uint32_t first = Remote(0, 7), last = Remote(static_cast<int32_t>(kBaselineEntries) - 1, 8);
+  Capture(40.0f, 0.0f);
+  for (uint32_t p : {first, last}) Send(p);
+  Deliver();
+  for (uint32_t p : {first, last}) Send(p);  // 40 from zero
+  Capture(41.0f, 0.0f);
+  for (uint32_t p : {first, last}) Send(p);  // 1 from the last sent
+  const auto sent = StateMessages();
+  ASSERT_EQ(sent.size(), 4u);
+  const uint8_t fine[] = {0, 0, 1, 1};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(View<PlayerStateMessage>(base(), sent[i]).fine, fine[i]) << i;
+}
+
 TEST_F(MotionSendingTest, LeavingNormalPlayIsBroadcastReliablyOnce) {
   struct Step {
     int32_t to;
@@ -119,6 +134,25 @@ TEST_F(MotionSendingTest, AWaitingChangeMessageGoesNoLaterThanTheNextState) {
   EXPECT_EQ(View<NetMessage>(base(), to_b).queue_key, 999999);
   const uint32_t queue = Call(slots::ConnectionSendQueueGet, {1}).u32();
   EXPECT_EQ(View<NetMessage>(base(), to_a).list, queue);
+}
+
+TEST_F(MotionSendingTest, APeerOnConnectionZeroIsToldOfTheChangeAndItsChangeIsRetimed) {
+  const uint32_t zero = Remote(0, 7);
+  Capture(0, 0);
+  Send(zero);
+  Deliver();
+  Call(slots::PlayerStateWordSet, {r_, 2});
+  Call(slots::PlayerStateWordSet, {r_, kStatePlaying});
+  ASSERT_EQ(queued.size(), 3u) << "connections 0, 1 and 2";
+  uint32_t to_zero = 0;
+  for (auto [m, c] : queued)
+    if (c == 0) to_zero = m;
+  ASSERT_NE(to_zero, 0u);
+  View<NetMessage>(base(), to_zero).queue_key = 999999;
+  Now(now() + 40);
+  Send(zero);
+  EXPECT_EQ(View<NetMessage>(base(), to_zero).queue_key, static_cast<int32_t>(now()));
+  EXPECT_EQ(View<NetMessage>(base(), to_zero).list, Call(slots::ConnectionSendQueueGet, {0}).u32());
 }
 
 class RemoteMotionTest : public MotionBench {

@@ -129,6 +129,29 @@ TEST_F(ReplicaMessagesTest, EachEntrysReferenceLiesBetweenTheEntriesFields) {
   Call(slots::PeerObjectsMessageDelete, {back, 1});
 }
 
+// The entry array's delete: an array (flag 2) marks every entry from the count
+// before the first and gives back the block from that count; one entry marks
+// only itself. Flag 1 frees.
+TEST_F(ReplicaMessagesTest, TheEntryArrayDeleteMarksAsManyEntriesAsItsCountSays) {
+  auto& freed = Double(slots::GameFree);
+  constexpr uint32_t kBlock = 0x5ED20000, kFirst = kBlock + 4, kMark = 0xA5A5A5A5u;
+  auto value_class = [&](uint32_t i) { return ReadU32(kFirst + 40 * i + 4); };
+  for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+    freed.calls.clear();
+    WriteU32(kBlock, 3);
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kFirst + 40 * i + 4, kMark);
+    const uint32_t back = Call(slots::PeerObjectEntryArrayDelete, {kFirst, flags}).u32();
+    const bool array = (flags & 2) != 0;
+    EXPECT_EQ(back, array ? kBlock : kFirst) << flags;
+    for (uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(value_class(i), i == 0 || (array && i < 3) ? kReplicaEntryValueClass : kMark) << flags << " entry " << i;
+    ASSERT_EQ(freed.count(), flags & 1) << flags;
+    if (flags & 1) {
+      EXPECT_EQ(freed.last().r[0], back) << flags;
+    }
+  }
+}
+
 TEST_F(ReplicaMessagesTest, TheResendAndReadyMessagesCarryTheirPeer) {
   const uint32_t p = Remote(1, 12);
   const uint32_t h = Call(slots::HistoryResendMessageCreate).u32();
@@ -281,13 +304,14 @@ TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
 }
 
 TEST_F(ReplicaArrivalTest, AReadyNoticeCountsFromTheHostOutsideAMigrationOrFromThePeerItNames) {
-  const uint32_t other = Remote(2, 2);
+  const uint32_t other = Remote(2, 2), zero = Remote(0, 4);
   struct Case {
     int32_t from;
     uint32_t names;
     uint32_t migration;
     uint32_t set;  // the record whose flag C is set, 0 for none
-  } cases[] = {{1, 2, 0, other}, {1, 2, 1, 0}, {2, 2, 1, other}, {2, 1, 0, 0}, {1, 9, 0, 0}};
+  } cases[] = {{1, 2, 0, other}, {1, 2, 1, 0}, {2, 2, 1, other}, {2, 1, 0, 0}, {1, 9, 0, 0},
+               {0, 4, 1, zero},  {0, 2, 1, 0}};
   for (const auto& c : cases) {
     State().host_migration = c.migration;
     const uint32_t m = Arrived(slots::PeerReadyMessageCreate, c.from);
@@ -310,7 +334,7 @@ TEST_F(ReplicaArrivalTest, AReadyNoticeCountsFromTheHostOutsideAMigrationOrFromT
   EXPECT_EQ(ready_->last().r[0], Own());
   std::map<uint32_t, uint32_t> sent;
   for (const auto& call : queued_->calls) sent[static_cast<uint32_t>(call.r[1])] = Load32(base(), static_cast<uint32_t>(call.r[0]) + 40);
-  EXPECT_EQ(sent, (std::map<uint32_t, uint32_t>{{2, 5}, {3, 5}}));
+  EXPECT_EQ(sent, (std::map<uint32_t, uint32_t>{{0, 5}, {2, 5}, {3, 5}}));
   // A hosting console takes no notice.
   Call(slots::LobbyManagerSetActive, {host_, 0});
   Call(slots::LobbyManagerSetActive, {Own(), 1});

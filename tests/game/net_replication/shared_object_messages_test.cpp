@@ -3,6 +3,7 @@
 // and the owners' message lists.
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/transport_state.h"
 #include "shared_object_bench.h"
 
 namespace tb::test {
@@ -48,6 +49,26 @@ TEST_F(SharedObjectMessagesTest, AReferenceTakesAnIdOnlyForKindZeroAndCutsItToEl
     EXPECT_EQ(ReadU32(back), c.kind);
     EXPECT_EQ(ReadU32(back + 4), c.read_id) << c.kind << "/" << c.id;
   }
+}
+
+// A take counted in its connection's slot gives the count back once when it
+// goes, on connection 0 as on any other; one with no connection counts nowhere.
+TEST_F(SharedObjectMessagesTest, ACountedTakeGivesItsConnectionsCountBackOnce) {
+  auto count_of = [&](int32_t connection) {
+    const uint32_t slot = Call(slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)}).u32();
+    return View<ConnectionSlot>(base(), slot).words[3].get();
+  };
+  for (int32_t c : {0, 3}) View<ConnectionSlot>(base(), Call(slots::ConnectionSlotAddr, {static_cast<uint32_t>(c)}).u32()).words[3] = 5;
+  for (int32_t connection : {0, 3, -1}) {
+    const uint32_t m = Call(slots::OwnershipTakeMessageCreate).u32();
+    auto& t = View<OwnershipTakeMessage>(base(), m);
+    t.header.connection = connection;
+    t.counted = 1;
+    Call(slots::OwnershipTakeMessageDestroy, {m});
+    EXPECT_EQ(t.counted, connection >= 0 ? 0 : 1) << connection;
+  }
+  EXPECT_EQ(count_of(0), 4u);
+  EXPECT_EQ(count_of(3), 4u);
 }
 
 TEST_F(SharedObjectMessagesTest, FactoriesLeaveTheirDefaultsAndAFailedAllocationGivesZero) {

@@ -298,5 +298,29 @@ TEST_F(PeerJoinAcceptTest, AnAcceptedPlayerTakesTheFirstTrackedIdAndIsAdmitted) 
   EXPECT_EQ(ReadU32(kPlayer + netplayer::kState), 2u);
 }
 
+// Every admitted peer with a connection hears of the new player, the one on
+// connection 0 too; a peer not yet admitted or without a connection does not.
+TEST_F(PeerJoinAcceptTest, TheAcceptedPlayerIsAnnouncedToEveryAdmittedPeerWithAConnection) {
+  constexpr uint32_t kPlayer = 0x5E920000, kClass = 0x5E930000;
+  rex::FillBytes(base(), kPlayer, 0, kNetPlayerSize);
+  WriteU32(kPlayer, kClass);
+  WriteU32(kClass + 4 * kNetObjectIdSetterSlot, StandIn([](PPCContext&, uint8_t*) {}));
+  WriteU32(kClass + 4 * kNetObjectFlagSlot, StandIn([](PPCContext&, uint8_t*) {}));
+  DoubleReturning(slots::NetPlayerNumberAssign, kPlayer);
+  DoubleReturning(slots::TrackedIdFirstGet, 17);
+  Double(slots::NetObjectAssignId);
+  Double(slots::NetMarkFlagSet);
+  auto& made = Double(slots::PlayerAnnounceMessageInit);
+  InstallFunctionTable();
+  for (auto [connection, admitted] : {std::pair{0, 1}, {2, 1}, {3, 0}, {-1, 1}})
+    Peer(base(), Join(connection, static_cast<uint32_t>(connection + 10))).flag_a = static_cast<uint8_t>(admitted);
+  EXPECT_EQ(Accept(), kPlayer);
+  std::vector<int32_t> told;
+  for (const auto& q : QueuedMessages()) told.push_back(q.connection);
+  EXPECT_EQ(told, (std::vector<int32_t>{0, 2}));
+  ASSERT_EQ(made.count(), 2u);
+  EXPECT_EQ(made.last().r[1], kPlayer);
+}
+
 }  // namespace
 }  // namespace tb::test

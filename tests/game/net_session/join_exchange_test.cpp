@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -122,6 +123,19 @@ TEST_F(JoinExchangeTest, AnAcceptedJoinIsAnnouncedBothWays) {
   EXPECT_EQ(p.countdown_active, 2);
   EXPECT_EQ(handlers_->count(), 1u);
   EXPECT_EQ(handlers_->last().r[0], joiner_);
+}
+
+TEST_F(JoinExchangeTest, APeerOnConnectionZeroIsAnnouncedBothWays) {
+  Record(0).in_use = 1;
+  Join(0, 4);
+  Apply(1);
+  const auto replies = Of(kReplyTable);
+  ASSERT_EQ(replies.size(), 1u);
+  std::map<int32_t, std::vector<uint32_t>> to;
+  for (const Sent& s : Of(kAnnounceTable)) to[s.connection].push_back(View<PeerIntroMessage>(base(), s.message).peer_id);
+  std::sort(to[kJoiner].begin(), to[kJoiner].end());
+  EXPECT_EQ(to[kJoiner], (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(to[0], std::vector<uint32_t>{ReplyOf(replies[0]).joiner_id});
 }
 
 TEST_F(JoinExchangeTest, RefusalsCarryTheirReasonAndNothingElse) {

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <rex/thread.h>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "active_objects/active_objects.h"
@@ -274,6 +275,38 @@ TEST_F(ObjectTableTest, AnAcknowledgementTakes15BitsARequest18AndIndex63TravelsI
     EXPECT_EQ(View<ObjectStateMessage>(base(), back).ack, ack);
     EXPECT_EQ(View<ObjectStateMessage>(base(), back).open, ack != 0 ? 0 : 1);
     EXPECT_EQ(View<ObjectStateMessage>(base(), back).lead, ack != 0 ? 0 : 1);
+  }
+}
+
+TEST_F(ObjectTableTest, ARequestsThreeFlagsTravelApartAndTheReadEndsWhereTheWriteDid) {
+  struct Case {
+    uint8_t open, flag, lead;
+    int32_t index;
+  } cases[] = {{1, 0, 0, 0}, {0, 1, 0, 63}, {0, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 0, 62}, {0, 0, 0, 32}};
+  for (const Case& c : cases) {
+    const uint32_t m = Call(slots::ObjectStateRequestCreate).u32();
+    auto& msg = View<ObjectStateMessage>(base(), m);
+    msg.ack = 0;
+    msg.open = c.open;
+    msg.object_flag = c.flag;
+    msg.lead = c.lead;
+    msg.object_index = c.index;
+    std::memset(rex::GuestToHost(base(), kStreamData), 0, 16);
+    Call(slots::BitStreamInit, {kStream, kStreamData, 16});
+    Call(slots::ObjectStateMessageWrite, {m, kStream});
+    const uint64_t written = bitstream::BitPosition(View<BitStream>(base(), kStream));
+    Call(slots::BitStreamInit, {kStream, kStreamData, 16});
+    const uint32_t back = Call(slots::ObjectStateRequestCreate).u32();
+    Call(slots::ObjectStateMessageRead, {back, kStream});
+    const auto& r = View<ObjectStateMessage>(base(), back);
+    const std::string row = std::to_string(c.open) + std::to_string(c.flag) + std::to_string(c.lead) + " " +
+                            std::to_string(c.index);
+    EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), kStream)), written) << row;
+    EXPECT_EQ(r.ack, 0) << row;
+    EXPECT_EQ(r.open, c.open) << row;
+    EXPECT_EQ(r.object_flag, c.flag) << row;
+    EXPECT_EQ(r.lead, c.lead) << row;
+    EXPECT_EQ(r.object_index, c.index) << row;
   }
 }
 

@@ -94,6 +94,28 @@ TEST_F(PeerAdmissionTest, ANewPeerIsIntroducedWithEveryReachablePlayerButItsOwn)
   EXPECT_EQ(hello_->last().r[1], fresh);
 }
 
+// Connection 0 is a connection: a new peer there is introduced, and a peer
+// there is reachable, so its players are announced to a new peer.
+TEST_F(PeerAdmissionTest, APeerOnConnectionZeroIsIntroducedAndItsPlayersAnnounced) {
+  Peer(base(), Own()).flag_a = 1;
+  const uint32_t fresh = Remote(0, 1);
+  Player(Own(), true);
+  introduce_ = {fresh};
+  Call(slots::PeerAdmissionStep);
+  EXPECT_EQ(To(), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(hello_->count(), 1u);
+}
+
+TEST_F(PeerAdmissionTest, APlayerOfAPeerOnConnectionZeroIsAnnouncedToANewPeer) {
+  Peer(base(), Own()).flag_a = 1;
+  const uint32_t old = Remote(0, 1), fresh = Remote(3, 3);
+  Peer(base(), old).flag_a = 1;
+  Player(old, true);
+  introduce_ = {fresh};
+  Call(slots::PeerAdmissionStep);
+  EXPECT_EQ(To(), (std::vector<int32_t>{3, 3})) << "class 20, then the old peer's player";
+}
+
 TEST_F(PeerAdmissionTest, FlagsBAndCAreEachAcknowledgedOnceTheFrameTheyAreSet) {
   const uint32_t p = Remote(1, 1);
   Peer(base(), p).flag_a = 1;

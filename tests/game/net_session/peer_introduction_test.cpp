@@ -14,6 +14,7 @@
 #include "net_session/transport_classes.h"
 #include "net_session/peer_introduction.h"
 #include "net_transport/property_core.h"
+#include "net_transport/transport_state.h"
 
 namespace tb::test {
 namespace {
@@ -72,6 +73,22 @@ TEST_F(PeerIntroductionTest, TheNewPeerGetsARecordAConnectionAndAHeartbeat) {
   // Our id is still unknown: the heartbeat alone (no objects are flagged).
   ASSERT_EQ(QueuedMessages().size(), 1u);
   EXPECT_EQ(QueuedMessages()[0].connection, 6);
+  EXPECT_EQ(ReadU32(QueuedMessages()[0].message), kPeerStatusMessageClass);
+}
+
+TEST_F(PeerIntroductionTest, ANewPeerOnConnectionZeroGetsItsSlotClearedAndAHeartbeat) {
+  DoubleReturning(slots::ConnectionOpenForInAddr, 0);
+  auto& slot = View<ConnectionSlot>(base(), Call(slots::ConnectionSlotAddr, {0}).u32());
+  for (auto& w : slot.words) w = 0xABCD;
+  slot.close_request = 1;
+  Call(slots::PeerIntroMessageHandle, {Intro(3, 12)});
+  const uint32_t peer = Call(slots::PeerFindById, {12}).u32();
+  ASSERT_NE(peer, 0u);
+  EXPECT_EQ(Peer(base(), peer).connection, 0);
+  for (const auto& w : slot.words) EXPECT_EQ(w, 0u);
+  EXPECT_EQ(slot.close_request, 0);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 0);
   EXPECT_EQ(ReadU32(QueuedMessages()[0].message), kPeerStatusMessageClass);
 }
 

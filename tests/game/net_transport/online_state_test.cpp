@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "consolelib/net_qos.h"
 #include "front_end_setup/front_end_setup.h"
@@ -24,6 +25,7 @@
 #include "net_replication/session_player_list.h"
 #include "net_replication/peer_flag_notify.h"
 #include "net_transport/lobby_handlers.h"
+#include "net_transport/net_messages.h"
 #include "net_transport/property_sync.h"
 #include "net_session/leaving.h"
 
@@ -104,6 +106,26 @@ TEST_F(OnlineStateTest, OnlyTheLowestRaisedFlagDecidesTheReturnToTheFrontEnd) {
       EXPECT_EQ(next_stage_->last().r[0], kFrontEndStage);
     }
   }
+}
+
+// The end is asked for each frame until the stage switches, and said once.
+TEST_F(OnlineStateTest, TheEndOfTheGameIsLoggedOnlyUntilTheFrontEndIsAskedFor) {
+  State().multiplayer = 1;
+  stage_ = 3;
+  Flag(15);
+  LogCapture log;
+  auto said = [&] {
+    size_t n = 0;
+    for (const auto& line : log.lines()) n += line.find("the network game ended (event 15)") != std::string::npos;
+    return n;
+  };
+  WriteU32(game_main::kNextStage, static_cast<uint32_t>(-1));
+  Frame(1000);
+  EXPECT_EQ(said(), 1u);
+  WriteU32(game_main::kNextStage, static_cast<uint32_t>(kFrontEndStage));
+  Frame(1100);
+  EXPECT_EQ(said(), 1u);
+  EXPECT_EQ(next_stage_->count(), 2u) << "asked again each frame";
 }
 
 TEST_F(OnlineStateTest, ADownedLinkEndsAMultiplayerGameWithFlag18) {
@@ -223,6 +245,13 @@ TEST_F(OnlineStateTest, PeersThatFailOrStayShortAreRemovedAndTheRestSwitch) {
   Frame(1000);
   for (uint32_t p : {a, b, c}) EXPECT_EQ(Peer(base(), p).hand_over_state, kHandOverKeySent);
   ASSERT_EQ(queued_->count(), 3u) << "a key message each";
+  // Each is resent every 300 ms for as long as it takes.
+  for (const auto& call : queued_->calls) {
+    const uint32_t d = View<NetMessage>(base(), static_cast<uint32_t>(call.r[0])).delivery;
+    ASSERT_NE(d, 0u);
+    EXPECT_EQ(View<NetDeliveryRecord>(base(), d).resend_interval, 300);
+    EXPECT_EQ(View<NetDeliveryRecord>(base(), d).lifetime, -1);
+  }
   const auto& key = View<SessionJoinInfoMessage>(base(), queued_->last().r[0]);
   EXPECT_EQ(key.header.class_word, ReadU32(kSessionJoinInfoClassWord));
   EXPECT_EQ(std::memcmp(key.session_id, Current().info.id, 8), 0);
@@ -334,6 +363,13 @@ TEST_F(HostMigrationTest, TheSwitchAcknowledgementCountsOnlyAfterTheSwitchWasSen
     EXPECT_EQ(Peer(base(), a).hand_over_state, before == kHandOverSwitchSent ? kHandOverSwitched : before);
   }
   Call(slots::AddressSwitchAckApply, {0xFFFFFFFF});
+}
+
+TEST_F(HostMigrationTest, TheSwitchAcknowledgementCountsOnConnectionZero) {
+  const uint32_t a = Usable(0, 4);
+  Peer(base(), a).hand_over_state = kHandOverSwitchSent;
+  Call(slots::AddressSwitchAckApply, {0});
+  EXPECT_EQ(Peer(base(), a).hand_over_state, kHandOverSwitched);
 }
 
 class PeerSuperviseTest : public OnlineStateTest {};
@@ -490,6 +526,8 @@ TEST_F(SessionChangeTest, AKeyIdOfTheCurrentSessionKeepsItAndJoinsInTheOther) {
   EXPECT_EQ(joins_link_->last().r[3], kAddrs + 64) << "the sender's stored address";
   EXPECT_EQ(State().online_phase, 3u);
   EXPECT_EQ(Call(slots::LobbyManagerGet).u32(), host_);
+  EXPECT_EQ(Peer(base(), host_).lobby_owner, 1);
+  EXPECT_EQ(Call(slots::NetSessionActiveGet).u32(), 0u) << "this console owns nothing";
   // Connection 2 already had the key id; connection 1 is converted.
   ASSERT_EQ(readdressed_->count(), 1u);
   EXPECT_EQ(readdressed_->last().r[0], 1u);

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/net_transport/system_link_bench.h"
 #include "stage_words/stage_words.h"
@@ -121,6 +123,15 @@ TEST_F(SystemLinkSearchTest, NoBroadcastSocketStartsNoSearch) {
   EXPECT_EQ(queue_->count(), 0u);
 }
 
+TEST_F(SystemLinkSearchTest, ABroadcastSocketOnConnectionZeroSearches) {
+  DoubleReturning(slots::OpenBroadcastSocket, 0);
+  InstallFunctionTable();
+  Call(slots::DiscoveryProbeSend);
+  EXPECT_EQ(Discovery(base()).active, 1);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 0);
+}
+
 TEST_F(SystemLinkSearchTest, AProbeCutShortKeepsTheFieldsItCouldNotRead) {
   struct Case {
     uint32_t bytes;
@@ -150,6 +161,18 @@ TEST_F(SystemLinkSearchTest, AHostWithRoomInItsLobbyAnswersOnTheProbesConnection
   ASSERT_EQ(QueuedMessages().size(), 1u);
   EXPECT_EQ(QueuedMessages()[0].connection, 0);
   EXPECT_EQ(View<DiscoveryReplyMessage>(base(), QueuedMessages()[0].message).extra, 0x4242u);
+}
+
+// The lobby's limit is its value's low byte, as every other reader takes it.
+TEST_F(SystemLinkSearchTest, TheLobbysLimitIsItsValuesWholeLowByte) {
+  ReadyHost();
+  players_ = 2;
+  for (auto [limit, answered] : {std::pair{0x181u, 1u}, {0x102u, 0u}, {0x103u, 1u}}) {
+    limit_ = limit;
+    queue_->calls.clear();
+    Call(slots::DiscoveryProbeApply, {Probe(0, 1, 0)});
+    EXPECT_EQ(queue_->count(), answered) << limit;
+  }
 }
 
 TEST_F(SystemLinkSearchTest, EachMissingConditionKeepsTheHostSilent) {
@@ -495,9 +518,8 @@ class HostPlayerAddTest : public JoinMessagesTest {
 };
 
 TEST_F(HostPlayerAddTest, AnAdmittedPlayerIsAnnouncedToEveryOtherReadyPeer) {
-  const uint32_t asker = Join(2, 4), ready = Join(3, 6), waiting = Join(5, 7);
-  Peer(base(), asker).flag_a = 1;
-  Peer(base(), ready).flag_a = 1;
+  const uint32_t asker = Join(2, 4), ready = Join(3, 6), waiting = Join(5, 7), first = Join(0, 8), none = Join(-1, 9);
+  for (uint32_t p : {asker, ready, first, none}) Peer(base(), p).flag_a = 1;
   Peer(base(), waiting).flag_a = 0;
   EXPECT_EQ(Add(asker, 40001), kPlayer);
   EXPECT_EQ(setup_->last().r[0], asker);
@@ -507,8 +529,10 @@ TEST_F(HostPlayerAddTest, AnAdmittedPlayerIsAnnouncedToEveryOtherReadyPeer) {
   EXPECT_EQ(ReadU32(kPlayer + kNetworkId), 40001u);
   EXPECT_EQ(ReadU32(kPlayer + kNetObjectStateWord), 2u);
   EXPECT_EQ(marked_->count(), 1u);
-  ASSERT_EQ(QueuedMessages().size(), 1u);
-  EXPECT_EQ(QueuedMessages()[0].connection, 3);
+  std::vector<int32_t> told;
+  for (const auto& q : QueuedMessages()) told.push_back(q.connection);
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int32_t>{0, 3})) << "connection 0 is a connection; -1 is none";
   EXPECT_EQ(announce_->last().r[1], kPlayer);
   EXPECT_EQ(announce_->last().r[2], 0u);
 }
@@ -552,18 +576,24 @@ TEST_F(LeaveTest, OutsideModesOneToFourNothingHappens) {
 
 TEST_F(LeaveTest, AHostTellsEveryConnectedPeerWithTheSameNonceOnce) {
   Host();
-  for (int32_t c : {2, 3, 4}) Join(c, static_cast<uint32_t>(c + 10));
+  // Connection 0 is a connection like any other; only a negative one is none.
+  for (int32_t c : {0, 2, 3, 4}) Join(c, static_cast<uint32_t>(c + 10));
   Join(-1, 20);
   Call(slots::NetLeaveAnnounce);
   EXPECT_EQ(State().mode, 5);
   EXPECT_EQ(Deadline(), 100.0f + kLeaveGraceSeconds);
-  ASSERT_EQ(QueuedMessages().size(), 3u);
-  for (const auto& q : QueuedMessages()) {
+  const auto queued = QueuedMessages();
+  ASSERT_EQ(queued.size(), 4u);
+  std::vector<int32_t> told;
+  for (const auto& q : queued) {
+    told.push_back(q.connection);
     EXPECT_EQ(View<PeerKeyMessage>(base(), q.message).key, 0x5555AAAA5555AAAAull);
     EXPECT_NE(View<NetMessage>(base(), q.message).delivery, 0u) << "reliable";
   }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int32_t>{0, 2, 3, 4}));
   Call(slots::NetLeaveAnnounce);
-  EXPECT_EQ(queue_->count(), 3u);
+  EXPECT_EQ(queue_->count(), 4u);
 }
 
 TEST_F(LeaveTest, AClientTellsItsHostUnlessAMigrationRuns) {
@@ -578,6 +608,15 @@ TEST_F(LeaveTest, AClientTellsItsHostUnlessAMigrationRuns) {
   Call(slots::NetLeaveAnnounce);
   EXPECT_EQ(queue_->count(), 1u);
   EXPECT_EQ(Deadline(), 100.0f) << "torn down on the next pass";
+}
+
+TEST_F(LeaveTest, AClientTellsAHostOnConnectionZero) {
+  BeClientOf(0);
+  State().mode = 3;
+  Call(slots::NetLeaveAnnounce);
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  EXPECT_EQ(QueuedMessages()[0].connection, 0);
+  EXPECT_EQ(Deadline(), 100.0f + kLeaveGraceSeconds);
 }
 
 // ---- Time alignment -------------------------------------------------------

@@ -33,6 +33,22 @@ class ViewMotionTest : public GuestBench {
   }
   RecordWords words() { return {base(), kRecord}; }
   void K(uint32_t low, float v) { WriteF32(0x82000000u | low, v); }
+  // The hand sway's constants: its speed bounds and band, one tick's input
+  // with no memory, and the gains of the turn (2) and the look (3).
+  void SwayConstants() {
+    K(0x3720, 2.0f);  // upper speed bound
+    K(0x368C, 0.5f);  // lower speed bound, also the band's upper edge
+    K(0x36C0, 0.0f);
+    K(0x0A84, 1.0f);
+    K(0x37C8, 0.0f);  // no memory: one tick's input
+    K(0x37C4, 1.0f);
+    K(0x19B0, 0.0f);
+    K(0x3688, 1000.0f);
+    K(0x19B8, -1.0f);
+    K(0x36DC, -0.5f);
+    K(0x37BC, 2.0f);
+    K(0x37B8, 3.0f);
+  }
   std::unique_ptr<CallLog> log_;
 };
 
@@ -60,19 +76,18 @@ TEST_F(ViewMotionTest, SmoothingFilterRestartsAndKeepsItsOutputAcrossAFactorChan
   EXPECT_FLOAT_EQ(words().f(1620) * 0.25f, before);  // no jump in the output
 }
 
+// The turn and the look each take their own gain, the same for both hands.
+TEST_F(ViewMotionTest, HandSwayGivesTheTurnAndTheLookTheirOwnGains) {
+  SwayConstants();
+  ASSERT_FALSE(Call(slots::HandSwayStep, {}, {0.0, 0.0, 0.5, 0.25}).stopped);
+  for (uint32_t hand : {2336u, 2336u + 936u}) {
+    EXPECT_FLOAT_EQ(words().f(hand + 436), 0.5f) << "turn 0.25 by 2, hand at " << hand;
+    EXPECT_FLOAT_EQ(words().f(hand + 440), 1.5f) << "look 0.5 by 3, hand at " << hand;
+  }
+}
+
 TEST_F(ViewMotionTest, HandSwayStepsBothHandsAndCountsControlPoints) {
-  K(0x3720, 2.0f);  // upper speed bound
-  K(0x368C, 0.5f);  // lower speed bound, also the band's upper edge
-  K(0x36C0, 0.0f);
-  K(0x0A84, 1.0f);
-  K(0x37C8, 0.0f);  // no memory: one tick's input
-  K(0x37C4, 1.0f);
-  K(0x19B0, 0.0f);
-  K(0x3688, 1000.0f);
-  K(0x19B8, -1.0f);
-  K(0x36DC, -0.5f);
-  K(0x37BC, 2.0f);
-  K(0x37B8, 3.0f);
+  SwayConstants();
   words().f(kHand0T, 0.5f);
   words().f(4388, 0.75f);
   ASSERT_FALSE(Call(slots::HandSwayStep, {}, {2.25, 5.0, 0.0, 0.5}).stopped);
