@@ -400,9 +400,11 @@ void SaveNoticeBox::OnDraw(ImGuiIO& io) {
       continue;
     }
     if (++shown > kMostNoticesShown) break;
+    // Every box is as wide as the widest text it wraps: one place on the
+    // screen, whatever the file's name.
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, n.text.c_str());
-    const ImVec2 a(std::floor((w - extent.x) / 2 - pad), y);
-    const ImVec2 b(a.x + extent.x + 2 * pad, y + extent.y + 2 * pad);
+    const ImVec2 a(std::floor((w - wrap) / 2 - pad), y);
+    const ImVec2 b(a.x + wrap + 2 * pad, y + extent.y + 2 * pad);
     fg->AddRectFilled(a, b, kNoticeBand);
     fg->AddRect(a, b, kNoticeEdge, 0, 0, std::max(1.0f, 0.08f * size));
     fg->AddText(font, size, ImVec2(a.x + pad, a.y + pad), kNoticeText, n.text.c_str(), nullptr, wrap);
