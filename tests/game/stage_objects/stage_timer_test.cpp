@@ -273,6 +273,15 @@ TEST_F(StageStateBench, TimerDisplayDrawsMinutesSecondsAndHundredths) {
       {5, 164, 2, y, 2, 1},   {sep, 173, 2, y, 2, 1}, {2, 182, 2, y, 2, 1},   {5, 190, 2, y, 2, 1},
   };
   EXPECT_EQ(drawn, want);
+  // Past 99 minutes the minutes show their last two digits: 150:05.50.
+  drawn.clear();
+  WriteF32(kTimer, 9005.5f);
+  Call(slots::StageTimerDisplay);
+  const std::vector<std::vector<uint32_t>> past_99 = {
+      {5, 130, 2, y, 2, 1},   {0, 138, 2, y, 2, 1}, {sep, 147, 2, y, 2, 1}, {0, 156, 2, y, 2, 1},
+      {5, 164, 2, y, 2, 1},   {sep, 173, 2, y, 2, 1}, {5, 182, 2, y, 2, 1},   {0, 190, 2, y, 2, 1},
+  };
+  EXPECT_EQ(drawn, past_99);
 }
 
 }  // namespace
