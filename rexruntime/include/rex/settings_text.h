@@ -33,14 +33,10 @@ class LineIndex {
   std::vector<size_t> starts_;
 };
 
-struct SettingsFault {
-  bool repeated = false;  // a top-level key given again; else a line left out
-  int line = 0;           // the line left out, or the later definition
-  int earlier_line = 0;   // a repeated key's definition that was left out,
-  int earlier_last = 0;   // to this line
-  std::string key;        // the repeated key, or the bare key a left-out line starts with
-  std::string text;       // the line left out as the file has it (shortened)
-  std::string what;       // why the reader refused it
+// A fault as LoadConfig reports it, with where a repeated key's earlier
+// definition ends.
+struct SettingsFault : ConfigFault {
+  int earlier_last = 0;  // the last line of the earlier definition left out
 };
 
 struct SettingsText {

@@ -247,8 +247,7 @@ ConfigStatus LoadConfig(const fs::path& path) {
     else
       detail::Report(spdlog::level::warn, fmt::format("{}: line {} is left out ({}): {}", where, fault.line,
                                                       fault.text, fault.what));
-    status.faults.push_back(
-        ConfigFault{fault.repeated, fault.line, fault.earlier_line, fault.key, fault.text, fault.what});
+    status.faults.push_back(static_cast<const ConfigFault&>(fault));
   }
   const toml::table& doc = *read.doc;
   std::set<std::string, std::less<>> dropped;
