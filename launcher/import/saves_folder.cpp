@@ -59,10 +59,7 @@ bool CreateSavesFolder(const Paths& paths, const fs::path& folder) {
 SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<std::string>& leftOut,
                     bool shared) {
   SavesCopy result;
-  auto miss = [&result](const fs::path& what, const std::string& why) {
-    if (result.missed == 0) result.firstMissed = what.string() + " " + why;
-    ++result.missed;
-  };
+  auto miss = [&result](const fs::path& what, const std::string& why) { result.Miss(what.string() + " " + why); };
   auto make = [shared](const fs::path& folder) {
     return shared ? platform::CreateSharedFolders(folder) : platform::CreateFolders(folder);
   };
