@@ -169,9 +169,8 @@ CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
         settings = true;
       } else {
         result.settingsLeft = true;
-        if (copy.missed++ == 0)
-          copy.firstMissed = "tb.toml could not be copied (" +
-                             platform::WriteFailureCause(errno, paths.settingsFile.parent_path()) + ")";
+        copy.Miss("tb.toml could not be copied (" +
+                  platform::WriteFailureCause(errno, paths.settingsFile.parent_path()) + ")");
       }
       break;
     }

@@ -30,10 +30,6 @@ bool left_out(const fs::path& name, const std::vector<std::string>& names) {
   return false;
 }
 
-bool ends_with(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // Why the location file would not give the folder back, in the player's
 // words; empty when it would (the reader's rule, SavesLocationFromText).
 std::string cannot_record(const std::string& folder) {
@@ -63,10 +59,7 @@ bool CreateSavesFolder(const Paths& paths, const fs::path& folder) {
 SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<std::string>& leftOut,
                     bool shared) {
   SavesCopy result;
-  auto miss = [&result](const fs::path& what, const std::string& why) {
-    if (result.missed == 0) result.firstMissed = what.string() + " " + why;
-    ++result.missed;
-  };
+  auto miss = [&result](const fs::path& what, const std::string& why) { result.Miss(what.string() + " " + why); };
   auto make = [shared](const fs::path& folder) {
     return shared ? platform::CreateSharedFolders(folder) : platform::CreateFolders(folder);
   };
@@ -83,7 +76,7 @@ SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<
       std::error_code sec;
       // Links are not followed: they could point anywhere, or in a circle.
       // A cut copy's temporary is no save.
-      if (it->is_symlink(sec) || ends_with(inside.native(), kCopySuffix)) continue;
+      if (it->is_symlink(sec) || inside.native().ends_with(kCopySuffix)) continue;
       if (relative.empty() && left_out(inside, leftOut)) continue;
       const fs::path destination = to / inside;
       if (it->is_directory(sec)) {

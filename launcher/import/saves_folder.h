@@ -21,6 +21,10 @@ struct SavesCopy {
   int copied = 0;
   int missed = 0;
   std::string firstMissed;
+  // Counts one more entry not copied; the first keeps its text.
+  void Miss(const std::string& text) {
+    if (missed++ == 0) firstMissed = text;
+  }
 };
 // Copies each file below from that to lacks into to through
 // CopyFileChunked, so no cut file is ever left under a save's name. Links,
