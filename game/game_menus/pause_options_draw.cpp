@@ -115,12 +115,12 @@ uint32_t tb::PauseOptionRowsCounted(const uint8_t* base) {
 }
 
 int32_t tb::PauseOptionsFirstShown(const uint8_t* base, uint32_t selected) {
-  const int32_t page = LoadS32(base, selected + 4);
+  const int32_t page = row_at(base, selected).page;
   const uint32_t count = PauseOptionRowsCounted(base);
   int32_t total = 0, position = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = kPauseOptionRows + kPauseOptionRowSize * i;
-    if (LoadS32(base, at + 4) != page) continue;
+    if (row_at(base, at).page != page) continue;
     if (at < selected) ++position;
     ++total;
   }

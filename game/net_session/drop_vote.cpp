@@ -69,6 +69,7 @@ void local_vote(PPCContext& ctx, uint8_t* base) {
 // The host's own link to a peer, as a dispute weighs it.
 struct LinkWeight {
   enum Kind { kClean, kUnknown, kBad } kind = kUnknown;
+  bool retried = false;  // the host's link to the peer is being retried
   float sends = 0;    // per acknowledged message; infinite while retried
   float latency = 0;  // the peer's estimate, milliseconds
   uint32_t acknowledged = 0;
@@ -86,6 +87,7 @@ LinkWeight weigh_link(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   }
   if (slots::PeerActiveTest.Call(ctx, base, peer) != 0) {
     w.kind = LinkWeight::kBad;
+    w.retried = true;
     w.sends = std::numeric_limits<float>::infinity();
   } else if (w.latency >= kDisputeBadLatencyMs ||
              (w.acknowledged >= kDisputeBadSamples && w.sends >= kDisputeBadSends)) {
@@ -103,7 +105,7 @@ bool worse(const LinkWeight& a, const LinkWeight& b) {
 
 std::string weight_text(const LinkWeight& w) {
   char text[112];
-  if (w.sends == std::numeric_limits<float>::infinity())
+  if (w.retried)
     std::snprintf(text, sizeof text, "is being retried, latency %.0f ms", w.latency);
   else
     std::snprintf(text, sizeof text, "took %.2f sends per acknowledged message (%u acknowledged), latency %.0f ms",
@@ -114,7 +116,6 @@ std::string weight_text(const LinkWeight& w) {
 // A vote held long enough: the voter names a target the host reaches.
 struct Dispute {
   uint32_t voter, target;
-  bool target_troubled;  // the host's own link to the target is being retried
 };
 
 // The side of a dispute to drop, or 0: the one whose link to the host is
@@ -122,8 +123,7 @@ struct Dispute {
 // is retried, the voter's claim is borne out: a voter whose link is not bad
 // counts as clean.
 uint32_t dispute_loser(const Dispute& d, const LinkWeight& voter, const LinkWeight& target) {
-  const bool voter_clean =
-      voter.kind == LinkWeight::kClean || (d.target_troubled && voter.kind != LinkWeight::kBad);
+  const bool voter_clean = voter.kind == LinkWeight::kClean || (target.retried && voter.kind != LinkWeight::kBad);
   if (target.kind == LinkWeight::kBad && voter_clean) return d.target;
   if (voter.kind == LinkWeight::kBad && target.kind == LinkWeight::kClean) return d.voter;
   return 0;
@@ -153,8 +153,7 @@ void host_count(PPCContext& ctx, uint8_t* base) {
       return;
     }
     if (now - voter.vote_seen_time < kDropVoteHoldMs) return;
-    if (disputes.size() < kDropVoteListMax)
-      disputes.push_back({p, t, slots::PeerActiveTest.Call(ctx, base, t) != 0});
+    if (disputes.size() < kDropVoteListMax) disputes.push_back({p, t});
     for (auto& [peer, count] : targets)
       if (peer == t) {
         ++count;

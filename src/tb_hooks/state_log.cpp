@@ -184,13 +184,15 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   // In a network match one of the two slots is the other console's player
   // as this console plays it back; the match's network players (fewer once
   // a console is removed) come first.
-  if (const uint32_t other = PlayerRecordAddress(base, 1); other != 0) {
+  const uint32_t other = PlayerRecordAddress(base, 1);
+  // The slot whose view fills this console's screen: its own player's.
+  const int32_t own = other != 0 ? own_slot(base) : -1;
+  if (other != 0) {
     if (const uint32_t players = network_player_count(ctx, base); players != 0)
       line += fmt::format(" players {}", players);
     const auto& o = View<PlayerRecord>(base, other);
     line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
-    // The slot whose view fills this console's screen: its own player's.
-    if (const int32_t own = own_slot(base); own >= 0) line += fmt::format(" own {}", own);
+    if (own >= 0) line += fmt::format(" own {}", own);
   }
   // The first hand's state (0: idle, the item ready for use), so a step
   // that fires waits until the weapon is up.
@@ -218,7 +220,7 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   }
   // The pause menu of a game of several players while the own view's player
   // has it open: its selected row.
-  if (const int32_t own = own_slot(base); own >= 0 && PlayerRecordAddress(base, 1) != 0) {
+  if (own >= 0) {
     const auto& menu = PauseFields(base, PlayerRecordAddress(base, static_cast<uint32_t>(own)));
     if (menu.open != 0) line += fmt::format(" pause menu row {}", menu.row.get());
   }

@@ -130,6 +130,14 @@ struct HostSocket {
   uint16_t port = 0;
 };
 
+// splitmix64's step: the same state draws the same on every machine.
+uint64_t splitmix64(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 // The settings' impairment of a console's sends: a seeded draw drops a
 // share, sends a share twice and holds each copy back 0 to delay_ms ms of
 // the wall clock; what is held goes out at the console's next send or
@@ -161,13 +169,7 @@ class SettingsImpairment {
   }
 
  private:
-  // splitmix64: the same seed draws the same on every machine.
-  uint64_t draw() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
+  uint64_t draw() { return splitmix64(state_); }
   Shares shares_;
   uint64_t state_;
   std::multimap<std::chrono::steady_clock::time_point, OutgoingDatagram> held_;
@@ -545,11 +547,7 @@ SendTap LossyTap(uint32_t percent, uint64_t seed, std::shared_ptr<uint64_t> drop
   // splitmix64: the same seed drops the same datagrams on every machine.
   auto state = std::make_shared<uint64_t>(seed);
   return [percent, state, dropped](OutgoingDatagram&& d) {
-    uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    if (z % 100 < percent) {
+    if (splitmix64(*state) % 100 < percent) {
       if (dropped) ++*dropped;
       return;
     }
@@ -1013,10 +1011,8 @@ bool mark_waited(Console& c, uint32_t sender, uint64_t now) {
     // Unknown to senders, so no flood can aim at a joiner's place.
     if (getrandom(&c.seen_salt, sizeof c.seen_salt, 0) != static_cast<ssize_t>(sizeof c.seen_salt)) c.seen_salt = now;
   }
-  uint64_t z = (sender ^ c.seen_salt) + 0x9E3779B97F4A7C15ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  SeenMark& mark = (*c.seen)[(z ^ (z >> 31)) % kSeenMarks];
+  uint64_t hashed = sender ^ c.seen_salt;
+  SeenMark& mark = (*c.seen)[splitmix64(hashed) % kSeenMarks];
   const bool again = mark.address == sender && mark.at != 0 && now - mark.at < kSeenTicks;
   mark = {sender, now};
   return again;
