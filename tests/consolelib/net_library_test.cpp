@@ -224,6 +224,7 @@ class NetLibraryTest : public ::testing::Test {
     for (int i = 0; i < consoles; ++i) {
       if (i) consoles_[i].TakeKey(consoles_[0]);
       ASSERT_EQ(consoles_[i].RegisterKey(), 0u);
+      netlib::SetSeenSaltForTesting(B(i), 0);
       sockets_.push_back(consoles_[i].Socket(netlib::kProtocolVdp, kVdpPort));
       ASSERT_EQ(consoles_[i].bind_result(), 0u);
       for (int j = 0; j < consoles && know; ++j)

@@ -507,6 +507,13 @@ SenderState SenderStateOf(const uint8_t* base) {
   return out;
 }
 
+void SetSeenSaltForTesting(const uint8_t* base, uint64_t salt) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  if (!c.seen) c.seen = std::make_unique<std::array<SeenMark, kSeenMarks>>();
+  c.seen_salt = salt;
+}
+
 void CountDrop(const uint8_t* base, DropCause cause) {
   std::lock_guard lock(g_lock);
   Console& c = console_of(base);

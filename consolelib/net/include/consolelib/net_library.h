@@ -79,6 +79,10 @@ struct SenderState {
   size_t waiting = 0;  // sealed datagrams held for a key or an agreement
 };
 SenderState SenderStateOf(const uint8_t* base);
+// The salt of the places that mark senders which had to wait, random in a
+// game so no flood can aim at a joiner's place; a test fixes it, so which
+// addresses share a place is the same in every run.
+void SetSeenSaltForTesting(const uint8_t* base, uint64_t salt);
 
 // The link to a known address reads lost from now on, until the game
 // connects to it again and a datagram from it is heard.
