@@ -30,6 +30,7 @@
 #include "net_records/net_player.h"
 #include "matchmaking/session_members.h"
 #include "matchmaking/net_player_objects.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -99,6 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionStartStep) {
     uint32_t peers = 0;
     ForEachLivePeer(ctx, base, 0, [&](uint32_t) { ++peers; });
     NetState(base).migration_peers = peers;
+    rex::GetLogger("net")->info("TBLINK the host is lost: the consoles left choose a new host");
   } else if (start != kStartAgain) {
     return;
   }
