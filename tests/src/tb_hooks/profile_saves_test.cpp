@@ -121,8 +121,10 @@ class ProfileSavesTest : public GuestBench {
   std::vector<rex::SaveResult> reports_;
 };
 
-TEST_F(ProfileSavesTest, AChangeMadeInAMatchIsWrittenWholeBeforeTheEnd) {
+// The match's two rows and a stage's volume (the watch's options page).
+TEST_F(ProfileSavesTest, AChangeMadeInAMatchOrAStageIsWrittenWholeBeforeTheEnd) {
   ChangeLayoutAndInversion();
+  ASSERT_FALSE(Call(slots::SetPlayerVolumeA, {slot_, 200}).stopped);
   const hooks::ProfileSaves saves = SaveNow();
   EXPECT_EQ(saves.saved, 1u);
   EXPECT_EQ(saves.not_saved, 0u);
@@ -137,6 +139,7 @@ TEST_F(ProfileSavesTest, AChangeMadeInAMatchIsWrittenWholeBeforeTheEnd) {
   for (uint32_t i = 4; i < sizeof(PlayerSettings); ++i)
     ASSERT_EQ(bytes[i], ReadU8(slot_ + kSlotSettingsOffset + i)) << i;
   EXPECT_EQ(SlotProgress(base(), slot_).control_layout & 7, 2);
+  EXPECT_EQ(Slot().settings.volume_a, 200);
   // Nothing changed since: nothing more is written.
   std::filesystem::remove(files[0]);
   const hooks::ProfileSaves again = SaveNow();
