@@ -112,7 +112,10 @@ ProfileSaves SaveChangedProfilesNow(rex::PPCContext& ctx, uint8_t* base) {
       ++result.saved;
     } else {
       ++result.not_saved;
-      log()->error("TBSAVE the profile of user {} could not be saved: its changes are lost", s.user_index.get());
+      // A write that failed has told why; a slot the game does not save
+      // (saving off, no device) is named here.
+      log()->warn("TBSAVE the profile of user {} was not saved: its changes since its last save are lost",
+                  s.user_index.get());
     }
   }
   log()->info("TBSAVE before the end: {} profile(s) saved, {} not", result.saved, result.not_saved);

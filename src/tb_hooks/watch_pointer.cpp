@@ -31,8 +31,8 @@ struct Watch {
   std::deque<uint32_t> queue;
   int32_t press_timer = 0;
   uint32_t current_press = 0;
-  // Where the pointer stood when the player last moved it; none until the
-  // open menu has seen it once.
+  // Where the pointer stood at the last look; none until the open menu has
+  // seen it once.
   std::optional<input::Point> last_pointer;
   uint64_t warps = 0;  // the source's warp count at the last look
   bool prev_left = false, prev_right = false;
