@@ -21,6 +21,7 @@
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/mouse_look.h"
 #include "tb_hooks/pad_look.h"
+#include "tb_hooks/profile_saves.h"
 #include "tb_hooks/menu_keys.h"
 #include "tb_hooks/watch_pointer.h"
 #include "tb_input/input_source.h"
@@ -110,6 +111,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     run(TickSteps().first_frame_fixes, ctx, base);
   }
   run(TickSteps().stage_fixes, ctx, base);
+  ProfileSavesTick(ctx, base);
   CorpseSlotsTick(base);
   run(TickSteps().lobby, ctx, base);
 
@@ -171,6 +173,7 @@ void ResetInputHooksForTesting() {
   ResetBodiesForTesting();
   ResetCharacterSelectForTesting();
   ResetWatchPointerForTesting();
+  ResetProfileSavesForTesting();
   ResetFixesForTesting();
   InvalidateHookSettings();
 }

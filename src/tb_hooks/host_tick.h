@@ -2,8 +2,8 @@
 // The port's once-a-frame work on the game's thread, inside the game's pad
 // poll between reading the four pads and turning them into button edges:
 // keys, mouse and script into pad 0, mouse look, the watch pointer, bodies
-// and character select, with the steps of the port's other parts in a fixed
-// order around them.
+// and character select, the profiles' saves the game leaves out, with the
+// steps of the port's other parts in a fixed order around them.
 #include <cstdint>
 #include <functional>
 

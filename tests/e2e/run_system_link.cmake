@@ -11,7 +11,9 @@
 # time-out and the match goes on, it goes on too over links that lose,
 # double and reorder what both send, and the links are cut for good: the
 # host removes the joiner and hosts on, the joiner goes back to the front
-# end and tells its player that the host was lost: the host-lost text on
+# end and tells its player that the host was lost (the joiner, having
+# changed its match's options, saves its profile as it leaves its first
+# match): the host-lost text on
 # the menu it ends on, and the menu once the text has gone, whose
 # difference in the text's box (MESSAGE_BOX "x,y,w,h") CHECK counts, at
 # least MESSAGE_INK pixels.
@@ -53,7 +55,8 @@ else()
   synthetic_require_lines("${host_log}" "host"
                           "127\\.0\\.0\\.${link_host_octet} drops 20 % [^\n]* 0 to 80 ms \\(seed ${link_draw}\\)")
   synthetic_require_lines("${join_log}" "joiner"
-                          "127\\.0\\.0\\.${link_join_octet} drops 20 % of its outgoing datagrams, sends 10 %")
+                          "127\\.0\\.0\\.${link_join_octet} drops 20 % of its outgoing datagrams, sends 10 %"
+                          "TBSAVE leaving stage 9: the changed profiles are saved")
   # The short cut removed nobody: each removed the other once in each
   # match, as the game ended.
   set(host_removes ${link_join_octet})
