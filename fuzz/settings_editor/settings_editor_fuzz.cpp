@@ -1,7 +1,7 @@
 // Input: a byte choosing the key, a byte choosing the value, then the file.
-// The launcher reads the file as the game does, and an edit is either
-// refused or gives a file the game reads back with the new value and every
-// other top-level value as it was.
+// The launcher reads the file as the game does, and an edit of a value the
+// game reads gives a file the game reads back with the new value and every
+// other top-level value as it was; it is refused only where no edit could.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -42,14 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (launcher ? *launcher != game : game != "-" && game != "?") __builtin_trap();
   }
   const tb::launcher::SettingEdit edit = tb::launcher::EditSettingText(text, key, value);
+  const auto wanted = rex::cvar::ConfigFileValues("v = " + value);
   if (!edit.ok) {
     if (edit.problem.empty()) __builtin_trap();
+    // Refused only where the game could not read the change back: a file
+    // it reads nothing of, a name that something other than a value of a
+    // kind it reads holds (a table), a value of no such kind.
+    const std::string wanted_value = game_value(wanted, "v");
+    if (before && game_value(before, key) != "?" && wanted_value != "-" && wanted_value != "?") __builtin_trap();
     return 0;
   }
   if (!before) __builtin_trap();  // a file the game reads nothing of is never edited
   const auto after = rex::cvar::ConfigFileValues(edit.text);
   if (!after) __builtin_trap();
-  const auto wanted = rex::cvar::ConfigFileValues("v = " + value);
   if (!wanted || game_value(after, key) != game_value(wanted, "v")) __builtin_trap();
   for (const auto& [name, old] : *before) {
     if (name == key) continue;

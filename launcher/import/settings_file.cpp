@@ -52,6 +52,7 @@ using rex::cvar::LineIndex;
 // game leaves out is not read at all), so a quoted or dotted key, a key
 // inside a table and a faulty line look to the launcher as to the game.
 struct SettingsRead {
+  rex::cvar::SettingsText game;    // as the game's reader left it, without its table
   std::optional<toml::table> doc;  // positions those of the text
   std::map<std::string, size_t> left_out;  // a left-out line's bare key, and the line
   // The earlier definitions of a key given again: its first and last line.
@@ -67,12 +68,14 @@ SettingsRead read_settings(const std::string& text) {
     return read;
   }
   read.doc = std::move(game.doc);
+  game.doc.reset();
   for (const rex::cvar::SettingsFault& fault : game.faults) {
     if (fault.repeated)
       read.earlier.emplace(fault.key, std::pair<size_t, size_t>(fault.earlier_line, fault.earlier_last));
     else if (!fault.key.empty())
       read.left_out[fault.key] = static_cast<size_t>(fault.line);
   }
+  read.game = std::move(game);
   return read;
 }
 
@@ -175,9 +178,7 @@ SettingEdit EditSettingText(const std::string& text, const std::string& key, con
   } else {
     // Keys after the first table header belong to that table, and the game
     // reads only the top level: a new key goes before it.
-    size_t insert_at = text.size();
-    for (auto&& [name, child] : *doc)
-      if (is_section(child)) insert_at = std::min(insert_at, index.line_start(child.source().begin.line));
+    const size_t insert_at = rex::cvar::TopLevelInsertPlace(text, read.game);
     const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::string added = toml_key(key) + " = " + value + eol;
     if (insert_at == text.size() && !text.empty() && text.back() != '\n') added = eol + added;
@@ -193,9 +194,12 @@ SettingEdit EditSettingText(const std::string& text, const std::string& key, con
     if (one.size() == 1) wanted = node_text(*one.get("v"));
   } catch (const toml::parse_error&) {
   }
-  if (!written || !wanted || node_text(*written) != wanted ||
-      check.doc->size() != doc->size() + (doc->get(key) ? 0 : 1)) {
+  if (!wanted) {
     edit.problem = "the value " + value + " for " + key + " is not one the game can read";
+    return edit;
+  }
+  if (!written || node_text(*written) != wanted || check.doc->size() != doc->size() + (doc->get(key) ? 0 : 1)) {
+    edit.problem = "the game would read tb.toml otherwise than meant after " + key + " = " + value + " went in";
     return edit;
   }
   edit.ok = true;
@@ -226,8 +230,18 @@ bool SetSettingValue(const Paths& paths, const std::string& key, const std::stri
     return false;
   }
   if (edit.text == text) return true;
-  if (WriteFileAtomic(paths.settingsFile, edit.text)) return true;
-  const std::string cause = "tb.toml could not be written (" + platform::WriteFailureCause(errno) + ")";
+  // A link's target is replaced, so the link stays; one made read-only is
+  // the player's to change.
+  const auto target = rex::cvar::SettingsFileTarget(paths.settingsFile);
+  std::string cause;
+  if (!target)
+    cause = "tb.toml is a link that leads nowhere (" + platform::WriteFailureCause(errno) + ")";
+  else if (rex::cvar::SettingsFileReadOnly(*target))
+    cause = std::string("tb.toml could not be written (") + rex::cvar::kSettingsReadOnlyText + ")";
+  else if (WriteFileAtomic(*target, edit.text))
+    return true;
+  else
+    cause = "tb.toml could not be written (" + platform::WriteFailureCause(errno) + ")";
   SetupLog("Left " + key + " as it is: " + cause + ".");
   if (problem) *problem = cause;
   return false;
@@ -240,7 +254,9 @@ void WriteDefaultSettings(const Paths& paths) {
     // lines with a line feed alone.
     std::string tmpl;
     for (const auto& line : SplitLines(SettingsTemplate())) tmpl += line + "\n";
-    if (!tmpl.empty() && WriteFileAtomic(paths.settingsFile, tmpl)) SetupLog("Wrote the default tb.toml.");
+    // A link to a file not there yet gets it at its target.
+    const auto target = rex::cvar::SettingsFileTarget(paths.settingsFile);
+    if (!tmpl.empty() && target && WriteFileAtomic(*target, tmpl)) SetupLog("Wrote the default tb.toml.");
   }
   std::string name;
   if (ReadSettingValue(paths, "tb_username", name) && !name.empty() && name != "User") return;

@@ -284,6 +284,15 @@ bool SaveConfig(const fs::path& path) {
   // The saves folder may not exist yet on a first start.
   if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), error);
   const SettingsFolderLock folder_lock(path.parent_path());
+  // A link's target is edited, so the link stays.
+  const auto target = SettingsFileTarget(path);
+  if (!target) {
+    const int cause = errno;
+    log->error("Settings file {} is a link that leads nowhere ({}); it was not saved", path.string(),
+               std::strerror(cause));
+    ReportNotSaved(kSettingsName, path, cause);
+    return false;
+  }
 
   std::string original;
   if (fs::exists(path, error)) {
@@ -336,7 +345,6 @@ bool SaveConfig(const fs::path& path) {
   };
   std::vector<Edit> edits;
   std::set<std::string_view> present;
-  size_t insert_at = original.size();
   // Old names' keys go, but not from a file with lines left out: taking
   // lines away could make those read otherwise.
   const bool left_out_lines = std::any_of(read.faults.begin(), read.faults.end(),
@@ -349,12 +357,7 @@ bool SaveConfig(const fs::path& path) {
     // A setting's name already taken by anything in the file is never added
     // a second time: TOML refuses a key defined twice.
     if (it != by_name.end()) present.insert(it->first);
-    const bool section =
-        (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
-    if (section) {
-      insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
-      continue;
-    }
+    if ((node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables()) continue;
     // A key of its own (a value or an array; a table made of dotted keys has
     // no place in the text to cut) goes: its whole lines, with the comment a
     // save once wrote above it.
@@ -402,16 +405,9 @@ bool SaveConfig(const fs::path& path) {
     if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
     added += item.name + " = " + toml_value(item) + eol;
   }
-  // A last line left out that has no line end keeps its place at the end: a
-  // line end after it could make it read (a lone carriage return).
-  const bool open_last_line = !original.empty() && original.back() != '\n';
-  if (insert_at == original.size() && open_last_line &&
-      std::any_of(read.faults.begin(), read.faults.end(), [&](const auto& fault) {
-        return !fault.repeated && static_cast<size_t>(fault.line) == index.lines();
-      }))
-    insert_at = index.line_start(index.lines());
   if (!added.empty()) {
-    if (insert_at == original.size() && open_last_line) added = eol + added;
+    const size_t insert_at = TopLevelInsertPlace(original, read);
+    if (insert_at == original.size() && !original.empty() && original.back() != '\n') added = eol + added;
     if (insert_at < original.size()) added += eol;
     edits.push_back({insert_at, insert_at, std::move(added)});
   }
@@ -426,7 +422,13 @@ bool SaveConfig(const fs::path& path) {
     ReportSaved(kSettingsName, path);
     return true;
   }
-  if (!write_replacing(path, content)) {
+  // One made read-only is the player's to change.
+  if (SettingsFileReadOnly(*target)) {
+    log->error("Settings file {} is read-only; it was not saved", path.string());
+    ReportNotSaved(kSettingsName, path, std::string(kSettingsReadOnlyText));
+    return false;
+  }
+  if (!write_replacing(*target, content)) {
     const int cause = errno;
     log->error("Settings file {} could not be written ({}); the old file is unchanged", path.string(),
                std::strerror(cause));
