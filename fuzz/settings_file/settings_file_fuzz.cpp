@@ -1,7 +1,8 @@
 // Loads the input as the settings file, changes a switch, saves over it and
 // loads it again: the save must load and give back every value, the switch
 // where the game reads it, with no fault and no old name where the input
-// had no fault.
+// had no fault. Only a file with lines left out may refuse the save, which
+// then leaves it as it was.
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,7 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto given = rex::cvar::ConfigFileValues(std::string(reinterpret_cast<const char*>(data), size));
   const bool taken = given && given->count("on") && !given->at("on");
   const std::string before = values();
-  if (!rex::cvar::SaveConfig(file)) std::abort();
+  if (!rex::cvar::SaveConfig(file)) {
+    // Refused only where lines the game leaves out would read otherwise
+    // after the change, and then the file stays as it was.
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (first.faults.empty() || kept != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    return 0;
+  }
   const auto again = rex::cvar::LoadConfig(file);
   if (!again) std::abort();
   // Lines left out may read otherwise once the save took others away.

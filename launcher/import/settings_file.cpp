@@ -94,6 +94,13 @@ std::optional<std::string> node_text(const toml::node& node) {
   return std::nullopt;
 }
 
+// The top-level values as the game reads them.
+std::map<std::string, std::optional<std::string>> values_of(const toml::table& doc) {
+  std::map<std::string, std::optional<std::string>> values;
+  for (auto&& [name, child] : doc) values.emplace(std::string(name.str()), node_text(child));
+  return values;
+}
+
 // A key as TOML text: bare where it can be, quoted otherwise.
 std::string toml_key(const std::string& key) {
   const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
@@ -146,48 +153,13 @@ SettingEdit EditSettingText(const std::string& text, const std::string& key, con
   }
   const toml::table* doc = &*read.doc;
   const LineIndex index(text);
-  std::string out = text;
-  if (const toml::node* node = doc->get(key)) {
-    if (is_section(*node)) {
-      edit.problem = "tb.toml holds " + key + " as a table, not a single value";
-      return edit;
-    }
-    // Every line that gives the key gets the value, the one the game reads
-    // and the earlier ones it leaves out, so the file says one thing.
-    std::vector<std::pair<size_t, size_t>> values{{index.offset(node->source().begin), index.offset(node->source().end)}};
-    const auto [from, to] = read.earlier.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-      const size_t base = index.line_start(it->second.first);
-      const std::string lines = text.substr(base, index.line_start(it->second.second + 1) - base);
-      try {
-        const toml::table one = toml::parse(lines);
-        if (const toml::node* earlier = one.get(key)) {
-          const LineIndex within(lines);
-          values.emplace_back(base + within.offset(earlier->source().begin), base + within.offset(earlier->source().end));
-        }
-      } catch (const toml::parse_error&) {
-      }
-    }
-    std::sort(values.rbegin(), values.rend());
-    for (const auto& [begin, end] : values) out.replace(begin, end - begin, value);
-  } else if (auto line = read.left_out.find(key); line != read.left_out.end()) {
-    // The player's line for it that the game leaves out gives way to the
-    // value asked for.
-    out.replace(index.line_start(line->second), index.line_end(line->second) - index.line_start(line->second),
-                toml_key(key) + " = " + value);
-  } else {
-    // Keys after the first table header belong to that table, and the game
-    // reads only the top level: a new key goes before it.
-    const size_t insert_at = rex::cvar::TopLevelInsertPlace(text, read.game);
-    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    std::string added = toml_key(key) + " = " + value + eol;
-    if (insert_at == text.size() && !text.empty() && text.back() != '\n') added = eol + added;
-    out.insert(insert_at, added);
+  const toml::node* node = doc->get(key);
+  if (node && is_section(*node)) {
+    edit.problem = "tb.toml holds " + key + " as a table, not a single value";
+    return edit;
   }
-  // What the game will read back; a value that is not TOML text is refused
+  // A value that is not TOML text of a kind the game reads is refused
   // rather than written.
-  const SettingsRead check = read_settings(out);
-  const toml::node* written = check.doc ? check.doc->get(key) : nullptr;
   std::optional<std::string> wanted;
   try {
     const toml::table one = toml::parse("v = " + value);
@@ -198,7 +170,64 @@ SettingEdit EditSettingText(const std::string& text, const std::string& key, con
     edit.problem = "the value " + value + " for " + key + " is not one the game can read";
     return edit;
   }
-  if (!written || node_text(*written) != wanted || check.doc->size() != doc->size() + (doc->get(key) ? 0 : 1)) {
+  // What the game must read back: the value, and every other value as it
+  // was (a line it leaves out that comes to read is no loss).
+  std::map<std::string, std::optional<std::string>> meant = values_of(*doc);
+  meant[key] = wanted;
+  const auto edited = [&](bool at_start) {
+    std::string out = text;
+    if (node) {
+      // Every line that gives the key gets the value, the one the game reads
+      // and the earlier ones it leaves out, so the file says one thing.
+      std::vector<std::pair<size_t, size_t>> values{{index.offset(node->source().begin), index.offset(node->source().end)}};
+      const auto [from, to] = read.earlier.equal_range(key);
+      for (auto it = from; it != to; ++it) {
+        const size_t base = index.line_start(it->second.first);
+        const std::string lines = text.substr(base, index.line_start(it->second.second + 1) - base);
+        try {
+          const toml::table one = toml::parse(lines);
+          if (const toml::node* earlier = one.get(key)) {
+            const LineIndex within(lines);
+            values.emplace_back(base + within.offset(earlier->source().begin), base + within.offset(earlier->source().end));
+          }
+        } catch (const toml::parse_error&) {
+        }
+      }
+      std::sort(values.rbegin(), values.rend());
+      for (const auto& [begin, end] : values) out.replace(begin, end - begin, value);
+      return out;
+    }
+    if (auto line = read.left_out.find(key); line != read.left_out.end() && !at_start) {
+      // The player's line for it that the game leaves out gives way to the
+      // value asked for.
+      out.replace(index.line_start(line->second), index.line_end(line->second) - index.line_start(line->second),
+                  toml_key(key) + " = " + value);
+      return out;
+    }
+    // Keys after the first table header belong to that table, and the game
+    // reads only the top level: a new key goes before it. Or at the file's
+    // start, where a whole line leaves the rest read as it was.
+    const size_t insert_at = at_start ? index.line_start(1) : rex::cvar::TopLevelInsertPlace(text, read.game);
+    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string added = toml_key(key) + " = " + value + eol;
+    if (insert_at == text.size() && !text.empty() && text.back() != '\n') added = eol + added;
+    out.insert(insert_at, added);
+    return out;
+  };
+  const auto reads_as_meant = [&](const std::string& out) {
+    const SettingsRead check = read_settings(out);
+    if (!check.doc) return false;
+    const auto values = values_of(*check.doc);
+    return std::all_of(meant.begin(), meant.end(), [&](const auto& value) {
+      const auto it = values.find(value.first);
+      return it != values.end() && it->second == value.second;
+    });
+  };
+  // Where the edit in place would make the file read otherwise (a left-out
+  // line that a string begun above it ends), the key goes at the start.
+  std::string out = edited(false);
+  if (!reads_as_meant(out) && !node) out = edited(true);
+  if (!reads_as_meant(out)) {
     edit.problem = "the game would read tb.toml otherwise than meant after " + key + " = " + value + " went in";
     return edit;
   }

@@ -60,6 +60,9 @@ inline std::vector<SettingsTextCase> SettingsTextCases() {
       // A left-out last line that ends in a lone carriage return, which a
       // line end after it would make read.
       {"x = 1\ny = 2\r", std::nullopt},
+      // A left-out line that a string begun above it would take in once it
+      // read: the value goes where it cannot.
+      {"name = \"\"\"a\nfullscreen = \"\"\" b\nc = \"\"\"\n", std::nullopt},
       // Too many faults: nothing of it is read.
       {too_many, std::nullopt, SettingsChange::kUnread},
       {too_many.substr(0, too_many.size() - 4), "true"},

@@ -172,6 +172,19 @@ std::string toml_value(const detail::SaveItem& item) {
   return is_bare_scalar(item.type, item.text) ? item.text : toml_string(item.text);
 }
 
+// A value's text as the reader gives it back from the file.
+std::optional<std::string> read_back(const std::string& value) {
+  try {
+    const toml::table one = toml::parse("v = " + value);
+    return node_text(*one.get("v"));
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+}
+
+// Why a save that would change how the file reads was not written.
+constexpr const char* kSettingsReadOtherwiseText = "lines of the file that the game leaves out would read otherwise";
+
 std::string one_line(std::string_view text) {
   std::string line(text);
   std::replace_if(
@@ -345,6 +358,10 @@ bool SaveConfig(const fs::path& path) {
   };
   std::vector<Edit> edits;
   std::set<std::string_view> present;
+  // What the saved file must read as: the file's values but for those this
+  // save writes or drops (a line left out that comes to read is no loss).
+  std::map<std::string, std::optional<std::string>, std::less<>> meant;
+  for (auto&& [key, node] : doc) meant.emplace(std::string(key.str()), node_text(node));
   // Old names' keys go, but not from a file with lines left out: taking
   // lines away could make those read otherwise.
   const bool left_out_lines = std::any_of(read.faults.begin(), read.faults.end(),
@@ -374,6 +391,7 @@ bool SaveConfig(const fs::path& path) {
         if (previous == "# " + one_line(d->second)) begin = above;
       }
       edits.push_back({begin, end, ""});
+      meant.erase(d->first);
       continue;
     }
     // The file's value stands unless this program set the setting since:
@@ -382,6 +400,7 @@ bool SaveConfig(const fs::path& path) {
     const size_t begin = index.offset(node.source().begin);
     const size_t end = index.offset(node.source().end);
     std::string value = toml_value(*it->second);
+    meant[std::string(it->first)] = read_back(value);
     if (original.compare(begin, end - begin, value) != 0) edits.push_back({begin, end, value});
   }
 
@@ -391,30 +410,55 @@ bool SaveConfig(const fs::path& path) {
       edits.push_back({index.line_start(static_cast<size_t>(fault.earlier_line)),
                        index.line_start(static_cast<size_t>(fault.earlier_last) + 1), ""});
 
+  // The settings the file does not give: a value for a left-out line that
+  // seems to set one goes in that line's place, the others where a new
+  // top-level key goes. Or, where that would make the file read otherwise
+  // (a left-out line that a string begun above it ends, say), all of them
+  // at the file's start: a whole line there leaves the rest read as it was.
   const std::string eol = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-  std::string added;
-  for (auto& item : items) {
-    if (present.count(item.name) || item.overridden) continue;
-    if (auto line = left_out.find(item.name); line != left_out.end()) {
-      if (item.changed != 0) {
+  const auto with_additions = [&](bool at_start) {
+    std::vector<Edit> all = edits;
+    std::string added;
+    for (auto& item : items) {
+      if (present.count(item.name) || item.overridden) continue;
+      const auto line = left_out.find(item.name);
+      if (line != left_out.end() && item.changed == 0) continue;
+      meant[item.name] = read_back(toml_value(item));
+      if (line != left_out.end() && !at_start) {
         const auto at = static_cast<size_t>(line->second);
-        edits.push_back({index.line_start(at), index.line_end(at), item.name + " = " + toml_value(item)});
+        all.push_back({index.line_start(at), index.line_end(at), item.name + " = " + toml_value(item)});
+        continue;
       }
-      continue;
+      if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
+      added += item.name + " = " + toml_value(item) + eol;
     }
-    if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
-    added += item.name + " = " + toml_value(item) + eol;
+    if (!added.empty()) {
+      const size_t insert_at = at_start ? index.line_start(1) : TopLevelInsertPlace(original, read);
+      if (insert_at == original.size() && !original.empty() && original.back() != '\n') added = eol + added;
+      if (insert_at < original.size()) added += eol;
+      all.push_back({insert_at, insert_at, std::move(added)});
+    }
+    std::sort(all.begin(), all.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+    std::string content = original;
+    for (auto& edit : all) content.replace(edit.begin, edit.end - edit.begin, edit.text);
+    return content;
+  };
+  const auto reads_as_meant = [&meant](const std::string& text) {
+    const auto values = ConfigFileValues(text);
+    return values && std::all_of(meant.begin(), meant.end(), [&](const auto& value) {
+             const auto it = values->find(value.first);
+             return it != values->end() && it->second == value.second;
+           });
+  };
+  std::string content = with_additions(false);
+  if (!reads_as_meant(content)) content = with_additions(true);
+  if (!reads_as_meant(content)) {
+    log->error("Settings file {}: its lines the game leaves out would make it read otherwise with this save's "
+               "changes; it was not saved",
+               path.string());
+    ReportNotSaved(kSettingsName, path, std::string(kSettingsReadOtherwiseText));
+    return false;
   }
-  if (!added.empty()) {
-    const size_t insert_at = TopLevelInsertPlace(original, read);
-    if (insert_at == original.size() && !original.empty() && original.back() != '\n') added = eol + added;
-    if (insert_at < original.size()) added += eol;
-    edits.push_back({insert_at, insert_at, std::move(added)});
-  }
-  std::sort(edits.begin(), edits.end(),
-            [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
-  std::string content = original;
-  for (auto& edit : edits) content.replace(edit.begin, edit.end - edit.begin, edit.text);
 
   // A save that changes nothing leaves the file as it is.
   if (content == original && fs::is_regular_file(path, error)) {

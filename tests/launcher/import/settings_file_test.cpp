@@ -98,6 +98,9 @@ TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
       {"a table opened by a dotted header", "[b.c]\nq = 1\n[a]\n[b]\n", "fullscreen = true\n[b.c]\nq = 1\n[a]\n[b]\n"},
       // A left-out last line ending in a lone carriage return stays last.
       {"lone carriage return", "x = 1\ny = 2\r", "x = 1\nfullscreen = true\ny = 2\r"},
+      // A left-out line a string above would take in: the key goes first.
+      {"left out inside a string", "name = \"\"\"a\nfullscreen = \"\"\" b\nc = \"\"\"\n",
+       "fullscreen = true\nname = \"\"\"a\nfullscreen = \"\"\" b\nc = \"\"\"\n"},
       {"too many faults", TooManyFaults(), ""},
       // A byte-order mark (some editors write one) stays and moves nothing.
       {"byte-order mark", "\xEF\xBB\xBF" "fullscreen = false\nx = 1\n", "\xEF\xBB\xBF" "fullscreen = true\nx = 1\n"},
