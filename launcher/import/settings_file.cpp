@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <system_error>
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
@@ -251,7 +252,20 @@ bool SetSettingValue(const Paths& paths, const std::string& key, const std::stri
   // back what it read before the other's change.
   const rex::cvar::SettingsFolderLock lock(paths.settingsFile.parent_path());
   std::string text;
-  if (!ReadFileToString(paths.settingsFile, text)) text.clear();
+  if (!ReadFileToString(paths.settingsFile, text)) {
+    // Only a missing file is begun afresh: one there that cannot be read
+    // holds the player's settings.
+    const int cause = errno;
+    std::error_code error;
+    if (std::filesystem::exists(paths.settingsFile, error) || error) {
+      const std::string why =
+          "tb.toml could not be read (" + std::generic_category().message(error ? error.value() : cause) + ")";
+      SetupLog("Left " + key + " as it is: " + why + ".");
+      if (problem) *problem = why;
+      return false;
+    }
+    text.clear();
+  }
   SettingEdit edit = EditSettingText(text, key, value);
   if (!edit.ok) {
     SetupLog("Left " + key + " as it is: " + edit.problem + ".");

@@ -437,6 +437,16 @@ TEST_F(CvarConfigTest, ASaveWritesThroughALinkAndKeepsIt) {
   ASSERT_TRUE(rex::cvar::LoadConfig(file));
   EXPECT_EQ(width, 1024);
 
+  // One that cannot be read at all is kept aside, the link staying.
+  folder.Write("elsewhere/deeper/tb.toml", Unreadable("mine"));
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), folder / "tb.toml.bak");
+  EXPECT_EQ(ScratchFolder::Read(folder / "tb.toml.bak"), Unreadable("mine"));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_TRUE(rex::cvar::LoadConfig(target));
+
   std::filesystem::remove(folder / "elsewhere" / "link.toml");
   std::filesystem::create_symlink(file, folder / "elsewhere" / "link.toml");
   tb::test::SaveResults results;

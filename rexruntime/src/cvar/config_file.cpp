@@ -501,9 +501,14 @@ std::optional<fs::path> SetAsideConfig(const fs::path& path) {
   bool same = false;
   const auto kept = kept_place(path, *content, same);
   if (!kept) return std::nullopt;
-  if (same) {
+  // A link stays: the file it leads to goes once its bytes are kept, and
+  // the next save writes that file afresh.
+  const auto target = SettingsFileTarget(path);
+  if (!target) return std::nullopt;
+  if (same || *target != path) {
+    if (!same && !write_replacing(*kept, *content)) return std::nullopt;
     std::error_code error;
-    return fs::remove(path, error) ? kept : std::nullopt;
+    return fs::remove(*target, error) ? kept : std::nullopt;
   }
   // A copy that appeared there meanwhile is not replaced; a file system
   // without that kind of rename gets a plain one to the free name.

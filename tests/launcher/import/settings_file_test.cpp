@@ -12,6 +12,7 @@
 
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
+#include "platform/files.h"
 #include "support/settings_text_cases.h"
 
 namespace tb::launcher {
@@ -243,8 +244,22 @@ TEST_F(SettingsTest, AnEditWritesThroughALinkAndKeepsIt) {
   fs::create_symlink(paths_.settingsFile, elsewhere / "link.toml");
   std::string problem;
   EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "false", &problem));
-  EXPECT_EQ(problem, "tb.toml is a link that leads nowhere (Too many levels of symbolic links)");
+  EXPECT_EQ(problem, "tb.toml could not be read (Too many levels of symbolic links)");
   EXPECT_TRUE(fs::is_symlink(paths_.settingsFile));
+}
+
+// A tb.toml that is there but cannot be read holds the player's settings:
+// the edit says so and leaves it, where a missing one is begun afresh.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNotBegunAfresh) {
+  test::WriteFile(paths_.settingsFile, "x = 1\n");
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    return op == platform::FileOp::OpenRead && path == paths_.settingsFile;
+  });
+  std::string problem;
+  EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "true", &problem));
+  platform::SetFaultHook({});
+  EXPECT_EQ(problem, "tb.toml could not be read (Input/output error)");
+  EXPECT_EQ(Toml(), "x = 1\n");
 }
 
 // A tb.toml made read-only is the player's to change: the edit says so and
