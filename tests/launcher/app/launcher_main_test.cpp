@@ -854,7 +854,11 @@ TEST_F(LauncherMainTest, ALauncherWithoutTheIdentitySaysHowToBuildOne) {
     EXPECT_EQ(Run(args), kExitNoIdentity) << args.size();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Tamberlyn Q88: ") + kNoIdentityText + "\n");
   }
-  EXPECT_NE(std::string(kNoIdentityText).find("-DTB_EXPECTED_XEX_DIGEST"), std::string::npos);
+  // Both ways to build one: run.sh's environment variables and cmake's options.
+  EXPECT_NE(std::string(kNoIdentityText).find("scripts/run.sh takes the environment variables TB_TITLE_ID, "
+                                              "TB_PACKAGE_PREFIX and TB_EXPECTED_XEX_DIGEST"),
+            std::string::npos);
+  EXPECT_NE(std::string(kNoIdentityText).find("cmake the options -DTB_TITLE_ID"), std::string::npos);
   EXPECT_FALSE(fs::exists(paths_.assets));
 }
 
