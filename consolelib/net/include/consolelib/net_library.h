@@ -41,6 +41,12 @@ struct EnvelopeCounts {
   uint64_t greetings = 0;  // taken, as their public keys were
   uint64_t answered = 0;      // hellos answered
   uint64_t answers_held = 0;  // hellos left unanswered past the second's budget of answers
+  // This console's hellos to senders whose sealed datagrams wanted their
+  // keys: sent, held back past the second's budget, and not sent for a
+  // datagram whose sender never offered a key.
+  uint64_t hellos = 0;
+  uint64_t hellos_held = 0;
+  uint64_t hellos_unoffered = 0;
   uint64_t malformed = 0;
   uint64_t other_version = 0;  // the magic of another version of this program
   uint64_t no_trailer = 0;     // a plain datagram without a public key trailer
