@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "consolelib/net_envelope.h"
 #include "consolelib/net_link_keys.h"
@@ -138,6 +139,8 @@ constexpr uint64_t kFormerTicks = 60 * kSecondTicks;
 // links costs no more memory than this.
 constexpr size_t kMaxFormerPeers = 1024;
 constexpr size_t kMaxStrangers = 256;
+// The game's refused new senders told apart between two of its lines.
+constexpr size_t kMaxRefusedSenders = 4096;
 // The drops are reported once a minute of the console's time at most.
 constexpr uint64_t kDropReportTicks = 60 * kSecondTicks;
 
@@ -323,6 +326,8 @@ struct Console {
   // (forget_former).
   std::map<std::pair<uint32_t, KeyId>, ReplayWindow> windows;
   EnvelopeCounts counts;
+  std::unordered_set<uint32_t> refused_senders;  // kMaxRefusedSenders at most
+  bool more_refused = false;
   EnvelopeCounts reported;
   uint64_t reported_at = 0;
   bool ever_reported = false;
@@ -581,6 +586,22 @@ void CountDrop(const uint8_t* base, DropCause cause) {
     case DropCause::kNotAdmitted: ++c.counts.not_admitted; break;
   }
   report_drops(c, base);
+}
+
+void CountRefusedSender(const uint8_t* base, uint32_t address) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  if (c.refused_senders.size() < kMaxRefusedSenders) c.refused_senders.insert(address);
+  else c.more_refused = c.more_refused || !c.refused_senders.count(address);
+}
+
+RefusedSenders TakeRefusedSenders(const uint8_t* base) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  const RefusedSenders taken{static_cast<uint32_t>(c.refused_senders.size()), c.more_refused};
+  c.refused_senders.clear();
+  c.more_refused = false;
+  return taken;
 }
 
 void ScriptConnectLost(const uint8_t* base, uint32_t address) {

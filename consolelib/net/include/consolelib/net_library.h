@@ -75,6 +75,17 @@ enum class DropCause { kOversized, kUnknownSender, kBadCount, kNoReader, kRefuse
 // console's time while they go on.
 void CountDrop(const uint8_t* base, DropCause cause);
 
+// The game's refusals of new senders between two of its log lines, told
+// apart by sender, so a flood of one sender's datagrams reads as one
+// sender: the first 4,096 senders are counted, `more` says others came.
+struct RefusedSenders {
+  uint32_t senders = 0;
+  bool more = false;
+};
+void CountRefusedSender(const uint8_t* base, uint32_t address);
+// The senders counted since the last take; the count starts again.
+RefusedSenders TakeRefusedSenders(const uint8_t* base);
+
 // What a console keeps per sender, which floods of new addresses must not
 // grow past its bounds.
 struct SenderState {
