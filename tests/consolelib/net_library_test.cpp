@@ -166,6 +166,7 @@ class Stranger {
   Stranger(uint32_t to, uint16_t to_port, const netlib::KeyId& id, const netlib::ExchangeKey& key)
       : to_(to), port_(to_port), id_(id), key_(key), tag_(key), pair_(netlib::KeyPair::Make()) {}
   bool ok() const { return pair_ && spoof_.ok(); }
+  const netlib::PublicKey& key() const { return pair_->public_key(); }
   // A greeting from `from` with the stranger's public key, or with `key`.
   bool Greet(uint32_t from, netlib::GreetingKind kind, const netlib::PublicKey* key = nullptr) {
     return Send(from, netlib::SealGreeting(id_, tag_, kind, from, to_, key ? *key : pair_->public_key()));
@@ -724,6 +725,40 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
   EXPECT_EQ(netlib::Counts(host).answers_held, 149u);
   for (const auto& [address, fd] : fds) ::close(fd);
   console::ReleaseTimeBase(host);
+}
+
+// A joiner answers the host it joins however many strangers' hellos spent
+// the second's answers: the game keeps the host's address, which is
+// answered outside the budget in all, though within its own one a second.
+TEST_F(NetLibraryTest, AnAddressTheGameKeepsIsAnsweredPastTheSecondsAnswers) {
+  Start(2, 1, false, false);
+  uint8_t* joiner = B(1);
+  const uint64_t second = ticks_of(1000000);
+  console::ScriptTimeBase(joiner, 10 * second);
+  const uint32_t host = network_->address(0), joiner_address = network_->address(1);
+  ASSERT_EQ(C(1).Know(host), 0u);
+  Stranger stranger(joiner_address, static_cast<uint16_t>(network_->port_base() + kVdpPort), SessionId(),
+                    SessionKey());
+  ASSERT_TRUE(stranger.ok());
+  for (uint32_t i = 0; i < 40; ++i) ASSERT_TRUE(stranger.Greet(0x7F630000 + i, netlib::GreetingKind::kHello));
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  ASSERT_EQ(netlib::Counts(joiner).answered, 32u) << "the second's answers are spent";
+  size_t seen = 0;
+  auto answers_to_host = [&] {
+    int n = 0;
+    for (const auto& sent = network_->sent(1); seen < sent.size(); ++seen)
+      n += sent[seen].to_address == host && netlib::LooksLikeGreeting(sent[seen].bytes) &&
+           sent[seen].bytes[12] == static_cast<uint8_t>(netlib::GreetingKind::kAnswer);
+    return n;
+  };
+  answers_to_host();
+  ASSERT_EQ(C(0).Know(joiner_address), 0u) << "the host's hello";
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  EXPECT_EQ(answers_to_host(), 1) << "answered past the budget";
+  ASSERT_TRUE(stranger.Greet(host, netlib::GreetingKind::kHello)) << "one more from the host's address";
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  EXPECT_EQ(answers_to_host(), 0) << "one a second to an address";
+  console::ReleaseTimeBase(joiner);
 }
 
 // A console keeps the public keys of 256 addresses. Past that, a new key
@@ -1396,6 +1431,190 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   ASSERT_EQ(opened.size(), 32u);
   EXPECT_EQ(opened[0], 21u);
   for (size_t i = 1; i < opened.size(); ++i) EXPECT_TRUE(opened[i] > 300 && opened[i] < 364) << opened[i];
+  console::ReleaseTimeBase(host);
+}
+
+// Until a datagram from a peer the game keeps opens, a console's key goes
+// just before its sends to it, in an answer that asks for none, at most
+// every 250 ms of its time: a host that gave a joiner's key up to a flood
+// has it again when the join request comes.
+TEST_F(NetLibraryTest, AConsoleOffersItsKeyWithItsSendsUntilThePeerIsHeard) {
+  Start(2);
+  uint8_t* joiner = B(1);
+  const uint32_t host = network_->address(0);
+  const uint64_t start = ticks_of(10000000);
+  size_t seen = network_->sent(1).size();
+  auto offers = [&](uint64_t at_ms) {
+    console::ScriptTimeBase(joiner, start + ticks_of(at_ms * 1000));
+    EXPECT_EQ(C(1).Send(S(1), host, kVdpPort, Numbered(static_cast<uint32_t>(at_ms))), 0u);
+    int n = 0;
+    for (const auto& sent = network_->sent(1); seen < sent.size(); ++seen)
+      n += netlib::LooksLikeGreeting(sent[seen].bytes) &&
+           sent[seen].bytes[12] == static_cast<uint8_t>(netlib::GreetingKind::kAnswer);
+    return n;
+  };
+  EXPECT_EQ(offers(0), 1);
+  EXPECT_EQ(offers(249), 0);
+  EXPECT_EQ(offers(250), 1);
+  const uint64_t greetings = netlib::Counts(B(0)).greetings;
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 3u);
+  EXPECT_EQ(netlib::Counts(B(0)).greetings, greetings + 2) << "the host took both offers";
+  EXPECT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1)), 0u);
+  ASSERT_EQ(C(1).ReceiveAll(S(1)).size(), 1u);
+  EXPECT_EQ(offers(600), 0) << "the host is heard";
+  console::ReleaseTimeBase(joiner);
+}
+
+// A greeting counts as the answer to this console's hello only when it is
+// an answer from an address the console sent one: a sender that never
+// offered a key is sent none, so an answer after its sealed datagram is
+// taken as any, and so is a hello from an address that was asked. Only a
+// key that came in answer gets its link agreed past the spent budget.
+TEST_F(NetLibraryTest, OnlyAnAnswerToTheConsolesHelloIsTakenAsAskedFor) {
+  Start(1);
+  uint8_t* host = B(0);
+  console::ScriptTimeBase(host, 10 * ticks_of(1000000));
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  const uint32_t never = 0x7F640001, hello_back = 0x7F640002, answered = 0x7F640003;
+  // The two that offered keys, which 256 made-up ones push out; the host's
+  // key from its answers.
+  for (uint32_t from : {hello_back, answered}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  for (uint32_t i = 0; i < 256; ++i) {
+    netlib::PublicKey made_up{};
+    made_up[0] = static_cast<uint8_t>(i), made_up[1] = 0xA5;
+    ASSERT_TRUE(stranger->Greet(0x7F641000 + i, netlib::GreetingKind::kHello, &made_up));
+  }
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  uint64_t counter = 0;
+  for (uint32_t i = 0; i < 32; ++i) {
+    ASSERT_TRUE(stranger->Greet(0x7F642000 + i, netlib::GreetingKind::kHello));
+    ASSERT_TRUE(stranger->Seal(0x7F642000 + i, host_key, ++counter, Numbered(100)));
+  }
+  ASSERT_EQ(C(0).ReceiveAll(S(0)).size(), 32u) << "the second's agreements spent";
+  struct Case {
+    const char* name;
+    uint32_t from;
+    netlib::GreetingKind kind;
+    int hellos;
+    size_t opened;
+  };
+  for (const Case& k : {Case{"never offered a key, then an answer", never, netlib::GreetingKind::kAnswer, 0, 0},
+                        Case{"asked, then a hello", hello_back, netlib::GreetingKind::kHello, 1, 0},
+                        Case{"asked, then an answer", answered, netlib::GreetingKind::kAnswer, 1, 1}}) {
+    SCOPED_TRACE(k.name);
+    const uint64_t hellos = netlib::Counts(host).hellos;
+    ASSERT_TRUE(stranger->Seal(k.from, host_key, ++counter, Numbered(7)));
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    EXPECT_EQ(netlib::Counts(host).hellos, hellos + k.hellos);
+    ASSERT_TRUE(stranger->Greet(k.from, k.kind));
+    EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), k.opened);
+  }
+  console::ReleaseTimeBase(host);
+}
+
+// Made-up keys, new with each greeting, push out only each other and keys
+// that came once in a greeting: a key that came in a search, or twice
+// unchanged, stays through a flood of them.
+TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutNoKeyThatCameInASearchOrTwice) {
+  Start(1);
+  uint8_t* console = B(0);
+  console::ScriptTimeBase(console, 10 * ticks_of(1000000));
+  const uint32_t own = network_->address(0);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  ASSERT_TRUE(stranger->Greet(0x7F650000, netlib::GreetingKind::kHello));
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  const netlib::PublicKey own_key = PublicKeyOf(0);
+  SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
+  ASSERT_TRUE(spoof.ok());
+  const uint32_t searched = 0x7F650001, twice = 0x7F650002, once = 0x7F650003;
+  std::vector<uint8_t> probe{0x03, 0x42};
+  netlib::AppendTrailer(probe, stranger->key());
+  ASSERT_TRUE(spoof.Send(searched, own, static_cast<uint16_t>(network_->port_base() + kBroadcastPort), probe));
+  EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u);
+  for (uint32_t from : {twice, twice, once}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  for (uint32_t i = 0; i < 300; ++i) {
+    netlib::PublicKey made_up{};
+    made_up[0] = static_cast<uint8_t>(i), made_up[1] = static_cast<uint8_t>(i >> 8), made_up[2] = 0x3C;
+    ASSERT_TRUE(stranger->Greet(0x7F651000 + i, netlib::GreetingKind::kHello, &made_up));
+  }
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  uint64_t counter = 0;
+  for (const auto& [from, stays] : {std::pair{searched, true}, std::pair{twice, true}, std::pair{once, false}}) {
+    ASSERT_TRUE(stranger->Seal(from, own_key, ++counter, Numbered(1)));
+    EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), stays ? 1u : 0u) << from;
+  }
+  console::ReleaseTimeBase(console);
+}
+
+// Waiting senders that claim alike take their turns at the next second's
+// agreements: one never agreed with goes before one whose link was agreed
+// already (so senders whose links a flood keeps breaking wait behind a
+// joiner), and of two never agreed with, the one that has kept asking
+// longer goes first, though the other's datagram came first.
+TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 10 * second;
+  console::ScriptTimeBase(host, now);
+  const auto stranger = StrangerTo0(), other_pair = StrangerTo0();
+  ASSERT_TRUE(stranger->ok() && other_pair->ok());
+  ASSERT_TRUE(stranger->Greet(0x7F660000, netlib::GreetingKind::kHello));
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  uint64_t counter = 0;
+  auto sealed = [&](Stranger& by, uint32_t from, uint32_t number) {
+    ASSERT_TRUE(by.Seal(from, host_key, ++counter, Numbered(number)));
+  };
+  auto numbers = [&] {
+    std::vector<uint32_t> out;
+    for (const Received& r : C(0).ReceiveAll(S(0))) out.push_back(NumberOf(r));
+    return out;
+  };
+  // What is left of the second's agreements.
+  auto spend = [&](uint32_t block, uint32_t left) {
+    for (uint32_t i = 0; i < left; ++i) {
+      ASSERT_TRUE(stranger->Greet(block + i, netlib::GreetingKind::kHello));
+      sealed(*stranger, block + i, 100);
+    }
+    ASSERT_EQ(numbers().size(), left);
+  };
+  // `agreed` had its link agreed; a new key of its own breaks it.
+  const uint32_t agreed = 0x7F660001, fresh = 0x7F660002;
+  ASSERT_TRUE(stranger->Greet(agreed, netlib::GreetingKind::kHello));
+  sealed(*stranger, agreed, 1);
+  ASSERT_EQ(numbers(), std::vector<uint32_t>{1});
+  spend(0x7F661000, 31);
+  ASSERT_TRUE(other_pair->Greet(agreed, netlib::GreetingKind::kHello));
+  ASSERT_TRUE(stranger->Greet(fresh, netlib::GreetingKind::kHello));
+  sealed(*other_pair, agreed, 2);
+  sealed(*stranger, fresh, 3);
+  sealed(*other_pair, agreed, 4);
+  sealed(*stranger, fresh, 5);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{5, 4}));
+
+  console::ScriptTimeBase(host, now += second);
+  spend(0x7F662000, 32);
+  const uint32_t longer = 0x7F660003, later = 0x7F660004;
+  for (uint32_t from : {longer, later}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  sealed(*stranger, longer, 6);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now + second / 2);
+  sealed(*stranger, later, 7);
+  sealed(*stranger, later, 8);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now + second * 6 / 10);
+  sealed(*stranger, longer, 9);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{9, 8}));
   console::ReleaseTimeBase(host);
 }
 
