@@ -261,6 +261,18 @@ class NetLibraryTest : public ::testing::Test {
     return std::make_unique<Stranger>(network_->address(0), static_cast<uint16_t>(network_->port_base() + kVdpPort),
                                       SessionId(), SessionKey());
   }
+  // Console 0's key, from its answer to a stranger's hello from `from`.
+  netlib::PublicKey KeyFromAnAnswer(Stranger& stranger, uint32_t from) {
+    EXPECT_TRUE(stranger.Greet(from, netlib::GreetingKind::kHello));
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    return PublicKeyOf(0);
+  }
+  // The numbers console i's secure socket holds, in arrival order.
+  std::vector<uint32_t> Numbers(int i) {
+    std::vector<uint32_t> out;
+    for (const Received& r : C(i).ReceiveAll(S(i))) out.push_back(NumberOf(r));
+    return out;
+  }
   // Console i's public key, from the last greeting or key trailer it sent.
   netlib::PublicKey PublicKeyOf(int i) {
     netlib::PublicKey key{};
@@ -1316,10 +1328,11 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
 }
 
 // A sealed datagram that cannot be opened yet waits, the newest one per
-// sender, for two seconds of the console's time: for its sender's key,
-// which a hello asks for, or for the next second's agreements. Those go
-// first to a sender whose key came in answer to this console's hello, then
-// to one that waited before, then by arrival; when every place is taken a
+// sender, for two seconds of the console's time: for its sender's key, or
+// for the next second's agreements. A sender whose key the console gave up
+// is asked for it by a hello, and the link of the key that comes in answer
+// is agreed at once, past the spent budget; the next second's agreements go
+// to one that waited before, then by arrival. When every place is taken a
 // newcomer takes the place of the lowest ranked that waited longest, never
 // of one ranked higher.
 TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
@@ -1331,19 +1344,12 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
   auto greeting = [&](uint32_t from, netlib::GreetingKind kind) { ASSERT_TRUE(stranger->Greet(from, kind)); };
-  // The host's key, from its answer to a hello.
-  greeting(0x7F600000, netlib::GreetingKind::kHello);
-  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
-  const netlib::PublicKey host_key = PublicKeyOf(0);
+  const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F600000);
   std::map<uint32_t, uint64_t> counters;
   auto sealed = [&](uint32_t from, uint32_t number) {
     ASSERT_TRUE(stranger->Seal(from, host_key, ++counters[from], Numbered(number)));
   };
-  auto numbers = [&] {
-    std::vector<uint32_t> out;
-    for (const Received& r : C(0).ReceiveAll(S(0))) out.push_back(NumberOf(r));
-    return out;
-  };
+  auto numbers = [&] { return Numbers(0); };
   auto waiting = [&] { return netlib::SenderStateOf(host).waiting; };
 
   // Before its key: two datagrams, the newer waits; the key comes in answer.
@@ -1526,9 +1532,7 @@ TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutNoKeyThatCameInASearchOrTwice)
   ASSERT_EQ(C(0).bind_result(), 0u);
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
-  ASSERT_TRUE(stranger->Greet(0x7F650000, netlib::GreetingKind::kHello));
-  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
-  const netlib::PublicKey own_key = PublicKeyOf(0);
+  const netlib::PublicKey own_key = KeyFromAnAnswer(*stranger, 0x7F650000);
   SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
   ASSERT_TRUE(spoof.ok());
   const uint32_t searched = 0x7F650001, twice = 0x7F650002, once = 0x7F650003;
@@ -1564,18 +1568,12 @@ TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
   console::ScriptTimeBase(host, now);
   const auto stranger = StrangerTo0(), other_pair = StrangerTo0();
   ASSERT_TRUE(stranger->ok() && other_pair->ok());
-  ASSERT_TRUE(stranger->Greet(0x7F660000, netlib::GreetingKind::kHello));
-  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
-  const netlib::PublicKey host_key = PublicKeyOf(0);
+  const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F660000);
   uint64_t counter = 0;
   auto sealed = [&](Stranger& by, uint32_t from, uint32_t number) {
     ASSERT_TRUE(by.Seal(from, host_key, ++counter, Numbered(number)));
   };
-  auto numbers = [&] {
-    std::vector<uint32_t> out;
-    for (const Received& r : C(0).ReceiveAll(S(0))) out.push_back(NumberOf(r));
-    return out;
-  };
+  auto numbers = [&] { return Numbers(0); };
   // What is left of the second's agreements.
   auto spend = [&](uint32_t block, uint32_t left) {
     for (uint32_t i = 0; i < left; ++i) {
