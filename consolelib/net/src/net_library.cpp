@@ -71,10 +71,10 @@ constexpr uint32_t kMaxBuffers = 64;
 constexpr size_t kMaxHeld = 16;
 // The public keys a console keeps, one per address: a flood of trailers
 // from spoofed addresses takes no more room than this. Past it a new key
-// takes the place of one whose address the game does not keep: first the
-// one heard longest ago of those that neither came in answer to this
-// console's hello nor opened a datagram lately (kVouchTicks), so a flood of
-// new keys never crowds out a joiner's key that just proved itself.
+// takes the place of one whose address the game does not keep, the one
+// heard longest ago of the lowest standing (key_standing), so a flood of
+// new keys never crowds out a joiner's key that just proved itself or came
+// in its search.
 constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
 // datagrams it cannot open for want of their public key, and only to those
@@ -126,10 +126,11 @@ constexpr size_t kAskedRing = 2 * kHellosPerSecond;
 constexpr size_t kSeenMarks = 8192;
 constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
 // The addresses whose public keys a console gave up, marked as the senders
-// that waited are (a newer mark taking a place over), for this long: a
-// sender that offered a key once may be asked for it again, one that never
-// did is not. The mark keeps a print of the key and whether it came in a
-// search, so the same key offered again ranks as it did.
+// that waited are (a newer mark taking a place over, unless the older one
+// showed more), for this long: a sender that offered a key once may be
+// asked for it again, one that never did is not. The mark keeps a print of
+// the key and what its offers showed, so the same key offered again stands
+// as it did.
 constexpr size_t kFormerMarks = 8192;
 constexpr uint64_t kFormerTicks = 60 * kSecondTicks;
 // The records and replay windows of senders the game does not keep: of
@@ -1014,7 +1015,6 @@ int key_standing(const KnownKey& k, uint64_t now) {
   return k.searched || k.offers > 1 ? 1 : 0;
 }
 
-
 // Room for one more public key: of the keys whose addresses the game does
 // not keep, the lowest standing heard longest ago gives its place up. False
 // when the game keeps them all.
@@ -1084,16 +1084,17 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
     if (peer != c.peers.end()) peer->second.linked = false;
     forget_public(c, known, now);
   }
-  // The key it offered before, given up to a flood, stands as it did.
-  const FormerKey* former = former_key(c, address, now);
-  const bool again = former != nullptr && former->print == key_print(key);
+  // The key it offered before, given up to a flood, stands as it did (read
+  // before the room is made, whose mark may take the same place).
+  const FormerKey* mark = former_key(c, address, now);
+  const FormerKey former = mark != nullptr && mark->print == key_print(key) ? *mark : FormerKey{};
   if (!make_room(c, now)) {
     refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
     return false;
   }
   KnownKey& taken = c.publics[address];
-  taken = {key, ++c.hearings, asked ? now : 0, 0, searched || (again && former->searched),
-           static_cast<uint8_t>(again ? std::min(former->offers + 1, 255) : 1), false};
+  taken = {key, ++c.hearings, asked ? now : 0, 0, searched || former.searched,
+           static_cast<uint8_t>(std::min(former.offers + 1, 255)), false};
   taken.waits = waiting_due_for(c, address);
   send_held(c, base, address);
   return true;
@@ -1282,8 +1283,8 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   newcomer.from = from;
   newcomer.repeater = mark_waited(c, sender, now);
   // A sender that knows this console's public key while this console does
-  // not know its own (not yet, or no longer: a joiner's from its search may
-  // have given its place up): a hello asks it for its key.
+  // not know its own (no longer: a joiner's from its search may have given
+  // its place up): a hello asks it for its key, if it offered one before.
   if (!c.publics.count(sender))
     newcomer.asked_at = greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), id, newcomer.repeater);
   // Longer than any datagram a console seals: no place is given up for it.
@@ -1364,7 +1365,8 @@ bool take_waiting(Console& c, const uint8_t* base, const HostSocket& s, size_t& 
     for (Waiting& w : c.waiting) {
       const auto known = w.used ? c.publics.find(w.sender()) : c.publics.end();
       if (known == c.publics.end()) continue;
-      const bool linked = c.links.count({w.sender(), w.id}) || agreed_outside_budget(c, w.sender(), known->second, now);
+      const bool linked =
+          c.links.count({w.sender(), w.id}) || agreed_outside_budget(c, w.sender(), known->second, now);
       if (!linked) c.waiting_for_agreement = true;
       if (w.fd != s.fd || (!free && !linked)) continue;
       const Claim claim = claim_of(c, w, now);
