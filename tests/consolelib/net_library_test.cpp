@@ -1471,6 +1471,36 @@ TEST_F(NetLibraryTest, AConsoleOffersItsKeyWithItsSendsUntilThePeerIsHeard) {
   console::ReleaseTimeBase(joiner);
 }
 
+// A console started again, with a new key pair, at a peer's address, while
+// the peer still seals under the link it agreed with the old one: the new
+// console takes the peer's key from the offer that comes with its sends,
+// finds the tag wrong and answers with a hello that brings its new key, so
+// the peer's next datagram opens.
+TEST_F(NetLibraryTest, AConsoleStartedAgainBringsItsNewKeyToAPeerThatSealsUnderTheOld) {
+  Start(2);
+  uint8_t* again = B(1);
+  netlib::Forget(again);
+  netlib::ConsoleConfig config;
+  config.address = network_->address(1);
+  config.port_base = network_->port_base();
+  netlib::Configure(again, config);
+  ASSERT_EQ(C(1).RegisterKey(), 0u);
+  ASSERT_EQ(C(1).Know(network_->address(0)), 0u) << "before its socket is bound, so no hello goes";
+  const uint32_t socket = C(1).Socket(netlib::kProtocolVdp, kVdpPort);
+  ASSERT_EQ(C(1).bind_result(), 0u);
+  for (uint8_t* b : {B(0), again}) console::ScriptTimeBase(b, 1000);
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1)), 0u);
+  EXPECT_TRUE(C(1).ReceiveAll(socket).empty());
+  EXPECT_EQ(netlib::Counts(again).bad_tag, 1u);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty()) << "the hello, answered";
+  EXPECT_TRUE(C(1).ReceiveAll(socket).empty()) << "the answer";
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(2)), 0u);
+  const auto opened = C(1).ReceiveAll(socket);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(NumberOf(opened[0]), 2u);
+  for (uint8_t* b : {B(0), again}) console::ReleaseTimeBase(b);
+}
+
 // A greeting counts as the answer to this console's hello only when it is
 // an answer from an address the console sent one: a sender that never
 // offered a key is sent none, so an answer after its sealed datagram is

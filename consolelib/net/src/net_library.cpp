@@ -1512,6 +1512,11 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
         hold_sealed(c, base, s, from, bytes, opened.id);
         continue;
       }
+      // A peer the game keeps that seals under a link this console cannot
+      // check holds another key of this console's (it was started again
+      // since): a hello brings it the one this console holds now.
+      if (opened.verdict == EnvelopeVerdict::kBadTag && kept_by_game(c, sender) && !c.peers[sender].linked)
+        offer_key(c, base, c.peers[sender], s.fd, sender, ntohs(from.sin_port), opened.id, GreetingKind::kHello);
       if (count_refused(c, base, opened.verdict, sender)) continue;
       // What it sent before waits no more.
       for (Waiting& w : c.waiting)
@@ -1713,13 +1718,13 @@ TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
   peer.taken = peer.ever_taken = true;
   // A peer whose public key is not known is greeted at once on the same
   // port of each secure socket, so the link key is ready by the first send.
-  if (!c.publics.count(address)) {
+  if (!c.publics.count(address))
     for (const auto& [handle, s] : c.sockets)
-      if (s.protocol == kProtocolVdp && s.bound)
+      if (s.protocol == kProtocolVdp && s.bound) {
         greet(c, s.fd, address, static_cast<uint16_t>(c.config.port_base + s.port), id, GreetingKind::kHello);
-    peer.offered = true;
-    peer.offered_at = now_ticks(base);
-  }
+        peer.offered = true;
+        peer.offered_at = now_ticks(base);
+      }
   Store32(base, out, address);
   ctx.r3.u64 = 0;
 }
