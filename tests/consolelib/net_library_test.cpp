@@ -1770,22 +1770,7 @@ TEST(NetLinkKeys, TheLinkKeyIsTheDocumentedDerivation) {
   length = secret.size();
   ASSERT_TRUE(own_key && dh && EVP_PKEY_derive_init(dh) > 0 && EVP_PKEY_derive_set_peer(dh, own_key) > 0 &&
               EVP_PKEY_derive(dh, secret.data(), &length) > 0);
-  std::vector<uint8_t> info = {'T', 'B', ' ', 'l', 'i', 'n', 'k', ' ', 'k', 'e', 'y'};
-  info.insert(info.end(), id.begin(), id.end());
-  for (uint32_t a : {peer_address, own_address})
-    for (int shift : {24, 16, 8, 0}) info.push_back(static_cast<uint8_t>(a >> shift));
-  info.insert(info.end(), peer_public.begin(), peer_public.end());
-  info.insert(info.end(), own->public_key().begin(), own->public_key().end());
-  EVP_PKEY_CTX* kdf = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
-  netlib::LinkKey expected{};
-  length = expected.size();
-  ASSERT_TRUE(kdf && EVP_PKEY_derive_init(kdf) > 0 && EVP_PKEY_CTX_set_hkdf_md(kdf, EVP_sha256()) > 0 &&
-              EVP_PKEY_CTX_set1_hkdf_salt(kdf, session.data(), static_cast<int>(session.size())) > 0 &&
-              EVP_PKEY_CTX_set1_hkdf_key(kdf, secret.data(), static_cast<int>(secret.size())) > 0 &&
-              EVP_PKEY_CTX_add1_hkdf_info(kdf, info.data(), static_cast<int>(info.size())) > 0 &&
-              EVP_PKEY_derive(kdf, expected.data(), &length) > 0);
-  EXPECT_EQ(agreed, expected);
-  EVP_PKEY_CTX_free(kdf);
+  EXPECT_EQ(agreed, LinkByHand(secret, session, id, own_address, own->public_key(), peer_address, peer_public));
   EVP_PKEY_CTX_free(dh);
   EVP_PKEY_free(own_key);
   EVP_PKEY_free(peer);
