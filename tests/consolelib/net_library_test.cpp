@@ -1135,10 +1135,11 @@ TEST_P(FloodTableTest, TheJoinerGetsInWithinItsTenSeconds) {
 }
 
 // Every kind alone at the host from 1, 200 and 65,536 addresses, and at the
-// joiner; every pair at the host from 200 and 65,536; all of them at the
-// host, at the joiner and at both from each pool; and the floods testers
-// found: hellos from new addresses with sealed junk from 200, and hellos at
-// both ends.
+// joiner; every pair at the host from 200 and 65,536, at the joiner and at
+// both from 200; all of them at the host, at the joiner and at both from
+// each pool; floods from new addresses beside others from 200; and the
+// floods testers found: hellos from new addresses with sealed junk from
+// 200, and hellos at both ends.
 std::vector<FloodRow> FloodRows() {
   std::vector<FloodRow> rows{{"NoFlood", {}}};
   const uint32_t pools[] = {1, 200, 65536};
@@ -1149,10 +1150,18 @@ std::vector<FloodRow> FloodRows() {
   for (Stray k : kStrays)
     rows.push_back({std::string("Joiner") + stray_name(k) + "20000From65536", {{End::kJoiner, k, 20000, 65536}}});
   for (size_t i = 0; i < std::size(kStrays); ++i)
-    for (size_t j = i + 1; j < std::size(kStrays); ++j)
+    for (size_t j = i + 1; j < std::size(kStrays); ++j) {
+      const std::string pair = std::string(stray_name(kStrays[i])) + stray_name(kStrays[j]) + "20000";
       for (uint32_t pool : {200u, 65536u})
-        rows.push_back({std::string("Host") + stray_name(kStrays[i]) + stray_name(kStrays[j]) + "20000" + pool_name(pool),
+        rows.push_back({"Host" + pair + pool_name(pool),
                         {{End::kHost, kStrays[i], 10000, pool}, {End::kHost, kStrays[j], 10000, pool}}, pool != 200});
+      rows.push_back({"Joiner" + pair + "From200",
+                      {{End::kJoiner, kStrays[i], 10000, 200}, {End::kJoiner, kStrays[j], 10000, 200}}});
+      rows.push_back({"Both" + pair + "From200",
+                      {{End::kHost, kStrays[i], 10000, 200}, {End::kHost, kStrays[j], 10000, 200},
+                       {End::kJoiner, kStrays[i], 10000, 200}, {End::kJoiner, kStrays[j], 10000, 200}},
+                      true});
+    }
   for (uint32_t pool : pools)
     for (const char* where : {"Host", "Joiner", "Both"}) {
       FloodRow row{std::string(where) + "All20000" + pool_name(pool), {}, std::string(where) == "Both"};
