@@ -218,13 +218,15 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
   if (g_input.dragged_row < 0) step_page_rows(ctx, base, rows);
   const int32_t selected = row_under_pointer(base, rows.size(), g_input.row_spacing);
   g_input.selected_row = selected;
-  const float x = LoadF32(base, kFrontEndCursorX);
+  // The pointer's x where the value column stands at 245: the arrows and the
+  // sliders' bars move with the column.
+  const float ax = LoadF32(base, kFrontEndCursorX) - (g_input.value_x - kValueX);
 
   if (g_input.dragged_row >= 0) {
     const size_t r = static_cast<size_t>(g_input.dragged_row);
     if (screen::Held(ctx, base, kAccept) && r < rows.size() && rows[r].kind == RowKind::kSlider) {
       // Written alone while dragged: the file is saved once, on release.
-      rex::cvar::SetFlagByName(rows[r].setting, SliderDragText(rows[r], x - (g_input.value_x - kValueX)));
+      rex::cvar::SetFlagByName(rows[r].setting, SliderDragText(rows[r], ax));
       return;
     }
     g_input.dragged_row = -1;
@@ -238,7 +240,6 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
   if (selected >= 0) {
     const Row& row = rows[static_cast<size_t>(selected)];
     if (is_name_row(row)) {
-      const float ax = x - (g_input.value_x - kValueX);  // the arrows move with the value column
       g_input.arrow_hover = (ax >= 223.0f && ax < 242.0f) ? -1 : (ax >= 353.0f && ax <= 373.0f) ? 1 : 0;
       int32_t step = 0;
       if (screen::Pressed(ctx, base, kRight)) step = 1;
@@ -258,13 +259,17 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
         ApplyMenuSetting(row.setting, value);
       }
     }
-    if (row.kind != RowKind::kInfo && screen::Pressed(ctx, base, kAccept)) {
-      play_menu_sound(ctx, base);
-      if (row.kind == RowKind::kSlider) {
+    if (row.kind == RowKind::kSlider) {
+      // A drag takes the pointer's x as the value, so it starts only on the
+      // bar: E with the pointer where the arrows put it, beside the labels,
+      // or a click on the label leaves the value as it is.
+      if (screen::Pressed(ctx, base, kAccept) && ax >= kValueX && ax <= kValueX + kTrackWidth) {
+        play_menu_sound(ctx, base);
         g_input.dragged_row = selected;
-      } else {
-        ActivateRow(row);
       }
+    } else if (row.kind != RowKind::kInfo && screen::Pressed(ctx, base, kAccept)) {
+      play_menu_sound(ctx, base);
+      ActivateRow(row);
     }
   }
   if (LeaveSettingsPages()) {

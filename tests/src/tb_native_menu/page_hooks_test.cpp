@@ -300,6 +300,37 @@ TEST_F(PageHooksTest, ADragClampsAndSavesOnceOnRelease) {
   EXPECT_EQ(saves_, 1);
 }
 
+// Accept starts a drag only on the bar (245 to 305 with the column at 245):
+// E where the arrows park the pointer, beside the labels, or a press on the
+// label held on over the bar leaves the value, unsaved and silent.
+TEST_F(PageHooksTest, AcceptStartsADragOnlyOnTheBar) {
+  struct Case {
+    float x;
+    bool drags;
+  };
+  for (const Case c : {Case{46.0f, false}, Case{100.0f, false}, Case{244.5f, false}, Case{245.0f, true},
+                       Case{305.0f, true}, Case{305.5f, false}}) {
+    SCOPED_TRACE(c.x);
+    SettingOverride sens("tb_mouse_sens", "1.5");
+    CurrentSettingsPage() = kMousePage;
+    PageInput() = PageInputState{};
+    ClearCalls();
+    Cursor(c.x, 101 + 3 * 24);
+    Pad(0).pressed = 0xA000;
+    Input();
+    EXPECT_EQ(PageInput().dragged_row, c.drags ? 3 : -1);
+    EXPECT_EQ(Count("PlaySoundEffect"), c.drags ? 1u : 0u);
+    Pad(0).held = 0x8000;
+    Cursor(275, 101 + 3 * 24);  // the bar's middle
+    Input();
+    EXPECT_EQ(page_setting("tb_mouse_sens"), c.drags ? "2.550000" : "1.500000");
+    Pad(0).held = 0;
+    Input();
+    EXPECT_EQ(saves_, c.drags ? 1 : 0);
+    saves_ = 0;
+  }
+}
+
 TEST_F(PageHooksTest, LeftAndRightStepASliderAndSave) {
   SettingOverride sens("tb_mouse_sens", "1");
   CurrentSettingsPage() = kMousePage;
