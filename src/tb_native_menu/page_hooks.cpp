@@ -299,8 +299,12 @@ uint32_t game_option_value(PPCContext& ctx, uint8_t* base, uint32_t u) {
 // second begins, the second two row steps below the row base; the first is
 // taken as tall as the second) and on the port's rows from 2 on; left and
 // right step the volume row the game has highlighted, as the game's own
-// drag sets it.
-void game_page_input(PPCContext& ctx, uint8_t* base) {
+// drag sets it. That drag sets the volume to the pointer's x while accept is
+// held, from wherever it went down: beside the labels, where the arrows put
+// the pointer, it would be nothing. A press that goes down on a volume row
+// off its bar is kept from the page (true: the page's input skips the
+// frame) until it is let go.
+bool game_page_input(PPCContext& ctx, uint8_t* base) {
   const float second = LoadF32(base, kOptionRow0Bottom);
   const float second_end = LoadF32(base, kOptionRowsTop) + 2.0f * LoadF32(base, kOptionRowHeight);
   const float half = (second_end - second) / 2.0f;
@@ -309,9 +313,17 @@ void game_page_input(PPCContext& ctx, uint8_t* base) {
   hooks::StepMenuRow(base, arrows(ctx, base), centres, LoadF32(base, kOptionsLabelX) - kBesideLabels);
 
   const int32_t row = LoadS32(base, kOptionsRow);
-  if ((row != 0 && row != 1) || Load32(base, kBackHighlight) != 0 || screen::Held(ctx, base, kAccept)) return;
+  const bool volume_row = (row == 0 || row == 1) && Load32(base, kBackHighlight) == 0;
+  if (!screen::Held(ctx, base, kAccept)) {
+    g_input.held_off_bar = false;
+  } else if (volume_row && screen::Pressed(ctx, base, kAccept)) {
+    const float x = LoadF32(base, kFrontEndCursorX), left = ImageFloat(base, kSliderLeft);
+    g_input.held_off_bar = !(x >= left && x <= left + ImageFloat(base, kSliderWidth));
+  }
+  if (g_input.held_off_bar) return true;
+  if (!volume_row || screen::Held(ctx, base, kAccept)) return false;
   const int32_t direction = screen::Pressed(ctx, base, kLeft) ? -1 : screen::Pressed(ctx, base, kRight) ? 1 : 0;
-  if (direction == 0) return;
+  if (direction == 0) return false;
   const bool music = row == 0;
   const int32_t now = static_cast<int32_t>((music ? slots::GetPrimaryVolumeB : slots::GetPrimaryVolumeA).Call(ctx, base) >> 8);
   const auto level = static_cast<uint32_t>(std::clamp(now + direction * kVolumeStep, 0, kVolumeTop)) << 8;
@@ -323,6 +335,7 @@ void game_page_input(PPCContext& ctx, uint8_t* base) {
     slots::SetSoundEffectsVolume.Call(ctx, base, slots::GetPrimaryVolumeA.Call(ctx, base));
   }
   play_menu_sound(ctx, base);
+  return false;
 }
 
 }  // namespace
@@ -417,9 +430,10 @@ TB_GUEST_FUNCTION(SettingsPageDrawHook) {
 
 TB_GUEST_FUNCTION(SettingsPageInputHook) {
   const int32_t page = CurrentSettingsPage();
-  if (page != kNoPage) page_input(ctx, base, page);
-  else game_page_input(ctx, base);
-  ctx.r3.u64 = page != kNoPage ? 1 : 0;
+  bool took = page != kNoPage;
+  if (took) page_input(ctx, base, page);
+  else took = game_page_input(ctx, base);
+  ctx.r3.u64 = took ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(ExtraRowsDrawHook) {

@@ -833,4 +833,43 @@ TEST_F(OptionsScreensWithPagesTest, TheOptionsScreenShowsThePageOrTheGamesRows) 
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Camera Bob:"), texts.end());
 }
 
+// The game page's own drag sets a volume to the pointer's x while accept is
+// held: it starts only when accept goes down on the bar (150 to 250 here).
+// Down beside it (the label, where the arrows put the pointer) the volume
+// stays, held on over the bar too, until accept is let go.
+TEST_F(OptionsScreensWithPagesTest, TheGamePagesVolumeDragStartsOnlyOnItsBar) {
+  CurrentSettingsPage() = kNoPage;
+  Record(slots::SetPrimaryVolumeB);
+  Record(slots::SetMusicVolume);
+  WriteF32(kSliderLeft, 150.0f);
+  WriteF32(kSliderWidth, 100.0f);
+  WriteF32(kOptionRow0Bottom, 96.0f);
+  WriteF32(kOptionRowsTop, 92.0f);
+  WriteF32(kOptionRowHeight, 24.0f);
+  WriteF32(kPromptRegionLeft, 400.0f);
+  WriteF32(kBackRegionTop, 300.0f);
+  struct Case {
+    float x;
+    bool drags;
+  };
+  for (const Case c : {Case{40.0f, false}, Case{149.5f, false}, Case{150.0f, true}, Case{250.0f, true},
+                       Case{250.5f, false}}) {
+    SCOPED_TRACE(c.x);
+    Cursor(c.x, 80.0f);  // the music's row
+    Call(slots::OptionsScreenUpdate);
+    ASSERT_EQ(ReadU32(kOptionsRow), 0u);
+    ClearCalls();
+    Pad(0).held = Pad(0).pressed = 0x8000;
+    Call(slots::OptionsScreenUpdate);
+    Pad(0).pressed = 0;
+    Cursor(200.0f, 80.0f);  // held on over the bar
+    Call(slots::OptionsScreenUpdate);
+    EXPECT_EQ(Count("SetPrimaryVolumeB") != 0, c.drags);
+    EXPECT_EQ(PageInput().held_off_bar, !c.drags);
+    Pad(0).held = 0;
+    Call(slots::OptionsScreenUpdate);
+    EXPECT_FALSE(PageInput().held_off_bar) << "let go";
+  }
+}
+
 }  // namespace
