@@ -113,10 +113,14 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
   run(TickSteps().stage_fixes, ctx, base);
   ProfileSavesTick(ctx, base);
   CorpseSlotsTick(base);
+  run(TickSteps().notices, ctx, base);
   run(TickSteps().lobby, ctx, base);
+  // A press that closed a save notice was the notice's alone.
+  if (shared.held_for_notice && !input::Input().AnyKeyDown()) shared.held_for_notice = false;
 
-  if (shared.mapping_suspended) {
-    // Text entry or key capture: nothing reaches the game through pad 0.
+  if (shared.mapping_suspended || shared.held_for_notice) {
+    // Text entry, key capture or a notice's press: nothing reaches the game
+    // through pad 0.
     InputScriptPlayer();
     CutScriptPad1();
     zero_pad0(base);

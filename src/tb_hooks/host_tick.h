@@ -16,6 +16,7 @@ struct HostTickSteps {
   using Step = std::function<void(rex::PPCContext&, uint8_t*)>;
   Step first_frame_fixes;  // one-time game-data fixes, on the first call only
   Step stage_fixes;        // stage patches, door and credits scans, music, rename
+  Step notices;            // a press that closes a save notice
   Step lobby;              // lobby time stamp, ready state and key rebinding
   Step start_workers;      // worker threads, once the mapping is not suspended
   Step controls_texts;     // the controls pages' texts
