@@ -451,7 +451,7 @@ TEST_F(LauncherMainTest, AnotherUsersLockFileThatIsNoLockIsNamed) {
 // A carry-over of saves that is cut off is not taken for whole: the
 // unattended import that left files behind ends with 1 naming them, and the
 // next start finishes it before the game plays; so does the start after an
-// import that was killed during it.
+// import that was killed during it, or once its game data went in.
 TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
   const std::string big = test::PatternBytes(6 * 1048576 + 1, 21);
   const fs::path old_root = WritePreviousInstall({{"slot1.sav", "one"}, {"big.sav", big}});
@@ -496,6 +496,29 @@ TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
   EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
   EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
       << "the previous install's settings, not the defaults";
+
+  // Killed once its game data went in, before the carry-over began.
+  fs::remove_all(paths_.saves);
+  fs::remove_all(paths_.assets);
+  fs::remove(paths_.runtime / "started.txt");
+  const test::ChildRun swapped = test::RunInChild([&] {
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      if (op == platform::FileOp::Sync && path == paths_.resources && !fs::exists(paths_.importStaging) &&
+          fs::exists(paths_.assets))
+        test::KillHere();
+      return false;
+    });
+    return std::to_string(Run({"--unattended", "--package", old_root.string()}));
+  });
+  ASSERT_TRUE(swapped.killed) << swapped.report;
+  EXPECT_FALSE(fs::exists(paths_.saves / "slot1.sav"));
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
+  EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
+  EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
+      << "the previous install's settings, not the defaults";
+  EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
 }
 
 // The game start itself (also a window's Play) takes the shared hold: it

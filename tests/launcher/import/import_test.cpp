@@ -484,6 +484,41 @@ TEST_F(ImportTest, ACutOffCarryOverIsFinishedByTheNextImport) {
   EXPECT_FALSE(fs::exists(CopyTemporary(paths_.saves / "big.sav")));
 }
 
+// The carry-over is recorded before the game data goes in, with whether the
+// saves come too: into a saves folder that holds saves of its own only the
+// settings come, also when the next start finishes it.
+TEST_F(ImportTest, ACarryOverRecordedBeforeTheSwapKeepsItsChoiceOfSaves) {
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "theirs"}, {"slot2.sav", "two"}});
+  const Source source{SourceKind::PreviousInstall, old_root, 0};
+  for (const bool own_saves : {false, true}) {
+    SCOPED_TRACE(own_saves ? "saves of its own" : "no saves yet");
+    fs::remove_all(paths_.saves);
+    fs::remove_all(paths_.assets);
+    if (own_saves) test::WriteFile(paths_.saves / "slot1.sav", "this copy's own");
+    std::string recorded;
+    const test::ChildRun cut = test::RunInChild([&] {
+      platform::SetFaultHook([&](FileOp op, const fs::path& path) {
+        if (op == FileOp::Sync && path == paths_.resources && !fs::exists(paths_.importStaging) &&
+            fs::exists(paths_.assets))
+          test::KillHere();
+        return false;
+      });
+      RunImport(source, old_root);
+      return std::string("not killed");
+    });
+    ASSERT_TRUE(cut.killed) << cut.report;
+    EXPECT_EQ(test::ReadFile(paths_.resources / kCarryOverRecordName),
+              old_root.string() + "\n" + (own_saves ? "settings only\n" : ""));
+    const std::optional<CarryOver> finished = FinishCarryOver(paths_);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->whole);
+    EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), own_saves ? "this copy's own" : "theirs");
+    EXPECT_EQ(fs::exists(paths_.saves / "slot2.sav"), !own_saves);
+    EXPECT_EQ(test::ReadFile(paths_.settingsFile), "fullscreen = true\n");
+    EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+  }
+}
+
 TEST_F(ImportTest, PackageKeptInTheGameDataIsNeverRemoved) {
   InstallOldAssets();
   fs::path inside = paths_.assets / "game.pkg";
