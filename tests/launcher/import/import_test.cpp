@@ -283,7 +283,7 @@ TEST_F(ImportTest, RunningGameOfThisInstallationBlocks) {
 
 // The game data's folders are made for every user who may write resources,
 // whatever the importing user's umask, so another user's import can remove
-// them.
+// them, and its files are theirs to read (and to write as the folders).
 TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
   const mode_t umask_before = ::umask(077);
   for (mode_t resources : {0777, 0755}) {
@@ -292,22 +292,28 @@ TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
     ImportResult result = RunImport(PackageSource());
     ASSERT_TRUE(result.ok) << result.message;
     int folders = 0;
+    int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(paths_.assets)) {
-      if (!entry.is_directory()) continue;
-      ++folders;
       struct stat st;
       ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, resources) << entry.path();
+      if (entry.is_directory()) {
+        ++folders;
+        EXPECT_EQ(st.st_mode & 0777, resources) << entry.path();
+      } else {
+        ++files;
+        EXPECT_EQ(st.st_mode & 0777, resources == 0777 ? 0666u : 0600u) << entry.path();
+      }
     }
     EXPECT_GT(folders, 3);
+    EXPECT_GT(files, 5);
   }
   ::umask(umask_before);
 }
 
-// The saves folder, the log folder and the setup log the first import of a
-// shared installation makes are every installation user's, whatever the
-// importing user's umask: a second user's launcher and game keep their log
-// and saves there.
+// The saves folder, the log folder, the setup log and tb.toml the first
+// import of a shared installation makes are every installation user's,
+// whatever the importing user's umask: a second user's launcher and game
+// read the settings and keep their log and saves there.
 TEST_F(ImportTest, TheSavesAndLogFoldersAreOpenToTheInstallationsUsers) {
   const mode_t umask_before = ::umask(077);
   fs::remove_all(paths_.logs);
@@ -316,7 +322,7 @@ TEST_F(ImportTest, TheSavesAndLogFoldersAreOpenToTheInstallationsUsers) {
   ::umask(umask_before);
   ASSERT_TRUE(result.ok) << result.message;
   for (const auto& [path, mode] : {std::pair{paths_.saves, 0777u}, std::pair{paths_.logs, 0777u},
-                                   std::pair{paths_.logs / "setup.log", 0666u}}) {
+                                   std::pair{paths_.logs / "setup.log", 0666u}, std::pair{paths_.settingsFile, 0666u}}) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_mode & 0777, mode) << path;
