@@ -106,7 +106,9 @@ uint32_t open_for_writing(std::string_view guest_path) {
   // A temporary this program's number left by a cut write goes first.
   ::unlink(record.temporary.c_str());
   remove_left_temporaries(record.target, record.temporary);
-  record.fd = ::open(record.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The umask decides what others may do with it (a shared installation's
+  // game leaves its users in).
+  record.fd = ::open(record.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (record.fd < 0) {
     not_saved(record.target, "written", errno);
     return fail(kErrorAccessDenied);
