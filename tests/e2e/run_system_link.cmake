@@ -9,11 +9,12 @@
 # and ink of <SIDE>_ROWS_APART and <SIDE>_PICTURE_INK with INK_SHARE).
 # The match's run plays on: their links are cut for less than their
 # time-out and the match goes on, it goes on too over links that lose,
-# double and reorder what both send; both leave it, and the joiner hosts a
-# second match, which the first host joins. Its host leaves it: the first
-# host goes back to the front end and tells its player that the host was
-# lost: the host-lost text on the menu it ends on, and the menu once the
-# text has gone, whose difference in the text's box (MESSAGE_BOX
+# double and reorder what both send; both leave it (the joiner, having
+# changed its match's options, saves its profile as it leaves), and the
+# joiner hosts a second match, which the first host joins. Its host leaves
+# it: the first host goes back to the front end and tells its player that
+# the host was lost: the host-lost text on the menu it ends on, and the menu
+# once the text has gone, whose difference in the text's box (MESSAGE_BOX
 # "x,y,w,h") CHECK counts, at least MESSAGE_INK pixels.
 # With LOBBY_LOST (a plan's tail) the run plays PLAN up to both consoles in
 # the lobby, then the tail: the host is lost there, and the joiner goes
@@ -59,7 +60,8 @@ else()
   synthetic_require_lines("${host_log}" "host"
                           "127\\.0\\.0\\.${link_host_octet} drops 20 % [^\n]* 0 to 80 ms \\(seed ${link_draw}\\)")
   synthetic_require_lines("${join_log}" "joiner"
-                          "127\\.0\\.0\\.${link_join_octet} drops 20 % of its outgoing datagrams, sends 10 %")
+                          "127\\.0\\.0\\.${link_join_octet} drops 20 % of its outgoing datagrams, sends 10 %"
+                          "TBSAVE leaving stage 9: the changed profiles are saved")
   # The short cut removed nobody: each removed the other once in each
   # match, as the game ended.
   set(host_removes ${link_join_octet})

@@ -917,7 +917,7 @@ TEST_F(HostileDatagramTest, AListenerWithEverySearchAnswerCannotSealADatagramThe
 TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalAreRefused) {
   std::vector<netlib::OutgoingDatagram> old;
   for (const netlib::OutgoingDatagram& d : network_->sent(1))
-    if (d.to_address == network_->address(kHost)) old.push_back(d);
+    if (d.to_address == network_->address(kHost) && !netlib::LooksLikeGreeting(d.bytes)) old.push_back(d);
   ASSERT_GE(old.size(), 2u) << "the join request and what followed it";
   auto replay = [&] {
     const uint64_t before = netlib::Counts(B(kHost)).replayed;
