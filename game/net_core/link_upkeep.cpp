@@ -78,6 +78,8 @@ bool waits_from_silence(PPCContext& ctx, uint8_t* base, uint32_t c) {
     const uint32_t waited = stats.first_history[cell], acknowledged = stats.second_history[cell];
     if (acknowledged != 0 && waited / acknowledged > kConnectTimeoutMs) return true;
   }
+  // Without statistics nothing tells the silence's seconds.
+  if (Transport(base).stats_enabled == 0) return false;
   const uint32_t current = Transport(base).history_slot;
   bool empty_before = false;
   for (uint32_t back = 1; back < kStatHistorySlots; ++back) {

@@ -215,6 +215,15 @@ TEST_F(LinkUpkeepTest, AHighLatencyAfterASilenceRetryKeepsTheRetryOpenUntilItFal
     P().connect_retries = 1;
     HeardEverySecond();
   }
+  // Without statistics kept, no second tells of the silence.
+  for (uint32_t n : {1u, 2u}) Received(back(n)) = 0;
+  Block().stats_enabled = 0;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().retry_started, 0);
+  Block().stats_enabled = 1;
+  P().retry_started = 1;
+  P().connect_retries = 1;
+  HeardEverySecond();
   EXPECT_EQ(Step(), 0u);
   EXPECT_EQ(P().retry_started, 0);
   EXPECT_EQ(P().connect_retries, 0);
