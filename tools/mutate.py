@@ -22,7 +22,7 @@ The boundary kinds (--boundary), the faults that edge-case tests catch:
   field   a field for its neighbour of the same type, a guest offset for the
           next or the previous word, a constant subscript for its neighbour
   guard   an early return, continue or break under an if dropped
-  call    a statement that is only a call left out
+  call    a statement that is only a call left out (kept under `while (false)`)
 A sampled line draws a kind first, then one of its changes. The summary gives
 the boundary figure apart, caught / (caught + survived) over the boundary kinds
 alone, and a row for tools/mutation_runs.md. A change recorded in
@@ -539,12 +539,14 @@ def swap_changes(line, code):
         args = [stripped_span(code, s, e) for s, e in split_top(code, open_at + 1, close, ",")]
         for pair, ((s0, e0), (s1, e1)) in enumerate(zip(args, args[1:])):
             a, b = line[s0:e0], line[s1:e1]
-            if pair == 0 and name in ("fma", "fmaf"):
+            if pair == 0 and name in ("fma", "fmaf", "FusedMulAdd"):
                 continue  # the two factors
             if not a or not b or a == b or {a, b} & {"ctx", "base"} or "[" in a[:1] + b[:1] or "{" in a[:1] + b[:1]:
                 continue
             if PARAMETER.fullmatch(code[s0:e0]) or PARAMETER.fullmatch(code[s1:e1]):
                 continue  # a declaration's parameters, not a call's arguments
+            if any(x.count("<") != x.count(">") for x in (code[s0:e0], code[s1:e1])):
+                continue  # a template's arguments cut at their comma
             if arg_class(code[s0:e0]) != arg_class(code[s1:e1]):
                 continue
             new = line[:s0] + b + line[e0:s1] + a + line[e1:]
@@ -760,8 +762,10 @@ def call_changes(lines, code_lines, k, prev):
         close = matching(joined, m.end() - 1)
     if close < 0 or joined[close + 1:].strip() != ";":
         return []
+    # The call stays in the text and never runs: the locals only its arguments use stay used, and
+    # an `else` after it keeps its `if`.
     what = f"left out '{lines[k][s:].strip()[:50]}'" + (f" ({n} lines)" if n > 1 else "")
-    return [("call", lines[k][:s] + "{}", what, n)]
+    return [("call", lines[k][:s] + "while (false) " + lines[k][s:], what, 1)]
 
 
 def row_changes(line, code, table_row):
@@ -1030,7 +1034,8 @@ def run_tests(program, suites, timeout):
         raise
     finally:
         remove_scratch_of(p.pid)
-    failed = sorted(set(f.rstrip(",") for f in re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
+    # "[  FAILED  ] 2 tests, listed below:" names no test.
+    failed = sorted(set(f.rstrip(",") for f in re.findall(r"^\[  FAILED  \] (\S+)", out, re.M) if not f.isdigit()))
     # A program that ends with 0 part way (a change that makes the code under
     # test exit) never printed its closing line: that run did not pass.
     finished = re.search(r"^\[  PASSED  \] \d+ tests?\.", out, re.M) is not None
@@ -1073,6 +1078,10 @@ def try_change(path, no, new_line, span, program, suites, timeout):
             signal.signal(signal.SIGINT, previous)
 
 
+# The seed of each replayed change's first draw, for its record.
+SEEDS = {}
+
+
 def plan_changes(folder, files):
     """[(path, line, kind, new line, what, lines replaced)] of the run, sorted by place."""
     rng = random.Random(ARGS.seed)
@@ -1095,6 +1104,9 @@ def plan_changes(folder, files):
                     continue
                 no = found[0]
             plan.append((path, no, entry["kind"], entry["line"], entry["what"], entry.get("span", 1)))
+            SEEDS.setdefault((str(path), no, entry["line"]), entry.get("seed", ARGS.seed))
+        # A change replayed before is in the record again: try it once.
+        plan = list({(str(p[0]), p[1], p[3]): p for p in plan}.values())
     elif ARGS.at:
         for at in ARGS.at:
             name, no = at.rsplit(":", 1)
@@ -1141,8 +1153,10 @@ def summary(folder, entries, seconds):
     """The run's figures: the boundary kinds apart, then the plain ones; a row for the record."""
     print(f"\n{folder}: " + ", ".join(f"{k} {v}" for k, v in sorted(Counter(e["status"] for e in entries).items())))
     groups = {"boundary kinds": [e for e in entries if e["kind"] in BOUNDARY_KINDS],
-              "plain kinds": [e for e in entries if e["kind"] in PLAIN_KINDS],
+              "other kinds": [e for e in entries if e["kind"] not in BOUNDARY_KINDS and e["kind"] != "given"],
               "given changes": [e for e in entries if e["kind"] == "given"]}
+    if sum(1 for group in groups.values() if group) > 1:
+        groups["all changes"] = entries
     figures = {}
     for name, group in groups.items():
         if not group:
@@ -1158,9 +1172,10 @@ def summary(folder, entries, seconds):
             print("  by kind: " + ", ".join(per_kind))
     b = figures.get("boundary kinds")
     if b:
+        seeds = ", ".join(str(x) for x in sorted({e["seed"] for e in groups["boundary kinds"]}))
         print(f"record row: | `{folder}` | {b['caught'] + b['survived'] + b['equivalent']} "
               f"({b['no-compile']} did not compile) | {b['caught']} | {b['survived']} | {b['equivalent']} | "
-              f"{b['share'] if b['share'] is not None else '-'}% | {ARGS.seed} |")
+              f"{b['share'] if b['share'] is not None else '-'}% | {seeds} |")
     print(f"{len(entries)} changes in {seconds / 60:.1f} minutes")
     return figures
 
@@ -1258,7 +1273,7 @@ def main():
                 print(f"[{i}/{len(plan)}] {status:13} {where}: {kind}: {what}" + (f"  ({failed})" if failed else "") +
                       (f"  ({reason[:60]})" if reason else ""), flush=True)
                 entry = {"folder": folder, "at": where, "kind": kind, "what": what, "status": status,
-                         "seed": ARGS.seed, "line": new, "old": original, "span": span,
+                         "seed": SEEDS.get((str(path), no, new), ARGS.seed), "line": new, "old": original, "span": span,
                          "boundary": kind in BOUNDARY_KINDS}
                 entries.append(entry)
                 out.write(json.dumps(entry) + "\n")
@@ -1303,7 +1318,7 @@ SELF_TEST_LINES = [
     ("  for (int i = n - 1; i >= 0; --i) f(i);", "loop", "  for (int i = n - 1 + 1; i >= 0; --i) f(i);"),
     ("  for (int i = n - 1; i >= 0; --i) f(i);", "loop", "  for (int i = n - 1; i >= 1; --i) f(i);"),
     ("  slots::Put.Call(ctx, base, a, b, 0u);", "swap", "  slots::Put.Call(ctx, base, b, a, 0u);"),
-    ("  slots::Put.Call(ctx, base, a, b, 0u);", "call", "  {}"),
+    ("  slots::Put.Call(ctx, base, a, b, 0u);", "call", "  while (false) slots::Put.Call(ctx, base, a, b, 0u);"),
     ("  const float d = std::fma(a, b, c);", "swap", "  const float d = std::fma(a, c, b);"),
     ("  const uint32_t v = Load32(base, header + 48);", "field", "  const uint32_t v = Load32(base, header + 52);"),
     ("  const uint32_t v = Load32(base, header + 48);", "field", "  const uint32_t v = Load32(base, header + 44);"),
@@ -1324,6 +1339,7 @@ SELF_TEST_NONE = [
     ("  if (byte == 0xFF) f();", "equal"),
     ("  const float d = std::min(a, b);", "swap"),
     ("  Store32(base, at, value);", "swap"),
+    ("  void set(const std::array<float, N>& v, uint32_t at) {", "swap"),
     ("  const int16_t lo[3] = {1, 2, 3}, hi[3] = {4, 5, 6};", "row"),
 ]
 SELF_TEST_FILE = """\
@@ -1354,7 +1370,7 @@ SELF_TEST_FILE_CHANGES = [
     # (line number, kind, the new line, lines replaced)
     (7, "row", "", 1),
     (11, "field", "  if (s.several_players != 0) {", 1),
-    (12, "call", "    {}", 2),
+    (12, "call", "    while (false) slots::SetNextStage.Call(ctx, base,", 1),
     (14, "guard", "    {}", 1),
     (17, "case", "", 1),
 ]

@@ -383,6 +383,7 @@ TEST_F(RoomDataTest, PortalSwitchIgnoresIndicesOutsideTheTable) {
   WriteU8(kBlock + 0x300 + 8 * 4 + 6, 0x55);  // the byte after the table
   Call(slots::SetPortalOpen, {4, 0});
   Call(slots::SetPortalOpen, {0xFFFFFFFF, 0});
+  Call(slots::SetPortalOpen, {4, 1});  // an opening would clear the byte's bit 0
   EXPECT_EQ(ReadU8(kBlock + 0x300 + 8 * 4 + 6), 0x55);
 }
 
