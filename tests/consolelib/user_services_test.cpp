@@ -520,6 +520,21 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   us::SetFriends(0, {{0x0009000000000042ull, "Wren"}, {0x0009000000000043ull, "A name past fifteen"}});
   const uint32_t block[] = {0, 0, 100, kSize, kHandle};
   for (uint32_t i = 0; i < 5; ++i) WriteU32(kBlock + 4 * i, block[i]);
+  // Another service, another message or no block is no friends call: it fails
+  // and leaves the block's words alone.
+  WriteU32(kSize, 0xAAAAAAAA);
+  WriteU32(kHandle, 0xAAAAAAAA);
+  const struct {
+    uint32_t service, message, block;
+  } others[] = {{us::kFriendsService + 1, us::kFriendsEnumeratorMessage, kBlock},
+                {us::kFriendsService, us::kFriendsEnumeratorMessage + 1, kBlock},
+                {us::kFriendsService, us::kFriendsEnumeratorMessage, 0}};
+  for (const auto& o : others) {
+    EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {o.service, o.message, o.block, 0}).u32(), us::kFailed)
+        << o.service << " " << o.message << " " << o.block;
+    EXPECT_EQ(ReadU32(kHandle), 0xAAAAAAAAu);
+    EXPECT_EQ(ReadU32(kSize), 0xAAAAAAAAu);
+  }
   ASSERT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), 0u);
   EXPECT_EQ(ReadU32(kSize), 100 * us::kFriendRecordSize);
   // Room for one record only, then for all.
@@ -563,6 +578,14 @@ TEST_F(UserServicesTest, AWaitFinishesARunningRequestAndARecordServesItsLatestRe
   EXPECT_EQ(us::RunningRequests(), 0u);
   EXPECT_TRUE(tb::kernel::WaitEvent(event, 0)) << "the record's event is signalled";
   tb::kernel::CloseEvent(event);
+  // A wait on a record that runs nothing finishes no other request.
+  constexpr uint32_t kOther = 0x82F00200;
+  us::StartRequest(base(), kOther, 0, 9);
+  EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, kCount, 1}).u32(), 0u);
+  EXPECT_EQ(us::RunningRequests(), 1u);
+  EXPECT_EQ(ReadU32(kOther), us::kPending);
+  EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kOther, kCount, 1}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kCount), 9u);
 }
 
 }  // namespace
