@@ -335,6 +335,42 @@ TEST_F(UserServicesTest, AFailedProfileWriteSaysWhatStoppedIt) {
   std::filesystem::remove_all(file);
 }
 
+// A profile that cannot be read, or a damaged one that cannot be kept aside,
+// is left as it is: the setting is not saved, and the log and the save
+// report say so.
+TEST_F(UserServicesTest, AProfileThatCannotBeReadOrKeptAsideIsLeftAndNotSaved) {
+  const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
+  const struct {
+    const char* what;
+    bool damaged;  // else the file is a link to itself
+    const char* said;
+  } cases[] = {
+      {"unreadable", false, "cannot be read, so setting 0x10040022 was not saved"},
+      {"damaged, no room aside", true, "is malformed and could not be kept aside, so setting 0x10040022 was not saved"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::create_directories(file.parent_path());
+    if (c.damaged) {
+      std::ofstream(file) << "0x10040021 = = 3\n";
+      std::filesystem::create_directories(file.string() + ".bak");
+    } else {
+      std::filesystem::create_symlink(file.filename(), file);
+    }
+    tb::test::SaveResults results;
+    tb::test::LogCapture log;
+    EXPECT_FALSE(us::WriteProfileSetting(kXuid, {0x10040022, true, 4, 0, {}})) << c.what;
+    EXPECT_TRUE(log.Contains(c.said)) << c.what << ": " << testing::PrintToString(log.lines());
+    const auto got = results.Take();
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_FALSE(got[0].saved) << c.what;
+    EXPECT_EQ(got[0].file, file) << c.what;
+    if (c.damaged) EXPECT_EQ(tb::test::ScratchFolder::Read(file), "0x10040021 = = 3\n");
+    else EXPECT_TRUE(std::filesystem::is_symlink(file));
+  }
+  std::filesystem::remove_all(file.parent_path());
+}
+
 // Whether process pid waits for a file lock now (a "->" line of /proc/locks).
 bool WaitsForALock(pid_t pid) {
   std::ifstream locks("/proc/locks");
