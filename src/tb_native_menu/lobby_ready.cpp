@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -29,6 +30,7 @@
 #include "tb_hooks/input_script.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/player_departures.h"
 #include "tb_native_menu/prompt_text.h"
 
 namespace tb::menu {
@@ -46,6 +48,9 @@ constexpr float kBoxLeft = 383.0f, kBoxTop = 42.0f, kBoxBottom = 128.0f;
 
 bool g_local_ready = false;
 uint64_t g_countdown_start = 0, g_client_countdown_start = 0;
+// Other consoles' players when the host's countdown began: a start that had
+// some and has none left is called off rather than played alone.
+uint32_t g_start_others = 0;
 bool g_music_reset_pending = false;
 std::function<uint64_t()> g_clock;
 
@@ -97,10 +102,25 @@ void flip_ready() {
   g_local_ready = !g_local_ready;
 }
 
+uint32_t other_players(PPCContext& ctx, uint8_t* base) {
+  uint32_t n = 0;
+  netfront::EachNetPlayer(ctx, base, netfront::kWalkLimit, [&](uint32_t, uint32_t o) {
+    n += slots::NetObjectIsLocal.Call(ctx, base, o) == 0 ? 1 : 0;
+  });
+  return n;
+}
+
+// Why a start stops when players left: their names, else `otherwise`.
+std::string left_or(const char* otherwise) {
+  const std::string left = RecentDepartures();
+  return left.empty() ? otherwise : left + " left";
+}
+
 void supervise(PPCContext& ctx, uint8_t* base) {
   const uint64_t elapsed = LobbyTickMs() - g_countdown_start;
+  NoteDepartures(ctx, base);
   if (!enough_players(ctx, base)) {
-    CancelCountdown(ctx, base, "not enough players");
+    CancelCountdown(ctx, base, left_or("not enough players").c_str());
   } else if (NotReadyCount(ctx, base) > 0) {
     CancelCountdown(ctx, base, "a player is no longer ready");
   } else if (g_music_reset_pending && elapsed >= kMusicWithdrawMs) {
@@ -136,6 +156,16 @@ void ResetLobbyReadyState(int32_t screen) {
   g_local_ready = false;
   g_countdown_start = 0;
   g_client_countdown_start = 0;
+}
+
+void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen) {
+  // The host's countdown stops on every console when the host leaves the
+  // lobby: its start flags cleared, or the game would start the match from
+  // the set-up page once the countdown no longer held it.
+  if (g_countdown_start != 0 && screen != static_cast<int32_t>(kLobbyScreen) &&
+      screen != static_cast<int32_t>(kCardScreen))
+    CancelCountdown(ctx, base, "the host left the lobby");
+  ResetLobbyReadyState(screen);
 }
 
 bool LocalReady() { return g_local_ready; }
@@ -174,6 +204,7 @@ void CancelCountdown(PPCContext& ctx, uint8_t* base, const char* reason) {
   start_flags(ctx, base, 0);
   if (g_music_reset_pending) set_music(ctx, base, host_object(ctx, base), 0);
   g_music_reset_pending = false;
+  PostNetNotice(ctx, base, std::string("Match start cancelled: ") + reason);
 }
 
 int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
@@ -185,6 +216,12 @@ int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
     return 0;
   }
   if (host == 0 || Load8(base, start_flag_byte(host)) == 0) {
+    // The host's flag cleared under a running countdown: the host called the
+    // start off (a lost host is the game's to tell).
+    if (host != 0 && g_client_countdown_start != 0) {
+      log()->info("TBLOBBY countdown cancelled by the host");
+      PostNetNotice(ctx, base, "Match start cancelled by the host");
+    }
     g_client_countdown_start = 0;
     SetMatchMusicChoice(-1);
     return 0;
@@ -214,6 +251,7 @@ void ResetLobbyReadyForTesting() {
   g_local_ready = false;
   g_countdown_start = 0;
   g_client_countdown_start = 0;
+  g_start_others = 0;
   g_music_reset_pending = false;
   g_clock = nullptr;
   SetMatchMusicChoice(-1);
@@ -222,8 +260,8 @@ void ResetLobbyReadyForTesting() {
 
 namespace {
 const bool g_hooked = [] {
-  hooks::AppendStep(hooks::TickSteps().lobby, [](rex::PPCContext&, uint8_t* base) {
-    ResetLobbyReadyState(static_cast<int32_t>(Load32(base, draw::kCurrentScreen)));
+  hooks::AppendStep(hooks::TickSteps().lobby, [](rex::PPCContext& ctx, uint8_t* base) {
+    LobbyScreenStep(ctx, base, static_cast<int32_t>(Load32(base, draw::kCurrentScreen)));
   });
   hooks::ScriptHooks().toggle_ready = TestToggleReady;
   return true;
@@ -258,6 +296,7 @@ TB_GUEST_FUNCTION(tb_lobby_start_request) {
       const int32_t index = count > 0 ? static_cast<int32_t>(LobbyTickMs() % count) : -1;
       SetMatchMusicChoice(index);
       g_countdown_start = stamp();
+      g_start_others = other_players(ctx, base);
       start_flags(ctx, base, 1);
       if (index >= 0) {
         set_music(ctx, base, host_object(ctx, base), index + 1);
@@ -318,4 +357,21 @@ TB_GUEST_FUNCTION(LobbyCardTextsHook) {
 
 TB_GUEST_FUNCTION(CountdownJustStartedHook) {
   ctx.r3.u64 = g_countdown_start != 0 && LobbyTickMs() - g_countdown_start < kCountdownMs ? 1 : 0;
+}
+
+// A player who leaves in the countdown's last moments, or whose console is
+// lost in it, is removed once the countdown is over and the host waits for
+// the others to follow it into the match; with nobody else left the host
+// would play a network match alone.
+TB_GUEST_FUNCTION(StartCalledOffHook) {
+  bool off = g_start_others != 0 && is_host(ctx, base);
+  if (off) {
+    NoteDepartures(ctx, base);
+    off = other_players(ctx, base) == 0;
+  }
+  if (off) {
+    g_start_others = 0;
+    CancelCountdown(ctx, base, left_or("every other player left").c_str());
+  }
+  ctx.r3.u64 = off ? 1 : 0;
 }
