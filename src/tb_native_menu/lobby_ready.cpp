@@ -51,6 +51,9 @@ uint64_t g_countdown_start = 0, g_client_countdown_start = 0;
 // Other consoles' players when the host's countdown began: a start that had
 // some and has none left is called off rather than played alone.
 uint32_t g_start_others = 0;
+// The host's countdown is over and its start waits for the others to follow
+// it into the match: nothing can call it back now but their leaving.
+bool g_start_pending = false;
 bool g_music_reset_pending = false;
 std::function<uint64_t()> g_clock;
 
@@ -128,8 +131,28 @@ void supervise(PPCContext& ctx, uint8_t* base) {
     g_music_reset_pending = false;
   } else if (elapsed >= kCountdownMs) {
     g_countdown_start = 0;
+    g_start_pending = true;
     log()->info("TBLOBBY countdown over: starting the match");
   }
+}
+
+// A client counts from the moment it sees the host's start flag. The flag
+// gone under a ready client's count means the host called the start off; a
+// lost host (no host player) is the game's to tell.
+void follow_host_countdown(PPCContext& ctx, uint8_t* base) {
+  const uint32_t host = host_object(ctx, base);
+  if (host != 0 && Load8(base, start_flag_byte(host)) != 0) {
+    if (g_client_countdown_start == 0) {
+      g_client_countdown_start = stamp();
+      log()->info("TBLOBBY the host's countdown started");
+    }
+    return;
+  }
+  if (g_client_countdown_start != 0 && host != 0 && g_local_ready) {
+    log()->info("TBLOBBY countdown cancelled by the host");
+    PostNetNotice(ctx, base, "Match start cancelled by the host");
+  }
+  g_client_countdown_start = 0;
 }
 
 void lobby_label(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y, uint32_t colour, float size) {
@@ -156,16 +179,26 @@ void ResetLobbyReadyState(int32_t screen) {
   g_local_ready = false;
   g_countdown_start = 0;
   g_client_countdown_start = 0;
+  g_start_pending = false;
 }
 
 void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen) {
+  const bool lobby = screen == static_cast<int32_t>(kLobbyScreen) || screen == static_cast<int32_t>(kCardScreen);
   // The host's countdown stops on every console when the host leaves the
   // lobby: its start flags cleared, or the game would start the match from
   // the set-up page once the countdown no longer held it.
-  if (g_countdown_start != 0 && screen != static_cast<int32_t>(kLobbyScreen) &&
-      screen != static_cast<int32_t>(kCardScreen))
-    CancelCountdown(ctx, base, "the host left the lobby");
+  if (g_countdown_start != 0 && !lobby) CancelCountdown(ctx, base, "the host left the lobby");
+  // A client follows the host's count whether or not it draws.
+  if (lobby && online(ctx, base) && !is_host(ctx, base)) follow_host_countdown(ctx, base);
   ResetLobbyReadyState(screen);
+}
+
+bool StartPending(PPCContext& ctx, uint8_t* base) {
+  if (g_start_pending) {
+    const uint32_t host = host_object(ctx, base);
+    if (host == 0 || Load8(base, start_flag_byte(host)) == 0) g_start_pending = false;
+  }
+  return g_start_pending;
 }
 
 bool LocalReady() { return g_local_ready; }
@@ -201,6 +234,7 @@ uint32_t NotReadyCount(PPCContext& ctx, uint8_t* base) {
 void CancelCountdown(PPCContext& ctx, uint8_t* base, const char* reason) {
   log()->info("TBLOBBY countdown cancelled ({})", reason);
   g_countdown_start = 0;
+  g_start_pending = false;
   start_flags(ctx, base, 0);
   if (g_music_reset_pending) set_music(ctx, base, host_object(ctx, base), 0);
   g_music_reset_pending = false;
@@ -215,18 +249,11 @@ int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
     SetMatchMusicChoice(-1);
     return 0;
   }
-  if (host == 0 || Load8(base, start_flag_byte(host)) == 0) {
-    // The host's flag cleared under a running countdown: the host called the
-    // start off (a lost host is the game's to tell).
-    if (host != 0 && g_client_countdown_start != 0) {
-      log()->info("TBLOBBY countdown cancelled by the host");
-      PostNetNotice(ctx, base, "Match start cancelled by the host");
-    }
-    g_client_countdown_start = 0;
+  follow_host_countdown(ctx, base);
+  if (g_client_countdown_start == 0) {
     SetMatchMusicChoice(-1);
     return 0;
   }
-  if (g_client_countdown_start == 0) g_client_countdown_start = stamp();
   // A peer's pick is taken only as a track number the list can hold.
   const int32_t m = static_cast<int32_t>(Load32(base, music_word(host)));
   if (m >= 1 && m <= kMusicPickLimit && m != MatchMusicChoice() + 1) {
@@ -252,6 +279,7 @@ void ResetLobbyReadyForTesting() {
   g_countdown_start = 0;
   g_client_countdown_start = 0;
   g_start_others = 0;
+  g_start_pending = false;
   g_music_reset_pending = false;
   g_clock = nullptr;
   SetMatchMusicChoice(-1);
@@ -278,6 +306,12 @@ TB_GUEST_FUNCTION(ClientReadyFlagHook) { ctx.r3.u64 = g_local_ready ? 1 : 0; }
 TB_GUEST_FUNCTION(tb_lobby_host_start) {
   const uint32_t mask_word = ctx.r3.u32;
   if (g_countdown_start != 0) supervise(ctx, base);
+  // A start under way takes the host's input: no way back to the set-up page
+  // (from where the match would start all the same) and no second countdown.
+  if (StartPending(ctx, base)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
   if (in_box(base) || screen::Pressed(ctx, base, kStart)) {
     Store32(base, mask_word, Load32(base, mask_word) | kStart);
     ctx.r3.u64 = 1;
@@ -287,7 +321,7 @@ TB_GUEST_FUNCTION(tb_lobby_host_start) {
 }
 
 TB_GUEST_FUNCTION(tb_lobby_start_request) {
-  if (g_countdown_start == 0) {
+  if (g_countdown_start == 0 && !StartPending(ctx, base)) {
     const uint32_t n = NotReadyCount(ctx, base);
     if (n > 0) {
       log()->info("TBLOBBY START: {} player(s) not ready", n);

@@ -24,6 +24,9 @@ void ResetLobbyReadyState(int32_t screen);
 // The same, and a host's countdown cancelled on every console when the host
 // leaves the lobby screens (its start flags cleared).
 void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen);
+// The host's countdown is over and the match start waits for the others;
+// false once it is entered, called off or its start flags cleared.
+bool StartPending(PPCContext& ctx, uint8_t* base);
 
 bool LocalReady();
 void ToggleClientReady(PPCContext& ctx, uint8_t* base);

@@ -332,7 +332,8 @@ endfunction()
 # `link_files_<name>` names. Sets link_draw, link_port_base,
 # link_<name>_octet, <NAME>_DIR (HOST_DIR, JOIN_DIR ...), HOST_ADDRESS,
 # PROGRAM and WORK (ROOT). With LINK_FREE_STEP the game's pass steps by
-# the time its frame took, as a player's does, not one tick a frame.
+# the time its frame took, as a player's does, not one tick a frame; each
+# logs its state line every LINK_STATE_FRAMES frames (30 when not set).
 macro(synthetic_link_pair root)
   if(NOT DEFINED LINK_NAMES)
     set(LINK_NAMES host join)
@@ -346,6 +347,9 @@ macro(synthetic_link_pair root)
   math(EXPR link_port_base "20000 + (${link_draw} % 4000) * 8")
   math(EXPR link_octet "2 + (${link_draw} % 60) * 4")
   set(link_step "tb_debug_fixed_step = true\n")
+  if(NOT DEFINED LINK_STATE_FRAMES)
+    set(LINK_STATE_FRAMES 30)
+  endif()
   if(LINK_FREE_STEP)
     set(link_step "")
   endif()
@@ -361,7 +365,7 @@ macro(synthetic_link_pair root)
     file(WRITE ${WORK}/resources/userdata/tb.toml
          "${link_drawing_${link_name}}tb_debug_input_file = \"${WORK}/script.txt\"\n"
          "net_address = \"127.0.0.${link_${link_name}_octet}\"\nnet_port_base = ${link_port_base}\n"
-         "net_drop_seed = ${link_draw}\ntb_debug_state_frames = 30\n${link_step}")
+         "net_drop_seed = ${link_draw}\ntb_debug_state_frames = ${LINK_STATE_FRAMES}\n${link_step}")
     string(TOUPPER "${link_name}" link_upper)
     set(${link_upper}_DIR ${root}/${link_name})
   endforeach()

@@ -386,26 +386,60 @@ TEST_F(LobbyReadyTest, TheHostLeavingTheLobbyCancelsTheCountdownForEveryone) {
   EXPECT_EQ(posted_->last().r[0], kNetNoticeText);
 }
 
-// A client whose countdown runs sees the host's start flag go: it stops and
-// says so; the host's player gone (a lost host) is the game's to tell.
+// A ready client whose countdown runs sees the host's start flag go: it
+// stops and says so. A lost host (no host player) is the game's to tell, and
+// a client that is no longer ready called the start off itself.
 TEST_F(LobbyReadyTest, AClientWhoseCountdownTheHostCalledOffIsTold) {
   TwoConsoles();
   PPCContext& c = client_.ctx();
   const uint32_t host_flag = LobbyNetwork::PlayerProperty(host_player_, kStartFlagIndex);
-  for (bool host_lost : {false, true}) {
-    SCOPED_TRACE(host_lost);
+  struct Case {
+    bool host_lost, ready, told;
+  };
+  for (const Case& k : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "host lost " << k.host_lost << ", ready " << k.ready);
+    ClientReady(k.ready);
+    tb::test::LogCapture logs;
     LobbyNetwork::SetByte(client_.base(), host_flag, 1);
     ASSERT_EQ(CountdownSeconds(c, client_.base()), 3);
-    tb::test::LogCapture logs;
-    if (host_lost) net_.SetHostObject(0);
+    EXPECT_TRUE(logs.Contains("TBLOBBY the host's countdown started"));
+    if (k.host_lost) net_.SetHostObject(0);
     else LobbyNetwork::SetByte(client_.base(), host_flag, 0);
+    // The lobby's step follows the host whether or not the console draws.
+    LobbyScreenStep(c, client_.base(), 31);
     EXPECT_EQ(CountdownSeconds(c, client_.base()), 0);
-    EXPECT_EQ(logs.Contains("TBLOBBY countdown cancelled by the host"), !host_lost);
-    EXPECT_EQ(Notices(logs).size(), host_lost ? 0u : 1u);
-    EXPECT_EQ(CountdownSeconds(c, client_.base()), 0);
-    EXPECT_FALSE(logs.Contains("cancelled by the host") && Notices(logs).size() > 1) << "told once";
+    EXPECT_EQ(logs.Contains("TBLOBBY countdown cancelled by the host"), k.told);
+    const std::vector<std::string> told = Notices(logs);
+    EXPECT_EQ(told.size(), k.told ? 1u : 0u) << "told once";
+    if (k.told) {
+      EXPECT_EQ(told.front(), "Match start cancelled by the host");
+    }
     net_.SetHostObject(host_player_);
   }
+}
+
+// Once the host's countdown is over its input waits for the match: no way
+// back to the set-up page and no second countdown, until the start is
+// entered or called off.
+TEST_F(LobbyReadyTest, AStartUnderWayTakesTheHostsInput) {
+  TwoConsoles();
+  CountdownRuns();
+  PPCContext& c = ctx();
+  EXPECT_FALSE(StartPending(c, base())) << "in the countdown its BACK cancels it";
+  now_ += kMusicWithdrawMs;
+  HostStart(0);
+  now_ += kCountdownMs - kMusicWithdrawMs;
+  HostStart(0);
+  ASSERT_EQ(CountdownStart(), 0u);
+  EXPECT_TRUE(StartPending(c, base()));
+  EXPECT_TRUE(HostStart(0)) << "the frame is taken";
+  EXPECT_EQ(mask_, 0xA000u) << "without a START";
+  Call(slots::tb_lobby_start_request);
+  EXPECT_EQ(CountdownStart(), 0u) << "no second countdown";
+  // The start flags cleared (the match's end, a cancel) end the wait.
+  LobbyNetwork::SetByte(base(), LobbyNetwork::PlayerProperty(host_player_, kStartFlagIndex), 0);
+  EXPECT_FALSE(StartPending(c, base()));
+  EXPECT_FALSE(HostStart(0));
 }
 
 // A client's player gone in the countdown is named on the host; the countdown
