@@ -374,6 +374,16 @@ macro(synthetic_link_pair root)
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
 endmacro()
 
+# Four consoles' names: the host (Alder) and three joiners, Brook, Cedar and
+# Dune, the last one's name in the run `last` (LINK_NAMES and player_<name>).
+macro(synthetic_link_four_players last)
+  set(LINK_NAMES host j1 j2 ${last})
+  set(player_host Alder)
+  set(player_j1 Brook)
+  set(player_j2 Cedar)
+  set(player_${last} Dune)
+endmacro()
+
 # The instances of synthetic_link_pair in a fresh WORK (the root), each
 # console drawing on Vulkan (with COMPILER beside it) when its steps file
 # is given (<NAME>_STEPS: HOST_STEPS, JOIN_STEPS ...) and picturing those
@@ -481,6 +491,20 @@ function(synthetic_link_faults)
     message(FATAL_ERROR "the consoles' pictures (logs: ${root}/<console>/run.log):\n  ${text}")
   endif()
 endfunction()
+
+# Each console named (after the run's drive, with step_checks.cmake
+# included) fails the run on a step not met in its turn or a picture that
+# does not show what its step names.
+macro(synthetic_link_step_checks)
+  foreach(side IN ITEMS ${ARGN})
+    set(WORK ${root}/${side})
+    set(PICTURES ${WORK}/steps)
+    set(log "${${side}_log}")
+    step_checks_read(${WORK}/steps.txt)
+    message("the ${side}'s steps:")
+    step_checks()
+  endforeach()
+endmacro()
 
 # The system-link plan's text up to a mark: by default where the long runs
 # take over, whose instances picture nothing, so the waits for steps and
