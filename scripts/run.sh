@@ -31,7 +31,11 @@ game_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --package)
-      if [ $# -lt 2 ] || [ -z "$2" ]; then usage >&2; exit 2; fi
+      if [ $# -lt 2 ] || [ -z "$2" ] || [ "$2" = -- ]; then
+        echo "scripts/run.sh: --package needs the file name of your game's package (--package FILE)" >&2
+        usage >&2
+        exit 2
+      fi
       package=$2
       shift 2
       ;;

@@ -127,8 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 2 * bound; i < kArea; ++i)
     if (rex::Load8(base, kCallBuffer + i) != kSentinel) __builtin_trap();
 
-  // The short formatter: the format one position earlier, into 4 bytes.
+  // The short formatter: the format one position earlier, into 4 bytes. Its
+  // reference starts from sentinels too: a text shorter than 3 bytes leaves
+  // the rest as it found it.
   constexpr uint32_t kShort = 4;
+  rex::FillBytes(base, kBuffer, kSentinel, kArea);
   const uint32_t short_length =
       tb::crt::FormatBounded(base, kBuffer, kShort, kFormat, tb::crt::GuestArgs::FromList(kList));
   rex::FillBytes(base, kCallBuffer, kSentinel, kArea);

@@ -1,12 +1,15 @@
-// Loads the input as the settings file, saves over it and loads it again:
-// the save must load and give back every value, with no fault and no old
-// name where the input had no fault.
+// Loads the input as the settings file, changes a switch, saves over it and
+// loads it again: the save must load and give back every value, the switch
+// where the game reads it, with no fault and no old name where the input
+// had no fault. Only a file with lines left out may refuse the save, which
+// then leaves it as it was.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../fuzz_flags.h"
@@ -73,12 +76,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const auto first = rex::cvar::LoadConfig(file);
+  // The player's change of a switch, which the save must write where the
+  // game reads it back, unless something that is no value holds its name.
+  if (!rex::cvar::SetFlagByName("on", fuzz::g_on ? "false" : "true")) std::abort();
+  const auto given = rex::cvar::ConfigFileValues(std::string(reinterpret_cast<const char*>(data), size));
+  const bool taken = given && given->count("on") && !given->at("on");
   const std::string before = values();
-  if (!rex::cvar::SaveConfig(file)) std::abort();
+  if (!rex::cvar::SaveConfig(file)) {
+    // Refused only where lines the game leaves out would read otherwise
+    // after the change, and then the file stays as it was.
+    std::ifstream in(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (first.faults.empty() || kept != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    return 0;
+  }
   const auto again = rex::cvar::LoadConfig(file);
   if (!again) std::abort();
   // Lines left out may read otherwise once the save took others away.
   if (first && first.faults.empty() && (again.old_keys || !again.faults.empty())) std::abort();
   if (values() != before) std::abort();
+  if (!taken) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto read = rex::cvar::ConfigFileValues(saved);
+    if (!read || !read->count("on") || !read->at("on")) std::abort();
+    if (rex::cvar::ReadBoolText(*read->at("on")) != fuzz::g_on) std::abort();
+  }
   return 0;
 }

@@ -192,6 +192,16 @@ void name_text(PPCContext& ctx, uint8_t* base, uint32_t name, float x, float y) 
   for (uint32_t i = 3; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);
 }
 
+// Card i's place: cards 0 and 1 on the first row from the layout's x, one
+// frame and gap apart, cards 2 and 3 the same a row lower.
+struct CardOrigin {
+  float x, row;
+};
+CardOrigin card_origin(const uint8_t* base, uint32_t i) {
+  const float pitch = LoadF32(base, kCardGap) + layout(base, 11) + layout(base, 10);
+  return {layout(base, 20) + static_cast<float>(i % 2) * pitch, card_constant(base, 0) + (i >= 2 ? layout(base, 1) : 0)};
+}
+
 uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams) {
   if (!teams) return layout_word(base, present ? 6 : 7);
   const bool second = Load8(base, fe::kPlayerTeams + i) != 0;
@@ -230,7 +240,6 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
   const int32_t type = LoadS32(base, kGameTypeIndex);
   const bool teams = type == kTeamTypeA || type == kTeamTypeB;
   const int32_t shown = LoadS32(base, kSetupPlayerCount);
-  float x = layout(base, 20), row = k0;
   for (uint32_t i = 0; i < kCards; ++i) {
     if (static_cast<int32_t>(i) >= shown) continue;
     const uint32_t name = names + kNameBytes * i;
@@ -241,10 +250,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
       measure.CreateSized(Load32(base, menu::kFontB), name, measures, measures + 4, ImageFloat(base, menu::kTextSize));
     }
     const float w = static_cast<float>(LoadS32(base, measures)), h = static_cast<float>(LoadS32(base, measures + 4));
-    if (i == 2) {
-      x = layout(base, 20);
-      row += layout(base, 1);
-    }
+    const auto [x, row] = card_origin(base, i);
     slots::DrawSlantedPanel.Call(ctx, base, x + fox, row + foy, frame_w, layout(base, 13),
                                  frame_colour(base, i, present[i] != 0, teams), matrices);
     if (present[i] != 0) {
@@ -259,18 +265,29 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
                                          left + portrait * kp, row + foy, k0, k0, k1, k1, 0u, matrices, 0u, 1u, 2u);
       }
     }
-    const float s = k1 / layout(base, 17), limit = layout(base, 19);
-    float nx = layout(base, 16) + s * x + (s * name_w - w) * kc;
+    const float limit = layout(base, 19);
+    const CardNameArea area = *PlayerCardNameArea(base, i);
+    float nx = area.left + (area.width - w) * kc;
     if (w > limit) nx -= (w - limit) * kc;
-    const float ny = layout(base, 18) - s * row;
+    const float ny = area.y;
     if (LoadS32(base, kPointerLobbyPlayer) == static_cast<int32_t>(i)) {
       const float margin = layout(base, 8), left = nx - margin, top = ny + layout(base, 9) - margin;
       slots::DrawQuadImmediate.Call(ctx, base, k0, k0, k0, ka, left, top, left + w + margin * km,
                                     top + h + margin * km, 0u, 0u);
     }
     name_text(ctx, base, name, nx, ny);
-    x += LoadF32(base, kCardGap) + portrait_w + name_w;
   }
+}
+
+std::optional<CardNameArea> tb::PlayerCardNameArea(const uint8_t* base, uint32_t card) {
+  if (layout_word(base, 17) == 0) return std::nullopt;  // no layout: no card is drawn
+  const auto [x, row] = card_origin(base, card);
+  const float s = card_constant(base, 1) / layout(base, 17);
+  const float left = layout(base, 16) + s * x;
+  // The first card of a row has the screen's edge before it, the second the
+  // gap after the first card.
+  return CardNameArea{left, layout(base, 18) - s * row, s * layout(base, 10),
+                      card % 2 == 0 ? left : s * LoadF32(base, kCardGap)};
 }
 
 namespace {

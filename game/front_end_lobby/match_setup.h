@@ -3,6 +3,8 @@
 // screens it opens (game type, stage, teams, mode entry, characters,
 // per-player values, control layouts, match options), the player cards and
 // the set-up summary, with the set-up words no other header places.
+#include <optional>
+
 #include "front_end_menus/front_end_state.h"
 #include "front_end_menus/options_draws.h"
 #include "front_end_setup/later_screens.h"
@@ -43,6 +45,16 @@ TB_DECLARE_GUEST_SIGNED(ModifierSetupAltDraw, 0, void())
 // (): the row of up to four player cards; (highlighted item 0..6, full form
 // when the low byte is not 0): the set-up's values as label and value rows.
 TB_DECLARE_GUEST_SIGNED(DrawPlayerCard, 0x820F5978, void())
+namespace tb {
+// Where DrawPlayerCard puts card `card`'s name: its name area's left edge
+// and width, the name's line, and the free width before the area (from the
+// screen's edge or the card before), in the menu's text units (the port's
+// lobby tags stand there); none without the cards' layout.
+struct CardNameArea {
+  float left, y, width, room;
+};
+std::optional<CardNameArea> PlayerCardNameArea(const uint8_t* base, uint32_t card);
+}  // namespace tb
 TB_DECLARE_GUEST_SIGNED(DrawMatchSetupSummary, 0, void(int32_t, uint32_t))
 // (): the set-up kept in agreement between the machines of a session; the
 // set-up screens run it each frame while network play is on.

@@ -1,5 +1,7 @@
 #include "net_session/net_setup.h"
 
+#include <string>
+
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
@@ -117,9 +119,11 @@ bool new_sender_allowed(PPCContext& ctx, uint8_t* base) {
 }
 
 // The refusals are logged as the console library logs its own: the first at
-// once, then at most one line a minute with how many there were since the
-// last; a flood of new addresses makes no flood of lines.
-void log_refusals(PPCContext& ctx, uint8_t* base, uint32_t refused) {
+// once, then at most one line a minute with how many senders were refused
+// how often since the last; a flood of new addresses makes no flood of
+// lines, and one sender's flood reads as one sender.
+void log_refusals(PPCContext& ctx, uint8_t* base, uint32_t refused, uint32_t sender = 0) {
+  if (refused != 0) netlib::CountRefusedSender(base, sender);
   const uint32_t held = Load32(base, kNewSenderRefusals) + refused;
   if (held == 0) return;
   const uint32_t now = slots::NetTimeCachedGet.Call(ctx, base);
@@ -127,8 +131,11 @@ void log_refusals(PPCContext& ctx, uint8_t* base, uint32_t refused) {
     Store32(base, kNewSenderRefusals, held);
     return;
   }
-  rex::GetLogger("net")->warn("{} new sender{} refused since the last line: too many in their second (at most {} a second)",
-                              held, held == 1 ? " was" : "s were", kNewSendersPerSecond);
+  const netlib::RefusedSenders senders = netlib::TakeRefusedSenders(base);
+  const std::string times = held == senders.senders ? "" : " " + std::to_string(held) + " times";
+  rex::GetLogger("net")->warn("{}{} new sender{} refused{} since the last line: too many in their second (at most {} a second)",
+                              senders.more ? "more than " : "", senders.senders,
+                              senders.senders == 1 && !senders.more ? " was" : "s were", times, kNewSendersPerSecond);
   Store32(base, kNewSenderRefusals, 0);
   Store32(base, kNewSenderRefusalLineAt, now);
   Store32(base, kNewSenderRefusalLogged, 1);
@@ -149,7 +156,7 @@ uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, u
   if (slots::LobbyHandlersPendingGet.Call(ctx, base) != 0) return 0;
   if (slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits) != kJoinRequestClass) return 0;
   if (!new_sender_allowed(ctx, base)) {
-    log_refusals(ctx, base, 1);
+    log_refusals(ctx, base, 1, Connection(base, connection).address.address);
     return 0;
   }
   const uint32_t i = static_cast<uint32_t>(connection);

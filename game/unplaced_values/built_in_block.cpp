@@ -363,14 +363,16 @@ constexpr BuiltInValue kValues[] = {
     W(mp::kTeamGridRect + 8, 300),
     W(mp::kTeamGridRect + 12, 150),
     // The player cards, two rows of two above the lobby's status (its middle
-    // at y 96, two lines reach up to 82): each card's name beside the port's
-    // state tag on its row (y 47.5 and 69.5, x 64 and 218), centred in a
-    // name area of 120 beside a portrait area of 30, the cards 5 apart from
-    // the labels' column; the names in the menus' units (a text scale of 1),
-    // the second row 20 lower. Present players' frames are light, open
-    // places darker, the two teams warm and cool; the pointer's card gets a
-    // faint box a margin of 2 round its name. An open place is named "OPEN".
-    // At 0 no card was drawn, and no screen named its players.
+    // at y 96, two lines reach up to 82): each card's name from the left of
+    // a name area of 85 beside a portrait area of 30, from x 76 and 76
+    // apart, room for the lobby's state tag (the port's, in the names' size:
+    // NOT READY is some 66 wide) that ends just left of the name it tags,
+    // the second card's portrait ending short of the START box; the names in
+    // the menus' units (a text scale of 1), the second row 20 lower. Present
+    // players' frames are light, open places darker, the two teams warm and
+    // cool; the pointer's card gets a faint box a margin of 2 round its
+    // name. An open place is named "OPEN". At 0 no card was drawn, and no
+    // screen named its players.
     F(mp::kPlayerCardLayout, -20.0f),
     W(mp::kPlayerCardLayout + 4, 0xE0B8A0FF),
     W(mp::kPlayerCardLayout + 8, 0x8C7060FF),
@@ -380,7 +382,7 @@ constexpr BuiltInValue kValues[] = {
     W(mp::kPlayerCardLayout + 24, 0x8C8474FF),
     F(mp::kPlayerCardLayout + 28, 2.0f),
     F(mp::kPlayerCardLayout + 32, 0.0f),
-    F(mp::kPlayerCardLayout + 36, 120.0f),
+    F(mp::kPlayerCardLayout + 36, 85.0f),
     F(mp::kPlayerCardLayout + 40, 30.0f),
     F(mp::kPlayerCardLayout + 44, 20.0f),
     F(mp::kPlayerCardLayout + 48, 20.0f),
@@ -389,17 +391,17 @@ constexpr BuiltInValue kValues[] = {
     F(mp::kPlayerCardLayout + 60, 0.0f),
     F(mp::kPlayerCardLayout + 64, 1.0f),
     F(mp::kPlayerCardLayout + 68, 50.0f),
-    F(mp::kPlayerCardLayout + 72, 116.0f),
-    F(mp::kPlayerCardLayout + 76, 55.0f),
+    F(mp::kPlayerCardLayout + 72, 81.0f),
+    F(mp::kPlayerCardLayout + 76, 76.0f),
     F(mp::kCardConstants, 0.0f),
     F(mp::kCardConstants + 4, 1.0f),
-    F(mp::kCardConstants + 8, 0.5f),
+    F(mp::kCardConstants + 8, 0.0f),
     F(mp::kCardConstants + 12, 2.0f),
     F(mp::kCardConstants + 16, 0.35f),
     F(mp::kCardConstants + 20, 1.0f),
     W(mp::kCardDefaultName, 0x004F0050),
     W(mp::kCardDefaultName + 4, 0x0045004E),
-    F(mp::kCardGap, 5.0f),
+    F(mp::kCardGap, 76.0f),
     // Screen 29's rows are the summary's, 20 apart from y 115: each takes the
     // pointer down to its bottom edge, 20 below its top (at 0 the pointer
     // took the row above the one under it).

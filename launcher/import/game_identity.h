@@ -22,7 +22,8 @@ void SetGameIdentity(const GameIdentity& identity);
 // What the player reads from a launcher built without the identity.
 inline constexpr const char* kNoIdentityText =
     "This launcher was built without the game's identity, so it cannot check your package. Nothing was changed. "
-    "Build it with the identity of your game: configure with -DTB_TITLE_ID, -DTB_PACKAGE_PREFIX and "
+    "Build it with the identity of your game: scripts/run.sh takes the environment variables TB_TITLE_ID, "
+    "TB_PACKAGE_PREFIX and TB_EXPECTED_XEX_DIGEST, cmake the options -DTB_TITLE_ID, -DTB_PACKAGE_PREFIX and "
     "-DTB_EXPECTED_XEX_DIGEST (the README's \"Importing your game\").";
 
 // Exactly the 64 characters of the expected digest, letter case counts.

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <system_error>
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
@@ -52,6 +53,7 @@ using rex::cvar::LineIndex;
 // game leaves out is not read at all), so a quoted or dotted key, a key
 // inside a table and a faulty line look to the launcher as to the game.
 struct SettingsRead {
+  rex::cvar::SettingsText game;    // as the game's reader left it, without its table
   std::optional<toml::table> doc;  // positions those of the text
   std::map<std::string, size_t> left_out;  // a left-out line's bare key, and the line
   // The earlier definitions of a key given again: its first and last line.
@@ -67,12 +69,14 @@ SettingsRead read_settings(const std::string& text) {
     return read;
   }
   read.doc = std::move(game.doc);
+  game.doc.reset();
   for (const rex::cvar::SettingsFault& fault : game.faults) {
     if (fault.repeated)
       read.earlier.emplace(fault.key, std::pair<size_t, size_t>(fault.earlier_line, fault.earlier_last));
     else if (!fault.key.empty())
       read.left_out[fault.key] = static_cast<size_t>(fault.line);
   }
+  read.game = std::move(game);
   return read;
 }
 
@@ -89,6 +93,13 @@ std::optional<std::string> node_text(const toml::node& node) {
     return std::string(buffer, end);
   }
   return std::nullopt;
+}
+
+// The top-level values as the game reads them.
+std::map<std::string, std::optional<std::string>> values_of(const toml::table& doc) {
+  std::map<std::string, std::optional<std::string>> values;
+  for (auto&& [name, child] : doc) values.emplace(std::string(name.str()), node_text(child));
+  return values;
 }
 
 // A key as TOML text: bare where it can be, quoted otherwise.
@@ -143,59 +154,82 @@ SettingEdit EditSettingText(const std::string& text, const std::string& key, con
   }
   const toml::table* doc = &*read.doc;
   const LineIndex index(text);
-  std::string out = text;
-  if (const toml::node* node = doc->get(key)) {
-    if (is_section(*node)) {
-      edit.problem = "tb.toml holds " + key + " as a table, not a single value";
-      return edit;
-    }
-    // Every line that gives the key gets the value, the one the game reads
-    // and the earlier ones it leaves out, so the file says one thing.
-    std::vector<std::pair<size_t, size_t>> values{{index.offset(node->source().begin), index.offset(node->source().end)}};
-    const auto [from, to] = read.earlier.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-      const size_t base = index.line_start(it->second.first);
-      const std::string lines = text.substr(base, index.line_start(it->second.second + 1) - base);
-      try {
-        const toml::table one = toml::parse(lines);
-        if (const toml::node* earlier = one.get(key)) {
-          const LineIndex within(lines);
-          values.emplace_back(base + within.offset(earlier->source().begin), base + within.offset(earlier->source().end));
-        }
-      } catch (const toml::parse_error&) {
-      }
-    }
-    std::sort(values.rbegin(), values.rend());
-    for (const auto& [begin, end] : values) out.replace(begin, end - begin, value);
-  } else if (auto line = read.left_out.find(key); line != read.left_out.end()) {
-    // The player's line for it that the game leaves out gives way to the
-    // value asked for.
-    out.replace(index.line_start(line->second), index.line_end(line->second) - index.line_start(line->second),
-                toml_key(key) + " = " + value);
-  } else {
-    // Keys after the first table header belong to that table, and the game
-    // reads only the top level: a new key goes before it.
-    size_t insert_at = text.size();
-    for (auto&& [name, child] : *doc)
-      if (is_section(child)) insert_at = std::min(insert_at, index.line_start(child.source().begin.line));
-    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    std::string added = toml_key(key) + " = " + value + eol;
-    if (insert_at == text.size() && !text.empty() && text.back() != '\n') added = eol + added;
-    out.insert(insert_at, added);
+  const toml::node* node = doc->get(key);
+  if (node && is_section(*node)) {
+    edit.problem = "tb.toml holds " + key + " as a table, not a single value";
+    return edit;
   }
-  // What the game will read back; a value that is not TOML text is refused
+  // A value that is not TOML text of a kind the game reads is refused
   // rather than written.
-  const SettingsRead check = read_settings(out);
-  const toml::node* written = check.doc ? check.doc->get(key) : nullptr;
   std::optional<std::string> wanted;
   try {
     const toml::table one = toml::parse("v = " + value);
     if (one.size() == 1) wanted = node_text(*one.get("v"));
   } catch (const toml::parse_error&) {
   }
-  if (!written || !wanted || node_text(*written) != wanted ||
-      check.doc->size() != doc->size() + (doc->get(key) ? 0 : 1)) {
+  if (!wanted) {
     edit.problem = "the value " + value + " for " + key + " is not one the game can read";
+    return edit;
+  }
+  // What the game must read back: the value, and every other value as it
+  // was (a line it leaves out that comes to read is no loss).
+  std::map<std::string, std::optional<std::string>> meant = values_of(*doc);
+  meant[key] = wanted;
+  const auto edited = [&](bool at_start) {
+    std::string out = text;
+    if (node) {
+      // Every line that gives the key gets the value, the one the game reads
+      // and the earlier ones it leaves out, so the file says one thing.
+      std::vector<std::pair<size_t, size_t>> values{{index.offset(node->source().begin), index.offset(node->source().end)}};
+      const auto [from, to] = read.earlier.equal_range(key);
+      for (auto it = from; it != to; ++it) {
+        const size_t base = index.line_start(it->second.first);
+        const std::string lines = text.substr(base, index.line_start(it->second.second + 1) - base);
+        try {
+          const toml::table one = toml::parse(lines);
+          if (const toml::node* earlier = one.get(key)) {
+            const LineIndex within(lines);
+            values.emplace_back(base + within.offset(earlier->source().begin), base + within.offset(earlier->source().end));
+          }
+        } catch (const toml::parse_error&) {
+        }
+      }
+      std::sort(values.rbegin(), values.rend());
+      for (const auto& [begin, end] : values) out.replace(begin, end - begin, value);
+      return out;
+    }
+    if (auto line = read.left_out.find(key); line != read.left_out.end() && !at_start) {
+      // The player's line for it that the game leaves out gives way to the
+      // value asked for.
+      out.replace(index.line_start(line->second), index.line_end(line->second) - index.line_start(line->second),
+                  toml_key(key) + " = " + value);
+      return out;
+    }
+    // Keys after the first table header belong to that table, and the game
+    // reads only the top level: a new key goes before it. Or at the file's
+    // start, where a whole line leaves the rest read as it was.
+    const size_t insert_at = at_start ? index.line_start(1) : rex::cvar::TopLevelInsertPlace(text, read.game);
+    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string added = toml_key(key) + " = " + value + eol;
+    if (insert_at == text.size() && !text.empty() && text.back() != '\n') added = eol + added;
+    out.insert(insert_at, added);
+    return out;
+  };
+  const auto reads_as_meant = [&](const std::string& out) {
+    const SettingsRead check = read_settings(out);
+    if (!check.doc) return false;
+    const auto values = values_of(*check.doc);
+    return std::all_of(meant.begin(), meant.end(), [&](const auto& value) {
+      const auto it = values.find(value.first);
+      return it != values.end() && it->second == value.second;
+    });
+  };
+  // Where the edit in place would make the file read otherwise (a left-out
+  // line that a string begun above it ends), the key goes at the start.
+  std::string out = edited(false);
+  if (!reads_as_meant(out) && !node) out = edited(true);
+  if (!reads_as_meant(out)) {
+    edit.problem = "the game would read tb.toml otherwise than meant after " + key + " = " + value + " went in";
     return edit;
   }
   edit.ok = true;
@@ -218,7 +252,20 @@ bool SetSettingValue(const Paths& paths, const std::string& key, const std::stri
   // back what it read before the other's change.
   const rex::cvar::SettingsFolderLock lock(paths.settingsFile.parent_path());
   std::string text;
-  if (!ReadFileToString(paths.settingsFile, text)) text.clear();
+  if (!ReadFileToString(paths.settingsFile, text)) {
+    // Only a missing file is begun afresh: one there that cannot be read
+    // holds the player's settings.
+    const int cause = errno;
+    std::error_code error;
+    if (std::filesystem::exists(paths.settingsFile, error) || error) {
+      const std::string why =
+          "tb.toml could not be read (" + std::generic_category().message(error ? error.value() : cause) + ")";
+      SetupLog("Left " + key + " as it is: " + why + ".");
+      if (problem) *problem = why;
+      return false;
+    }
+    text.clear();
+  }
   SettingEdit edit = EditSettingText(text, key, value);
   if (!edit.ok) {
     SetupLog("Left " + key + " as it is: " + edit.problem + ".");
@@ -226,8 +273,18 @@ bool SetSettingValue(const Paths& paths, const std::string& key, const std::stri
     return false;
   }
   if (edit.text == text) return true;
-  if (WriteFileAtomic(paths.settingsFile, edit.text)) return true;
-  const std::string cause = "tb.toml could not be written (" + platform::WriteFailureCause(errno) + ")";
+  // A link's target is replaced, so the link stays; one made read-only is
+  // the player's to change.
+  const auto target = rex::cvar::SettingsFileTarget(paths.settingsFile);
+  std::string cause;
+  if (!target)
+    cause = "tb.toml is a link that leads nowhere (" + platform::WriteFailureCause(errno) + ")";
+  else if (rex::cvar::SettingsFileReadOnly(*target))
+    cause = std::string("tb.toml could not be written (") + rex::cvar::kSettingsReadOnlyText + ")";
+  else if (WriteFileAtomic(*target, edit.text))
+    return true;
+  else
+    cause = "tb.toml could not be written (" + platform::WriteFailureCause(errno) + ")";
   SetupLog("Left " + key + " as it is: " + cause + ".");
   if (problem) *problem = cause;
   return false;
@@ -240,7 +297,9 @@ void WriteDefaultSettings(const Paths& paths) {
     // lines with a line feed alone.
     std::string tmpl;
     for (const auto& line : SplitLines(SettingsTemplate())) tmpl += line + "\n";
-    if (!tmpl.empty() && WriteFileAtomic(paths.settingsFile, tmpl)) SetupLog("Wrote the default tb.toml.");
+    // A link to a file not there yet gets it at its target.
+    const auto target = rex::cvar::SettingsFileTarget(paths.settingsFile);
+    if (!tmpl.empty() && target && WriteFileAtomic(*target, tmpl)) SetupLog("Wrote the default tb.toml.");
   }
   std::string name;
   if (ReadSettingValue(paths, "tb_username", name) && !name.empty() && name != "User") return;

@@ -8,6 +8,7 @@
 #include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_app/program_usage.h"
+#include "tb_app/stop_signals.h"
 
 namespace tb {
 
@@ -54,6 +55,9 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   return exit_code;
 }
 
-int RunGameProgram(int argc, char** argv) { return RunWindowedProgram(argc, argv, CreateTbApp); }
+int RunGameProgram(int argc, char** argv) {
+  InstallStopSignals();
+  return RunWindowedProgram(argc, argv, CreateTbApp);
+}
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 // What the app object asks of the port's other parts (renderer, hooks, PC
 // menus, diagnostics). Each part fills its members at start-up; the app
 // skips a member that no part has filled yet.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -13,7 +14,8 @@ class Window;
 struct ImFontAtlas;
 namespace rex {
 struct SaveResult;
-}
+struct PPCContext;
+}  // namespace rex
 
 namespace tb {
 
@@ -40,6 +42,11 @@ struct AppServices {
   std::function<void()> detach_input;
   // Host threads that read guest memory end before the runtime frees it.
   std::function<void()> stop_workers;
+  // The profiles changed since their last save, saved before the program
+  // ends: by the game's thread on its next frame, which then runs the
+  // function handed over; or at once on the calling game thread.
+  std::function<void(std::function<void()>)> save_profiles_before_exit;
+  std::function<void(rex::PPCContext&, uint8_t*)> save_profiles_now;
   // PC menus and overlays.
   std::function<void(bool)> set_native_renderer_active;
   std::function<void()> apply_render_scale;

@@ -37,6 +37,13 @@ class TbApp : public rex::ReXApp {
   // Client-area resize of the game window, centred, inside the work area.
   void ResizeWindowToClient(int width, int height);
 
+  // The window's close, the PC menu's quit and a stop signal: the profiles
+  // changed since their last save are saved by the game's thread, then
+  // `leave` runs; at once when no game runs or on a second request, and
+  // after kSaveWait when the game's thread does not answer. UI thread.
+  void LeaveAfterSaves(std::function<void()> leave);
+  void OnClosing(rex::ui::UIEvent& e) override;
+
  private:
   friend struct MenuCallbacksBuilder;
   void RegisterDialogCallbacks();
@@ -50,6 +57,7 @@ class TbApp : public rex::ReXApp {
   std::unique_ptr<rex::ui::ImGuiDialog> postfx_overlay_;
   std::unique_ptr<rex::ui::ImGuiDialog> save_notice_;
   std::filesystem::path looked_for_data_;  // the installation's game data folder
+  bool leaving_ = false;                   // UI thread
 };
 
 // The app factory of the entry routine.

@@ -16,6 +16,7 @@
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/saves_location.h"
+#include "tb_app/stop_signals.h"
 #include "tb_app/ui_layer.h"
 
 namespace tb {
@@ -38,8 +39,10 @@ struct MenuCallbacksBuilder {
       });
     };
     cb.quit = [app] {
-      if (app->runtime() && app->runtime()->kernel_state()) app->runtime()->kernel_state()->TerminateTitle();
-      app->app_context().QuitFromUIThread();
+      app->LeaveAfterSaves([app] {
+        if (app->runtime() && app->runtime()->kernel_state()) app->runtime()->kernel_state()->TerminateTitle();
+        app->app_context().QuitFromUIThread();
+      });
     };
     cb.is_fullscreen = [app] { return app->window() && app->window()->IsFullscreen(); };
     cb.set_fullscreen = [app](bool on) {
@@ -85,6 +88,7 @@ void TbApp::UnregisterDialogCallbacks() {
   rex::ui::UnregisterBind("bind_pause_menu");
   SetTogglePauseMenuCallback({});
   SetCursorVisibleCallback({});
+  SetStopRequestCallback({});
   rex::ui::Window* mine = window();
   g_game_window.compare_exchange_strong(mine, nullptr);
 }
@@ -111,7 +115,17 @@ void TbApp::RegisterDialogCallbacks() {
   // ends there and the program leaves through its normal exit once it has
   // (ending the app while that thread still ran let it draw into a window
   // that was gone).
-  user_services::SetTitleLauncher([this] { app_context().CallInUIThreadDeferred([] { SaveSettingsFile(); }); });
+  user_services::SetTitleLauncher([this](rex::PPCContext& ctx, uint8_t* base) {
+    // The game's thread ends here and runs no more frames: the profiles'
+    // changes it never asked to save go now.
+    if (auto& save = Services().save_profiles_now) save(ctx, base);
+    app_context().CallInUIThreadDeferred([] { SaveSettingsFile(); });
+  });
+  // A stop signal leaves as the window's close does, with the signal's
+  // usual exit code.
+  SetStopRequestCallback([this](int signal) {
+    app_context().CallInUIThread([this, signal] { LeaveAfterSaves([this, signal] { CloseNow(128 + signal); }); });
+  });
   rex::ui::RegisterBind("bind_pause_menu", "Escape", "Close PC menu", [this] {
     if (menu_dialog_) menu_dialog_->Close();
   });

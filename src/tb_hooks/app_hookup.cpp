@@ -1,6 +1,6 @@
 // The hooks' share of the app's services: the key map migration and the
-// bindings' check, mouse look and the PC menu's open state, and the game
-// window as the input source.
+// bindings' check, mouse look and the PC menu's open state, the game
+// window as the input source, and the profiles' saves before the end.
 #include "tb_app/app_services.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "consolelib/pads.h"
@@ -8,6 +8,7 @@
 #include "tb_hooks/input_flags.h"
 #include "tb_hooks/key_bindings.h"
 #include "tb_hooks/keymap_autoaim.h"
+#include "tb_hooks/profile_saves.h"
 #include "tb_input/sdl_input.h"
 
 namespace tb::hooks {
@@ -36,6 +37,8 @@ const bool g_filled = [] {
   s.set_menu_open = SetMenuOpen;
   s.attach_input = attach;
   s.detach_input = detach;
+  s.save_profiles_before_exit = SaveProfilesBeforeExit;
+  s.save_profiles_now = [](rex::PPCContext& ctx, uint8_t* base) { SaveChangedProfilesNow(ctx, base); };
   SetSaveSettingsCallback(SaveSettingsFile);
   // Real pads are read by the console pad stand-in under the script's users.
   SetPadStatePassThrough(+[](rex::PPCContext& c, uint8_t* b) { slots::XInputGetState.CallOriginal(c, b); });

@@ -17,10 +17,12 @@
 #include "tb_hooks/input_flags.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/key_mapping.h"
+#include "tb_hooks/stage_end_memory.h"
 #include "tb_hooks/keymap_autoaim.h"
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/mouse_look.h"
 #include "tb_hooks/pad_look.h"
+#include "tb_hooks/profile_saves.h"
 #include "tb_hooks/menu_keys.h"
 #include "tb_hooks/watch_pointer.h"
 #include "tb_input/input_source.h"
@@ -110,11 +112,16 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     run(TickSteps().first_frame_fixes, ctx, base);
   }
   run(TickSteps().stage_fixes, ctx, base);
+  ProfileSavesTick(ctx, base);
   CorpseSlotsTick(base);
+  run(TickSteps().notices, ctx, base);
   run(TickSteps().lobby, ctx, base);
+  // A press that closed a save notice was the notice's alone.
+  if (shared.held_for_notice && !input::Input().AnyKeyDown()) shared.held_for_notice = false;
 
-  if (shared.mapping_suspended) {
-    // Text entry or key capture: nothing reaches the game through pad 0.
+  if (shared.mapping_suspended || shared.held_for_notice) {
+    // Text entry, key capture or a notice's press: nothing reaches the game
+    // through pad 0.
     InputScriptPlayer();
     CutScriptPad1();
     zero_pad0(base);
@@ -171,7 +178,9 @@ void ResetInputHooksForTesting() {
   ResetBodiesForTesting();
   ResetCharacterSelectForTesting();
   ResetWatchPointerForTesting();
+  ResetProfileSavesForTesting();
   ResetFixesForTesting();
+  ResetStageEndMemoryForTesting();
   InvalidateHookSettings();
 }
 

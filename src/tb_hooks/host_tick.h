@@ -2,8 +2,8 @@
 // The port's once-a-frame work on the game's thread, inside the game's pad
 // poll between reading the four pads and turning them into button edges:
 // keys, mouse and script into pad 0, mouse look, the watch pointer, bodies
-// and character select, with the steps of the port's other parts in a fixed
-// order around them.
+// and character select, the profiles' saves the game leaves out, with the
+// steps of the port's other parts in a fixed order around them.
 #include <cstdint>
 #include <functional>
 
@@ -16,6 +16,7 @@ struct HostTickSteps {
   using Step = std::function<void(rex::PPCContext&, uint8_t*)>;
   Step first_frame_fixes;  // one-time game-data fixes, on the first call only
   Step stage_fixes;        // stage patches, door and credits scans, music, rename
+  Step notices;            // a press that closes a save notice
   Step lobby;              // lobby time stamp, ready state and key rebinding
   Step start_workers;      // worker threads, once the mapping is not suspended
   Step controls_texts;     // the controls pages' texts

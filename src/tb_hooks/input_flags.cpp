@@ -128,7 +128,7 @@ void ResetInputFlagsForTesting() {
   g_capture_logged_on = false;
   auto& s = Shared();
   s.mouse_dx = s.mouse_dy = s.wheel_up = s.wheel_down = 0;
-  s.pc_menu_open = s.mapping_suspended = s.wait_release = s.watch_open = false;
+  s.pc_menu_open = s.mapping_suspended = s.wait_release = s.held_for_notice = s.watch_open = false;
   s.options_page_settled = false;
   s.first_motion_logged = false;
   if (auto t = rex::cvar::GetFlagByName("tb_mouselook_enable")) s.mouse_look = rex::cvar::ParseBoolText(*t);

@@ -17,6 +17,7 @@ struct SharedInput {
   std::atomic<bool> pc_menu_open{false};
   std::atomic<bool> mapping_suspended{false};
   std::atomic<bool> wait_release{false};  // the mapping waits until no key is held
+  std::atomic<bool> held_for_notice{false};  // a save notice's press: nothing mapped until every key is up
   std::atomic<bool> watch_open{false};    // the watch shows the pointer
   std::atomic<bool> mouse_look{true};     // tb_mouselook_enable, for the other threads
   std::atomic<bool> options_page_settled{false};

@@ -31,7 +31,10 @@ struct Watch {
   std::deque<uint32_t> queue;
   int32_t press_timer = 0;
   uint32_t current_press = 0;
-  input::Point last_pointer{-1, -1};
+  // Where the pointer stood at the last look; none until the open menu has
+  // seen it once.
+  std::optional<input::Point> last_pointer;
+  uint64_t warps = 0;  // the source's warp count at the last look
   bool prev_left = false, prev_right = false;
   int32_t slider_row = -1;
   int32_t weapon_target = -1;
@@ -131,7 +134,7 @@ Strip tab_strip(int tab) {
   return {695, 294, 174};
 }
 
-void open_changed(bool open, int32_t tab, bool left, bool right) {
+void open_changed(bool open, int32_t tab, bool left, bool right, std::optional<input::Point> pointer) {
   Shared().watch_open = open;
   rex::GetLogger("krnl")->info("TBWATCH {} (tab {})", open ? "open, pointer shown" : "closed", tab);
   CallCursorVisible(open);
@@ -140,7 +143,11 @@ void open_changed(bool open, int32_t tab, bool left, bool right) {
   w.press_timer = 0;
   w.held_click = w.held_back = false;
   w.slider_row = -1;
-  w.last_pointer = {-1, -1};
+  // A menu opens on the row the game chose (its first): the pointer where
+  // it already stands, or where the end of the mouse look's capture warps
+  // it, chooses nothing until the player moves it.
+  w.last_pointer = pointer;
+  w.warps = input::Input().Warps();
   w.prev_left = left;
   w.prev_right = right;
 }
@@ -249,7 +256,8 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
   // The menu's pointer follows the mouse whether the stage's look does or not.
   bool open = player != 0 || (Load32(base, kPauseWord) == 1 && Load32(base, kPlayerRecords + 4) == 0 && tab < 5);
   if (LoadS32(base, kCurrentStage) == kFrontEndStage) open = false;
-  if (open != shared.watch_open) open_changed(open, tab, in.KeyDown(vk::kLButton), in.KeyDown(vk::kRButton));
+  if (open != shared.watch_open)
+    open_changed(open, tab, in.KeyDown(vk::kLButton), in.KeyDown(vk::kRButton), in.Pointer());
 
   if (shared.options_page_settled) {
     if (tab == 2) {
@@ -323,7 +331,12 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
     w.held_click = false;
   }
   const ViewRect view = PresentedViewRect(size.width, size.height);
-  const bool moved = !(p == w.last_pointer);
+  // While the capture still holds the pointer (it lets go a little after
+  // the menu opens), its motion is the mouse look's, and a warp is the
+  // program's: neither is a choice.
+  const bool warped = in.Warps() != w.warps;
+  w.warps = in.Warps();
+  const bool moved = w.last_pointer && !(p == *w.last_pointer) && !in.Captured() && !warped;
   w.last_pointer = p;
   const float px_virtual = (static_cast<float>(p.x) - view.x0) * kVirtualWidth / view.w;
   const float vx = (px_virtual - 640) / (kMenuAspect / (view.w / view.h)) + 640;

@@ -8,6 +8,7 @@
 
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/net_walk.h"
+#include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -45,6 +46,7 @@ constexpr uint32_t kSplitNoteColour = 0x3A3020FF;
 constexpr uint32_t kGameWaitingText = 40255;
 constexpr int32_t kMusicPickLimit = 999;
 constexpr float kBoxLeft = 383.0f, kBoxTop = 42.0f, kBoxBottom = 128.0f;
+constexpr float kTagGap = 4.0f;  // between a tag and its card's name area
 
 bool g_local_ready = false;
 uint64_t g_countdown_start = 0, g_client_countdown_start = 0;
@@ -162,6 +164,32 @@ void lobby_label(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y, 
   chain.Step(slots::TextSetColour, {}, colour);
   chain.Step(slots::TextSetScale, {size});
   chain.Step(slots::TextSetWrapWidth, {400.0});
+}
+
+// A player's tag in the names' font and size on its name's line, ending a
+// gap left of the card's name area, so it reads as the names do and the
+// name it tags starts after it. A font too wide for the room before the
+// area draws it smaller, so it never reaches the card before nor the edge.
+void card_tag(PPCContext& ctx, uint8_t* base, uint32_t card, uint32_t id, uint32_t colour) {
+  const auto area = PlayerCardNameArea(base, card);
+  if (!area) return;
+  const uint32_t font = Load32(base, menu::kFontB), text = CustomTextAddress(id);
+  GuestFrame frame(ctx, 16);
+  const uint32_t size = frame.locals();
+  Store32(base, size, 0);
+  Store32(base, size + 4, 0);
+  {
+    TextChain measure(ctx, base);
+    measure.CreateSized(font, text, size, size + 4, ImageFloat(base, menu::kTextSize));
+  }
+  const float width = static_cast<float>(LoadS32(base, size)), height = static_cast<float>(LoadS32(base, size + 4));
+  const float room = area->room - 2 * kTagGap;
+  const bool fits = width <= room;
+  TextChain chain(ctx, base);
+  chain.Create(font, text);
+  chain.Step(slots::TextSetPosition, {area->left - kTagGap - (fits ? width : room), area->y});
+  chain.Step(slots::TextSetColour, {}, colour);
+  if (!fits && room > 0) chain.Step(slots::TextSetScale, {height * room / width});
 }
 
 }  // namespace
@@ -384,7 +412,7 @@ TB_GUEST_FUNCTION(LobbyCardTextsHook) {
     const bool ready = Load8(base, start_flag_byte(o)) != 0;
     const uint32_t id = o == host ? kHostText : ready ? kReadyText : kNotReadyText;
     const uint32_t colour = o == host ? kHostColour : ready ? kReadyColour : kNotReadyColour;
-    lobby_label(ctx, base, id, slot % 2 == 0 ? 64.0f : 218.0f, slot < 2 ? 47.5f : 69.5f, colour, 6.0f);
+    card_tag(ctx, base, slot, id, colour);
   }
   lobby_label(ctx, base, kSplitNoteText, 50.0f, 310.0f, kSplitNoteColour, 10.0f);
 }

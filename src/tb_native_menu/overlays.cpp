@@ -22,10 +22,12 @@
 #include "render_draw/render_draw.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
+#include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/save_report.h"
 #include "rex/ui/presenter.h"
 #include "tb_hooks/frame_statistics.h"
+#include "tb_hooks/input_flags.h"
 #include "tb_native_gpu/output/backdrop_picture.h"
 #include "tb_native_menu/backdrop_switch.h"
 #include "tb_native_menu/menu_settings.h"
@@ -86,11 +88,20 @@ constexpr size_t kMostNoticesShown = 2;
 constexpr ImU32 kNoticeBand = IM_COL32(70, 12, 12, 235), kNoticeEdge = IM_COL32(230, 90, 70, 255),
                 kNoticeText = IM_COL32(255, 255, 255, 255);
 
+struct NoticeBox {
+  float x0, y0, x1, y1;  // window pixels
+  bool contains(input::Point p) const {
+    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+    return x >= x0 && x < x1 && y >= y0 && y < y1;
+  }
+};
+
 struct SaveNotice {
   std::filesystem::path file;
   std::string reason;
   std::string text;
   std::optional<uint64_t> shown_at;  // the first frame that drew it
+  std::optional<NoticeBox> on_screen;  // where the last frame drew it
   bool dismissed = false;            // kept, so the same failure again adds none
 };
 // Written by any saving thread, drawn on the UI thread.
@@ -387,10 +398,13 @@ void SaveNoticeBox::OnDraw(ImGuiIO& io) {
   const float size = std::clamp(0.032f * h, 14.0f, 40.0f), pad = 0.5f * size;
   const float wrap = std::max(std::min(w - 4 * pad, 36 * size), size);
   const uint64_t now = now_ms();
-  const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+  // The game's frame tick takes the clicks (CloseSaveNotice), except while
+  // the PC menu has the mouse.
+  const bool clicked = hooks::Shared().pc_menu_open && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   std::lock_guard lock(g_notice_mutex);
   float y = pad;
   size_t shown = 0;
+  for (SaveNotice& n : g_notices) n.on_screen.reset();
   for (SaveNotice& n : g_notices) {
     if (n.dismissed) continue;
     if (!n.shown_at) {
@@ -409,8 +423,21 @@ void SaveNoticeBox::OnDraw(ImGuiIO& io) {
     fg->AddRect(a, b, kNoticeEdge, 0, 0, std::max(1.0f, 0.08f * size));
     fg->AddText(font, size, ImVec2(a.x + pad, a.y + pad), kNoticeText, n.text.c_str(), nullptr, wrap);
     if (clicked && ImGui::IsMouseHoveringRect(a, b, false)) n.dismissed = true;
+    if (!n.dismissed) n.on_screen = NoticeBox{a.x, a.y, b.x, b.y};
     y = b.y + pad;
   }
+}
+
+bool CloseSaveNotice(std::optional<input::Point> click) {
+  std::lock_guard lock(g_notice_mutex);
+  for (SaveNotice& n : g_notices) {
+    if (n.dismissed || !n.on_screen || (click && !n.on_screen->contains(*click))) continue;
+    n.dismissed = true;
+    n.on_screen.reset();
+    rex::GetLogger("krnl")->info("TBNOTICE the notice of {} closed by {}", n.file.string(), click ? "a click" : "a key");
+    return true;
+  }
+  return false;
 }
 
 void SetOverlayClockForTesting(std::function<uint64_t()> now) { clock_override() = std::move(now); }
@@ -423,6 +450,7 @@ void ResetOverlaysForTesting() {
   g_fps = FrameRateText{};
   clock_override() = {};
   frame_source() = {};
+  ResetSaveNoticeKeysForTesting();
   std::lock_guard lock(g_notice_mutex);
   g_notices.clear();
 }

@@ -6,10 +6,12 @@
 // the notices of the player's files that could not be saved.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "rex/ui/imgui_drawer.h"
+#include "tb_input/input_source.h"
 
 struct ImFont;
 struct ImFontAtlas;
@@ -87,14 +89,25 @@ void NoteSaveResult(const rex::SaveResult& result);
 std::vector<std::string> SaveNoticeTexts();
 
 // Draws the notices, two at once, at the top of the screen over everything,
-// without taking the menus' focus or input; a click on one, or a minute on
-// the screen, dismisses it.
+// without taking the menus' focus or input; a click on one, a key (both
+// taken by the frame tick, CloseSaveNotice) or a minute on the screen
+// dismisses it.
 class SaveNoticeBox : public rex::ui::ImGuiDialog {
  public:
   explicit SaveNoticeBox(rex::ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {}
   void OnDraw(ImGuiIO& io) override;
   bool deleted_on_close() const override { return false; }
 };
+
+// Closes the notice a click at `click` (window pixels) is on, or for a key
+// (none) the first one shown; false when there is none to close.
+bool CloseSaveNotice(std::optional<input::Point> click);
+// The frame tick's step: a click on a notice, Return, Escape or the choose
+// key's keys (E) pressed while one shows close it, and that press reaches
+// nothing else (SharedInput::held_for_notice). Not while the key mapping is
+// suspended or the PC menu is open.
+void SaveNoticeKeysTick(uint8_t* base);
+void ResetSaveNoticeKeysForTesting();
 
 // Tests: the millisecond clock and the frame-time source (frame intervals
 // in ms within a window), and every stamp and notice back to none.

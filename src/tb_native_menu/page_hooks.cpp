@@ -218,13 +218,15 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
   if (g_input.dragged_row < 0) step_page_rows(ctx, base, rows);
   const int32_t selected = row_under_pointer(base, rows.size(), g_input.row_spacing);
   g_input.selected_row = selected;
-  const float x = LoadF32(base, kFrontEndCursorX);
+  // The pointer's x where the value column stands at 245: the arrows and the
+  // sliders' bars move with the column.
+  const float ax = LoadF32(base, kFrontEndCursorX) - (g_input.value_x - kValueX);
 
   if (g_input.dragged_row >= 0) {
     const size_t r = static_cast<size_t>(g_input.dragged_row);
     if (screen::Held(ctx, base, kAccept) && r < rows.size() && rows[r].kind == RowKind::kSlider) {
       // Written alone while dragged: the file is saved once, on release.
-      rex::cvar::SetFlagByName(rows[r].setting, SliderDragText(rows[r], x - (g_input.value_x - kValueX)));
+      rex::cvar::SetFlagByName(rows[r].setting, SliderDragText(rows[r], ax));
       return;
     }
     g_input.dragged_row = -1;
@@ -238,7 +240,6 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
   if (selected >= 0) {
     const Row& row = rows[static_cast<size_t>(selected)];
     if (is_name_row(row)) {
-      const float ax = x - (g_input.value_x - kValueX);  // the arrows move with the value column
       g_input.arrow_hover = (ax >= 223.0f && ax < 242.0f) ? -1 : (ax >= 353.0f && ax <= 373.0f) ? 1 : 0;
       int32_t step = 0;
       if (screen::Pressed(ctx, base, kRight)) step = 1;
@@ -258,13 +259,17 @@ void page_input(PPCContext& ctx, uint8_t* base, int32_t page) {
         ApplyMenuSetting(row.setting, value);
       }
     }
-    if (row.kind != RowKind::kInfo && screen::Pressed(ctx, base, kAccept)) {
-      play_menu_sound(ctx, base);
-      if (row.kind == RowKind::kSlider) {
+    if (row.kind == RowKind::kSlider) {
+      // A drag takes the pointer's x as the value, so it starts only on the
+      // bar: E with the pointer where the arrows put it, beside the labels,
+      // or a click on the label leaves the value as it is.
+      if (screen::Pressed(ctx, base, kAccept) && ax >= kValueX && ax <= kValueX + kTrackWidth) {
+        play_menu_sound(ctx, base);
         g_input.dragged_row = selected;
-      } else {
-        ActivateRow(row);
       }
+    } else if (row.kind != RowKind::kInfo && screen::Pressed(ctx, base, kAccept)) {
+      play_menu_sound(ctx, base);
+      ActivateRow(row);
     }
   }
   if (LeaveSettingsPages()) {
@@ -294,8 +299,12 @@ uint32_t game_option_value(PPCContext& ctx, uint8_t* base, uint32_t u) {
 // second begins, the second two row steps below the row base; the first is
 // taken as tall as the second) and on the port's rows from 2 on; left and
 // right step the volume row the game has highlighted, as the game's own
-// drag sets it.
-void game_page_input(PPCContext& ctx, uint8_t* base) {
+// drag sets it. That drag sets the volume to the pointer's x while accept is
+// held, from wherever it went down: beside the labels, where the arrows put
+// the pointer, it would be nothing. A press that goes down on a volume row
+// off its bar is kept from the page (true: the page's input skips the
+// frame) until it is let go.
+bool game_page_input(PPCContext& ctx, uint8_t* base) {
   const float second = LoadF32(base, kOptionRow0Bottom);
   const float second_end = LoadF32(base, kOptionRowsTop) + 2.0f * LoadF32(base, kOptionRowHeight);
   const float half = (second_end - second) / 2.0f;
@@ -304,9 +313,17 @@ void game_page_input(PPCContext& ctx, uint8_t* base) {
   hooks::StepMenuRow(base, arrows(ctx, base), centres, LoadF32(base, kOptionsLabelX) - kBesideLabels);
 
   const int32_t row = LoadS32(base, kOptionsRow);
-  if ((row != 0 && row != 1) || Load32(base, kBackHighlight) != 0 || screen::Held(ctx, base, kAccept)) return;
+  const bool volume_row = (row == 0 || row == 1) && Load32(base, kBackHighlight) == 0;
+  if (!screen::Held(ctx, base, kAccept)) {
+    g_input.held_off_bar = false;
+  } else if (volume_row && screen::Pressed(ctx, base, kAccept)) {
+    const float x = LoadF32(base, kFrontEndCursorX), left = ImageFloat(base, kSliderLeft);
+    g_input.held_off_bar = !(x >= left && x <= left + ImageFloat(base, kSliderWidth));
+  }
+  if (g_input.held_off_bar) return true;
+  if (!volume_row || screen::Held(ctx, base, kAccept)) return false;
   const int32_t direction = screen::Pressed(ctx, base, kLeft) ? -1 : screen::Pressed(ctx, base, kRight) ? 1 : 0;
-  if (direction == 0) return;
+  if (direction == 0) return false;
   const bool music = row == 0;
   const int32_t now = static_cast<int32_t>((music ? slots::GetPrimaryVolumeB : slots::GetPrimaryVolumeA).Call(ctx, base) >> 8);
   const auto level = static_cast<uint32_t>(std::clamp(now + direction * kVolumeStep, 0, kVolumeTop)) << 8;
@@ -318,6 +335,7 @@ void game_page_input(PPCContext& ctx, uint8_t* base) {
     slots::SetSoundEffectsVolume.Call(ctx, base, slots::GetPrimaryVolumeA.Call(ctx, base));
   }
   play_menu_sound(ctx, base);
+  return false;
 }
 
 }  // namespace
@@ -412,9 +430,10 @@ TB_GUEST_FUNCTION(SettingsPageDrawHook) {
 
 TB_GUEST_FUNCTION(SettingsPageInputHook) {
   const int32_t page = CurrentSettingsPage();
-  if (page != kNoPage) page_input(ctx, base, page);
-  else game_page_input(ctx, base);
-  ctx.r3.u64 = page != kNoPage ? 1 : 0;
+  bool took = page != kNoPage;
+  if (took) page_input(ctx, base, page);
+  else took = game_page_input(ctx, base);
+  ctx.r3.u64 = took ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(ExtraRowsDrawHook) {

@@ -15,6 +15,7 @@ struct PageInputState {
   int32_t arrow_hover = 0;    // -1 / +1 over the name row's arrows
   float row_spacing = 24.0f;
   float value_x = 245.0f;     // the page's value column, past its widest label
+  bool held_off_bar = false;  // the game page: accept went down on a volume row beside its bar
 };
 PageInputState& PageInput();
 

@@ -1,4 +1,5 @@
 #include "stage_words/stage_words.h"
+#include "players/player_record.h"
 #include "players/player_slots.h"
 #include "tb_native_menu/screen_ratio.h"
 
@@ -39,6 +40,7 @@ struct RatioState {
   int32_t countdown = 0;
   std::string last_text;
   bool on_front_end = false;
+  bool menu_up = false;
 };
 RatioState g_state;
 
@@ -52,6 +54,13 @@ std::optional<ClientSize> client_size() {
   auto s = input::Input().ClientSize();
   if (!s) return std::nullopt;
   return ClientSize{s->width, s->height};
+}
+
+// The first view's player has the in-game menu (the watch) up, from the
+// first step of its opening to the last of its closing.
+bool in_game_menu_up(const uint8_t* base) {
+  const uint32_t player = FirstViewPlayer(base);
+  return player != 0 && View<PlayerRecord>(base, player).menu_state != 0;
 }
 
 void set(const char* name, const char* text) {
@@ -75,9 +84,11 @@ void ScreenRatioTick(uint8_t* base) {
   // The front end's ratio differs from the stages', so a stage's start and
   // its return to the front end are checked at once too.
   const bool front_end = static_cast<int32_t>(rex::Load32(base, kCurrentStage)) == kFrontEndStage;
-  if (text != s.last_text || front_end != s.on_front_end) {
+  const bool menu = !front_end && in_game_menu_up(base);
+  if (text != s.last_text || front_end != s.on_front_end || menu != s.menu_up) {
     s.last_text = text;
     s.on_front_end = front_end;
+    s.menu_up = menu;
   } else if (--s.countdown > 0) {
     return;
   }
@@ -101,6 +112,9 @@ void ScreenRatioTick(uint8_t* base) {
   // screen shows only the middle of its 2D layout, and it is drawn for 16:9
   // at most. The picture keeps 16:9 between bars.
   if (front_end) index = 1;
+  // The in-game menu stands on the same 16:9 plane over the stage: while it
+  // is up a narrower ratio gives way to 16:9 between bars as well.
+  if (menu && index == 0) index = 1;
   const uint32_t word = rex::Load32(base, slot + kSlotOptionWord);
   const uint32_t changed = (word & ~kRatioBits) | kRatios[index].bits;
   if (changed != word) rex::Store32(base, slot + kSlotOptionWord, changed);

@@ -1,8 +1,9 @@
 #pragma once
 // The screen ratio (4:3, 16:9, 21:9) from tb_screen_ratio and the game
-// window's shape on a stage, 16:9 on the front end, written into player slot
-// 0's option bits and published to the presenter, and the boot cover lifted
-// once the ratio has settled.
+// window's shape on a stage, 16:9 on the front end and at least 16:9 while
+// the in-game menu is up, written into player slot 0's option bits and
+// published to the presenter, and the boot cover lifted once the ratio has
+// settled.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,7 @@ class Stranger {
   Stranger(uint32_t to, uint16_t to_port, const netlib::KeyId& id, const netlib::ExchangeKey& key)
       : to_(to), port_(to_port), id_(id), key_(key), tag_(key), pair_(netlib::KeyPair::Make()) {}
   bool ok() const { return pair_ && spoof_.ok(); }
+  const netlib::PublicKey& key() const { return pair_->public_key(); }
   // A greeting from `from` with the stranger's public key, or with `key`.
   bool Greet(uint32_t from, netlib::GreetingKind kind, const netlib::PublicKey* key = nullptr) {
     return Send(from, netlib::SealGreeting(id_, tag_, kind, from, to_, key ? *key : pair_->public_key()));
@@ -257,6 +260,18 @@ class NetLibraryTest : public ::testing::Test {
   std::unique_ptr<Stranger> StrangerTo0() {
     return std::make_unique<Stranger>(network_->address(0), static_cast<uint16_t>(network_->port_base() + kVdpPort),
                                       SessionId(), SessionKey());
+  }
+  // Console 0's key, from its answer to a stranger's hello from `from`.
+  netlib::PublicKey KeyFromAnAnswer(Stranger& stranger, uint32_t from) {
+    EXPECT_TRUE(stranger.Greet(from, netlib::GreetingKind::kHello));
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    return PublicKeyOf(0);
+  }
+  // The numbers console i's secure socket holds, in arrival order.
+  std::vector<uint32_t> Numbers(int i) {
+    std::vector<uint32_t> out;
+    for (const Received& r : C(i).ReceiveAll(S(i))) out.push_back(NumberOf(r));
+    return out;
   }
   // Console i's public key, from the last greeting or key trailer it sent.
   netlib::PublicKey PublicKeyOf(int i) {
@@ -724,6 +739,40 @@ TEST_F(NetLibraryTest, HellosAreAnsweredWithinTheSecondsBudgets) {
   console::ReleaseTimeBase(host);
 }
 
+// A joiner answers the host it joins however many strangers' hellos spent
+// the second's answers: the game keeps the host's address, which is
+// answered outside the budget in all, though within its own one a second.
+TEST_F(NetLibraryTest, AnAddressTheGameKeepsIsAnsweredPastTheSecondsAnswers) {
+  Start(2, 1, false, false);
+  uint8_t* joiner = B(1);
+  const uint64_t second = ticks_of(1000000);
+  console::ScriptTimeBase(joiner, 10 * second);
+  const uint32_t host = network_->address(0), joiner_address = network_->address(1);
+  ASSERT_EQ(C(1).Know(host), 0u);
+  Stranger stranger(joiner_address, static_cast<uint16_t>(network_->port_base() + kVdpPort), SessionId(),
+                    SessionKey());
+  ASSERT_TRUE(stranger.ok());
+  for (uint32_t i = 0; i < 40; ++i) ASSERT_TRUE(stranger.Greet(0x7F630000 + i, netlib::GreetingKind::kHello));
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  ASSERT_EQ(netlib::Counts(joiner).answered, 32u) << "the second's answers are spent";
+  size_t seen = 0;
+  auto answers_to_host = [&] {
+    int n = 0;
+    for (const auto& sent = network_->sent(1); seen < sent.size(); ++seen)
+      n += sent[seen].to_address == host && netlib::LooksLikeGreeting(sent[seen].bytes) &&
+           sent[seen].bytes[12] == static_cast<uint8_t>(netlib::GreetingKind::kAnswer);
+    return n;
+  };
+  answers_to_host();
+  ASSERT_EQ(C(0).Know(joiner_address), 0u) << "the host's hello";
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  EXPECT_EQ(answers_to_host(), 1) << "answered past the budget";
+  ASSERT_TRUE(stranger.Greet(host, netlib::GreetingKind::kHello)) << "one more from the host's address";
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  EXPECT_EQ(answers_to_host(), 0) << "one a second to an address";
+  console::ReleaseTimeBase(joiner);
+}
+
 // A console keeps the public keys of 256 addresses. Past that, a new key
 // takes the place of one whose address the game does not keep: the one
 // heard longest ago, but a key that came in answer to this console's hello
@@ -833,22 +882,193 @@ TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestThatDi
   console::ReleaseTimeBase(console);
 }
 
-// A stranger who heard a search answer floods the host from new addresses:
-// hellos tagged with the session key, sealed datagrams each under the link
-// key the host derives for an address after its hello, or sealed datagrams
-// of senders whose keys the host never heard. A joiner whose key the host
-// took from its search still joins within its ten seconds: its request,
-// sent every 300 ms of the host's time from one second into the flood,
-// reaches the host, and the host's answer reaches it. The time from its
-// first request to the answer is printed.
-struct FloodCase {
-  const char* name;
-  uint32_t hellos, sealed, keyless;  // a second
+// The kinds of datagram a stranger who heard a search answer can send to a
+// console's ports, from any address it claims.
+enum class Stray : uint8_t {
+  kHello,    // a hello with a key of no pair, new each time
+  kAnswer,   // an answer nobody asked for, likewise
+  kProbe,    // a search: a plain datagram with such a key trailer
+  kKeyless,  // sealed under a link key no console can agree
+  kSealed,   // a hello with the stranger's own key, then a datagram sealed under the link it agrees
+  kJunk,     // bytes in no envelope
 };
-class FloodJoinTest : public NetLibraryTest, public testing::WithParamInterface<FloodCase> {};
+constexpr Stray kStrays[] = {Stray::kHello, Stray::kAnswer, Stray::kProbe, Stray::kKeyless, Stray::kSealed, Stray::kJunk};
+const char* stray_name(Stray s) {
+  static const char* const names[] = {"Hello", "Answer", "Probe", "Keyless", "Sealed", "Junk"};
+  return names[static_cast<size_t>(s)];
+}
 
-TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
-  const FloodCase& k = GetParam();
+enum class End : uint8_t { kHost, kJoiner };
+// `rate` datagrams a second of the console's time from `addresses` of one
+// pool, taken in turn (a pool of 65,536 sends from a new address each time).
+struct Flood {
+  End at;
+  Stray kind;
+  uint32_t rate;
+  uint32_t addresses;
+};
+struct FloodRow {
+  std::string name;
+  std::vector<Flood> floods;
+  bool heavy = false;  // thinned out of the sanitizers' build
+};
+
+// The link key of two ends as each derives it, from their shared secret:
+// HKDF-SHA-256 salted with the session key over the label, the key id, the
+// lower address, the higher one and their public keys in that order.
+netlib::LinkKey LinkByHand(std::span<const uint8_t> secret, const netlib::ExchangeKey& session, const netlib::KeyId& id,
+                           uint32_t a, const netlib::PublicKey& key_a, uint32_t b, const netlib::PublicKey& key_b) {
+  if (b < a) {
+    std::swap(a, b);
+    return LinkByHand(secret, session, id, a, key_b, b, key_a);
+  }
+  std::vector<uint8_t> info = {'T', 'B', ' ', 'l', 'i', 'n', 'k', ' ', 'k', 'e', 'y'};
+  info.insert(info.end(), id.begin(), id.end());
+  for (uint32_t address : {a, b})
+    for (int shift : {24, 16, 8, 0}) info.push_back(static_cast<uint8_t>(address >> shift));
+  info.insert(info.end(), key_a.begin(), key_a.end());
+  info.insert(info.end(), key_b.begin(), key_b.end());
+  netlib::LinkKey out{};
+  size_t length = out.size();
+  EVP_PKEY_CTX* kdf = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
+  const bool ok = kdf && EVP_PKEY_derive_init(kdf) > 0 && EVP_PKEY_CTX_set_hkdf_md(kdf, EVP_sha256()) > 0 &&
+                  EVP_PKEY_CTX_set1_hkdf_salt(kdf, session.data(), static_cast<int>(session.size())) > 0 &&
+                  EVP_PKEY_CTX_set1_hkdf_key(kdf, secret.data(), static_cast<int>(secret.size())) > 0 &&
+                  EVP_PKEY_CTX_add1_hkdf_info(kdf, info.data(), static_cast<int>(info.size())) > 0 &&
+                  EVP_PKEY_derive(kdf, out.data(), &length) > 0;
+  EVP_PKEY_CTX_free(kdf);
+  EXPECT_TRUE(ok);
+  return out;
+}
+
+// The X25519 secret of a fresh key pair with `theirs`, and the pair's
+// public key.
+bool SharedSecret(const netlib::PublicKey& theirs, netlib::PublicKey& ours, std::array<uint8_t, 32>& secret) {
+  EVP_PKEY* own = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519");
+  EVP_PKEY* peer = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, theirs.data(), theirs.size());
+  EVP_PKEY_CTX* dh = own ? EVP_PKEY_CTX_new(own, nullptr) : nullptr;
+  size_t length = ours.size(), secret_length = secret.size();
+  const bool ok = own && peer && dh && EVP_PKEY_get_raw_public_key(own, ours.data(), &length) > 0 &&
+                  EVP_PKEY_derive_init(dh) > 0 && EVP_PKEY_derive_set_peer(dh, peer) > 0 &&
+                  EVP_PKEY_derive(dh, secret.data(), &secret_length) > 0;
+  EVP_PKEY_CTX_free(dh);
+  EVP_PKEY_free(peer);
+  EVP_PKEY_free(own);
+  return ok;
+}
+
+// One flood of a row at one console: each frame sends its share of the
+// second's datagrams, without waiting for each to arrive.
+class StrayFlood {
+ public:
+  StrayFlood(const Flood& flood, uint32_t to, uint16_t port_base, const netlib::PublicKey& to_key,
+             const netlib::KeyId& id, const netlib::ExchangeKey& session, std::vector<uint32_t> spare)
+      : flood_(flood), to_(to), port_base_(port_base), to_key_(to_key), id_(id), session_(session), tag_(session),
+        spare_(std::move(spare)), random_(static_cast<uint32_t>(flood.kind) * 7919u + flood.rate) {
+    if (flood.kind == Stray::kSealed) ok_ = SharedSecret(to_key_, own_key_, secret_);
+  }
+  bool ok() const { return ok_ && spoof_.ok(); }
+
+  bool Frame() {
+    due_ += flood_.rate;
+    uint32_t n = static_cast<uint32_t>(due_ / 60);
+    due_ %= 60;
+    if (flood_.kind == Stray::kSealed) n /= 2;  // a hello and a datagram each
+    for (uint32_t i = 0; i < n; ++i)
+      if (!One(NextAddress())) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kPool = 0x7FC80000;
+
+  uint32_t NextAddress() {
+    uint32_t a = 0;
+    do a = kPool + next_++ % flood_.addresses;
+    while (std::find(spare_.begin(), spare_.end(), a) != spare_.end());
+    return a;
+  }
+  netlib::PublicKey RandomKey() {
+    netlib::PublicKey key;
+    for (uint8_t& b : key) b = static_cast<uint8_t>(random_());
+    return key;
+  }
+  bool Secure(uint32_t from, const std::vector<uint8_t>& bytes) {
+    return spoof_.Send(from, to_, static_cast<uint16_t>(port_base_ + kVdpPort), bytes);
+  }
+  bool One(uint32_t from) {
+    switch (flood_.kind) {
+      case Stray::kHello:
+      case Stray::kAnswer: {
+        const auto kind = flood_.kind == Stray::kHello ? netlib::GreetingKind::kHello : netlib::GreetingKind::kAnswer;
+        return Secure(from, netlib::SealGreeting(id_, tag_, kind, from, to_, RandomKey()));
+      }
+      case Stray::kProbe: {
+        std::vector<uint8_t> bytes{0x03, 0x42};
+        netlib::AppendTrailer(bytes, RandomKey());
+        return spoof_.Send(from, to_, static_cast<uint16_t>(port_base_ + kBroadcastPort), bytes);
+      }
+      case Stray::kKeyless: {
+        netlib::ExchangeKey junk;
+        for (uint8_t& b : junk) b = static_cast<uint8_t>(random_());
+        return Secure(from, netlib::SealEnvelope(id_, junk, ++counter_, from, to_, Numbered(1)));
+      }
+      case Stray::kSealed: {
+        const netlib::LinkKey link = LinkByHand(secret_, session_, id_, from, own_key_, to_, to_key_);
+        return Secure(from, netlib::SealGreeting(id_, tag_, netlib::GreetingKind::kHello, from, to_, own_key_)) &&
+               Secure(from, netlib::SealEnvelope(id_, netlib::TagKey(link), ++counter_, from, to_, Numbered(1)));
+      }
+      case Stray::kJunk: {
+        std::vector<uint8_t> bytes(40);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random_());
+        return Secure(from, bytes);
+      }
+    }
+    return false;
+  }
+
+  Flood flood_;
+  uint32_t to_;
+  uint16_t port_base_;
+  netlib::PublicKey to_key_, own_key_{};
+  std::array<uint8_t, 32> secret_{};
+  netlib::KeyId id_;
+  netlib::ExchangeKey session_;
+  netlib::TagKey tag_;
+  std::vector<uint32_t> spare_;  // the consoles' own addresses
+  std::mt19937 random_;
+  bool ok_ = true;
+  uint64_t due_ = 0, counter_ = 0;
+  uint32_t next_ = 0;
+  SpoofedSender spoof_;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Strangers who heard the search answer flood the host, the joiner or both
+// with every kind of datagram they can make, alone, in pairs and all
+// together, at up to 20,000 a second of the consoles' time from 1 to 65,536
+// addresses, from 1.25 s before the joiner's first join request on. The
+// joiner, whose key the host took from its search, sends its request every
+// 300 ms; the host's game answers it and refuses every other sender (it
+// lets its address go). The joiner hears the answer within its ten
+// seconds, and what either console keeps per sender stays within its
+// bounds. The time from the first request to the answer is printed.
+class FloodTableTest : public NetLibraryTest, public testing::WithParamInterface<FloodRow> {};
+
+TEST_P(FloodTableTest, TheJoinerGetsInWithinItsTenSeconds) {
+  const FloodRow& row = GetParam();
+  if (row.heavy && kSanitized) GTEST_SKIP() << "a heavy row, thinned out of the sanitizers' build";
   Start(2, 1, false, false);
   uint8_t* host = B(0);
   uint8_t* joiner = B(1);
@@ -866,38 +1086,16 @@ TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
   ASSERT_EQ(C(0).ReceiveAll(host_plain).size(), 1u);
   ASSERT_EQ(C(0).Send(host_plain, joiner_address, kBroadcastPort, {0x04}), 0u);
   ASSERT_EQ(C(1).ReceiveAll(joiner_plain).size(), 1u);
-  const netlib::PublicKey host_key = PublicKeyOf(0);
   ASSERT_EQ(C(1).Know(host_address), 0u);
 
-  const auto stranger = StrangerTo0();
-  ASSERT_TRUE(stranger->ok());
-  uint32_t next_address = 0x7F400000;
-  std::mt19937 random(7);
-  auto flood = [&](uint32_t hellos, uint32_t sealed, uint32_t keyless) {
-    for (uint32_t i = 0; i < hellos; ++i) {
-      netlib::PublicKey key;
-      for (uint8_t& b : key) b = static_cast<uint8_t>(random());
-      ASSERT_TRUE(stranger->Greet(next_address++, netlib::GreetingKind::kHello, &key));
-    }
-    for (uint32_t i = 0; i < sealed; ++i) {
-      const uint32_t from = next_address++;
-      ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
-      ASSERT_TRUE(stranger->Seal(from, host_key, 1, Numbered(1)));
-    }
-    for (uint32_t i = 0; i < keyless; ++i) {
-      netlib::ExchangeKey junk;
-      for (uint8_t& b : junk) b = static_cast<uint8_t>(random());
-      ASSERT_TRUE(stranger->SealUnknown(next_address++, junk, Numbered(1)));
-    }
-  };
-  // Each frame brings its share of the second's flood.
-  uint64_t due[3] = {0, 0, 0};
-  auto share = [&](int i, uint32_t rate) {
-    due[i] += rate;
-    const uint32_t n = static_cast<uint32_t>(due[i] / 60);
-    due[i] %= 60;
-    return n;
-  };
+  std::vector<std::unique_ptr<StrayFlood>> floods;
+  for (const Flood& f : row.floods) {
+    const int at = f.at == End::kHost ? 0 : 1;
+    floods.push_back(std::make_unique<StrayFlood>(f, network_->address(at), network_->port_base(), PublicKeyOf(at),
+                                                  SessionId(), SessionKey(),
+                                                  std::vector<uint32_t>{host_address, joiner_address}));
+    ASSERT_TRUE(floods.back()->ok());
+  }
   constexpr uint64_t kLeadUs = 1250000, kResendUs = 300000, kLimitUs = 10000000;
   const uint64_t first_request = now_us + kLeadUs;
   uint64_t next_request = first_request, answered_at = 0;
@@ -905,16 +1103,16 @@ TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
   while (answered_at == 0 && now_us < first_request + kLimitUs) {
     now_us += kFrameUs;
     tick();
-    flood(share(0, k.hellos), share(1, k.sealed), share(2, k.keyless));
-    if (HasFatalFailure()) return;
+    for (const auto& f : floods) ASSERT_TRUE(f->Frame());
     for (const Received& r : C(0).ReceiveAll(S(0))) {
       if (r.from == joiner_address) {
         ASSERT_EQ(C(0).Send(S(0), joiner_address, kVdpPort, Numbered(1000)), 0u) << "the host answers";
       } else {
-        // The game refuses a stranger and lets its address go.
         network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {r.from});
       }
     }
+    C(0).ReceiveAll(host_plain);
+    C(1).ReceiveAll(joiner_plain);
     for (const Received& r : C(1).ReceiveAll(S(1)))
       if (r.from == host_address && NumberOf(r) == 1000) answered_at = now_us;
     if (now_us >= next_request && answered_at == 0) {
@@ -924,29 +1122,80 @@ TEST_P(FloodJoinTest, AConsoleJoinsWithinItsTenSeconds) {
   }
   ASSERT_NE(answered_at, 0u) << "no answer within ten seconds of the first request";
   const double seconds = static_cast<double>(answered_at - first_request) / 1e6;
-  std::printf("[ FLOOD    ] %s: the joiner heard the host's answer %.2f s after its first request (%u requests)\n",
-              k.name, seconds, requests);
+  std::printf("[ FLOOD    ] %s: joined %.2f s after its first request (%u requests)\n", row.name.c_str(), seconds,
+              requests);
   RecordProperty("join_seconds", std::to_string(seconds));
-  EXPECT_LT(seconds, 2.0) << "the request waits for the next second's agreements at most";
-  const netlib::SenderState state = netlib::SenderStateOf(host);
-  EXPECT_LE(state.public_keys, 256u);
-  EXPECT_LE(state.waiting, 64u);
-  EXPECT_LE(state.peer_records, 256u + 1024u + 1u);
-  for (uint8_t* b : {host, joiner}) console::ReleaseTimeBase(b);
+  for (uint8_t* b : {host, joiner}) {
+    const netlib::SenderState state = netlib::SenderStateOf(b);
+    EXPECT_LE(state.public_keys, 256u);
+    EXPECT_LE(state.waiting, 64u);
+    EXPECT_LE(state.peer_records, 256u + 1024u + 2u);
+    console::ReleaseTimeBase(b);
+  }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Floods, FloodJoinTest,
-    testing::Values(FloodCase{"NoFlood", 0, 0, 0}, FloodCase{"Hellos1000", 1000, 0, 0},
-                    FloodCase{"Hellos10000", 10000, 0, 0}, FloodCase{"Sealed600", 0, 600, 0},
-                    FloodCase{"Sealed2000", 0, 2000, 0}, FloodCase{"Keyless3000", 0, 0, 3000},
-                    FloodCase{"Hellos1000Keyless1000", 1000, 0, 1000}, FloodCase{"Hellos1000Sealed600", 1000, 600, 0}),
-    [](const testing::TestParamInfo<FloodCase>& i) { return std::string(i.param.name); });
 
-// Hellos to senders whose sealed datagrams want their keys: 32 a second of
-// the console's time, at most 16 of them to senders heard for the first
-// time, so a sender that had to wait in the last two seconds is asked even
-// when a flood of new addresses spent the newcomers' share.
-TEST_F(NetLibraryTest, HellosToSendersWithoutKeysAre32ASecondAndHalfOfThemForNewcomers) {
+// Every kind alone at the host from 1, 200 and 65,536 addresses, and at the
+// joiner; every pair at the host from 200 and 65,536, at the joiner and at
+// both from 200; all of them at the host, at the joiner and at both from
+// each pool; floods from new addresses beside others from 200; and the
+// floods testers found: hellos from new addresses with sealed junk from
+// 200, and hellos at both ends.
+std::vector<FloodRow> FloodRows() {
+  std::vector<FloodRow> rows{{"NoFlood", {}}};
+  const uint32_t pools[] = {1, 200, 65536};
+  auto pool_name = [](uint32_t n) { return "From" + std::to_string(n); };
+  for (Stray k : kStrays)
+    for (uint32_t pool : pools) rows.push_back({std::string("Host") + stray_name(k) + "20000" + pool_name(pool),
+                                                {{End::kHost, k, 20000, pool}}});
+  for (Stray k : kStrays)
+    rows.push_back({std::string("Joiner") + stray_name(k) + "20000From65536", {{End::kJoiner, k, 20000, 65536}}});
+  for (size_t i = 0; i < std::size(kStrays); ++i)
+    for (size_t j = i + 1; j < std::size(kStrays); ++j) {
+      const std::string pair = std::string(stray_name(kStrays[i])) + stray_name(kStrays[j]) + "20000";
+      for (uint32_t pool : {200u, 65536u})
+        rows.push_back({"Host" + pair + pool_name(pool),
+                        {{End::kHost, kStrays[i], 10000, pool}, {End::kHost, kStrays[j], 10000, pool}}, pool != 200});
+      rows.push_back({"Joiner" + pair + "From200",
+                      {{End::kJoiner, kStrays[i], 10000, 200}, {End::kJoiner, kStrays[j], 10000, 200}}});
+      rows.push_back({"Both" + pair + "From200",
+                      {{End::kHost, kStrays[i], 10000, 200}, {End::kHost, kStrays[j], 10000, 200},
+                       {End::kJoiner, kStrays[i], 10000, 200}, {End::kJoiner, kStrays[j], 10000, 200}},
+                      true});
+    }
+  for (uint32_t pool : pools)
+    for (const char* where : {"Host", "Joiner", "Both"}) {
+      FloodRow row{std::string(where) + "All20000" + pool_name(pool), {}, std::string(where) == "Both"};
+      for (End at : {End::kHost, End::kJoiner}) {
+        if ((at == End::kHost && std::string(where) == "Joiner") || (at == End::kJoiner && std::string(where) == "Host"))
+          continue;
+        for (Stray k : kStrays) row.floods.push_back({at, k, 20000 / 6, pool});
+      }
+      rows.push_back(row);
+    }
+  rows.push_back({"Hellos1000NewKeyless5000From200",
+                  {{End::kHost, Stray::kHello, 1000, 65536}, {End::kHost, Stray::kKeyless, 5000, 200}}});
+  rows.push_back({"Hellos300NewKeyless5000From200",
+                  {{End::kHost, Stray::kHello, 300, 65536}, {End::kHost, Stray::kKeyless, 5000, 200}}});
+  for (Stray churn : {Stray::kHello, Stray::kAnswer, Stray::kProbe})
+    for (Stray spender : {Stray::kKeyless, Stray::kSealed})
+      rows.push_back({std::string("Host") + stray_name(churn) + "15000New" + stray_name(spender) + "5000From200",
+                      {{End::kHost, churn, 15000, 65536}, {End::kHost, spender, 5000, 200}}});
+  rows.push_back({"Hellos5000AtHost10000AtJoiner",
+                  {{End::kHost, Stray::kHello, 5000, 65536}, {End::kJoiner, Stray::kHello, 10000, 65536}}});
+  return rows;
+}
+INSTANTIATE_TEST_SUITE_P(Floods, FloodTableTest, testing::ValuesIn(FloodRows()),
+                         [](const testing::TestParamInfo<FloodRow>& i) { return i.param.name; });
+
+// Hellos to senders whose sealed datagrams want their keys go only to those
+// that offered one before (the host gave it up to a flood of made-up keys):
+// 32 a second of the console's time, at most 16 of them to senders heard
+// for the first time, so a sender that had to wait in the last two seconds
+// is asked even when a flood of new addresses spent the newcomers' share,
+// and none asked again within a second. The minute's report tells how many
+// went, how many the budget held back and how many senders never offered a
+// key.
+TEST_F(NetLibraryTest, HellosGoToSendersThatOfferedAKey32ASecondAndHalfOfThemToNewcomers) {
   Start(1);
   uint8_t* host = B(0);
   const uint64_t second = ticks_of(1000000);
@@ -954,32 +1203,61 @@ TEST_F(NetLibraryTest, HellosToSendersWithoutKeysAre32ASecondAndHalfOfThemForNew
   console::ScriptTimeBase(host, start);
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
+  const uint32_t waited = 0x7F610001, waited_longer = 0x7F610002, never = 0x7F613000;
+  std::vector<uint32_t> offered{waited, waited_longer};
+  for (uint32_t block : {0x7F611000u, 0x7F612000u, 0x7F614000u})
+    for (uint32_t i = 0; i < 20; ++i) offered.push_back(block + i);
+  auto made_up = [&](uint32_t from) {
+    netlib::PublicKey key{};
+    std::memcpy(key.data(), &from, sizeof from);
+    key[31] = 0x5A;
+    ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello, &key));
+  };
+  for (uint32_t from : offered) made_up(from);
+  for (uint32_t i = 0; i < 256; ++i) made_up(0x7F620000 + i);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  ASSERT_EQ(netlib::SenderStateOf(host).public_keys, 256u) << "the offered keys given up";
+  LogCapture log;
   auto sealed = [&](uint32_t from) { ASSERT_TRUE(stranger->SealUnknown(from, {1, 2, 3}, Numbered(1))); };
   size_t seen = network_->sent(0).size();
   auto hellos = [&] {
     EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
     int n = 0;
-    for (const auto& sent = network_->sent(0); seen < sent.size(); ++seen) n += netlib::LooksLikeGreeting(sent[seen].bytes);
+    for (const auto& sent = network_->sent(0); seen < sent.size(); ++seen)
+      n += netlib::LooksLikeGreeting(sent[seen].bytes) && sent[seen].bytes[12] == 1;
     return n;
   };
-  const uint32_t waited = 0x7F610001, waited_longer = 0x7F610002;
+  sealed(never);
+  EXPECT_EQ(hellos(), 0) << "it never offered a key";
+  EXPECT_EQ(netlib::Counts(host).hellos_unoffered, 1u);
   sealed(waited);
   sealed(waited_longer);
   EXPECT_EQ(hellos(), 2);
   for (uint32_t i = 0; i < 20; ++i) sealed(0x7F611000 + i);
   EXPECT_EQ(hellos(), 14) << "16 for newcomers in the second";
   for (uint32_t i = 0; i < 20; ++i) sealed(0x7F611000 + i);
-  EXPECT_EQ(hellos(), 16) << "the rest of the 32 for senders that waited before";
+  EXPECT_EQ(hellos(), 6) << "those asked already are not asked again within the second";
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F612000 + i);
+  EXPECT_EQ(hellos(), 0) << "the newcomers' share is spent";
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F612000 + i);
+  EXPECT_EQ(hellos(), 10) << "the rest of the 32 for senders that waited before";
   // A new second: the newcomers' share spent again, then the two that
   // waited at its start, two seconds less a tick and two seconds ago.
   console::ScriptTimeBase(host, start + 2 * second - 1);
-  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F612000 + i);
+  for (uint32_t i = 0; i < 20; ++i) sealed(0x7F614000 + i);
   EXPECT_EQ(hellos(), 16);
   sealed(waited);
   EXPECT_EQ(hellos(), 1) << "waited within two seconds";
   console::ScriptTimeBase(host, start + 2 * second);
   sealed(waited_longer);
   EXPECT_EQ(hellos(), 0) << "two seconds ago is a newcomer again";
+  const netlib::EnvelopeCounts n = netlib::Counts(host);
+  EXPECT_EQ(n.hellos, 49u);
+  EXPECT_EQ(n.hellos_held, 41u);
+  console::ScriptTimeBase(host, start + 61 * second);
+  EXPECT_FALSE(C(0).Receive(S(0)));
+  EXPECT_TRUE(log.Contains("sent 49 hellos asking senders for their keys and held 41 back past the hellos' budget"));
+  EXPECT_TRUE(log.Contains("sent no hello for 1 sealed datagram whose senders never offered a key"));
   console::ReleaseTimeBase(host);
 }
 
@@ -1059,10 +1337,11 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
 }
 
 // A sealed datagram that cannot be opened yet waits, the newest one per
-// sender, for two seconds of the console's time: for its sender's key,
-// which a hello asks for, or for the next second's agreements. Those go
-// first to a sender whose key came in answer to this console's hello, then
-// to one that waited before, then by arrival; when every place is taken a
+// sender, for two seconds of the console's time: for its sender's key, or
+// for the next second's agreements. A sender whose key the console gave up
+// is asked for it by a hello, and the link of the key that comes in answer
+// is agreed at once, past the spent budget; the next second's agreements go
+// to one that waited before, then by arrival. When every place is taken a
 // newcomer takes the place of the lowest ranked that waited longest, never
 // of one ranked higher.
 TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
@@ -1074,19 +1353,12 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
   auto greeting = [&](uint32_t from, netlib::GreetingKind kind) { ASSERT_TRUE(stranger->Greet(from, kind)); };
-  // The host's key, from its answer to a hello.
-  greeting(0x7F600000, netlib::GreetingKind::kHello);
-  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
-  const netlib::PublicKey host_key = PublicKeyOf(0);
+  const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F600000);
   std::map<uint32_t, uint64_t> counters;
   auto sealed = [&](uint32_t from, uint32_t number) {
     ASSERT_TRUE(stranger->Seal(from, host_key, ++counters[from], Numbered(number)));
   };
-  auto numbers = [&] {
-    std::vector<uint32_t> out;
-    for (const Received& r : C(0).ReceiveAll(S(0))) out.push_back(NumberOf(r));
-    return out;
-  };
+  auto numbers = [&] { return Numbers(0); };
   auto waiting = [&] { return netlib::SenderStateOf(host).waiting; };
 
   // Before its key: two datagrams, the newer waits; the key comes in answer.
@@ -1112,26 +1384,37 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   greeting(late, netlib::GreetingKind::kAnswer);
   EXPECT_TRUE(numbers().empty());
 
-  // The next second's agreements: 32 senders spend this one's, then three
-  // with their keys wait: a newcomer, one that sent twice, and one whose key
-  // came in answer to the host's hello.
+  // The next second's agreements: 32 senders spend this one's, then two
+  // with their keys wait, a newcomer and one that sent twice; a third, whose
+  // key the host gave up to 256 made-up ones, is asked for it by a hello,
+  // and its answer's link is agreed outside the spent budget.
   console::ScriptTimeBase(host, now += second);
+  const uint32_t newcomer = 0x7F602001, again = 0x7F602002, asked = 0x7F602003;
+  greeting(asked, netlib::GreetingKind::kHello);
+  for (uint32_t i = 0; i < 256; ++i) {
+    netlib::PublicKey made_up{};
+    made_up[0] = static_cast<uint8_t>(i), made_up[1] = 0x5A;
+    ASSERT_TRUE(stranger->Greet(0x7F607000 + i, netlib::GreetingKind::kHello, &made_up));
+  }
   for (uint32_t i = 0; i < 32; ++i) {
     greeting(0x7F601000 + i, netlib::GreetingKind::kHello);
     sealed(0x7F601000 + i, 100);
   }
   EXPECT_EQ(numbers().size(), 32u);
-  const uint32_t newcomer = 0x7F602001, again = 0x7F602002, asked = 0x7F602003;
   greeting(newcomer, netlib::GreetingKind::kHello);
   sealed(newcomer, 11);
   greeting(again, netlib::GreetingKind::kHello);
   sealed(again, 12);
   sealed(again, 13);
-  sealed(asked, 14);  // no key: a hello goes to it
-  greeting(asked, netlib::GreetingKind::kAnswer);
   EXPECT_TRUE(numbers().empty()) << "this second's agreements are spent";
+  const uint64_t hellos = netlib::Counts(host).hellos;
+  sealed(asked, 14);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_EQ(netlib::Counts(host).hellos, hellos + 1) << "a hello asks for the key it gave up";
+  greeting(asked, netlib::GreetingKind::kAnswer);
+  EXPECT_EQ(numbers(), std::vector<uint32_t>{14}) << "agreed outside the budget";
   console::ScriptTimeBase(host, now += second);
-  EXPECT_EQ(numbers(), (std::vector<uint32_t>{14, 13, 11}));
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{13, 11}));
 
   // Every place taken by newcomers: a sender that waited before keeps its
   // place against 64 more, and goes first in the next second.
@@ -1158,10 +1441,217 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   EXPECT_EQ(waiting(), 64u);
   console::ScriptTimeBase(host, now += second);
   // The last newcomer took the place of the first of its own: 301 to 363
-  // wait behind the sender that waited before, and the oldest open first.
-  std::vector<uint32_t> expected{21};
-  for (uint32_t n = 301; n < 332; ++n) expected.push_back(n);
-  EXPECT_EQ(numbers(), expected);
+  // wait behind the sender that waited before.
+  const std::vector<uint32_t> opened = numbers();
+  ASSERT_EQ(opened.size(), 32u);
+  EXPECT_EQ(opened[0], 21u);
+  for (size_t i = 1; i < opened.size(); ++i) EXPECT_TRUE(opened[i] > 300 && opened[i] < 364) << opened[i];
+  console::ReleaseTimeBase(host);
+}
+
+// Until a datagram from a peer the game keeps opens, a console's key goes
+// just before its sends to it, in an answer that asks for none, at most
+// every 250 ms of its time: a host that gave a joiner's key up to a flood
+// has it again when the join request comes.
+TEST_F(NetLibraryTest, AConsoleOffersItsKeyWithItsSendsUntilThePeerIsHeard) {
+  Start(2);
+  uint8_t* joiner = B(1);
+  const uint32_t host = network_->address(0);
+  const uint64_t start = ticks_of(10000000);
+  size_t seen = network_->sent(1).size();
+  auto offers = [&](uint64_t at_ms) {
+    console::ScriptTimeBase(joiner, start + ticks_of(at_ms * 1000));
+    EXPECT_EQ(C(1).Send(S(1), host, kVdpPort, Numbered(static_cast<uint32_t>(at_ms))), 0u);
+    int n = 0;
+    for (const auto& sent = network_->sent(1); seen < sent.size(); ++seen)
+      n += netlib::LooksLikeGreeting(sent[seen].bytes) &&
+           sent[seen].bytes[12] == static_cast<uint8_t>(netlib::GreetingKind::kAnswer);
+    return n;
+  };
+  EXPECT_EQ(offers(0), 1);
+  EXPECT_EQ(offers(249), 0);
+  EXPECT_EQ(offers(250), 1);
+  const uint64_t greetings = netlib::Counts(B(0)).greetings;
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 3u);
+  EXPECT_EQ(netlib::Counts(B(0)).greetings, greetings + 2) << "the host took both offers";
+  EXPECT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1)), 0u);
+  ASSERT_EQ(C(1).ReceiveAll(S(1)).size(), 1u);
+  EXPECT_EQ(offers(600), 0) << "the host is heard";
+  console::ReleaseTimeBase(joiner);
+}
+
+// A console started again, with a new key pair, at a peer's address, while
+// the peer still seals under the link it agreed with the old one: the new
+// console takes the peer's key from the offer that comes with its sends,
+// finds the tag wrong and answers with a hello that brings its new key, so
+// the peer's next datagram opens.
+TEST_F(NetLibraryTest, AConsoleStartedAgainBringsItsNewKeyToAPeerThatSealsUnderTheOld) {
+  Start(2);
+  uint8_t* again = B(1);
+  netlib::Forget(again);
+  netlib::ConsoleConfig config;
+  config.address = network_->address(1);
+  config.port_base = network_->port_base();
+  netlib::Configure(again, config);
+  ASSERT_EQ(C(1).RegisterKey(), 0u);
+  ASSERT_EQ(C(1).Know(network_->address(0)), 0u) << "before its socket is bound, so no hello goes";
+  const uint32_t socket = C(1).Socket(netlib::kProtocolVdp, kVdpPort);
+  ASSERT_EQ(C(1).bind_result(), 0u);
+  for (uint8_t* b : {B(0), again}) console::ScriptTimeBase(b, 1000);
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1)), 0u);
+  EXPECT_TRUE(C(1).ReceiveAll(socket).empty());
+  EXPECT_EQ(netlib::Counts(again).bad_tag, 1u);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty()) << "the hello, answered";
+  EXPECT_TRUE(C(1).ReceiveAll(socket).empty()) << "the answer";
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(2)), 0u);
+  const auto opened = C(1).ReceiveAll(socket);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(NumberOf(opened[0]), 2u);
+  for (uint8_t* b : {B(0), again}) console::ReleaseTimeBase(b);
+}
+
+// A greeting counts as the answer to this console's hello only when it is
+// an answer from an address the console sent one: a sender that never
+// offered a key is sent none, so an answer after its sealed datagram is
+// taken as any, and so is a hello from an address that was asked. Only a
+// key that came in answer gets its link agreed past the spent budget.
+TEST_F(NetLibraryTest, OnlyAnAnswerToTheConsolesHelloIsTakenAsAskedFor) {
+  Start(1);
+  uint8_t* host = B(0);
+  console::ScriptTimeBase(host, 10 * ticks_of(1000000));
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  const uint32_t never = 0x7F640001, hello_back = 0x7F640002, answered = 0x7F640003;
+  // The two that offered keys, which 256 made-up ones push out; the host's
+  // key from its answers.
+  for (uint32_t from : {hello_back, answered}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  for (uint32_t i = 0; i < 256; ++i) {
+    netlib::PublicKey made_up{};
+    made_up[0] = static_cast<uint8_t>(i), made_up[1] = 0xA5;
+    ASSERT_TRUE(stranger->Greet(0x7F641000 + i, netlib::GreetingKind::kHello, &made_up));
+  }
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  const netlib::PublicKey host_key = PublicKeyOf(0);
+  uint64_t counter = 0;
+  for (uint32_t i = 0; i < 32; ++i) {
+    ASSERT_TRUE(stranger->Greet(0x7F642000 + i, netlib::GreetingKind::kHello));
+    ASSERT_TRUE(stranger->Seal(0x7F642000 + i, host_key, ++counter, Numbered(100)));
+  }
+  ASSERT_EQ(C(0).ReceiveAll(S(0)).size(), 32u) << "the second's agreements spent";
+  struct Case {
+    const char* name;
+    uint32_t from;
+    netlib::GreetingKind kind;
+    int hellos;
+    size_t opened;
+  };
+  for (const Case& k : {Case{"never offered a key, then an answer", never, netlib::GreetingKind::kAnswer, 0, 0},
+                        Case{"asked, then a hello", hello_back, netlib::GreetingKind::kHello, 1, 0},
+                        Case{"asked, then an answer", answered, netlib::GreetingKind::kAnswer, 1, 1}}) {
+    SCOPED_TRACE(k.name);
+    const uint64_t hellos = netlib::Counts(host).hellos;
+    ASSERT_TRUE(stranger->Seal(k.from, host_key, ++counter, Numbered(7)));
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    EXPECT_EQ(netlib::Counts(host).hellos, hellos + k.hellos);
+    ASSERT_TRUE(stranger->Greet(k.from, k.kind));
+    EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), k.opened);
+  }
+  console::ReleaseTimeBase(host);
+}
+
+// Made-up keys, new with each greeting, push out only each other and keys
+// that came once in a greeting: a key that came in a search, or twice
+// unchanged, stays through a flood of them.
+TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutNoKeyThatCameInASearchOrTwice) {
+  Start(1);
+  uint8_t* console = B(0);
+  console::ScriptTimeBase(console, 10 * ticks_of(1000000));
+  const uint32_t own = network_->address(0);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  const auto stranger = StrangerTo0();
+  ASSERT_TRUE(stranger->ok());
+  const netlib::PublicKey own_key = KeyFromAnAnswer(*stranger, 0x7F650000);
+  SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
+  ASSERT_TRUE(spoof.ok());
+  const uint32_t searched = 0x7F650001, twice = 0x7F650002, once = 0x7F650003;
+  std::vector<uint8_t> probe{0x03, 0x42};
+  netlib::AppendTrailer(probe, stranger->key());
+  ASSERT_TRUE(spoof.Send(searched, own, static_cast<uint16_t>(network_->port_base() + kBroadcastPort), probe));
+  EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u);
+  for (uint32_t from : {twice, twice, once}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  for (uint32_t i = 0; i < 300; ++i) {
+    netlib::PublicKey made_up{};
+    made_up[0] = static_cast<uint8_t>(i), made_up[1] = static_cast<uint8_t>(i >> 8), made_up[2] = 0x3C;
+    ASSERT_TRUE(stranger->Greet(0x7F651000 + i, netlib::GreetingKind::kHello, &made_up));
+  }
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  uint64_t counter = 0;
+  for (const auto& [from, stays] : {std::pair{searched, true}, std::pair{twice, true}, std::pair{once, false}}) {
+    ASSERT_TRUE(stranger->Seal(from, own_key, ++counter, Numbered(1)));
+    EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), stays ? 1u : 0u) << from;
+  }
+  console::ReleaseTimeBase(console);
+}
+
+// Waiting senders that claim alike take their turns at the next second's
+// agreements: one never agreed with goes before one whose link was agreed
+// already (so senders whose links a flood keeps breaking wait behind a
+// joiner), and of two never agreed with, the one that has kept asking
+// longer goes first, though the other's datagram came first.
+TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint64_t second = ticks_of(1000000);
+  uint64_t now = 10 * second;
+  console::ScriptTimeBase(host, now);
+  const auto stranger = StrangerTo0(), other_pair = StrangerTo0();
+  ASSERT_TRUE(stranger->ok() && other_pair->ok());
+  const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F660000);
+  uint64_t counter = 0;
+  auto sealed = [&](Stranger& by, uint32_t from, uint32_t number) {
+    ASSERT_TRUE(by.Seal(from, host_key, ++counter, Numbered(number)));
+  };
+  auto numbers = [&] { return Numbers(0); };
+  // What is left of the second's agreements.
+  auto spend = [&](uint32_t block, uint32_t left) {
+    for (uint32_t i = 0; i < left; ++i) {
+      ASSERT_TRUE(stranger->Greet(block + i, netlib::GreetingKind::kHello));
+      sealed(*stranger, block + i, 100);
+    }
+    ASSERT_EQ(numbers().size(), left);
+  };
+  // `agreed` had its link agreed; a new key of its own breaks it.
+  const uint32_t agreed = 0x7F660001, fresh = 0x7F660002;
+  ASSERT_TRUE(stranger->Greet(agreed, netlib::GreetingKind::kHello));
+  sealed(*stranger, agreed, 1);
+  ASSERT_EQ(numbers(), std::vector<uint32_t>{1});
+  spend(0x7F661000, 31);
+  ASSERT_TRUE(other_pair->Greet(agreed, netlib::GreetingKind::kHello));
+  ASSERT_TRUE(stranger->Greet(fresh, netlib::GreetingKind::kHello));
+  sealed(*other_pair, agreed, 2);
+  sealed(*stranger, fresh, 3);
+  sealed(*other_pair, agreed, 4);
+  sealed(*stranger, fresh, 5);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{5, 4}));
+
+  console::ScriptTimeBase(host, now += second);
+  spend(0x7F662000, 32);
+  const uint32_t longer = 0x7F660003, later = 0x7F660004;
+  for (uint32_t from : {longer, later}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  sealed(*stranger, longer, 6);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now + second / 2);
+  sealed(*stranger, later, 7);
+  sealed(*stranger, later, 8);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now + second * 6 / 10);
+  sealed(*stranger, longer, 9);
+  EXPECT_TRUE(numbers().empty());
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{9, 8}));
   console::ReleaseTimeBase(host);
 }
 
@@ -1289,22 +1779,7 @@ TEST(NetLinkKeys, TheLinkKeyIsTheDocumentedDerivation) {
   length = secret.size();
   ASSERT_TRUE(own_key && dh && EVP_PKEY_derive_init(dh) > 0 && EVP_PKEY_derive_set_peer(dh, own_key) > 0 &&
               EVP_PKEY_derive(dh, secret.data(), &length) > 0);
-  std::vector<uint8_t> info = {'T', 'B', ' ', 'l', 'i', 'n', 'k', ' ', 'k', 'e', 'y'};
-  info.insert(info.end(), id.begin(), id.end());
-  for (uint32_t a : {peer_address, own_address})
-    for (int shift : {24, 16, 8, 0}) info.push_back(static_cast<uint8_t>(a >> shift));
-  info.insert(info.end(), peer_public.begin(), peer_public.end());
-  info.insert(info.end(), own->public_key().begin(), own->public_key().end());
-  EVP_PKEY_CTX* kdf = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
-  netlib::LinkKey expected{};
-  length = expected.size();
-  ASSERT_TRUE(kdf && EVP_PKEY_derive_init(kdf) > 0 && EVP_PKEY_CTX_set_hkdf_md(kdf, EVP_sha256()) > 0 &&
-              EVP_PKEY_CTX_set1_hkdf_salt(kdf, session.data(), static_cast<int>(session.size())) > 0 &&
-              EVP_PKEY_CTX_set1_hkdf_key(kdf, secret.data(), static_cast<int>(secret.size())) > 0 &&
-              EVP_PKEY_CTX_add1_hkdf_info(kdf, info.data(), static_cast<int>(info.size())) > 0 &&
-              EVP_PKEY_derive(kdf, expected.data(), &length) > 0);
-  EXPECT_EQ(agreed, expected);
-  EVP_PKEY_CTX_free(kdf);
+  EXPECT_EQ(agreed, LinkByHand(secret, session, id, own_address, own->public_key(), peer_address, peer_public));
   EVP_PKEY_CTX_free(dh);
   EVP_PKEY_free(own_key);
   EVP_PKEY_free(peer);

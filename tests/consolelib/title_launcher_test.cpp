@@ -23,9 +23,14 @@ TEST_F(TitleLauncherTest, TheLauncherRunsOnceWhenSetAndTheThreadEndsThere) {
   WriteString(kPath, "game:\\other.xex");
   EXPECT_EQ(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}).u32(), us::kSuccess);  // none set
   int runs = 0;
-  us::SetTitleLauncher([&runs] { ++runs; });
+  uint8_t* memory = nullptr;
+  us::SetTitleLauncher([&](tb::PPCContext&, uint8_t* b) {
+    ++runs;
+    memory = b;
+  });
   EXPECT_THROW(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}), rex::GuestThreadExit);
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(memory, base());  // the game's memory, for a last save
 }
 
 }  // namespace

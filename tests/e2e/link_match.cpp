@@ -14,6 +14,8 @@
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
+//   signal NAME INT|TERM     SIGINT (Ctrl+C) or SIGTERM, which the program
+//                            answers by ending itself (see exit)
 //   exit NAME SECONDS CODE   until NAME ends by itself, with exit code CODE
 //   memory NAME              prints "NAME memory <kB>": the instance's
 //                            resident memory (VmRSS)
@@ -234,6 +236,11 @@ int main(int argc, char** argv) {
       const size_t at = status.find("VmRSS:");
       if (at == std::string::npos) return fail(number, text, "its memory cannot be read");
       std::printf("%7.2f s: %s memory %ld kB\n", stamp(), name.c_str(), std::atol(status.c_str() + at + 6));
+    } else if (verb == "signal") {
+      if (!running(in)) return fail(number, text, "the instance is not running");
+      if (rest != "INT" && rest != "TERM") return fail(number, text, "not INT or TERM");
+      std::printf("%7.2f s: %s sent SIG%s\n", stamp(), name.c_str(), rest.c_str());
+      kill(in.pid, rest == "INT" ? SIGINT : SIGTERM);
     } else if (verb == "kill") {
       if (!running(in)) return fail(number, text, "the instance is not running");
       std::printf("%7.2f s: %s killed\n", stamp(), name.c_str());

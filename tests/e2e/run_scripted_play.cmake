@@ -13,7 +13,8 @@
 # writes its script as the plan's waits on its log come true (WAIT seconds
 # at most each, scaled by the machine's load as TIME_LIMIT is); the plan
 # ends with the program's own exit, which must be its normal one with exit
-# code 0. NO_CONTROLLER: the run must not plug a controller (a script of
+# code 0, or with STOPPED the one a stop signal asks for (the plan names
+# its code). NO_CONTROLLER: the run must not plug a controller (a script of
 # keys and the mouse only). PLAYERS_COPY: the synthetic game without its
 # block file, as the port sees a player's copy. AGAIN: the program starts
 # again on the installation an earlier run in WORK left, with the settings
@@ -96,7 +97,14 @@ if(PLAN)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "the plan did not run to its end (${WORK}/plan.log):\n${plan_steps}${plan_err}")
   endif()
-  synthetic_check_own_exit("${log}")
+  if(STOPPED)
+    synthetic_no_sanitizer_report("${log}")
+    synthetic_require_lines("${log}" "stop" "Signal [0-9]+: the game ends once the profiles are saved"
+                            "Title terminated; hard-exiting process")
+    synthetic_forbid_lines("${log}" "stop" "Game crashed[^\n]*")
+  else()
+    synthetic_check_own_exit("${log}")
+  endif()
 else()
   synthetic_check_end("${code}" "${log}")
 endif()

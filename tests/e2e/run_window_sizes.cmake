@@ -9,22 +9,26 @@
 # backdrop covers most of its place and its texts have ink where they
 # stand, every bar is black and no pixel anywhere is the dark magenta of a
 # picture left out; with the frame rate on, its text has ink in the top
-# right corner, which is blank without it. One case plays into the stage
-# instead (STAGE_COUNT) and reads the HUD's count back (TEXT_CHECK). The pictures are taken again
+# right corner, which is blank without it. The pictures are taken again
 # until they pass or TIME_LIMIT runs out (the menu keeps still for 30 s
 # before the title comes back, so a picture that is wrong stays wrong); the
 # last one of each case is kept. WALK cases walk the front end instead
 # (WALK_SCRIPT, whose steps WALK_STEPS names): the program keeps each step's
 # picture as the window shows it (WORK/<case>_steps), the main menu's is
 # checked as above, and each step's picture, cut to its PICTURE place
-# (WORK/<case>_shown), has its texts read back (step_checks.cmake).
+# (WORK/<case>_shown), has its texts read back (step_checks.cmake). STAGE
+# cases walk into the stage the same way (STAGE_WALK_SCRIPT,
+# STAGE_WALK_STEPS): the in-game menu's steps cut to PICTURE (the 16:9 it
+# is drawn for while it is up), the stage's to STAGE_PLACE (the stage's
+# own ratio).
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
 synthetic_install(${COMPILER})
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
-configure_file(${STAGE_SCRIPT} ${WORK}/stage_script.txt COPYONLY)
 configure_file(${WALK_SCRIPT} ${WORK}/walk.txt COPYONLY)
 configure_file(${WALK_STEPS} ${WORK}/walk_steps.txt COPYONLY)
+configure_file(${STAGE_WALK_SCRIPT} ${WORK}/stage_walk.txt COPYONLY)
+configure_file(${STAGE_WALK_STEPS} ${WORK}/stage_walk_steps.txt COPYONLY)
 synthetic_start_display()
 set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
 set(menu_colour 232,224,200)
@@ -113,11 +117,10 @@ function(check_shot shot size place fps)
   set(problems "${found}" PARENT_SCOPE)
 endfunction()
 
-# Takes the window's picture until it shows `size` and passes its check, or
-# the time runs out; sets `problems` to the last picture's. The check is
-# "picture PLACE FPS" (check_shot) or "count RECT COUNT": the HUD's count of
-# rounds reads COUNT at RECT ("x,y,w,h", tb-text-check).
-function(wait_for_window window shot size check)
+# Takes the window's picture until it shows `size` and passes its check
+# (check_shot at PLACE, with the frame rate or not), or the time runs out;
+# sets `problems` to the last picture's.
+function(wait_for_window window shot size place fps)
   string(TIMESTAMP start "%s")
   foreach(attempt RANGE 100000)
     execute_process(COMMAND import -window ${window} ${shot} RESULT_VARIABLE taken OUTPUT_QUIET ERROR_QUIET)
@@ -130,15 +133,8 @@ function(wait_for_window window shot size check)
       set(shown "${shown}x${CMAKE_MATCH_1}")
       if(NOT shown STREQUAL size)
         set(problems "the window is ${shown}, not ${size}")
-      elseif(check STREQUAL "picture")
-        check_shot(${shot} ${size} ${ARGV4} "${ARGV5}")
       else()
-        execute_process(COMMAND ${TEXT_CHECK} ${shot} "read@${ARGV4}=${ARGV5}" RESULT_VARIABLE read OUTPUT_VARIABLE said)
-        set(problems "")
-        if(NOT read EQUAL 0)
-          string(REGEX MATCH "read \"[^\n]*\"" seen "${said}")
-          set(problems "the HUD's count at ${ARGV4} is not ${ARGV5}: ${seen}")
-        endif()
+        check_shot(${shot} ${size} ${place} "${fps}")
       endif()
     endif()
     string(TIMESTAMP now "%s")
@@ -177,6 +173,21 @@ set(walk_pointer "system link row@0,200,1280,200=SYSTEM LINK" "host row@0,150,12
 set(walk_highlight "system link row@100,200,1100,200=SYSTEM LINK" "host row@100,150,1100,250=HOST A GAME"
     "options@150,230,1100,450=Online Settings" "second row pointed@300,370,900,220=MEDIUM")
 
+# What the stage walk's steps show, where a 1280 x 720 picture of the
+# in-game menu (its 16:9) or of the stage has it: the menu's heading whole
+# from its first letter (MISSION, 62 from the left edge) and the mission's
+# state, the options tab's volume labels (MENU_READS); the HUD's rounds, 8
+# in the hand and 16 in reserve, in the stage's lower right (STAGE_READS).
+# The options tab's volume bars end 1158 from the left, inside the picture:
+# the bars' unlit part (its colour, menu_bar) stands left of their end and
+# nothing of it right of it (bar_end, bar_past, both across the two bars'
+# rows).
+set(walk_menu_reads "menu open@0,100,1280,120=MISSION|UNDER WAY" "options tab@150,80,500,180=MUSIC|EFFECTS")
+set(walk_stage_reads "arrived@640,450,640,270=8 16")
+set(menu_bar 28,56,28)
+set(walk_bar_end "options tab@1118,110,36,110")
+set(walk_bar_past "options tab@1168,110,112,110")
+
 # The items ("step@x,y,w,h[=names]", in a 1280 x 720 picture's pixels) of
 # the lists named, for a picture of w x h: the same names, the lists' own.
 function(scaled_checks w h)
@@ -196,38 +207,30 @@ function(scaled_checks w h)
   endforeach()
 endfunction()
 
-# The picture of the walk's last step, kept in `taken`.
-function(walk_last_picture taken out)
+# The picture of the last step of the walk `steps` names, kept in `taken`.
+function(walk_last_picture taken steps out)
   set(PICTURES ${taken})
-  step_checks_read(${WORK}/walk_steps.txt)
+  step_checks_read(${steps})
   set(${out} ${last_picture} PARENT_SCOPE)
 endfunction()
 
-# Sets `problems` to what the walk's pictures (in `taken`) of a window of
-# `size` show wrong, the front end expected at `place`.
-function(walk_checks taken shown size place)
-  set(PICTURES ${taken})
-  step_checks_read(${WORK}/walk_steps.txt)
+# Sets `out` to the steps named with no picture in PICTURES.
+function(missing_pictures out)
   set(found "")
-  foreach(name IN LISTS names)
+  foreach(name IN LISTS ARGN)
     step_picture("${name}" picture)
     if(NOT EXISTS ${picture})
       list(APPEND found "no picture of step '${name}'")
     endif()
   endforeach()
-  if(found)
-    set(problems "${found}" PARENT_SCOPE)
-    return()
-  endif()
-  step_picture("main menu" menu)
-  check_shot(${menu} ${size} ${place} "")
-  set(found "${problems}")
-  string(REGEX MATCH "^([0-9]+)x([0-9]+)" m "${place}")
-  set(pw ${CMAKE_MATCH_1})
-  set(ph ${CMAKE_MATCH_2})
-  file(REMOVE_RECURSE ${shown})
-  file(MAKE_DIRECTORY ${shown})
-  foreach(name IN LISTS names)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Cuts the pictures of the steps named (in PICTURES) to `place` into `shown`;
+# sets `out` to the failures.
+function(cut_pictures out shown place)
+  set(found "")
+  foreach(name IN LISTS ARGN)
     step_picture("${name}" picture)
     get_filename_component(file ${picture} NAME)
     execute_process(COMMAND convert ${picture} -crop ${place} +repage ${shown}/${file} RESULT_VARIABLE cut)
@@ -235,6 +238,36 @@ function(walk_checks taken shown size place)
       list(APPEND found "the picture of step '${name}' cannot be cut to ${place}")
     endif()
   endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# In a check function: the walk's steps (`names`) from `steps`, their
+# pictures in `taken` and an empty `shown` for their cut copies; a step
+# without a picture ends the function with `problems` naming it.
+macro(walk_pictures taken shown steps)
+  set(PICTURES ${taken})
+  step_checks_read(${steps})
+  missing_pictures(missing ${names})
+  if(missing)
+    set(problems "${missing}" PARENT_SCOPE)
+    return()
+  endif()
+  file(REMOVE_RECURSE ${shown})
+  file(MAKE_DIRECTORY ${shown})
+endmacro()
+
+# Sets `problems` to what the walk's pictures (in `taken`) of a window of
+# `size` show wrong, the front end expected at `place`.
+function(walk_checks taken shown size place)
+  walk_pictures(${taken} ${shown} ${WORK}/walk_steps.txt)
+  step_picture("main menu" menu)
+  check_shot(${menu} ${size} ${place} "")
+  set(found "${problems}")
+  string(REGEX MATCH "^([0-9]+)x([0-9]+)" m "${place}")
+  set(pw ${CMAKE_MATCH_1})
+  set(ph ${CMAKE_MATCH_2})
+  cut_pictures(cut_failures ${shown} ${place} ${names})
+  list(APPEND found ${cut_failures})
   set(PICTURES ${shown})
   scaled_checks(${pw} ${ph} reads turned pointer highlight)
   set(TEXT_READS "${reads}")
@@ -246,27 +279,72 @@ function(walk_checks taken shown size place)
   set(problems "${found}" PARENT_SCOPE)
 endfunction()
 
+# Sets `problems` to what the stage walk's pictures (in `taken`) show
+# wrong: the in-game menu's steps whole at `place`, the stage's at
+# `stage_place`.
+function(stage_walk_checks taken shown place stage_place)
+  walk_pictures(${taken} ${shown} ${WORK}/stage_walk_steps.txt)
+  set(found "")
+  cut_pictures(cut_failures ${shown} ${place} "menu open" "options tab")
+  list(APPEND found ${cut_failures})
+  cut_pictures(cut_failures ${shown} ${stage_place} "arrived")
+  list(APPEND found ${cut_failures})
+  set(PICTURES ${shown})
+  string(REGEX MATCH "^([0-9]+)x([0-9]+)" m "${place}")
+  set(pw ${CMAKE_MATCH_1})
+  set(ph ${CMAKE_MATCH_2})
+  scaled_checks(${pw} ${ph} menu_reads bar_end bar_past)
+  string(REGEX MATCH "^([0-9]+)x([0-9]+)" m "${stage_place}")
+  scaled_checks(${CMAKE_MATCH_1} ${CMAKE_MATCH_2} stage_reads)
+  # The volume bars whole: their unlit part ends inside the picture.
+  step_picture("options tab" options)
+  string(REGEX MATCH "@(.*)$" m "${bar_end}")
+  string(REPLACE "," ";" end_rect "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "@(.*)$" m "${bar_past}")
+  string(REPLACE "," ";" past_rect "${CMAKE_MATCH_1}")
+  count_pixels(bar --near ${menu_bar} ${options} ${end_rect} ${past_rect})
+  list(LENGTH bar counted)
+  if(NOT counted EQUAL 2)
+    list(APPEND found "the options tab's bars cannot be counted: ${bar}")
+  else()
+    list(GET bar 0 at_end)
+    list(GET bar 1 past_end)
+    list(GET end_rect 2 ew)
+    list(GET end_rect 3 eh)
+    math(EXPR enough "${ew} * ${eh} / 5")
+    if(at_end LESS enough OR NOT past_end EQUAL 0)
+      list(APPEND found "the options tab's volume bars do not end inside the picture: ${at_end} of their pixels at ${bar_end} (${enough} wanted), ${past_end} past it at ${bar_past} (none wanted), picture ${options}")
+    endif()
+  endif()
+  set(TEXT_READS ${menu_reads} ${stage_reads})
+  set(TURNED_READS "")
+  set(POINTER "")
+  set(HIGHLIGHT "")
+  step_text_checks(text_failures)
+  list(APPEND found ${text_failures})
+  set(problems "${found}" PARENT_SCOPE)
+endfunction()
+
 function(run_case name)
-  cmake_parse_arguments(C "FPS;WALK" "SIZE;PICTURE;RESIZE;RESIZED;STAGE_COUNT" "SETTINGS;LOG" ${ARGN})
+  cmake_parse_arguments(C "FPS;WALK;STAGE" "SIZE;PICTURE;RESIZE;RESIZED;STAGE_PLACE" "SETTINGS;LOG" ${ARGN})
   string(REGEX REPLACE "[^A-Za-z0-9]+" "_" file "${name}")
   set(log ${WORK}/${file}.log)
   set(settings "tb_debug_input_file = \"${WORK}/script.txt\"\n")
-  # STAGE_COUNT "x,y,w,h=count": into the stage (STAGE_SCRIPT, which waits
-  # on state lines), where the HUD's count must read whole once the weapon
-  # is up.
   set(until "TBPROGRESS stage 90 screen 7\n")
-  if(C_STAGE_COUNT)
-    set(settings "tb_debug_input_file = \"${WORK}/stage_script.txt\"\ntb_debug_state_frames = 10\n")
-    set(until "TBSTATE frame [0-9]+ stage 9 [^\n]* hand 4 rounds 8 [^\n]* held 0")
-  endif()
-  # WALK: until the last step's picture is written.
+  # WALK and STAGE: until the last step's picture is written.
   set(taken ${WORK}/${file}_steps)
+  set(walk "")
   if(C_WALK)
+    set(walk walk)
+  elseif(C_STAGE)
+    set(walk stage_walk)
+  endif()
+  if(walk)
     file(REMOVE_RECURSE ${taken})
     file(MAKE_DIRECTORY ${taken})
-    set(settings "tb_debug_input_file = \"${WORK}/walk.txt\"\ntb_debug_state_frames = 10\n")
-    string(APPEND settings "tb_debug_step_file = \"${WORK}/walk_steps.txt\"\ntb_debug_step_pictures = \"${taken}\"\n")
-    walk_last_picture(${taken} last_picture)
+    set(settings "tb_debug_input_file = \"${WORK}/${walk}.txt\"\ntb_debug_state_frames = 10\n")
+    string(APPEND settings "tb_debug_step_file = \"${WORK}/${walk}_steps.txt\"\ntb_debug_step_pictures = \"${taken}\"\n")
+    walk_last_picture(${taken} ${WORK}/${walk}_steps.txt last_picture)
     set(until "TBCAPTURE frame [0-9]+ written to ${last_picture} ")
   endif()
   foreach(setting IN LISTS C_SETTINGS)
@@ -293,22 +371,12 @@ function(run_case name)
   set(case_failures "")
   if(NOT text MATCHES "${until}")
     list(APPEND case_failures "the run never showed '${until}' (log: ${log})")
-  elseif(C_WALK)
+  elseif(walk)
     # Its pictures are checked once the program has ended (below).
-  elseif(C_STAGE_COUNT)
-    execute_process(COMMAND xdotool search --sync --name "^Tamberlyn Q88$" OUTPUT_VARIABLE window TIMEOUT 30)
-    string(REGEX MATCH "[0-9]+" window "${window}")
-    string(REPLACE "=" ";" rect_count "${C_STAGE_COUNT}")
-    list(GET rect_count 0 rect)
-    list(GET rect_count 1 count)
-    wait_for_window("${window}" ${WORK}/${file}.png ${C_SIZE} count ${rect} "${count}")
-    foreach(p IN LISTS problems)
-      list(APPEND case_failures "${p} (picture: ${WORK}/${file}.png)")
-    endforeach()
   else()
     execute_process(COMMAND xdotool search --sync --name "^Tamberlyn Q88$" OUTPUT_VARIABLE window TIMEOUT 30)
     string(REGEX MATCH "[0-9]+" window "${window}")
-    wait_for_window("${window}" ${WORK}/${file}.png ${C_SIZE} picture ${C_PICTURE} "${C_FPS}")
+    wait_for_window("${window}" ${WORK}/${file}.png ${C_SIZE} ${C_PICTURE} "${C_FPS}")
     foreach(p IN LISTS problems)
       list(APPEND case_failures "${p} (picture: ${WORK}/${file}.png)")
     endforeach()
@@ -317,7 +385,7 @@ function(run_case name)
       string(REPLACE "x" ";" wh "${C_RESIZE}")
       execute_process(COMMAND xdotool windowmove ${window} 0 0)
       execute_process(COMMAND xdotool windowsize ${window} ${wh})
-      wait_for_window("${window}" ${WORK}/${file}_resized.png ${C_RESIZE} picture ${C_RESIZED} "${C_FPS}")
+      wait_for_window("${window}" ${WORK}/${file}_resized.png ${C_RESIZE} ${C_RESIZED} "${C_FPS}")
       foreach(p IN LISTS problems)
         list(APPEND case_failures "after the resize to ${C_RESIZE}: ${p} (picture: ${WORK}/${file}_resized.png)")
       endforeach()
@@ -327,8 +395,12 @@ function(run_case name)
   # Ends with the program: its log is complete.
   execute_process(COMMAND sh -c "while kill -0 ${pid} 2>/dev/null; do sleep 0.1; done" TIMEOUT 30)
   file(READ ${log} text)
-  if(C_WALK AND NOT case_failures)
-    walk_checks(${taken} ${WORK}/${file}_shown ${C_SIZE} ${C_PICTURE})
+  if(walk AND NOT case_failures)
+    if(C_WALK)
+      walk_checks(${taken} ${WORK}/${file}_shown ${C_SIZE} ${C_PICTURE})
+    else()
+      stage_walk_checks(${taken} ${WORK}/${file}_shown ${C_PICTURE} ${C_STAGE_PLACE})
+    endif()
     foreach(p IN LISTS problems)
       list(APPEND case_failures "${p} (pictures: ${taken})")
     endforeach()
@@ -343,8 +415,8 @@ function(run_case name)
     message("window ${name}: failed")
   elseif(C_WALK)
     message("window ${name}: the front end whole at ${C_PICTURE}, its texts read back (${taken})")
-  elseif(C_STAGE_COUNT)
-    message("window ${name}: the HUD's count reads at ${C_STAGE_COUNT} (${WORK}/${file}.png)")
+  elseif(C_STAGE)
+    message("window ${name}: the in-game menu whole at ${C_PICTURE}, the stage's HUD at ${C_STAGE_PLACE}, read back (${taken})")
   elseif(C_RESIZE)
     message("window ${name}: the picture at ${C_PICTURE}, resized to ${C_RESIZE} at ${C_RESIZED} (${WORK}/${file}.png)")
   else()
@@ -381,11 +453,16 @@ run_case("the front end at 640x480" SIZE 640x480 PICTURE 640x360+0+60 WALK
          SETTINGS "tb_window_width = 640" "tb_window_height = 480")
 run_case("the front end at 640x800" SIZE 640x800 PICTURE 640x360+0+220 WALK
          SETTINGS "tb_window_width = 640" "tb_window_height = 800")
-# The stage in a 4:3 window (the game draws for 4:3, which fills it), once
-# the weapon is up: the HUD's rounds, 8 in the hand and 16 in reserve, read
-# whole in the picture's lower right (tb-text-check).
-run_case("the stage at 640x480" SIZE 640x480 STAGE_COUNT "320,300,320,180=8 16"
+# The stage walked in a 4:3 and in a portrait window: Escape on the stage's
+# first state line opens the in-game menu, drawn for 16:9 between bars
+# above and below while it is up, its heading whole from its first letter
+# and its options tab's volume labels and bars whole; once it is closed
+# the game draws for 4:3 again (which fills the 4:3 window, between bars in
+# the portrait one), the HUD's rounds read whole in the lower right.
+run_case("the stage at 640x480" SIZE 640x480 PICTURE 640x360+0+60 STAGE_PLACE 640x480+0+0 STAGE
          SETTINGS "tb_window_width = 640" "tb_window_height = 480")
+run_case("the stage at 640x800" SIZE 640x800 PICTURE 640x360+0+220 STAGE_PLACE 640x480+0+160 STAGE
+         SETTINGS "tb_window_width = 640" "tb_window_height = 800")
 execute_process(COMMAND kill ${XVFB_PID})
 
 if(failures)

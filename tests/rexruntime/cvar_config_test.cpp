@@ -332,6 +332,20 @@ TEST_F(CvarConfigTest, ASaveKeepsALeftOutLineUnlessTheProgramSetsItsSetting) {
   saved = ScratchFolder::Read(file);
   EXPECT_EQ(saved.substr(saved.size() - 17), "t_cfg_fps = true\r") << saved;
   EXPECT_EQ(rex::cvar::LoadConfig(file).faults.size(), 1u);
+
+  // Below a table header a left-out line is the table's: it seems to set
+  // no setting, and the program's value goes above the header.
+  folder.Write("tb.toml", "t_cfg_width = 640\n[display]\nt_cfg_fps = tru\n");
+  const auto in_table = rex::cvar::LoadConfig(file);
+  ASSERT_EQ(in_table.faults.size(), 1u);
+  EXPECT_EQ(in_table.faults[0].key, "");
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_fps", "true"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  saved = ScratchFolder::Read(file);
+  EXPECT_NE(saved.find("t_cfg_fps = true\n\n[display]\nt_cfg_fps = tru\n"), std::string::npos) << saved;
+  fps = false;
+  EXPECT_EQ(rex::cvar::LoadConfig(file).faults.size(), 1u);
+  EXPECT_TRUE(fps);
 }
 
 // Only a file the reader cannot get through at all is not used.
@@ -374,6 +388,107 @@ TEST(ConfigFileValues, ReadPastAHandsEditAsTheLauncherDoes) {
       if (auto it = values->find("fullscreen"); it != values->end()) value = it->second;
     EXPECT_EQ(value, c.value) << c.text;
   }
+}
+
+// Where the launcher's edit puts a change, the game's save puts it too: the
+// game reads it back, whatever hand edits the file holds.
+TEST_F(CvarConfigTest, AChangeGoesWhereTheGameReadsItAsTheLauncherPutsIt) {
+  bool on = false;
+  std::optional<FlagRegistrar> own;
+  if (!rex::cvar::GetFlagInfo("fullscreen")) own.emplace(TestBoolEntry("fullscreen", on));
+  for (const auto& c : tb::test::SettingsTextCases()) {
+    std::filesystem::remove(folder / "tb.toml.bak");
+    folder.Write("tb.toml", c.text);
+    rex::cvar::LoadConfig(file);
+    ASSERT_TRUE(rex::cvar::SetFlagByName("fullscreen", "false"));
+    ASSERT_TRUE(rex::cvar::SetFlagByName("fullscreen", "true"));
+    EXPECT_TRUE(rex::cvar::SaveConfig(file)) << c.text;
+    const auto values = rex::cvar::ConfigFileValues(ScratchFolder::Read(file));
+    ASSERT_TRUE(values) << c.text;
+    std::optional<std::string> value;
+    if (auto it = values->find("fullscreen"); it != values->end()) value = it->second;
+    EXPECT_EQ(value, c.change == tb::test::SettingsChange::kTaken ? c.value : "true") << ScratchFolder::Read(file);
+  }
+  rex::cvar::SetFlagByName("fullscreen", "false");
+}
+
+// A tb.toml that is a link stays one: the save replaces the file it leads
+// to, through a temporary beside that file; a dangling link gets its file,
+// and links that go round are told as a failed save.
+TEST_F(CvarConfigTest, ASaveWritesThroughALinkAndKeepsIt) {
+  std::filesystem::create_directories(folder / "elsewhere" / "deeper");
+  const auto target = folder / "elsewhere" / "deeper" / "tb.toml";
+  folder.Write("elsewhere/deeper/tb.toml", "t_cfg_width = 640\n");
+  std::filesystem::create_symlink(target, folder / "elsewhere" / "link.toml");
+  std::filesystem::create_symlink("elsewhere/link.toml", file);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "800"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "elsewhere" / "link.toml"));
+  EXPECT_EQ(ScratchFolder::Read(target).rfind("t_cfg_width = 800\n", 0), 0u) << ScratchFolder::Read(target);
+  EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere" / "deeper" / "tb.toml.tmp"));
+
+  std::filesystem::remove(target);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1024"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_TRUE(std::filesystem::is_regular_file(target)) << "the link's file is made";
+  width = 0;
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_EQ(width, 1024);
+
+  // One that cannot be read at all is kept aside, the link staying.
+  folder.Write("elsewhere/deeper/tb.toml", Unreadable("mine"));
+  EXPECT_EQ(rex::cvar::SetAsideConfig(file), folder / "tb.toml.bak");
+  EXPECT_EQ(ScratchFolder::Read(folder / "tb.toml.bak"), Unreadable("mine"));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_TRUE(rex::cvar::LoadConfig(target));
+
+  std::filesystem::remove(folder / "elsewhere" / "link.toml");
+  std::filesystem::create_symlink(file, folder / "elsewhere" / "link.toml");
+  tb::test::SaveResults results;
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1200"));
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  const auto got = results.Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].saved);
+  EXPECT_EQ(got[0].reason, "Too many levels of symbolic links");
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+// A tb.toml made read-only (its owner's write bit cleared) is the player's
+// to change: a save that would change it leaves it and says so.
+TEST_F(CvarConfigTest, AReadOnlyFileIsNotRewrittenAndTheSaveSaysSo) {
+  namespace fs = std::filesystem;
+  folder.Write("tb.toml", "t_cfg_width = 640\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  const std::string saved = ScratchFolder::Read(file);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(rex::cvar::SaveConfig(file)) << "nothing to change";
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "800"));
+  tb::test::SaveResults results;
+  LogCapture log;
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                               fs::perms::owner_read | fs::perms::group_all | fs::perms::others_all}) {
+    fs::permissions(file, mode);
+    EXPECT_FALSE(rex::cvar::SaveConfig(file));
+    EXPECT_EQ(ScratchFolder::Read(file), saved);
+  }
+  EXPECT_TRUE(log.Contains("is read-only; it was not saved"));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 800\n", 0), 0u);
+  const auto got = results.Take();
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_FALSE(got[i].saved);
+    EXPECT_EQ(got[i].reason, "the file is read-only");
+  }
+  EXPECT_TRUE(got[2].saved);
 }
 
 // Two programs on one settings file: each save writes what that program set,

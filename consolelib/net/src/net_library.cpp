@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "consolelib/net_envelope.h"
 #include "consolelib/net_link_keys.h"
@@ -70,28 +71,41 @@ constexpr uint32_t kMaxBuffers = 64;
 constexpr size_t kMaxHeld = 16;
 // The public keys a console keeps, one per address: a flood of trailers
 // from spoofed addresses takes no more room than this. Past it a new key
-// takes the place of one whose address the game does not keep: first the
-// one heard longest ago of those that neither came in answer to this
-// console's hello nor opened a datagram lately (kVouchTicks), so a flood of
-// new keys never crowds out a joiner's key that just proved itself.
+// takes the place of one whose address the game does not keep, the one
+// heard longest ago of the lowest standing (key_standing), so a flood of
+// new keys never crowds out a joiner's key that just proved itself or came
+// in its search.
 constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
-// datagrams it cannot open for want of their public key. Senders heard for
-// the first time get half of them at most; a sender that waited before gets
-// one from the rest, so new addresses leave room for a console that asks
-// again.
+// datagrams it cannot open for want of their public key, and only to those
+// that once offered one (a search's trailer or a greeting): anyone can seal
+// junk from any address, but a console it could answer offered its key
+// first. Senders heard for the first time get half of them at most; a sender
+// that waited before gets one from the rest, so new addresses leave room for
+// a console that asks again.
 constexpr uint32_t kHellosPerSecond = 32;
 // Hellos a console answers in a second of its time, in all and to any one
 // address: a peer needs one answer, and a flood of hellos (anyone who heard
 // a search answer can tag one, from any address it claims) draws no more
-// than this, most of it to no one address.
+// than this, most of it to no one address. An address the game keeps (the
+// host a joiner joins) is answered outside the budget in all, within its
+// own one a second, so a flood of hellos never keeps a joiner from
+// answering its host.
 constexpr uint32_t kAnswersPerSecond = 32;
 constexpr uint32_t kAnswersPerAddress = 1;
 // Agreements a console makes in a second of its time at most (one costs
 // about 0.1 ms): new public keys from spoofed addresses, each followed by a
-// datagram that wants its link key, cost no more than this.
+// datagram that wants its link key, cost no more than this. One with a key
+// that came in answer to this console's hello is not counted here: the
+// hellos' budget bounds those, so strangers who answer never spend what the
+// other senders need.
 constexpr uint32_t kAgreementsPerSecond = 32;
 constexpr uint64_t kSecondTicks = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+// A console offers its public key (an answer that asks for none) with its
+// sends to an address the game keeps until a datagram from there opens, at
+// most this often: a host whose table of keys a flood churned gets the
+// joiner's key just before its join request, whatever its hellos' budget.
+constexpr uint64_t kOfferTicks = kSecondTicks / 4;
 // How long a key stays ahead of plain ones once it came in answer to a
 // hello of this console's or opened a datagram.
 constexpr uint64_t kVouchTicks = 2 * kSecondTicks;
@@ -111,6 +125,14 @@ constexpr size_t kAskedRing = 2 * kHellosPerSecond;
 // which a flood of new addresses never is.
 constexpr size_t kSeenMarks = 8192;
 constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
+// The addresses whose public keys a console gave up, marked as the senders
+// that waited are (a newer mark taking a place over, unless the older one
+// showed more), for this long: a sender that offered a key once may be
+// asked for it again, one that never did is not. The mark keeps a print of
+// the key and what its offers showed, so the same key offered again stands
+// as it did.
+constexpr size_t kFormerMarks = 8192;
+constexpr uint64_t kFormerTicks = 60 * kSecondTicks;
 // The records and replay windows of senders the game does not keep: of
 // those it once took (made known or answered) the least recently heard is
 // forgotten past kMaxFormerPeers, of those it never took past
@@ -118,6 +140,8 @@ constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
 // links costs no more memory than this.
 constexpr size_t kMaxFormerPeers = 1024;
 constexpr size_t kMaxStrangers = 256;
+// The game's refused new senders told apart between two of its lines.
+constexpr size_t kMaxRefusedSenders = 4096;
 // The drops are reported once a minute of the console's time at most.
 constexpr uint64_t kDropReportTicks = 60 * kSecondTicks;
 
@@ -197,6 +221,10 @@ struct Peer {
   bool linked = false;
   bool connected = false;
   bool lost = false;        // scripted: lost until a new connect is heard back
+  // This console's key went to it in a greeting (kOfferTicks apart at most
+  // while nothing from it opened).
+  bool offered = false;
+  uint64_t offered_at = 0;
   uint64_t last_heard = 0;  // time base ticks
   uint64_t heard_order = 0;  // the console's count of hearings when it was last heard
   std::vector<Held> held;
@@ -207,13 +235,20 @@ struct KnownKey {
   uint64_t heard = 0;      // the console's count of hearings when a datagram last brought or used it
   uint64_t asked_at = 0;   // it came in answer to this console's hello (0: never)
   uint64_t opened_at = 0;  // a datagram opened under its link (0: never)
+  // It came in a plain datagram's trailer (a search or its answer), not
+  // only in greetings, and how often it came for the address unchanged: a
+  // flood of made-up keys brings each once.
+  bool searched = false;
+  uint8_t offers = 1;
+  // A datagram of its sender waits for an agreement: its key stays.
+  bool waits = false;
 };
 
 // A sealed datagram waiting for its sender's key or an agreement.
 struct Waiting {
   bool used = false;
   bool repeater = false;  // its sender had waited before (a seen mark)
-  bool asked = false;     // it came without a key and its sender was sent a hello
+  uint64_t asked_at = 0;  // it came without a key and its sender was sent a hello then (0: not)
   int fd = -1;            // the socket it came to
   KeyId id{};
   sockaddr_in from{};
@@ -226,6 +261,19 @@ struct Waiting {
 
 struct SeenMark {
   uint32_t address = 0;
+  uint64_t at = 0;
+  // Of a sender that waited: when its waits began (each within kSeenTicks
+  // of the one before), and when an agreement was last made for it (0:
+  // never).
+  uint64_t first = 0;
+  uint64_t served = 0;
+};
+
+struct FormerKey {
+  uint32_t address = 0;
+  bool searched = false;
+  uint8_t offers = 0;
+  uint64_t print = 0;  // the key's first eight bytes
   uint64_t at = 0;
 };
 
@@ -266,7 +314,9 @@ struct Console {
   bool waiting_due = false;
   bool waiting_for_agreement = false;
   std::unique_ptr<std::array<SeenMark, kSeenMarks>> seen;
-  uint64_t seen_salt = 0;
+  std::unique_ptr<std::array<FormerKey, kFormerMarks>> former;
+  uint64_t seen_salt = 0;  // of both kinds of marks
+  bool salted = false;
   uint64_t answers_since = 0;
   uint32_t answers = 0;
   std::map<uint32_t, uint32_t> answered;  // by address, in this second
@@ -277,6 +327,8 @@ struct Console {
   // (forget_former).
   std::map<std::pair<uint32_t, KeyId>, ReplayWindow> windows;
   EnvelopeCounts counts;
+  std::unordered_set<uint32_t> refused_senders;  // kMaxRefusedSenders at most
+  bool more_refused = false;
   EnvelopeCounts reported;
   uint64_t reported_at = 0;
   bool ever_reported = false;
@@ -407,14 +459,17 @@ std::string counted(uint64_t n, const char* one, const char* many) {
 
 // What happened since the last report, once the minute since it has passed
 // (the first at once): the datagrams dropped by cause, those held for a key
-// or an agreement, and the hellos left unanswered. The line opens with what
-// happened, never with a count of nothing.
+// or an agreement, the hellos left unanswered, and this console's own
+// hellos held back past their budget or not sent to senders that never
+// offered a key. The line opens with what happened, never with a count of
+// nothing.
 void report_drops(Console& c, const uint8_t* base) {
   const EnvelopeCounts& n = c.counts;
   const EnvelopeCounts& r = c.reported;
   const uint64_t dropped = dropped_total(n) - dropped_total(r);
   const uint64_t held = n.held - r.held, unanswered = n.answers_held - r.answers_held;
-  if (dropped == 0 && held == 0 && unanswered == 0) return;
+  const uint64_t hellos_held = n.hellos_held - r.hellos_held, unoffered = n.hellos_unoffered - r.hellos_unoffered;
+  if (dropped == 0 && held == 0 && unanswered == 0 && hellos_held == 0 && unoffered == 0) return;
   const uint64_t now = now_ticks(base);
   if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
   std::vector<std::string> parts;
@@ -447,6 +502,12 @@ void report_drops(Console& c, const uint8_t* base) {
   if (unanswered != 0)
     parts.push_back("answered " + counted(n.answered - r.answered, "hello", "hellos") + " and left " +
                     std::to_string(unanswered) + " unanswered past the answers' budget");
+  if (hellos_held != 0)
+    parts.push_back("sent " + counted(n.hellos - r.hellos, "hello", "hellos") + " asking senders for their keys and held " +
+                    std::to_string(hellos_held) + " back past the hellos' budget");
+  if (unoffered != 0)
+    parts.push_back("sent no hello for " + counted(unoffered, "sealed datagram", "sealed datagrams") +
+                    " whose senders never offered a key");
   std::string line;
   for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
   rex::GetLogger("net")->info("Console {} since its last report: {}", dotted(c.config.address), line);
@@ -510,8 +571,8 @@ SenderState SenderStateOf(const uint8_t* base) {
 void SetSeenSaltForTesting(const uint8_t* base, uint64_t salt) {
   std::lock_guard lock(g_lock);
   Console& c = console_of(base);
-  if (!c.seen) c.seen = std::make_unique<std::array<SeenMark, kSeenMarks>>();
   c.seen_salt = salt;
+  c.salted = true;
 }
 
 void CountDrop(const uint8_t* base, DropCause cause) {
@@ -526,6 +587,22 @@ void CountDrop(const uint8_t* base, DropCause cause) {
     case DropCause::kNotAdmitted: ++c.counts.not_admitted; break;
   }
   report_drops(c, base);
+}
+
+void CountRefusedSender(const uint8_t* base, uint32_t address) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  if (c.refused_senders.size() < kMaxRefusedSenders) c.refused_senders.insert(address);
+  else c.more_refused = c.more_refused || !c.refused_senders.count(address);
+}
+
+RefusedSenders TakeRefusedSenders(const uint8_t* base) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  const RefusedSenders taken{static_cast<uint32_t>(c.refused_senders.size()), c.more_refused};
+  c.refused_senders.clear();
+  c.more_refused = false;
+  return taken;
 }
 
 void ScriptConnectLost(const uint8_t* base, uint32_t address) {
@@ -714,9 +791,60 @@ bool kept_by_game(const Console& c, uint32_t address) {
   return peer != c.peers.end() && peer->second.keyed && peer->second.taken;
 }
 
-// A public key gone, with the links agreed under it.
-void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known) {
+// The salt of the marks' places, drawn at the first need: unknown to
+// senders, so no flood can aim at a joiner's place.
+uint64_t mark_salt(Console& c, uint64_t now) {
+  if (!c.salted) {
+    if (getrandom(&c.seen_salt, sizeof c.seen_salt, 0) != static_cast<ssize_t>(sizeof c.seen_salt)) c.seen_salt = now;
+    c.salted = true;
+  }
+  return c.seen_salt;
+}
+
+SeenMark& seen_place(Console& c, uint32_t sender, uint64_t now) {
+  if (!c.seen) c.seen = std::make_unique<std::array<SeenMark, kSeenMarks>>();
+  uint64_t hashed = sender ^ mark_salt(c, now);
+  return (*c.seen)[splitmix64(hashed) % kSeenMarks];
+}
+
+uint64_t key_print(const PublicKey& key) {
+  uint64_t print = 0;
+  std::memcpy(&print, key.data(), sizeof print);
+  return print;
+}
+
+// How much a key's offers showed: 2 a joiner's (it came in a search and
+// again since, unchanged: hellos never bring such a key, and made-up keys
+// come once each), 1 one that came twice unchanged or in a search, 0 once
+// in a greeting.
+int offers_shown(bool searched, uint8_t offers) { return (searched ? 1 : 0) + (offers > 1 ? 1 : 0); }
+
+FormerKey& former_place(Console& c, uint32_t address, uint64_t now) {
+  if (!c.former) c.former = std::make_unique<std::array<FormerKey, kFormerMarks>>();
+  // Another walk of the salted hash than the seen marks take.
+  uint64_t hashed = (address ^ mark_salt(c, now)) + 0x5A17ull;
+  return (*c.former)[splitmix64(hashed) % kFormerMarks];
+}
+
+// The key an address offered before its key was given up, while its mark
+// lasts; null for one never marked.
+const FormerKey* former_key(Console& c, uint32_t address, uint64_t now) {
+  if (!c.former) return nullptr;
+  const FormerKey& f = former_place(c, address, now);
+  return f.address == address && now - f.at < kFormerTicks ? &f : nullptr;
+}
+
+// A public key gone, with the links agreed under it; its address keeps a
+// mark that it offered one.
+void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known, uint64_t now) {
   const uint32_t address = known->first;
+  // A mark of a key that showed more stays against newer ones that showed
+  // less, so a flood of made-up keys does not wipe a joiner's.
+  FormerKey& mark = former_place(c, address, now);
+  const KnownKey& k = known->second;
+  if (mark.address == address || now - mark.at >= kFormerTicks ||
+      offers_shown(mark.searched, mark.offers) <= offers_shown(k.searched, k.offers))
+    mark = {address, k.searched, k.offers, key_print(k.key), now};
   std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
   c.publics.erase(known);
 }
@@ -730,20 +858,32 @@ bool agreement_free(Console& c, uint64_t now) {
   return c.agreements < kAgreementsPerSecond;
 }
 
+bool lately(uint64_t at, uint64_t now) { return at != 0 && now - at < kVouchTicks; }
+
+// Whether an agreement with the address is outside the second's budget: the
+// game keeps it (only the game's own peers are kept, and their links must
+// not wait behind a flood of strangers), or its key came in answer to this
+// console's hello lately (which the hellos' budget bounds).
+bool agreed_outside_budget(const Console& c, uint32_t address, const KnownKey& key, uint64_t now) {
+  return kept_by_game(c, address) || lately(key.asked_at, now);
+}
+
 // The key that seals a peer's link under a session key, derived at its
 // first use; null while the peer's public key is not known, or while the
-// second's agreements are spent. An address the game keeps is agreed
-// outside the budget: only the game's own peers are kept, and their links
-// must not wait behind a flood of strangers.
+// second's agreements are spent.
 const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const KeyId& id) {
   if (auto it = c.links.find({peer, id}); it != c.links.end()) return &it->second;
   const auto session = c.keys.find(id);
   const auto known = c.publics.find(peer);
   KeyPair* pair = own_pair(c);
   if (session == c.keys.end() || known == c.publics.end() || pair == nullptr) return nullptr;
-  if (!kept_by_game(c, peer)) {
-    if (!agreement_free(c, now_ticks(base))) return nullptr;
+  const uint64_t now = now_ticks(base);
+  if (!agreed_outside_budget(c, peer, known->second, now)) {
+    if (!agreement_free(c, now)) return nullptr;
     ++c.agreements;
+    SeenMark& mark = seen_place(c, peer, now);
+    if (mark.address != peer) mark = {peer, now, now, 0};
+    mark.served = now;
   }
   LinkKey link;
   if (!pair->Agree(known->second.key, c.config.address, peer, id, session->second.key, link)) {
@@ -758,19 +898,19 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
 }
 
 // A sender forgotten: its record, replay windows, public key and links.
-void forget_sender(Console& c, uint32_t address) {
+void forget_sender(Console& c, uint32_t address, uint64_t now) {
   c.peers.erase(address);
   const auto first = c.windows.lower_bound({address, KeyId{}});
   auto last = first;
   while (last != c.windows.end() && last->first.first == address) ++last;
   c.windows.erase(first, last);
-  if (auto known = c.publics.find(address); known != c.publics.end()) forget_public(c, known);
+  if (auto known = c.publics.find(address); known != c.publics.end()) forget_public(c, known, now);
 }
 
 // The senders the game does not keep, in their two bounds (those it once
 // took, and strangers): past a bound the least recently heard of it is
 // forgotten, never `spare`, the sender just heard.
-void forget_former(Console& c, uint32_t spare) {
+void forget_former(Console& c, uint32_t spare, uint64_t now) {
   for (const bool once_taken : {false, true}) {
     const size_t bound = once_taken ? kMaxFormerPeers : kMaxStrangers;
     while (true) {
@@ -783,7 +923,7 @@ void forget_former(Console& c, uint32_t spare) {
         if (it->first != spare && (oldest == c.peers.end() || p.heard_order < oldest->second.heard_order)) oldest = it;
       }
       if (count <= bound || oldest == c.peers.end()) break;
-      forget_sender(c, oldest->first);
+      forget_sender(c, oldest->first, now);
     }
   }
 }
@@ -807,7 +947,7 @@ ReplayWindow* window_for(void* context, const KeyId& id) {
   const auto [peer, fresh] = c.peers.try_emplace(w->sender);
   if (fresh) {
     peer->second.heard_order = ++c.hearings;
-    forget_former(c, w->sender);
+    forget_former(c, w->sender, now_ticks(w->base));
   }
   return &c.windows[{w->sender, id}];
 }
@@ -863,14 +1003,16 @@ void send_held(Console& c, const uint8_t* base, uint32_t address) {
   }
 }
 
-bool lately(uint64_t at, uint64_t now) { return at != 0 && now - at < kVouchTicks; }
-
-// How far a key stands from giving its place up: 2 it came in answer to
-// this console's hello lately (at most the hellos of kVouchTicks), 1 it
-// opened a datagram lately, 0 neither.
+// How far a key stands from giving its place up: 3 it came in answer to
+// this console's hello lately (at most the hellos of kVouchTicks), 2 it
+// opened a datagram lately or a datagram of its sender waits for an
+// agreement (at most kMaxWaiting), 1 it came in a search or more than once
+// unchanged (a flood of hellos with made-up keys, new each time, churns
+// only its own), 0 none of these.
 int key_standing(const KnownKey& k, uint64_t now) {
-  if (lately(k.asked_at, now)) return 2;
-  return lately(k.opened_at, now) ? 1 : 0;
+  if (lately(k.asked_at, now)) return 3;
+  if (lately(k.opened_at, now) || k.waits) return 2;
+  return k.searched || k.offers > 1 ? 1 : 0;
 }
 
 // Room for one more public key: of the keys whose addresses the game does
@@ -890,31 +1032,43 @@ bool make_room(Console& c, uint64_t now) {
     chosen_standing = standing;
   }
   if (chosen == c.publics.end()) return false;
-  forget_public(c, chosen);
+  forget_public(c, chosen, now);
   return true;
 }
 
-// Whether this console sent `address` a budgeted hello in the last seconds.
-bool asked_lately(const Console& c, uint32_t address, uint64_t now) {
+// When this console sent `address` a budgeted hello within `within`; 0 for
+// none.
+uint64_t asked_within(const Console& c, uint32_t address, uint64_t now, uint64_t within) {
+  uint64_t at = 0;
   for (const SeenMark& m : c.asked)
-    if (m.address == address && lately(m.at, now)) return true;
-  return false;
+    if (m.address == address && m.at != 0 && now - m.at < within) at = std::max(at, m.at);
+  return at;
+}
+bool asked_lately(const Console& c, uint32_t address, uint64_t now) {
+  return asked_within(c, address, now, kVouchTicks) != 0;
 }
 
-// A held datagram of that sender waits: the waiting ones are tried again.
-void waiting_due_for(Console& c, uint32_t address) {
-  for (const Waiting& w : c.waiting)
-    if (w.used && w.sender() == address) c.waiting_due = true;
+// Whether a held datagram of that sender waits: the waiting ones are tried
+// again.
+bool waiting_due_for(Console& c, uint32_t address) {
+  bool found = false;
+  for (const Waiting& w : c.waiting) found = found || (w.used && w.sender() == address);
+  c.waiting_due = c.waiting_due || found;
+  return found;
 }
 
 // A peer's public key from a trailer or a greeting; false when refused.
-// `asked`: it came in a greeting from an address this console sent a hello.
-bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, bool asked = false) {
+// `asked`: it came in answer to a hello this console sent the address;
+// `searched`: in a plain datagram's trailer.
+bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, bool asked = false,
+                 bool searched = false) {
   const uint64_t now = now_ticks(base);
   const auto known = c.publics.find(address);
   if (known != c.publics.end() && known->second.key == key) {
     known->second.heard = ++c.hearings;
     if (asked) known->second.asked_at = now;
+    known->second.searched = known->second.searched || searched;
+    known->second.offers = static_cast<uint8_t>(std::min(known->second.offers + 1, 255));
     return true;
   }
   if (known != c.publics.end()) {
@@ -928,33 +1082,69 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
       return false;
     }
     if (peer != c.peers.end()) peer->second.linked = false;
-    forget_public(c, known);
+    forget_public(c, known, now);
   }
+  // The key it offered before, given up to a flood, stands as it did (read
+  // before the room is made, whose mark may take the same place).
+  const FormerKey* mark = former_key(c, address, now);
+  const FormerKey former = mark != nullptr && mark->print == key_print(key) ? *mark : FormerKey{};
   if (!make_room(c, now)) {
     refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
     return false;
   }
-  c.publics[address] = {key, ++c.hearings, asked ? now : 0, 0};
+  KnownKey& taken = c.publics[address];
+  taken = {key, ++c.hearings, asked ? now : 0, 0, searched || former.searched,
+           static_cast<uint8_t>(std::min(former.offers + 1, 255)), false};
+  taken.waits = waiting_due_for(c, address);
   send_held(c, base, address);
-  waiting_due_for(c, address);
   return true;
 }
 
-// A hello within the second's budget, to a sender whose sealed datagram
-// wants its key; `repeater`: it waited before.
-bool greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id,
-                    bool repeater) {
+// This console's key offered to a peer in a greeting of that kind, unless
+// it went there within kOfferTicks; false then.
+bool offer_key(Console& c, const uint8_t* base, Peer& peer, int fd, uint32_t to, uint16_t host_port, const KeyId& id,
+               GreetingKind kind) {
   const uint64_t now = now_ticks(base);
+  if (peer.offered && now - peer.offered_at < kOfferTicks) return false;
+  peer.offered = true;
+  peer.offered_at = now;
+  greet(c, fd, to, host_port, id, kind);
+  return true;
+}
+
+// A hello to a sender whose sealed datagram wants its key; when it was
+// asked (now, or within the last second), 0 for not. An address the game
+// keeps is asked outside the budget, kOfferTicks apart; any other only when
+// it offered a key before, within the second's budget (`repeater`: it
+// waited before), and not again within a second, so a few senders that keep
+// sending spend no more of it than one hello each.
+uint64_t greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id,
+                        bool repeater) {
+  const uint64_t now = now_ticks(base);
+  if (kept_by_game(c, to)) {
+    Peer& peer = c.peers[to];
+    offer_key(c, base, peer, fd, to, host_port, id, GreetingKind::kHello);
+    return peer.offered_at;
+  }
+  if (!former_key(c, to, now)) {
+    ++c.counts.hellos_unoffered;
+    return 0;
+  }
+  if (const uint64_t at = asked_within(c, to, now, kSecondTicks)) return at;
   if (now - c.hellos_since >= kSecondTicks) {
     c.hellos_since = now;
     c.hellos = 0;
   }
-  if (c.hellos >= (repeater ? kHellosPerSecond : kHellosPerSecond / 2)) return false;
+  if (c.hellos >= (repeater ? kHellosPerSecond : kHellosPerSecond / 2)) {
+    ++c.counts.hellos_held;
+    return 0;
+  }
   ++c.hellos;
+  ++c.counts.hellos;
   c.asked[c.asked_next] = {to, now};
   c.asked_next = (c.asked_next + 1) % c.asked.size();
   greet(c, fd, to, host_port, id, GreetingKind::kHello);
-  return true;
+  return now;
 }
 
 // An answer to a hello within the second's budgets; one past them is
@@ -966,14 +1156,15 @@ void answer_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint1
     c.answers = 0;
     c.answered.clear();
   }
+  const bool kept = kept_by_game(c, to);
   uint32_t& to_address = c.answered[to];
-  if (c.answers >= kAnswersPerSecond || to_address >= kAnswersPerAddress) {
+  if ((!kept && c.answers >= kAnswersPerSecond) || to_address >= kAnswersPerAddress) {
     if (to_address == 0) c.answered.erase(to);
     ++c.counts.answers_held;
     report_drops(c, base);
     return;
   }
-  ++c.answers;
+  if (!kept) ++c.answers;
   ++to_address;
   ++c.counts.answered;
   greet(c, fd, to, host_port, id, GreetingKind::kAnswer);
@@ -986,7 +1177,9 @@ void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_
   const OpenedGreeting greeting = OpenGreeting(bytes, sender, c.config.address, session_tag, &c);
   if (count_refused(c, base, greeting.verdict, sender)) return;
   ++c.counts.greetings;
-  const bool asked = asked_lately(c, sender, now_ticks(base));
+  // Only an answer answers a hello: anyone can greet from an address this
+  // console asked.
+  const bool asked = greeting.kind == GreetingKind::kAnswer && asked_lately(c, sender, now_ticks(base));
   if (take_public(c, base, sender, greeting.key, asked) && greeting.kind == GreetingKind::kHello)
     answer_budgeted(c, base, s.fd, sender, host_port, greeting.id);
 }
@@ -1013,29 +1206,56 @@ void take_opened(Console& c, const uint8_t* base, uint32_t sender, const KeyId& 
 
 // Marks a sender that had to wait; true when its mark was still there.
 bool mark_waited(Console& c, uint32_t sender, uint64_t now) {
-  if (!c.seen) {
-    c.seen = std::make_unique<std::array<SeenMark, kSeenMarks>>();
-    // Unknown to senders, so no flood can aim at a joiner's place.
-    if (getrandom(&c.seen_salt, sizeof c.seen_salt, 0) != static_cast<ssize_t>(sizeof c.seen_salt)) c.seen_salt = now;
-  }
-  uint64_t hashed = sender ^ c.seen_salt;
-  SeenMark& mark = (*c.seen)[splitmix64(hashed) % kSeenMarks];
+  SeenMark& mark = seen_place(c, sender, now);
   const bool again = mark.address == sender && mark.at != 0 && now - mark.at < kSeenTicks;
-  mark = {sender, now};
+  mark = {sender, now, again ? mark.first : now, mark.address == sender ? mark.served : 0};
   return again;
 }
 
-// A waiting datagram's claim on its place and on the next agreements: 2
-// its sender was asked for its key (it has none yet and was sent a hello,
-// or its key came in answer to one), 1 it waited before, 0 neither.
+// A waiting datagram's claim on its place and on the next agreements,
+// rank first (waiting_rank), then the sender whose last agreement is the
+// oldest (senders that claim alike take their turns, and one whose links a
+// flood keeps breaking waits behind one never agreed with), then the one
+// that has kept asking longest (a console sends its request again and
+// again; a stranger's burst from one of many addresses is new each time).
+struct Claim {
+  int rank = 0;
+  uint64_t since_served = 0;  // ticks since its last agreement, all of them for never
+  uint64_t asking = 0;        // ticks since its waits began
+  auto operator<=>(const Claim&) const = default;
+};
+
+// A waiting datagram's rank: 4 its sender was asked for its key (it has
+// none yet and was sent a hello within the second, as long as a console
+// takes to answer, or its key came in answer to one); else, with its
+// sender's key, 3 for a joiner's key, 2 for a key that came twice
+// unchanged, 1 for a sender that waited before; 0 otherwise, and for any
+// other without a key, which opens only once a key comes. At most a
+// second's hellos (half the places) rank 4 without a key: a sender that
+// never answers keeps no place that way.
 int waiting_rank(const Console& c, const Waiting& w, uint64_t now) {
   const auto known = c.publics.find(w.sender());
-  if (known == c.publics.end() ? w.asked : lately(known->second.asked_at, now)) return 2;
+  if (known == c.publics.end()) return w.asked_at != 0 && now - w.asked_at < kSecondTicks ? 4 : 0;
+  if (lately(known->second.asked_at, now)) return 4;
+  if (known->second.offers > 1) return known->second.searched ? 3 : 2;
   return w.repeater ? 1 : 0;
 }
 
-void give_up(Console& c, Waiting& w) {
+Claim claim_of(Console& c, const Waiting& w, uint64_t now) {
+  const SeenMark& mark = seen_place(c, w.sender(), now);
+  const bool own = mark.address == w.sender();
+  return {waiting_rank(c, w, now), own && mark.served != 0 ? now - mark.served : ~uint64_t{0},
+          own ? now - mark.first : 0};
+}
+
+// A waiting datagram leaves its place; its sender's key stands as any.
+void leave_place(Console& c, Waiting& w) {
   w.used = false;
+  if (auto known = c.publics.find(w.sender()); known != c.publics.end()) known->second.waits = false;
+}
+
+void give_up(Console& c, Waiting& w) {
+  leave_place(c, w);
   ++c.counts.no_link_key;
 }
 
@@ -1063,10 +1283,10 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   newcomer.from = from;
   newcomer.repeater = mark_waited(c, sender, now);
   // A sender that knows this console's public key while this console does
-  // not know its own (not yet, or no longer: a joiner's from its search may
-  // have given its place up): a hello asks it for its key.
-  if (!c.publics.count(sender)) newcomer.asked = greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), id,
-                                                                newcomer.repeater);
+  // not know its own (no longer: a joiner's from its search may have given
+  // its place up): a hello asks it for its key, if it offered one before.
+  if (!c.publics.count(sender))
+    newcomer.asked_at = greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), id, newcomer.repeater);
   // Longer than any datagram a console seals: no place is given up for it.
   if (bytes.size() > kMaxWaitingBytes) {
     ++c.counts.no_link_key;
@@ -1078,7 +1298,7 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
     if (w.used && w.sender() == sender) {
       give_up(c, w);
       newcomer.repeater = newcomer.repeater || w.repeater;
-      newcomer.asked = newcomer.asked || w.asked;
+      newcomer.asked_at = std::max(newcomer.asked_at, w.asked_at);
       place = &w;
       break;
     }
@@ -1090,15 +1310,15 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   }
   if (place == nullptr) {
     Waiting* lowest = nullptr;
-    int lowest_rank = 0;
+    Claim lowest_claim;
     for (Waiting& w : c.waiting) {
-      const int rank = waiting_rank(c, w, now);
-      if (lowest == nullptr || rank < lowest_rank || (rank == lowest_rank && w.order < lowest->order)) {
+      const Claim claim = claim_of(c, w, now);
+      if (lowest == nullptr || claim < lowest_claim || (claim == lowest_claim && w.order < lowest->order)) {
         lowest = &w;
-        lowest_rank = rank;
+        lowest_claim = claim;
       }
     }
-    if (lowest_rank <= waiting_rank(c, newcomer, now)) {
+    if (lowest_claim <= claim_of(c, newcomer, now)) {
       give_up(c, *lowest);
       place = lowest;
     }
@@ -1110,7 +1330,7 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   }
   place->used = true;
   place->repeater = newcomer.repeater;
-  place->asked = newcomer.asked;
+  place->asked_at = newcomer.asked_at;
   place->fd = s.fd;
   place->from = from;
   place->id = id;
@@ -1119,7 +1339,10 @@ void hold_sealed(Console& c, const uint8_t* base, const HostSocket& s, const soc
   place->length = bytes.size();
   std::memcpy(place->bytes.get(), bytes.data(), bytes.size());
   ++c.counts.held;
-  if (c.publics.count(sender)) c.waiting_for_agreement = true;
+  if (auto known = c.publics.find(sender); known != c.publics.end()) {
+    known->second.waits = true;
+    c.waiting_for_agreement = true;
+  }
   report_drops(c, base);
 }
 
@@ -1137,21 +1360,23 @@ bool take_waiting(Console& c, const uint8_t* base, const HostSocket& s, size_t& 
   while (true) {
     const bool free = agreement_free(c, now);
     Waiting* best = nullptr;
-    int best_rank = 0;
+    Claim best_claim;
     c.waiting_for_agreement = false;
     for (Waiting& w : c.waiting) {
-      if (!w.used || !c.publics.count(w.sender())) continue;
-      const bool linked = c.links.count({w.sender(), w.id}) || kept_by_game(c, w.sender());
+      const auto known = w.used ? c.publics.find(w.sender()) : c.publics.end();
+      if (known == c.publics.end()) continue;
+      const bool linked =
+          c.links.count({w.sender(), w.id}) || agreed_outside_budget(c, w.sender(), known->second, now);
       if (!linked) c.waiting_for_agreement = true;
       if (w.fd != s.fd || (!free && !linked)) continue;
-      const int rank = waiting_rank(c, w, now);
-      if (best == nullptr || rank > best_rank || (rank == best_rank && w.order < best->order)) {
+      const Claim claim = claim_of(c, w, now);
+      if (best == nullptr || claim > best_claim || (claim == best_claim && w.order < best->order)) {
         best = &w;
-        best_rank = rank;
+        best_claim = claim;
       }
     }
     if (best == nullptr) return false;
-    best->used = false;
+    leave_place(c, *best);
     got = best->length;
     from = best->from;
     std::memcpy(wire, best->bytes.get(), got);
@@ -1213,8 +1438,14 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
       held.push_back({s->fd, d.to_port, id, std::move(payload)});
       if (sent) Store32(base, sent, static_cast<uint32_t>(held.back().payload.size()));
       greet(c, s->fd, address, d.to_port, id, GreetingKind::kHello);
+      peer->second.offered = true;
+      peer->second.offered_at = now_ticks(base);
       return 0;
     }
+    // Until the peer is heard, its console may have given this one's key up
+    // to a flood: the key goes just before the send.
+    if (!peer->second.linked)
+      offer_key(c, base, peer->second, s->fd, address, d.to_port, id, GreetingKind::kAnswer);
     d.bytes = SealEnvelope(id, *link, next_counter(c, id), c.config.address, address, payload);
   } else {
     d.bytes = payload;
@@ -1265,7 +1496,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
                  "its key trailer is of another version of this program; both sides need the same version");
           continue;
         }
-        take_public(c, base, sender, key);
+        take_public(c, base, sender, key, false, true);
         offset = 0;
         length = game_length;
         return true;
@@ -1281,6 +1512,11 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
         hold_sealed(c, base, s, from, bytes, opened.id);
         continue;
       }
+      // A peer the game keeps that seals under a link this console cannot
+      // check holds another key of this console's (it was started again
+      // since): a hello brings it the one this console holds now.
+      if (opened.verdict == EnvelopeVerdict::kBadTag && kept_by_game(c, sender) && !c.peers[sender].linked)
+        offer_key(c, base, c.peers[sender], s.fd, sender, ntohs(from.sin_port), opened.id, GreetingKind::kHello);
       if (count_refused(c, base, opened.verdict, sender)) continue;
       // What it sent before waits no more.
       for (Waiting& w : c.waiting)
@@ -1484,8 +1720,11 @@ TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
   // port of each secure socket, so the link key is ready by the first send.
   if (!c.publics.count(address))
     for (const auto& [handle, s] : c.sockets)
-      if (s.protocol == kProtocolVdp && s.bound)
+      if (s.protocol == kProtocolVdp && s.bound) {
         greet(c, s.fd, address, static_cast<uint16_t>(c.config.port_base + s.port), id, GreetingKind::kHello);
+        peer.offered = true;
+        peer.offered_at = now_ticks(base);
+      }
   Store32(base, out, address);
   ctx.r3.u64 = 0;
 }

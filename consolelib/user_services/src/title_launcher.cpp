@@ -12,7 +12,7 @@ namespace {
 
 struct Launcher {
   std::mutex mutex;
-  std::function<void()> leave;
+  std::function<void(rex::PPCContext&, uint8_t*)> leave;
 };
 
 Launcher& launcher() {
@@ -22,7 +22,7 @@ Launcher& launcher() {
 
 }  // namespace
 
-void SetTitleLauncher(std::function<void()> leave) {
+void SetTitleLauncher(std::function<void(rex::PPCContext&, uint8_t*)> leave) {
   auto& l = launcher();
   std::lock_guard lock(l.mutex);
   l.leave = std::move(leave);
@@ -34,14 +34,14 @@ void SetTitleLauncher(std::function<void()> leave) {
 // it.
 TB_GUEST_FUNCTION(__imp__XamLoaderLaunchTitle) {
   using namespace tb::user_services;
-  std::function<void()> leave;
+  std::function<void(rex::PPCContext&, uint8_t*)> leave;
   {
     auto& l = launcher();
     std::lock_guard lock(l.mutex);
     leave = l.leave;
   }
   if (leave) {
-    leave();
+    leave(ctx, base);
     // The title is left for good: the game's thread unwinds and ends, and
     // the program then ends as after any end of that thread.
     throw rex::GuestThreadExit{};

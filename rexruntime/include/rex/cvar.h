@@ -244,8 +244,9 @@ std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> Co
 // Moves a settings file that cannot be used at all out of the way, so that nothing
 // of the player's is lost when a save later takes its place: to the first of
 // "<name>.bak", "<name>.bak.2" ... "<name>.bak.99" that is free or already
-// holds the same bytes (an earlier copy is never replaced). The new path, or
-// none when the file stays where it is.
+// holds the same bytes (an earlier copy is never replaced). A symbolic link
+// stays where it is: the file it leads to is copied there and removed. The
+// new path, or none when the file stays where it is.
 std::optional<std::filesystem::path> SetAsideConfig(const std::filesystem::path& path);
 
 // The current text of a setting (what its `format` gives); none when unknown.

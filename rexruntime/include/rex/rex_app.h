@@ -115,8 +115,12 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual bool SetupPresentation();
   virtual void LaunchModule();
 
-  // Window listener and input listener parts.
+  // Window listener and input listener parts. A close request ends the
+  // process at once (CloseNow with exit code 0).
   void OnClosing(ui::UIEvent& e) override;
+  // The title terminated, the log flushed, the process ended with the code,
+  // no destructor run (guest threads may still be running). UI thread.
+  [[noreturn]] void CloseNow(int exit_code);
   void OnOpened(ui::UIEvent& e) override;
   void OnMonitorUpdate(ui::UIEvent& e) override;
   void OnClosed(ui::UIEvent& e) override;

@@ -24,5 +24,7 @@ void SetSaveResultHandler(SaveResultHandler handler);
 void ReportSaved(std::string what, std::filesystem::path file);
 // error is the errno of the failed step (0 when unknown).
 void ReportNotSaved(std::string what, std::filesystem::path file, int error);
+// Not saved for a reason no system call gave ("the file is read-only").
+void ReportNotSaved(std::string what, std::filesystem::path file, std::string reason);
 
 }  // namespace rex

@@ -172,6 +172,19 @@ std::string toml_value(const detail::SaveItem& item) {
   return is_bare_scalar(item.type, item.text) ? item.text : toml_string(item.text);
 }
 
+// A value's text as the reader gives it back from the file.
+std::optional<std::string> read_back(const std::string& value) {
+  try {
+    const toml::table one = toml::parse("v = " + value);
+    return node_text(*one.get("v"));
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+}
+
+// Why a save that would change how the file reads was not written.
+constexpr const char* kSettingsReadOtherwiseText = "lines of the file that the game leaves out would read otherwise";
+
 std::string one_line(std::string_view text) {
   std::string line(text);
   std::replace_if(
@@ -284,6 +297,15 @@ bool SaveConfig(const fs::path& path) {
   // The saves folder may not exist yet on a first start.
   if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), error);
   const SettingsFolderLock folder_lock(path.parent_path());
+  // A link's target is edited, so the link stays.
+  const auto target = SettingsFileTarget(path);
+  if (!target) {
+    const int cause = errno;
+    log->error("Settings file {} is a link that leads nowhere ({}); it was not saved", path.string(),
+               std::strerror(cause));
+    ReportNotSaved(kSettingsName, path, cause);
+    return false;
+  }
 
   std::string original;
   if (fs::exists(path, error)) {
@@ -336,7 +358,10 @@ bool SaveConfig(const fs::path& path) {
   };
   std::vector<Edit> edits;
   std::set<std::string_view> present;
-  size_t insert_at = original.size();
+  // What the saved file must read as: the file's values but for those this
+  // save writes or drops (a line left out that comes to read is no loss).
+  std::map<std::string, std::optional<std::string>, std::less<>> meant;
+  for (auto&& [key, node] : doc) meant.emplace(std::string(key.str()), node_text(node));
   // Old names' keys go, but not from a file with lines left out: taking
   // lines away could make those read otherwise.
   const bool left_out_lines = std::any_of(read.faults.begin(), read.faults.end(),
@@ -349,12 +374,7 @@ bool SaveConfig(const fs::path& path) {
     // A setting's name already taken by anything in the file is never added
     // a second time: TOML refuses a key defined twice.
     if (it != by_name.end()) present.insert(it->first);
-    const bool section =
-        (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
-    if (section) {
-      insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
-      continue;
-    }
+    if ((node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables()) continue;
     // A key of its own (a value or an array; a table made of dotted keys has
     // no place in the text to cut) goes: its whole lines, with the comment a
     // save once wrote above it.
@@ -371,6 +391,7 @@ bool SaveConfig(const fs::path& path) {
         if (previous == "# " + one_line(d->second)) begin = above;
       }
       edits.push_back({begin, end, ""});
+      meant.erase(d->first);
       continue;
     }
     // The file's value stands unless this program set the setting since:
@@ -379,6 +400,7 @@ bool SaveConfig(const fs::path& path) {
     const size_t begin = index.offset(node.source().begin);
     const size_t end = index.offset(node.source().end);
     std::string value = toml_value(*it->second);
+    meant[std::string(it->first)] = read_back(value);
     if (original.compare(begin, end - begin, value) != 0) edits.push_back({begin, end, value});
   }
 
@@ -388,37 +410,55 @@ bool SaveConfig(const fs::path& path) {
       edits.push_back({index.line_start(static_cast<size_t>(fault.earlier_line)),
                        index.line_start(static_cast<size_t>(fault.earlier_last) + 1), ""});
 
+  // The settings the file does not give: a value for a left-out line that
+  // seems to set one goes in that line's place, the others where a new
+  // top-level key goes. Or, where that would make the file read otherwise
+  // (a left-out line that a string begun above it ends, say), all of them
+  // at the file's start: a whole line there leaves the rest read as it was.
   const std::string eol = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-  std::string added;
-  for (auto& item : items) {
-    if (present.count(item.name) || item.overridden) continue;
-    if (auto line = left_out.find(item.name); line != left_out.end()) {
-      if (item.changed != 0) {
+  const auto with_additions = [&](bool at_start) {
+    std::vector<Edit> all = edits;
+    std::string added;
+    for (auto& item : items) {
+      if (present.count(item.name) || item.overridden) continue;
+      const auto line = left_out.find(item.name);
+      if (line != left_out.end() && item.changed == 0) continue;
+      meant[item.name] = read_back(toml_value(item));
+      if (line != left_out.end() && !at_start) {
         const auto at = static_cast<size_t>(line->second);
-        edits.push_back({index.line_start(at), index.line_end(at), item.name + " = " + toml_value(item)});
+        all.push_back({index.line_start(at), index.line_end(at), item.name + " = " + toml_value(item)});
+        continue;
       }
-      continue;
+      if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
+      added += item.name + " = " + toml_value(item) + eol;
     }
-    if (!item.description.empty()) added += "# " + one_line(item.description) + eol;
-    added += item.name + " = " + toml_value(item) + eol;
+    if (!added.empty()) {
+      const size_t insert_at = at_start ? index.line_start(1) : TopLevelInsertPlace(original, read);
+      if (insert_at == original.size() && !original.empty() && original.back() != '\n') added = eol + added;
+      if (insert_at < original.size()) added += eol;
+      all.push_back({insert_at, insert_at, std::move(added)});
+    }
+    std::sort(all.begin(), all.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+    std::string content = original;
+    for (auto& edit : all) content.replace(edit.begin, edit.end - edit.begin, edit.text);
+    return content;
+  };
+  const auto reads_as_meant = [&meant](const std::string& text) {
+    const auto values = ConfigFileValues(text);
+    return values && std::all_of(meant.begin(), meant.end(), [&](const auto& value) {
+             const auto it = values->find(value.first);
+             return it != values->end() && it->second == value.second;
+           });
+  };
+  std::string content = with_additions(false);
+  if (!reads_as_meant(content)) content = with_additions(true);
+  if (!reads_as_meant(content)) {
+    log->error("Settings file {}: its lines the game leaves out would make it read otherwise with this save's "
+               "changes; it was not saved",
+               path.string());
+    ReportNotSaved(kSettingsName, path, std::string(kSettingsReadOtherwiseText));
+    return false;
   }
-  // A last line left out that has no line end keeps its place at the end: a
-  // line end after it could make it read (a lone carriage return).
-  const bool open_last_line = !original.empty() && original.back() != '\n';
-  if (insert_at == original.size() && open_last_line &&
-      std::any_of(read.faults.begin(), read.faults.end(), [&](const auto& fault) {
-        return !fault.repeated && static_cast<size_t>(fault.line) == index.lines();
-      }))
-    insert_at = index.line_start(index.lines());
-  if (!added.empty()) {
-    if (insert_at == original.size() && open_last_line) added = eol + added;
-    if (insert_at < original.size()) added += eol;
-    edits.push_back({insert_at, insert_at, std::move(added)});
-  }
-  std::sort(edits.begin(), edits.end(),
-            [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
-  std::string content = original;
-  for (auto& edit : edits) content.replace(edit.begin, edit.end - edit.begin, edit.text);
 
   // A save that changes nothing leaves the file as it is.
   if (content == original && fs::is_regular_file(path, error)) {
@@ -426,7 +466,13 @@ bool SaveConfig(const fs::path& path) {
     ReportSaved(kSettingsName, path);
     return true;
   }
-  if (!write_replacing(path, content)) {
+  // One made read-only is the player's to change.
+  if (SettingsFileReadOnly(*target)) {
+    log->error("Settings file {} is read-only; it was not saved", path.string());
+    ReportNotSaved(kSettingsName, path, std::string(kSettingsReadOnlyText));
+    return false;
+  }
+  if (!write_replacing(*target, content)) {
     const int cause = errno;
     log->error("Settings file {} could not be written ({}); the old file is unchanged", path.string(),
                std::strerror(cause));
@@ -455,9 +501,14 @@ std::optional<fs::path> SetAsideConfig(const fs::path& path) {
   bool same = false;
   const auto kept = kept_place(path, *content, same);
   if (!kept) return std::nullopt;
-  if (same) {
+  // A link stays: the file it leads to goes once its bytes are kept, and
+  // the next save writes that file afresh.
+  const auto target = SettingsFileTarget(path);
+  if (!target) return std::nullopt;
+  if (same || *target != path) {
+    if (!same && !write_replacing(*kept, *content)) return std::nullopt;
     std::error_code error;
-    return fs::remove(path, error) ? kept : std::nullopt;
+    return fs::remove(*target, error) ? kept : std::nullopt;
   }
   // A copy that appeared there meanwhile is not replaced; a file system
   // without that kind of rename gets a plain one to the free name.

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,30 @@ bool is_header(const toml::node& node, const std::string& text, const LineIndex&
   if (!((node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables())) return false;
   const size_t at = index.offset(node.source().begin);
   return at < text.size() && text[at] == '[';
+}
+
+// The first line of a table header in a table read: a table's own ("[a]";
+// "[b.c]" also opens b, whose position a later "[b]" takes) or an array of
+// tables' ("[[a]]"); 0 for none.
+size_t first_header_line(const toml::table& table, const std::string& text, const LineIndex& index) {
+  size_t first = 0;
+  const auto take = [&first](size_t line) {
+    if (line != 0 && (first == 0 || line < first)) first = line;
+  };
+  const auto visit = [&](const toml::node& node) {
+    const toml::table* child = node.as_table();
+    if (!child || child->is_inline()) return;
+    if (is_header(node, text, index)) take(node.source().begin.line);
+    take(first_header_line(*child, text, index));
+  };
+  for (auto&& [key, node] : table) {
+    if (node.is_array_of_tables()) {
+      for (const toml::node& element : *node.as_array()) visit(element);
+    } else {
+      visit(node);
+    }
+  }
+  return first;
 }
 
 std::string_view line_of(const std::string& text, const LineIndex& index, size_t line) {
@@ -207,6 +232,11 @@ SettingsText ReadSettingsText(const std::string& text, std::string_view source) 
   for (int round = static_cast<int>(out.faults.size()); round <= kMostConfigFaults; ++round) {
     try {
       out.doc = toml::parse(copy, source);
+      out.first_table_line = first_header_line(*out.doc, text, index);
+      // A line left out below a table header would be the table's.
+      for (SettingsFault& fault : out.faults)
+        if (!fault.repeated && out.first_table_line != 0 && static_cast<size_t>(fault.line) > out.first_table_line)
+          fault.key.clear();
       std::stable_sort(out.faults.begin(), out.faults.end(),
                        [](const SettingsFault& a, const SettingsFault& b) { return a.line < b.line; });
       return out;
@@ -234,6 +264,45 @@ SettingsText ReadSettingsText(const std::string& text, std::string_view source) 
   }
   out.faults.clear();
   return out;
+}
+
+size_t TopLevelInsertPlace(const std::string& text, const SettingsText& read) {
+  const LineIndex index(text);
+  if (read.first_table_line != 0) return index.line_start(read.first_table_line);
+  const bool open_last_line = !text.empty() && text.back() != '\n';
+  if (open_last_line && std::any_of(read.faults.begin(), read.faults.end(), [&](const SettingsFault& fault) {
+        return !fault.repeated && static_cast<size_t>(fault.line) == index.lines();
+      }))
+    return index.line_start(index.lines());
+  return text.size();
+}
+
+std::optional<std::filesystem::path> SettingsFileTarget(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  constexpr int kMostLinks = 40;  // as the system follows them
+  fs::path at = path;
+  for (int link = 0; link <= kMostLinks; ++link) {
+    std::error_code error;
+    // A missing file, or one that cannot be looked at, is written (or fails)
+    // under its own name.
+    if (fs::symlink_status(at, error).type() != fs::file_type::symlink) return at;
+    const fs::path to = fs::read_symlink(at, error);
+    if (error) {
+      errno = error.value();
+      return std::nullopt;
+    }
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
+bool SettingsFileReadOnly(const std::filesystem::path& file) {
+  // The owner's write bit, not this user's access: in an installation that
+  // several users share, another user's file is replaced through the
+  // folder they all may write.
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
 
 SettingsFolderLock::SettingsFolderLock(const std::filesystem::path& folder) {

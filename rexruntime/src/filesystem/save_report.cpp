@@ -36,4 +36,8 @@ void ReportNotSaved(std::string what, std::filesystem::path file, int error) {
                     error != 0 ? std::generic_category().message(error) : "the system gave no reason"});
 }
 
+void ReportNotSaved(std::string what, std::filesystem::path file, std::string reason) {
+  report(SaveResult{std::move(what), std::move(file), false, std::move(reason)});
+}
+
 }  // namespace rex

@@ -92,13 +92,17 @@ void ReXApp::RunLaunch() {
 }
 
 void ReXApp::OnClosing(ui::UIEvent&) {
+  core()->info("Window closing, shutting down...");
+  CloseNow(0);
+}
+
+void ReXApp::CloseNow(int exit_code) {
   auto log = core();
-  log->info("Window closing, shutting down...");
   closing_ = true;
   if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->TerminateTitle();
   log->info("Title terminated; hard-exiting process.");
   FlushLogging();
-  hard_exit(0);
+  hard_exit(exit_code);
 }
 
 void ReXApp::OnDestroy() {

@@ -82,23 +82,23 @@ rex::cvar::FlagEntry flag(const char* name, const char* description, LockedText&
   return text_entry(name, description, storage);
 }
 
-// "true", "false", "1" and "0" only: another text is refused and leaves the value.
-rex::cvar::FlagEntry strict_flag(const char* name, const char* description, std::atomic<bool>& storage) {
+// A switch the renderer reads from another thread: the texts of
+// rex::cvar::ReadBoolText; another text is refused and leaves the value.
+rex::cvar::FlagEntry atomic_flag(const char* name, const char* description, std::atomic<bool>& storage) {
   rex::cvar::FlagEntry entry;
   entry.name = name;
   entry.type = rex::cvar::FlagType::Bool;
   entry.category = kCategory;
   entry.description = description;
   entry.parse = [&storage](std::string_view text) {
-    if (text != "true" && text != "1" && text != "false" && text != "0") return false;
-    storage.store(text == "true" || text == "1");
-    return true;
+    const auto value = rex::cvar::ReadBoolText(text);
+    if (value) storage.store(*value);
+    return value.has_value();
   };
   entry.format = [&storage] { return std::string(storage.load() ? "true" : "false"); };
   entry.notify = [](std::string_view) {};
   entry.lifecycle = rex::cvar::Lifecycle::kHotReload;
   entry.default_value = storage.load() ? "true" : "false";
-  entry.allowed = {"true", "false", "1", "0"};
   return entry;
 }
 
@@ -137,7 +137,7 @@ std::vector<rex::cvar::FlagEntry> group_entries() {
   e.push_back(flag("gpu_native_capture_frame", "Native renderer test: write the picture this frame shows (counted from 1) as a PNG (0 = off)", capture_frame));
   e.push_back(flag("gpu_native_capture_file", "Native renderer test: the PNG file gpu_native_capture_frame writes", capture_file));
   e.push_back(flag("gpu_native_debug_clear", "Native renderer test: clear to this 0xRRGGBB instead of the game's colour (0 = off)", debug_clear));
-  e.push_back(strict_flag("vsync", "Enable vertical sync: each frame waits for the display's refresh (false: it is shown at once, which may tear); applied at once", vsync));
+  e.push_back(atomic_flag("vsync", "Enable vertical sync: each frame waits for the display's refresh (false: it is shown at once, which may tear); applied at once", vsync));
   return e;
 }
 

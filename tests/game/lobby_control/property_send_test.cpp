@@ -108,6 +108,11 @@ TEST_F(PropertySendTest, AMessageNamingNoDefinitionOrNoHandlerIsUnreadable) {
     EXPECT_EQ(PropertyDrops().bad_reference, before + 1);
     EXPECT_EQ(CallMessageOp(ctx(), base(), r, kMessageOpApply), 1u) << "finished, nothing applied";
   }
+  // Nor is such a message written: the stream stays where it was.
+  const uint32_t s = Stream();
+  const uint32_t w = Call(slots::PropertyValueMessageCreate).u32();
+  EXPECT_EQ(CallMessageOp(ctx(), base(), w, kMessageOpWrite, {s}), 0u);
+  EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), s)), 0u);
 }
 
 TEST_F(PropertySendTest, DestroyingMessagesTouchesOnlyThePropertyThatStillPointsAtThem) {

@@ -108,39 +108,65 @@ TEST_F(NetSetupTest, NewSendersPastTheLimitWaitForTheNextSecond) {
 }
 
 // A flood of new senders: the first refusal is logged at once, the rest in
-// a line at most once a minute with their count, the last ones told of at
-// the next sender the hook hears once the minute is over.
+// a line at most once a minute with how many senders were refused how
+// often, the last ones told of at the next sender the hook hears once the
+// minute is over.
 TEST_F(NetSetupTest, RefusedSendersAreLoggedAtOnceThenOnceAMinuteWithTheirCount) {
   LogCapture log;
-  const int32_t late = NewSender();
+  auto sender = [&](uint32_t address) {
+    const int32_t c = NewSender();
+    Connection(base(), c).address.address = address;
+    return c;
+  };
+  const int32_t late = sender(0x0A000002), other = sender(0x0A000003);
   auto lines = [&] {
     std::vector<std::string> out;
     for (const std::string& l : log.lines())
-      if (l.find("refused since the last line") != std::string::npos) out.push_back(l.substr(l.rfind('|') + 1));
+      if (l.find("refused") != std::string::npos && l.find("since the last line") != std::string::npos)
+        out.push_back(l.substr(l.rfind('|') + 1));
     return out;
   };
-  // At `ms` of the network clock, `n` refusals in a second already full.
-  auto refuse = [&](uint64_t ms, int n) {
+  // At `ms` of the network clock, `n` refusals of `c` in a second already full.
+  auto refuse = [&](uint64_t ms, int n, int32_t c) {
     SetTime(5000000 + ms * 1000);
     Call(slots::NetClockUpdate);
     WriteU32(kNewSenderSecond, Call(slots::NetTimeCachedGet).u32() / 1000);
     WriteU32(kNewSenderCount, kNewSendersPerSecond);
-    for (int i = 0; i < n; ++i) ASSERT_EQ(Accept(late), 0u);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(Accept(c), 0u);
   };
-  refuse(500, 3);
+  refuse(500, 3, late);
   ASSERT_EQ(lines().size(), 1u);
   EXPECT_EQ(lines()[0], "1 new sender was refused since the last line: too many in their second (at most 8 a second)");
-  refuse(30000, 5);
-  refuse(60499, 1);
+  refuse(30000, 5, late);
+  refuse(60499, 1, late);
   EXPECT_EQ(lines().size(), 1u) << "a millisecond short of a minute after the first line";
-  refuse(60500, 1);
+  refuse(60500, 1, late);
   ASSERT_EQ(lines().size(), 2u);
-  EXPECT_EQ(lines()[1].substr(0, 30), "8 new senders were refused sin");
-  SetTime(5000000 + 121000 * 1000);
+  EXPECT_EQ(lines()[1], "1 new sender was refused 8 times since the last line: too many in their second (at most 8 a "
+                       "second)")
+      << "one sender, however often";
+  refuse(90000, 4, other);
+  refuse(90000, 2, late);
+  refuse(121000, 1, other);
+  ASSERT_EQ(lines().size(), 3u);
+  EXPECT_EQ(lines()[2].substr(0, 54), "2 new senders were refused 7 times since the last line");
+  SetTime(5000000 + 182000 * 1000);
   Call(slots::NetClockUpdate);
   EXPECT_EQ(Accept(late), 1u);
-  ASSERT_EQ(lines().size(), 3u) << "the one refused after the second line";
-  EXPECT_EQ(lines()[2].substr(0, 25), "1 new sender was refused ");
+  ASSERT_EQ(lines().size(), 4u) << "the one refused after the third line";
+  EXPECT_EQ(lines()[3].substr(0, 36), "1 new sender was refused since the l");
+}
+
+// Past 4,096 senders between two lines the count says there were more.
+TEST_F(NetSetupTest, RefusedSendersPastTheCountedOnesReadAsMore) {
+  for (uint32_t i = 0; i < 4097; ++i) netlib::CountRefusedSender(base(), 0x0B000000 + i);
+  const netlib::RefusedSenders many = netlib::TakeRefusedSenders(base());
+  EXPECT_EQ(many.senders, 4096u);
+  EXPECT_TRUE(many.more);
+  for (uint32_t i = 0; i < 4096; ++i) netlib::CountRefusedSender(base(), 0x0B000000 + i % 7);
+  const netlib::RefusedSenders seven = netlib::TakeRefusedSenders(base());
+  EXPECT_EQ(seven.senders, 7u);
+  EXPECT_FALSE(seven.more) << "taken, the count started again";
 }
 
 TEST_F(NetSetupTest, ATableWithoutFreeRecordsRefuses) {

@@ -1,3 +1,4 @@
+#include "net_transport/property_messages.h"
 #include "transport_bench.h"
 
 namespace tb::test {
@@ -113,6 +114,16 @@ TEST_F(SequenceWindowsTest, TheWindowsFieldsReadAndSetOneByOne) {
   Call(slots::SequenceOldestRecalc, {table_, ListAt(0, offsetof(ConnectionRecord, send_queue)),
                                      ListAt(0, offsetof(ConnectionRecord, resend_list))});
   EXPECT_EQ(Call(slots::SequenceOldestGet, {table_, 80}).u32(), 2u) << "nothing outstanding: the next number";
+  // A sequenced message of the class still in the queue holds the oldest number at its own.
+  Double(slots::PropertyValueMessageClassId, [](PPCContext& c, uint8_t*) { c.r3.u64 = 80; });
+  WriteU32(kClassTable + 4 * kMessageOpClassId, slots::PropertyValueMessageClassId.guest_address());
+  const uint32_t queued = Message(0);
+  View<NetMessage>(base(), queued).sequenced = 1;
+  View<NetMessage>(base(), queued).sequence = 1;
+  Call(slots::OrderedQueueInsert, {ListAt(0, offsetof(ConnectionRecord, send_queue)), queued});
+  Call(slots::SequenceOldestRecalc, {table_, ListAt(0, offsetof(ConnectionRecord, send_queue)),
+                                     ListAt(0, offsetof(ConnectionRecord, resend_list))});
+  EXPECT_EQ(Call(slots::SequenceOldestGet, {table_, 80}).u32(), 1u);
   Call(slots::SequenceAckedSet, {table_, 80, 7});
   EXPECT_EQ(Call(slots::SequenceAckedGet, {table_, 80}).u32(), 7u);
   EXPECT_EQ(ReadU32(Window(64) + 4), 255u) << "another class's window untouched";

@@ -153,7 +153,9 @@ TEST_F(IntersectionTest, SegmentTriangleTolerantAndItsVectorTwinAgree) {
     F3 start, motion;
     uint32_t hit;
   } cases[] = {{{1, 2, 2}, {0, 0, -4}, 1}, {{3, 0.5f, 1}, {0, 0, -3}, 1}, {{2.1f, 2, 2}, {0, 0, -4}, 0},
-               {{1, 1, 2}, {0, 0, 1}, 0}};
+               {{1, 1, 2}, {0, 0, 1}, 0},
+               // Past the edge x = 0 by exactly the margin (u = -tolerance): still a hit.
+               {{-4e-5f, 2, 2}, {0, 0, -4}, 1}};
   for (const Case& c : cases) {
     lanes(1, c.start, 7), lanes(2, c.motion, 3), lanes(3, t.v0, 1), lanes(4, t.v1, 2), lanes(5, t.v2, 5);
     lanes(6, {0, 0, 0}, 0), lanes(7, {1, 1, 1}, 1);

@@ -150,6 +150,19 @@ TEST_F(ModelResourceTest, SectionsMatchWholeNamesOnly) {
   }
 }
 
+TEST_F(ModelResourceTest, ASectionCountPastTheCapSearchesTheFirst4096Entries) {
+  const uint32_t table = 0x82E30000, entries = 0x82E30100, name = 0x82E00100, result = 0x82E00010;
+  WriteU32(table, entries), WriteU32(table + 4, 5000);
+  WriteString(name, "far");
+  for (const auto& [named, found] : {std::pair{4095, 4095}, {4096, -1}}) {
+    for (uint32_t i = 0; i < 4097; ++i) {
+      WriteU32(entries + 8 * i, 0x82E00200);
+      WriteU32(entries + 8 * i + 4, static_cast<int>(i) == named ? name : 0);
+    }
+    EXPECT_EQ(Call(slots::FindSectionByName, {table, name, result}).s32(), found) << named;
+  }
+}
+
 TEST_F(ModelResourceTest, StoredSectionsTakeOnlyPointerFixUps) {
   // A section with stored bytes and plain fix-ups is copied as it is; a
   // fix-up count of 0 or below applies nothing.

@@ -246,6 +246,7 @@ TEST_F(ObjectGroundTest, AWallStopsTheMoveAndTheObjectSlidesUpToIt) {
   ASSERT_EQ(contact->count(), 1u);
   EXPECT_EQ(contact->last().r[0], PositionOf(o) + 12);
   EXPECT_EQ(contact_move, -4.0f);
+  EXPECT_EQ(line_tests->last().f[0], -8.0) << "the slide's line test starts at the object";
   // The band follows the move: from 0 to 1 above the floor.
   EXPECT_EQ(line_band[0], 1.0f);
   EXPECT_EQ(line_band[1], 0.0f);

@@ -370,12 +370,12 @@ TEST_F(BuiltInThrownObjectTest, AThrownObjectFallsFourUnitsInEightTicksFromRest)
   EXPECT_FLOAT_EQ(ReadF32(motion + 8), -1.0f);
 }
 
-// The player cards on the program's layout: two rows of two from x 55,
-// each 150 wide (a name area of 120 beside a portrait of 30) and 20 high,
-// 5 apart, the second row 20 below the first; a present player's portrait
-// a square of 20 at the card's right end; each name centred on its area at
-// y 50 less the row, and the pointer's card's name in a faint box a margin
-// of 2 round it.
+// The player cards on the program's layout: two rows of two from x 76,
+// each 115 wide (a name area of 85 beside a portrait of 30) and 20 high,
+// 76 apart (room for the lobby's tag before the next name), the second row
+// 20 below the first; a present player's portrait a square of 20 at the
+// card's right end; each name from its area's left at y 50 less the row,
+// and the pointer's card's name in a faint box a margin of 2 round it.
 class BuiltInPlayerCardsTest : public MatchSetupBench {
  protected:
   void SetUp() override {
@@ -397,30 +397,30 @@ TEST_F(BuiltInPlayerCardsTest, FourCardsStandInTwoRowsOfTwo) {
   const auto frames = Calls("DrawSlantedPanel");
   ASSERT_EQ(frames.size(), 4u);
   ASSERT_EQ(texts.texts().size(), 8u);  // each name measured, then drawn
-  const double want[4][2] = {{55, 0}, {210, 0}, {55, -20}, {210, -20}};
-  const double names[4][2] = {{100, 50}, {255, 50}, {100, 70}, {255, 70}};
+  const double want[4][2] = {{76, 0}, {267, 0}, {76, -20}, {267, -20}};
+  const double names[4][2] = {{76, 50}, {267, 50}, {76, 70}, {267, 70}};
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(frames[i].f[0], want[i][0]);
     EXPECT_EQ(frames[i].f[1], want[i][1]);
-    EXPECT_EQ(frames[i].f[2], 150);
+    EXPECT_EQ(frames[i].f[2], 115);
     EXPECT_EQ(frames[i].f[3], 20);
     EXPECT_EQ(texts.texts()[2 * i + 1].x, names[i][0]);
     EXPECT_EQ(texts.texts()[2 * i + 1].y, names[i][1]);
   }
   const auto portraits = Calls("DrawTexturedQuadCore");
   ASSERT_EQ(portraits.size(), 1u);  // player 0's alone
-  EXPECT_EQ((std::vector<double>(portraits[0].f + 4, portraits[0].f + 8)), (std::vector<double>{185, 20, 205, 0}));
+  EXPECT_EQ((std::vector<double>(portraits[0].f + 4, portraits[0].f + 8)), (std::vector<double>{171, 20, 191, 0}));
   const auto box = Calls("DrawQuadImmediate");
   ASSERT_EQ(box.size(), 1u);
   EXPECT_EQ((std::vector<double>(box[0].f, box[0].f + 8)),
-            (std::vector<double>{0, 0, 0, 0.35f, 253, 68, 287, 82}));
+            (std::vector<double>{0, 0, 0, 0.35f, 265, 68, 299, 82}));
 }
 
-// A name wider than 116 moves left by half its excess as well as being
-// centred: at 116 it is centred alone.
-TEST_F(BuiltInPlayerCardsTest, ANameWiderThanItsLimitMovesLeftByHalfTheExcess) {
-  for (const auto& [width, x] : {std::pair<int32_t, double>{116, 57}, {136, 37}}) {
+// A name wider than its area still starts at the area's left, after the
+// lobby's tag, as a short one does.
+TEST_F(BuiltInPlayerCardsTest, ANameWiderThanItsAreaStillStartsAtItsLeft) {
+  for (const auto& [width, x] : {std::pair<int32_t, double>{81, 76}, {136, 76}}) {
     SCOPED_TRACE(width);
     TextChainRecorder texts;
     texts.measure = [width](const std::string&) { return std::pair<int32_t, int32_t>{width, 10}; };

@@ -12,6 +12,7 @@
 
 #include "import/shortcut.h"
 #include "launcher/support/installation_fixture.h"
+#include "platform/files.h"
 #include "support/settings_text_cases.h"
 
 namespace tb::launcher {
@@ -89,6 +90,18 @@ TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
       {"given twice, the later broken", "fullscreen = false\nfullscreen = = 1\n", "fullscreen = true\nfullscreen = = 1\n"},
       {"left out", "fullscreen = no\nx = 1\n", "fullscreen = true\nx = 1\n"},
       {"another line left out", "x = = 1\nfullscreen = 0\n", "x = = 1\nfullscreen = true\n"},
+      // Below a table header a left-out line is the table's: the key goes
+      // above the header, the line stays.
+      {"left out in a table", "x = 1\n[display]\nfullscreen = tru\n",
+       "x = 1\nfullscreen = true\n[display]\nfullscreen = tru\n"},
+      {"left out above and in a table", "fullscreen = tru\n[display]\nfullscreen = tru\n",
+       "fullscreen = true\n[display]\nfullscreen = tru\n"},
+      {"a table opened by a dotted header", "[b.c]\nq = 1\n[a]\n[b]\n", "fullscreen = true\n[b.c]\nq = 1\n[a]\n[b]\n"},
+      // A left-out last line ending in a lone carriage return stays last.
+      {"lone carriage return", "x = 1\ny = 2\r", "x = 1\nfullscreen = true\ny = 2\r"},
+      // A left-out line a string above would take in: the key goes first.
+      {"left out inside a string", "name = \"\"\"a\nfullscreen = \"\"\" b\nc = \"\"\"\n",
+       "fullscreen = true\nname = \"\"\"a\nfullscreen = \"\"\" b\nc = \"\"\"\n"},
       {"too many faults", TooManyFaults(), ""},
       // A byte-order mark (some editors write one) stays and moves nothing.
       {"byte-order mark", "\xEF\xBB\xBF" "fullscreen = false\nx = 1\n", "\xEF\xBB\xBF" "fullscreen = true\nx = 1\n"},
@@ -113,6 +126,21 @@ TEST(SettingTextTest, ReadsAsTheGameDoes) {
   for (const auto& c : tb::test::SettingsTextCases())
     EXPECT_EQ(ReadSettingText(c.text, "fullscreen"), c.value) << c.text;
   EXPECT_EQ(ReadSettingText("\"tb_username\" = \"Pike\"\n", "tb_username"), "Pike");
+}
+
+// Where the game's save puts a change, the launcher's edit puts it too: the
+// game reads it back, and only a file it reads nothing of or a name a
+// table holds is refused.
+TEST(SettingTextTest, AChangeGoesWhereTheGameReadsIt) {
+  for (const auto& c : tb::test::SettingsTextCases()) {
+    const SettingEdit edit = EditSettingText(c.text, "fullscreen", "true");
+    if (c.change != tb::test::SettingsChange::kWritten) {
+      EXPECT_FALSE(edit.ok) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(edit.ok) << c.text << ": " << edit.problem;
+    EXPECT_EQ(ReadSettingText(edit.text, "fullscreen"), "true") << edit.text;
+  }
 }
 
 // The reader takes the lines that are not UTF-8 first, the first line and the
@@ -187,6 +215,69 @@ TEST_F(SettingsTest, RefusedEditLeavesTheFileAndSaysWhy) {
   std::filesystem::remove(paths_.settingsFile);
   ASSERT_TRUE(SetSettingValue(paths_, "tb_unlock_all", "true")) << "a missing file is created";
   EXPECT_EQ(Toml(), "tb_unlock_all = true\n");
+}
+
+// A tb.toml that is a link stays one: the edit replaces the file it leads
+// to, through a temporary beside that file; a dangling link gets its file.
+TEST_F(SettingsTest, AnEditWritesThroughALinkAndKeepsIt) {
+  const fs::path elsewhere = temp_ / "elsewhere";
+  fs::create_directories(elsewhere / "deeper");
+  test::WriteFile(elsewhere / "deeper" / "tb.toml", "x = 1\n");
+  fs::create_directories(paths_.settingsFile.parent_path());
+  // Two links, the first relative.
+  fs::create_symlink(elsewhere / "deeper" / "tb.toml", elsewhere / "link.toml");
+  fs::create_symlink((elsewhere / "link.toml").lexically_relative(paths_.settingsFile.parent_path()),
+                     paths_.settingsFile);
+  ASSERT_TRUE(SetSettingValue(paths_, "fullscreen", "true"));
+  EXPECT_TRUE(fs::is_symlink(paths_.settingsFile));
+  EXPECT_TRUE(fs::is_symlink(elsewhere / "link.toml"));
+  EXPECT_EQ(test::ReadFile(elsewhere / "deeper" / "tb.toml"), "x = 1\nfullscreen = true\n");
+  EXPECT_FALSE(fs::exists(elsewhere / "deeper" / "tb.toml.tmp"));
+
+  fs::remove(elsewhere / "deeper" / "tb.toml");
+  WriteDefaultSettings(paths_);
+  EXPECT_TRUE(fs::is_symlink(paths_.settingsFile));
+  EXPECT_EQ(SplitLines(test::ReadFile(elsewhere / "deeper" / "tb.toml"))[3], "fullscreen = false");
+
+  // Links that go round are named, and nothing is written.
+  fs::remove(elsewhere / "link.toml");
+  fs::create_symlink(paths_.settingsFile, elsewhere / "link.toml");
+  std::string problem;
+  EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "false", &problem));
+  EXPECT_EQ(problem, "tb.toml could not be read (Too many levels of symbolic links)");
+  EXPECT_TRUE(fs::is_symlink(paths_.settingsFile));
+}
+
+// A tb.toml that is there but cannot be read holds the player's settings:
+// the edit says so and leaves it, where a missing one is begun afresh.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNotBegunAfresh) {
+  test::WriteFile(paths_.settingsFile, "x = 1\n");
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    return op == platform::FileOp::OpenRead && path == paths_.settingsFile;
+  });
+  std::string problem;
+  EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "true", &problem));
+  platform::SetFaultHook({});
+  EXPECT_EQ(problem, "tb.toml could not be read (Input/output error)");
+  EXPECT_EQ(Toml(), "x = 1\n");
+}
+
+// A tb.toml made read-only is the player's to change: the edit says so and
+// leaves it; its owner's write bit is what counts.
+TEST_F(SettingsTest, AReadOnlyFileIsNotRewritten) {
+  test::WriteFile(paths_.settingsFile, "x = 1\n");
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                               fs::perms::owner_read | fs::perms::group_all | fs::perms::others_all}) {
+    fs::permissions(paths_.settingsFile, mode);
+    std::string problem;
+    EXPECT_FALSE(SetSettingValue(paths_, "fullscreen", "true", &problem));
+    EXPECT_EQ(problem, "tb.toml could not be written (the file is read-only)");
+    EXPECT_EQ(Toml(), "x = 1\n");
+  }
+  EXPECT_TRUE(SetSettingValue(paths_, "x", "1")) << "nothing to write";
+  fs::permissions(paths_.settingsFile, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(SetSettingValue(paths_, "fullscreen", "true"));
+  EXPECT_EQ(Toml(), "x = 1\nfullscreen = true\n");
 }
 
 TEST_F(SettingsTest, ExtrasAreAppliedOnlyWhereTheyChange) {

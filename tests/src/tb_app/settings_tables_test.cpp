@@ -411,3 +411,28 @@ TEST(SettingCallbacks, AGroupUnregistersItsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every true|false setting of the program takes yes|no, on|off and 1|0 in
+// any letter case, as --help and the README say, and keeps its value for
+// another text.
+TEST(TrueFalseSettings, EveryOneTakesTheWordsOfASwitch) {
+  const std::pair<const char*, const char*> words[] = {{"off", "false"}, {"YES", "true"}, {"no", "false"},
+                                                       {"On", "true"},   {"0", "false"},  {"1", "true"}};
+  size_t checked = 0;
+  for (const auto& info : rex::cvar::ListFlags()) {
+    if (info.type != FlagType::Bool || info.internal) continue;
+    ++checked;
+    for (const auto& [text, value] : words) {
+      EXPECT_TRUE(rex::cvar::SetFlagByName(info.name, text)) << info.name << " " << text;
+      EXPECT_EQ(rex::cvar::GetFlagByName(info.name), value) << info.name << " " << text;
+    }
+    EXPECT_FALSE(rex::cvar::SetFlagByName(info.name, "maybe")) << info.name;
+    EXPECT_EQ(rex::cvar::GetFlagByName(info.name), "true") << info.name;
+    rex::cvar::SetFlagByName(info.name, info.value);
+  }
+  EXPECT_GT(checked, 40u) << "the program's switches are registered";
+}
+
+}  // namespace

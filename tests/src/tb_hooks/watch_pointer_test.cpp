@@ -422,6 +422,68 @@ TEST_F(SplitPauseMenu, NoRowIsPickedWithoutASelectedRowInTheTableOrOutsideTheVie
   EXPECT_EQ(Selected(), 11u);
 }
 
+// A menu opened by a key opens on the game's row wherever the pointer
+// stands (where the mouse look's capture left it, over another row): only
+// the player's own move chooses, not the capture's last motion nor a warp.
+TEST_F(SplitPauseMenu, AMenuOpensOnTheGamesRowAndThePointerChoosesOnlyOnceMoved) {
+  auto& p = View<PlayerRecord>(base(), kPlayer);
+  p.pause_word = 0;
+  Tick();
+  ASSERT_FALSE(hooks::Shared().watch_open);
+  Select(11);
+  At(600, 523);  // over row 12
+  p.pause_word = 1;
+  Tick();
+  ASSERT_TRUE(hooks::Shared().watch_open);
+  EXPECT_EQ(Selected(), 11u);
+  Tick();
+  EXPECT_EQ(Selected(), 11u);
+  // Motion while the capture still holds the pointer, then a warp.
+  input_.captured = true;
+  At(600, 403);
+  Tick();
+  EXPECT_EQ(Selected(), 11u);
+  input_.captured = false;
+  Tick();
+  EXPECT_EQ(Selected(), 11u);
+  input_.WarpPointer(input::Point{600, 523});
+  Tick();
+  EXPECT_EQ(Selected(), 11u);
+  At(600, 403);
+  Tick();
+  EXPECT_EQ(Selected(), 10u);
+  // A pointer the source learns only after the menu opened is where it
+  // starts from.
+  p.pause_word = 0;
+  Tick();
+  input_.pointer.reset();
+  Select(11);
+  p.pause_word = 1;
+  Tick();
+  At(600, 523);
+  Tick();
+  EXPECT_EQ(Selected(), 11u);
+  At(600, 524);
+  Tick();
+  EXPECT_EQ(Selected(), 12u);
+}
+
+// The watch of a game of one player the same: it opens on the row the
+// game set, and a move of the mouse picks the row under it.
+TEST_F(WatchPointer, TheWatchOpensOnTheGamesRowUnderAStillPointer) {
+  WriteU32(kPauseWord, 0);
+  Tick();
+  WriteU32(tb::kInGameMenuRow, 0);
+  Virtual(500, 332);  // over the third row (2)
+  WriteU32(kPauseWord, 1);
+  Tick();
+  ASSERT_TRUE(hooks::Shared().watch_open);
+  EXPECT_EQ(ReadU32(tb::kInGameMenuRow), 0u);
+  Virtual(500, 296);
+  Tick();
+  EXPECT_EQ(ReadU32(tb::kInGameMenuRow), 1u);
+}
+
 TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
   rex::PPCContext ctx{};
   struct Case {

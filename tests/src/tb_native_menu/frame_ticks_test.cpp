@@ -9,6 +9,7 @@
 #include "rex/cvar.h"
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
+#include "support/player_record_builder.h"
 #include "support/scratch_folder.h"
 #include "tb_hooks/host_tick.h"
 #include "tb_native_menu/backdrop_switch.h"
@@ -198,6 +199,47 @@ TEST_F(ScreenRatioTest, AStagesStartAndTheReturnToTheFrontEndAreSeenAtOnce) {
   size_ = ClientSize{640, 480};
   ScreenRatioTick(base());
   EXPECT_EQ(text("present_aspect_x"), "21");
+}
+
+// The in-game menu is drawn on the 16:9 plane as the front end is: while
+// the first view's player has it up (any step of its opening or closing) a
+// 4:3 or portrait window shows the stage at 16:9 between bars, seen at
+// once; a wider ratio stays, and another view's menu changes nothing.
+TEST_F(ScreenRatioTest, TheInGameMenuKeepsTheStageAt169AtLeastWhileItIsUp) {
+  constexpr uint32_t kPlayer = 0x40300000;
+  auto& player = test::PlayerRecordBuilder(base(), kPlayer).Slot(0).record();
+  struct Case {
+    int w, h;
+    int32_t menu_state;
+    uint16_t view_left;
+    const char* x;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {640, 480, 0, 0, "4", 0x0000},    {640, 480, 1, 0, "0", 0x1000},   {640, 480, 5, 0, "0", 0x1000},
+      {640, 480, 12, 0, "0", 0x1000},   {640, 800, 5, 0, "0", 0x1000},   {640, 800, 0, 0, "4", 0x0000},
+      {2560, 1080, 5, 0, "21", 0x2000}, {640, 480, 5, 320, "4", 0x0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " menu " << c.menu_state << " view " << c.view_left);
+    ResetScreenRatioForTesting();
+    SetClientSizeSourceForTesting([this] { return size_; });
+    size_ = ClientSize{c.w, c.h};
+    player.menu_state = 0;
+    player.view_left = c.view_left;
+    ScreenRatioTick(base());
+    player.menu_state = c.menu_state;
+    ScreenRatioTick(base());  // the next poll, within the thirty
+    EXPECT_EQ(text("present_aspect_x"), c.x);
+    EXPECT_EQ(options(), 0x00040001u | c.bits);
+  }
+  player.view_left = 0;
+  player.menu_state = 5;
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "0");
+  player.menu_state = 0;
+  ScreenRatioTick(base());
+  EXPECT_EQ(text("present_aspect_x"), "4") << "closed: the window's ratio again at once";
 }
 
 TEST_F(ScreenRatioTest, CoverLiftsFortyFivePollsAfterTheFirstRatio) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/match_setup.h"
+#include "front_end_setup/menu_calls.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_screens.h"
@@ -17,11 +19,13 @@
 #include "support/front_end_bench.h"
 #include "support/lobby_network.h"
 #include "support/peer_link.h"
+#include "support/text_chain_recorder.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/lobby_ready.h"
 #include "tb_native_menu/page_hooks.h"
 #include "tb_native_menu/player_departures.h"
 #include "render_text/render_text.h"
+#include "unplaced_values/built_in_block.h"
 
 namespace {
 
@@ -312,6 +316,7 @@ TEST_F(LobbyReadyTest, AGuestsStartInTheLobbyTogglesItsReadyFlag) {
 // the game's status text.
 TEST_F(LobbyReadyTest, TheLobbysDrawShowsThePortsStatusAndTags) {
   TwoConsoles();
+  ApplyBuiltInBlock(base());
   for (auto* s : tb::test::SlotList{&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
                   &slots::DrawMatchSetupSummary, &slots::DrawViewLayoutRow, &slots::DrawMenuCursor})
     Double(*s);
@@ -323,6 +328,55 @@ TEST_F(LobbyReadyTest, TheLobbysDrawShowsThePortsStatusAndTags) {
   EXPECT_TRUE(shown("Waiting for 1 player to get ready"));
   EXPECT_TRUE(shown("HOST"));
   EXPECT_TRUE(shown("NOT READY")) << "the client's tag";
+}
+
+// Each tag in the names' font and size on its name's line, ending 4 left
+// of its card's name area (the cards' layout: areas from x 76 and 267 at
+// y 50, 76 free before each), so the name it tags starts after it; a font
+// too wide for that room, less 4 on either side, draws the tag smaller to
+// fill it, so it reaches neither the screen's edge nor the card before
+// (which ends at 191). Without the cards' layout no card is drawn, and no
+// tag.
+TEST_F(LobbyReadyTest, TheTagsStandInTheNamesSizeJustBeforeTheNamesTheyTag) {
+  TwoConsoles();
+  ApplyBuiltInBlock(base());
+  const struct {
+    int32_t width;  // each tag's measure at its own size, 8 high
+    double host_x, client_x, scale;
+  } cases[] = {
+      {68, 76 - 4 - 68, 267 - 4 - 68, 0},        // fits the room exactly
+      {136, 76 - 4 - 68, 267 - 4 - 68, 8 * 0.5},  // twice as wide: half the size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    tb::test::TextChainRecorder texts;
+    texts.measure = [&](const std::string&) { return std::pair<int32_t, int32_t>{c.width, 8}; };
+    texts.Install(*this);
+    EXPECT_FALSE(Call(slots::LobbyCardTextsHook).stopped);
+    std::vector<tb::test::RecordedText> tags;
+    for (const auto& t : texts.texts())
+      if (!t.sized && (t.text == "HOST" || t.text == "NOT READY")) tags.push_back(t);
+    ASSERT_EQ(tags.size(), 2u);
+    const struct {
+      const char* text;
+      double x;
+      uint32_t colour;
+    } want[] = {{"HOST", c.host_x, 0x5A4A2AFF}, {"NOT READY", c.client_x, 0xC83232FF}};
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(want[i].text);
+      EXPECT_EQ(tags[i].text, want[i].text);
+      EXPECT_EQ(tags[i].font, ReadU32(menu::kFontB));
+      EXPECT_EQ(tags[i].x, want[i].x);
+      EXPECT_EQ(tags[i].y, 50);
+      EXPECT_EQ(tags[i].colour, want[i].colour);
+      EXPECT_EQ(tags[i].scale, c.scale);  // 0: no scale step, the font's own size as the names'
+    }
+  }
+  tb::test::TextChainRecorder texts;
+  texts.Install(*this);
+  WriteU32(mp::kPlayerCardLayout + 4 * 16, 0);
+  EXPECT_FALSE(Call(slots::LobbyCardTextsHook).stopped);
+  for (const auto& t : texts.texts()) EXPECT_NE(t.text, "HOST");
 }
 
 TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {

@@ -14,6 +14,11 @@
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
+#include "game_hooks/game_hooks.h"
+#include "tb_hooks/game_words.h"
+#include "tb_hooks/host_tick.h"
+#include "tb_hooks/input_flags.h"
+#include "tb_input/scripted_input.h"
 #include "tb_app/app_services.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_native_menu/backdrop_switch.h"
@@ -300,7 +305,8 @@ TEST_F(OverlaysTest, CentreDotOnlyInNormalPlay) {
 }
 
 // The notices of failed saves, with the real writers behind them and the
-// handler the menu module hands the app.
+// handler the menu module hands the app; clicks and keys reach them through
+// the game's frame tick, from a scripted window of the drawer's size.
 class SaveNoticeTest : public OverlaysTest {
  protected:
   void SetUp() override {
@@ -308,8 +314,14 @@ class SaveNoticeTest : public OverlaysTest {
     ASSERT_TRUE(Services().note_save_result);
     rex::SetSaveResultHandler(Services().note_save_result);
     user_services::SetContentRoot(folder_ / "content");
+    hooks::ResetInputHooksForTesting();
+    input_.client = input::Size{1920, 1080};
+    input_.captured = true;  // mouse look's capture, as on the front end by default
+    input::SetInputSource(&input_);
   }
   void TearDown() override {
+    input::SetInputSource(nullptr);
+    hooks::ResetInputHooksForTesting();
     rex::SetSaveResultHandler({});
     user_services::SetContentRoot({});
     OverlaysTest::TearDown();
@@ -318,18 +330,29 @@ class SaveNoticeTest : public OverlaysTest {
     ui_.Frame({&box_}, 1920, 1080);
     return ui_.RectsOfColour(kBand);
   }
-  void Click(float x, float y) {
-    ui_.MoveTo(x, y);
+  // One pass of the pad poll's tick from an idle pad 0; its buttons after.
+  uint16_t Tick() {
+    hooks::Pad0(base()) = {};
+    EXPECT_FALSE(Call(slots::tb_inject_keyboard).stopped);
+    return hooks::Pad0(base()).buttons;
+  }
+  // The left button down and up at (x, y): whether the game saw it (the
+  // left trigger it drives), and a frame after.
+  bool Click(float x, float y) {
+    input_.pointer = input::Point{static_cast<int>(x), static_cast<int>(y)};
+    input_.Hold(rex::ui::vk::kLButton);
+    Tick();
+    const bool seen = hooks::Pad0(base()).left_trigger != 0;
+    input_.Hold(rex::ui::vk::kLButton, false);
+    Tick();
     Frame();
-    ui_.Button(rex::ui::vk::kLButton, true);
-    Frame();
-    ui_.Button(rex::ui::vk::kLButton, false);
-    Frame();
+    return seen;
   }
   bool SaveGame(const std::vector<uint8_t>& bytes = {1}) {
     return user_services::WriteContentFile(kXuid, "SAVEGAME", "SAVEDATA", bytes);
   }
 
+  input::ScriptedInput input_;
   static constexpr ImU32 kBand = IM_COL32(70, 12, 12, 235);
   static constexpr uint64_t kXuid = 0xE000000000000001ull;
   SaveNoticeBox box_{&ui_.drawer()};
@@ -399,11 +422,12 @@ TEST_F(SaveNoticeTest, ANoticeGoesOnAClickOnItOrAMinuteAfterItFirstShowed) {
   now_ += 3600000;  // noted long before a frame drew it
   auto bands = Frame();
   ASSERT_EQ(bands.size(), 1u);
-  Click(bands[0].x1 + 10, bands[0].y1 + 10);
+  EXPECT_TRUE(Click(bands[0].x1 + 10, bands[0].y1 + 10)) << "a click beside it is the menu's";
   ASSERT_EQ(SaveNoticeTexts().size(), 1u) << "a click beside it";
-  Click((bands[0].x0 + bands[0].x1) / 2, (bands[0].y0 + bands[0].y1) / 2);
+  EXPECT_FALSE(Click((bands[0].x0 + bands[0].x1) / 2, (bands[0].y0 + bands[0].y1) / 2)) << "the notice's alone";
   EXPECT_TRUE(SaveNoticeTexts().empty());
   EXPECT_TRUE(Frame().empty());
+  EXPECT_TRUE(Click((bands[0].x0 + bands[0].x1) / 2, (bands[0].y0 + bands[0].y1) / 2)) << "no notice there now";
   SaveSettingsFile();
   EXPECT_TRUE(SaveNoticeTexts().empty()) << "dismissed, the same failure stays told";
 
@@ -415,6 +439,75 @@ TEST_F(SaveNoticeTest, ANoticeGoesOnAClickOnItOrAMinuteAfterItFirstShowed) {
   now_ += 1;
   EXPECT_TRUE(Frame().empty());
   EXPECT_TRUE(SaveNoticeTexts().empty());
+}
+
+// Return, Escape and the choose key (E) close the top notice shown, the
+// press kept from the game until every key is up: none of the choose key's
+// A, Return's Start or Escape's back reaches the menu under it. A key held
+// since before the notice showed, or pressed before any frame drew it,
+// closes nothing.
+TEST_F(SaveNoticeTest, ReturnEscapeOrTheChooseKeyClosesTheTopNotice) {
+  namespace vk = rex::ui::vk;
+  SettingOverride choose("tb_key_a", "E");
+  for (const int key : {vk::kReturn, vk::kEscape, int('E')}) {
+    SCOPED_TRACE(key);
+    ResetOverlaysForTesting();
+    SetOverlayClockForTesting([this] { return now_; });
+    rex::ReportNotSaved("profile", folder_ / "a", EACCES);
+    input_.Hold(key);
+    EXPECT_NE(Tick(), 0) << "no notice drawn yet: the press is the game's";
+    Frame();
+    EXPECT_NE(Tick(), 0) << "held on from before: still the game's";
+    input_.Hold(key, false);
+    Tick();
+    rex::ReportNotSaved("profile", folder_ / "b", EACCES);
+    Frame();
+    input_.Tap(key);
+    EXPECT_EQ(Tick(), 0);
+    ASSERT_EQ(SaveNoticeTexts().size(), 1u);
+    EXPECT_NE(SaveNoticeTexts()[0].find((folder_ / "b").string()), std::string::npos) << "the top one went";
+    input_.Hold(key);
+    EXPECT_EQ(Tick(), 0) << "down again before a frame let go of it: still the notice's";
+    input_.Hold(key, false);
+    Tick();
+    input_.Hold(key);
+    EXPECT_EQ(Tick(), 0) << "closes the next";
+    EXPECT_TRUE(SaveNoticeTexts().empty());
+    input_.Hold(key, false);
+    EXPECT_EQ(Tick(), 0);
+    input_.Hold(key);
+    EXPECT_NE(Tick(), 0) << "no notice: the game's again";
+    input_.Hold(key, false);
+  }
+}
+
+// A click takes the notice under the pointer the menus' cursor follows,
+// captured or not, except on a stage under mouse look's capture, where it
+// fires; the keys close a notice there. With the PC menu open its drawer's
+// click does.
+TEST_F(SaveNoticeTest, AClickOnANoticeIsTheNoticesOutsideAStagesCapture) {
+  rex::ReportNotSaved("profile", folder_ / "a", EACCES);
+  auto bands = Frame();
+  ASSERT_EQ(bands.size(), 1u);
+  const float x = (bands[0].x0 + bands[0].x1) / 2, y = (bands[0].y0 + bands[0].y1) / 2;
+  WriteU32(kStage, 9);
+  EXPECT_TRUE(Click(x, y)) << "a shot";
+  EXPECT_EQ(SaveNoticeTexts().size(), 1u);
+  input_.captured = false;
+  EXPECT_FALSE(Click(x, y)) << "mouse look off: the pointer is the desktop's";
+  EXPECT_TRUE(SaveNoticeTexts().empty());
+
+  rex::ReportNotSaved("profile", folder_ / "b", EACCES);
+  Frame();
+  hooks::Shared().pc_menu_open = true;
+  Click(x, y);
+  EXPECT_EQ(SaveNoticeTexts().size(), 1u) << "the PC menu's click is the drawer's";
+  ui_.MoveTo(x, y);
+  Frame();
+  ui_.Button(rex::ui::vk::kLButton, true);
+  Frame();
+  ui_.Button(rex::ui::vk::kLButton, false);
+  EXPECT_TRUE(Frame().empty());
 }
 
 }  // namespace

@@ -300,6 +300,37 @@ TEST_F(PageHooksTest, ADragClampsAndSavesOnceOnRelease) {
   EXPECT_EQ(saves_, 1);
 }
 
+// Accept starts a drag only on the bar (245 to 305 with the column at 245):
+// E where the arrows park the pointer, beside the labels, or a press on the
+// label held on over the bar leaves the value, unsaved and silent.
+TEST_F(PageHooksTest, AcceptStartsADragOnlyOnTheBar) {
+  struct Case {
+    float x;
+    bool drags;
+  };
+  for (const Case c : {Case{46.0f, false}, Case{100.0f, false}, Case{244.5f, false}, Case{245.0f, true},
+                       Case{305.0f, true}, Case{305.5f, false}}) {
+    SCOPED_TRACE(c.x);
+    SettingOverride sens("tb_mouse_sens", "1.5");
+    CurrentSettingsPage() = kMousePage;
+    PageInput() = PageInputState{};
+    ClearCalls();
+    Cursor(c.x, 101 + 3 * 24);
+    Pad(0).pressed = 0xA000;
+    Input();
+    EXPECT_EQ(PageInput().dragged_row, c.drags ? 3 : -1);
+    EXPECT_EQ(Count("PlaySoundEffect"), c.drags ? 1u : 0u);
+    Pad(0).held = 0x8000;
+    Cursor(275, 101 + 3 * 24);  // the bar's middle
+    Input();
+    EXPECT_EQ(page_setting("tb_mouse_sens"), c.drags ? "2.550000" : "1.500000");
+    Pad(0).held = 0;
+    Input();
+    EXPECT_EQ(saves_, c.drags ? 1 : 0);
+    saves_ = 0;
+  }
+}
+
 TEST_F(PageHooksTest, LeftAndRightStepASliderAndSave) {
   SettingOverride sens("tb_mouse_sens", "1");
   CurrentSettingsPage() = kMousePage;
@@ -800,6 +831,45 @@ TEST_F(OptionsScreensWithPagesTest, TheOptionsScreenShowsThePageOrTheGamesRows) 
   const auto texts = Drawn();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Show Crosshair:"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Camera Bob:"), texts.end());
+}
+
+// The game page's own drag sets a volume to the pointer's x while accept is
+// held: it starts only when accept goes down on the bar (150 to 250 here).
+// Down beside it (the label, where the arrows put the pointer) the volume
+// stays, held on over the bar too, until accept is let go.
+TEST_F(OptionsScreensWithPagesTest, TheGamePagesVolumeDragStartsOnlyOnItsBar) {
+  CurrentSettingsPage() = kNoPage;
+  Record(slots::SetPrimaryVolumeB);
+  Record(slots::SetMusicVolume);
+  WriteF32(kSliderLeft, 150.0f);
+  WriteF32(kSliderWidth, 100.0f);
+  WriteF32(kOptionRow0Bottom, 96.0f);
+  WriteF32(kOptionRowsTop, 92.0f);
+  WriteF32(kOptionRowHeight, 24.0f);
+  WriteF32(kPromptRegionLeft, 400.0f);
+  WriteF32(kBackRegionTop, 300.0f);
+  struct Case {
+    float x;
+    bool drags;
+  };
+  for (const Case c : {Case{40.0f, false}, Case{149.5f, false}, Case{150.0f, true}, Case{250.0f, true},
+                       Case{250.5f, false}}) {
+    SCOPED_TRACE(c.x);
+    Cursor(c.x, 80.0f);  // the music's row
+    Call(slots::OptionsScreenUpdate);
+    ASSERT_EQ(ReadU32(kOptionsRow), 0u);
+    ClearCalls();
+    Pad(0).held = Pad(0).pressed = 0x8000;
+    Call(slots::OptionsScreenUpdate);
+    Pad(0).pressed = 0;
+    Cursor(200.0f, 80.0f);  // held on over the bar
+    Call(slots::OptionsScreenUpdate);
+    EXPECT_EQ(Count("SetPrimaryVolumeB") != 0, c.drags);
+    EXPECT_EQ(PageInput().held_off_bar, !c.drags);
+    Pad(0).held = 0;
+    Call(slots::OptionsScreenUpdate);
+    EXPECT_FALSE(PageInput().held_off_bar) << "let go";
+  }
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ struct EnvelopeCounts {
   uint64_t greetings = 0;  // taken, as their public keys were
   uint64_t answered = 0;      // hellos answered
   uint64_t answers_held = 0;  // hellos left unanswered past the second's budget of answers
+  // This console's hellos to senders whose sealed datagrams wanted their
+  // keys: sent, held back past the second's budget, and not sent for a
+  // datagram whose sender never offered a key.
+  uint64_t hellos = 0;
+  uint64_t hellos_held = 0;
+  uint64_t hellos_unoffered = 0;
   uint64_t malformed = 0;
   uint64_t other_version = 0;  // the magic of another version of this program
   uint64_t no_trailer = 0;     // a plain datagram without a public key trailer
@@ -68,6 +74,17 @@ enum class DropCause { kOversized, kUnknownSender, kBadCount, kNoReader, kRefuse
 // cause are logged at the default level, at most once a minute of the
 // console's time while they go on.
 void CountDrop(const uint8_t* base, DropCause cause);
+
+// The game's refusals of new senders between two of its log lines, told
+// apart by sender, so a flood of one sender's datagrams reads as one
+// sender: the first 4,096 senders are counted, `more` says others came.
+struct RefusedSenders {
+  uint32_t senders = 0;
+  bool more = false;
+};
+void CountRefusedSender(const uint8_t* base, uint32_t address);
+// The senders counted since the last take; the count starts again.
+RefusedSenders TakeRefusedSenders(const uint8_t* base);
 
 // What a console keeps per sender, which floods of new addresses must not
 // grow past its bounds.

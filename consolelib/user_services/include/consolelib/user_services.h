@@ -69,8 +69,9 @@ void PostNotification(uint32_t id, uint32_t parameter);
 size_t PendingNotifications();
 
 // What leaving for another title does before the calling thread ends there
-// (as the console's call never returns); none set: the call returns.
-void SetTitleLauncher(std::function<void()> leave);
+// (as the console's call never returns), on that thread with its registers
+// and guest memory; none set: the call returns.
+void SetTitleLauncher(std::function<void(rex::PPCContext&, uint8_t*)> leave);
 // Forgets users, notifications, requests and the listener (tests start afresh).
 void Reset();
 

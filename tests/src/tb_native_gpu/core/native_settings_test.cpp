@@ -115,22 +115,25 @@ TEST_F(NativeSettingsTest, BooleansTakeTheirSpellingsAndRefuseOtherTexts) {
   }
 }
 
-// V-Sync takes the four texts of a bool and refuses any other, keeping its value.
-TEST_F(NativeSettingsTest, VsyncTakesOnlyTheFourTextsOfABool) {
+// V-Sync takes the texts of every true|false setting, in any letter case,
+// and refuses any other, keeping its value.
+TEST_F(NativeSettingsTest, VsyncTakesTheTextsOfEveryTrueFalseSetting) {
   Remember("vsync");
   EXPECT_EQ(rex::cvar::GetFlagInfo("vsync")->default_value, "true");
   struct Case {
     const char* text;
     bool before, taken, after;
   };
-  for (auto c : {Case{"false", true, true, false}, Case{"0", true, true, false}, Case{"1", false, true, true},
-                 Case{"true", false, true, true}, Case{"yes", false, false, false}, Case{"TRUE", false, false, false},
-                 Case{"on", true, false, true}, Case{"", true, false, true}}) {
+  for (auto c : {Case{"false", true, true, false}, Case{"0", true, true, false}, Case{"off", true, true, false},
+                 Case{"No", true, true, false}, Case{"1", false, true, true}, Case{"true", false, true, true},
+                 Case{"yes", false, true, true}, Case{"ON", false, true, true}, Case{"TRUE", false, true, true},
+                 Case{"2", true, false, true}, Case{"", true, false, true}, Case{"offf", false, false, false}}) {
     cfg::vsync = c.before;
     EXPECT_EQ(rex::cvar::SetFlagByName("vsync", c.text), c.taken) << c.text;
     EXPECT_EQ(cfg::vsync.load(), c.after) << c.text;
     EXPECT_EQ(*rex::cvar::GetFlagByName("vsync"), c.after ? "true" : "false") << c.text;
   }
+  EXPECT_EQ(rex::cvar::AllowedText(*rex::cvar::GetFlagInfo("vsync")), "true or false");
 }
 
 TEST_F(NativeSettingsTest, IntegersTakeTheLeadingNumberOrAreRefused) {
