@@ -77,6 +77,10 @@ std::string NoteDepartures(PPCContext& ctx, uint8_t* base) {
   // With the host gone the session ends under this console: the game tells that.
   if (!host_gone)
     for (const Seen* s : gone) names += (names.empty() ? "" : ", ") + s->name;
+  // A host stays one while it is seen: a migration names the next host before
+  // the old one's player goes, and the game's host-lost text tells of that.
+  for (Seen& n : now)
+    n.host = n.host || std::any_of(g_seen.begin(), g_seen.end(), [&](const Seen& s) { return s.object == n.object && s.host; });
   g_seen = std::move(now);
   if (names.empty()) return {};
   g_recent = names;

@@ -91,6 +91,19 @@ TEST_F(PlayerDeparturesTest, TheHostGoneIsLeftToTheGame) {
   EXPECT_EQ(posted_->count(), 0u);
 }
 
+// A migration names the next host a frame before the old host's player goes:
+// the old host is still not named over the game's host-lost text.
+TEST_F(PlayerDeparturesTest, AHostWhoseSuccessorIsNamedFirstIsLeftToTheGame) {
+  net_.SetHostObject(cedar_);
+  EXPECT_EQ(Note(), "");
+  net_.RemovePlayer(host_);
+  EXPECT_EQ(Note(), "");
+  EXPECT_EQ(posted_->count(), 0u);
+  // Another player who goes later is told of as before.
+  net_.RemovePlayer(dune_);
+  EXPECT_EQ(Note(), "Dune");
+}
+
 // A console out of its session forgets whom it saw: the players of its next
 // session are new to it, and the last session's are not told of.
 TEST_F(PlayerDeparturesTest, OutsideASessionNothingIsToldAndTheLastPlayersAreForgotten) {
