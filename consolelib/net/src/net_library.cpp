@@ -129,10 +129,15 @@ constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
 // that waited are (a newer mark taking a place over, unless the older one
 // showed more), for this long: a sender that offered a key once may be
 // asked for it again, one that never did is not. The mark keeps a print of
-// the key and what its offers showed, so the same key offered again stands
-// as it did.
+// the key and how often it was offered, so the same key offered again
+// stands as it did.
 constexpr size_t kFormerMarks = 8192;
 constexpr uint64_t kFormerTicks = 60 * kSecondTicks;
+// The addresses this console agreed a link with, marked in this many places
+// for kFormerTicks: only agreements write them, which the budgets bound, so
+// no flood of datagrams makes a stranger it agreed with lately look new, and
+// a joiner it never agreed with goes before those.
+constexpr size_t kAgreedMarks = 8192;
 // The records and replay windows of senders the game does not keep: of
 // those it once took (made known or answered) the least recently heard is
 // forgotten past kMaxFormerPeers, of those it never took past
@@ -230,16 +235,22 @@ struct Peer {
   std::vector<Held> held;
 };
 
+// How a public key came: in a hello (which asks for this console's), in an
+// answer, or in a plain datagram's trailer (a search or its answer).
+enum class KeyCame : uint8_t { kHello, kAnswer, kTrailer };
+
 struct KnownKey {
   PublicKey key;
   uint64_t heard = 0;      // the console's count of hearings when a datagram last brought or used it
   uint64_t asked_at = 0;   // it came in answer to this console's hello (0: never)
   uint64_t opened_at = 0;  // a datagram opened under its link (0: never)
-  // It came in a plain datagram's trailer (a search or its answer), not
-  // only in greetings, and how often it came for the address unchanged: a
-  // flood of made-up keys brings each once.
+  // How often the address offered it unchanged, in a search or an answer: a
+  // joiner searches and then offers its key with its sends, a flood of
+  // made-up keys brings each once. A hello offers nothing: a console sends
+  // hellos only while it lacks this console's key, so none seals with them.
+  // Whether one of the offers was a search: a joiner's was.
+  uint8_t offers = 0;
   bool searched = false;
-  uint8_t offers = 1;
   // A datagram of its sender waits for an agreement: its key stays.
   bool waits = false;
 };
@@ -263,17 +274,20 @@ struct SeenMark {
   uint32_t address = 0;
   uint64_t at = 0;
   // Of a sender that waited: when its waits began (each within kSeenTicks
-  // of the one before), and when an agreement was last made for it (0:
-  // never).
+  // of the one before).
   uint64_t first = 0;
-  uint64_t served = 0;
 };
 
 struct FormerKey {
   uint32_t address = 0;
-  bool searched = false;
   uint8_t offers = 0;
+  bool searched = false;
   uint64_t print = 0;  // the key's first eight bytes
+  uint64_t at = 0;
+};
+
+struct AgreedMark {
+  uint32_t address = 0;
   uint64_t at = 0;
 };
 
@@ -315,7 +329,8 @@ struct Console {
   bool waiting_for_agreement = false;
   std::unique_ptr<std::array<SeenMark, kSeenMarks>> seen;
   std::unique_ptr<std::array<FormerKey, kFormerMarks>> former;
-  uint64_t seen_salt = 0;  // of both kinds of marks
+  std::unique_ptr<std::array<AgreedMark, kAgreedMarks>> agreed;
+  uint64_t seen_salt = 0;  // of every kind of mark
   bool salted = false;
   uint64_t answers_since = 0;
   uint32_t answers = 0;
@@ -813,11 +828,10 @@ uint64_t key_print(const PublicKey& key) {
   return print;
 }
 
-// How much a key's offers showed: 2 a joiner's (it came in a search and
-// again since, unchanged: hellos never bring such a key, and made-up keys
-// come once each), 1 one that came twice unchanged or in a search, 0 once
-// in a greeting.
-int offers_shown(bool searched, uint8_t offers) { return (searched ? 1 : 0) + (offers > 1 ? 1 : 0); }
+// How much a key's offers showed: 2 offered again unchanged (a joiner's: a
+// flood of made-up keys brings each once), 1 offered once, 0 never (it came
+// in hellos only).
+int offers_shown(uint8_t offers) { return std::min<int>(offers, 2); }
 
 FormerKey& former_place(Console& c, uint32_t address, uint64_t now) {
   if (!c.former) c.former = std::make_unique<std::array<FormerKey, kFormerMarks>>();
@@ -834,6 +848,21 @@ const FormerKey* former_key(Console& c, uint32_t address, uint64_t now) {
   return f.address == address && now - f.at < kFormerTicks ? &f : nullptr;
 }
 
+AgreedMark& agreed_place(Console& c, uint32_t address, uint64_t now) {
+  if (!c.agreed) c.agreed = std::make_unique<std::array<AgreedMark, kAgreedMarks>>();
+  // A third walk of the salted hash.
+  uint64_t hashed = (address ^ mark_salt(c, now)) + 0xA63Dull;
+  return (*c.agreed)[splitmix64(hashed) % kAgreedMarks];
+}
+
+// When this console last agreed a link with the address, within
+// kFormerTicks; 0 for never.
+uint64_t agreed_at(Console& c, uint32_t address, uint64_t now) {
+  if (!c.agreed) return 0;
+  const AgreedMark& m = agreed_place(c, address, now);
+  return m.address == address && m.at != 0 && now - m.at < kFormerTicks ? m.at : 0;
+}
+
 // A public key gone, with the links agreed under it; its address keeps a
 // mark that it offered one.
 void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known, uint64_t now) {
@@ -842,9 +871,8 @@ void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known, uin
   // less, so a flood of made-up keys does not wipe a joiner's.
   FormerKey& mark = former_place(c, address, now);
   const KnownKey& k = known->second;
-  if (mark.address == address || now - mark.at >= kFormerTicks ||
-      offers_shown(mark.searched, mark.offers) <= offers_shown(k.searched, k.offers))
-    mark = {address, k.searched, k.offers, key_print(k.key), now};
+  if (mark.address == address || now - mark.at >= kFormerTicks || offers_shown(mark.offers) <= offers_shown(k.offers))
+    mark = {address, k.offers, k.searched, key_print(k.key), now};
   std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
   c.publics.erase(known);
 }
@@ -881,10 +909,8 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
   if (!agreed_outside_budget(c, peer, known->second, now)) {
     if (!agreement_free(c, now)) return nullptr;
     ++c.agreements;
-    SeenMark& mark = seen_place(c, peer, now);
-    if (mark.address != peer) mark = {peer, now, now, 0};
-    mark.served = now;
   }
+  agreed_place(c, peer, now) = {peer, now};
   LinkKey link;
   if (!pair->Agree(known->second.key, c.config.address, peer, id, session->second.key, link)) {
     // A key that gives no secret is forgotten, so a greeting can bring a usable one.
@@ -1003,16 +1029,17 @@ void send_held(Console& c, const uint8_t* base, uint32_t address) {
   }
 }
 
-// How far a key stands from giving its place up: 3 it came in answer to
-// this console's hello lately (at most the hellos of kVouchTicks), 2 it
+// How far a key stands from giving its place up: 4 it came in answer to
+// this console's hello lately (at most the hellos of kVouchTicks), 3 it
 // opened a datagram lately or a datagram of its sender waits for an
-// agreement (at most kMaxWaiting), 1 it came in a search or more than once
-// unchanged (a flood of hellos with made-up keys, new each time, churns
+// agreement (at most kMaxWaiting), 2 it was offered again unchanged (a
+// flood of searches or answers with made-up keys, new each time, churns
+// only its own), 1 offered once (a flood of hellos with made-up keys churns
 // only its own), 0 none of these.
 int key_standing(const KnownKey& k, uint64_t now) {
-  if (lately(k.asked_at, now)) return 3;
-  if (lately(k.opened_at, now) || k.waits) return 2;
-  return k.searched || k.offers > 1 ? 1 : 0;
+  if (lately(k.asked_at, now)) return 4;
+  if (lately(k.opened_at, now) || k.waits) return 3;
+  return offers_shown(k.offers);
 }
 
 // Room for one more public key: of the keys whose addresses the game does
@@ -1058,17 +1085,17 @@ bool waiting_due_for(Console& c, uint32_t address) {
 }
 
 // A peer's public key from a trailer or a greeting; false when refused.
-// `asked`: it came in answer to a hello this console sent the address;
-// `searched`: in a plain datagram's trailer.
-bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, bool asked = false,
-                 bool searched = false) {
+// `asked`: it came in answer to a hello this console sent the address.
+bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, KeyCame came,
+                 bool asked = false) {
   const uint64_t now = now_ticks(base);
   const auto known = c.publics.find(address);
+  const int offered = came == KeyCame::kHello ? 0 : 1;
   if (known != c.publics.end() && known->second.key == key) {
     known->second.heard = ++c.hearings;
     if (asked) known->second.asked_at = now;
-    known->second.searched = known->second.searched || searched;
-    known->second.offers = static_cast<uint8_t>(std::min(known->second.offers + 1, 255));
+    known->second.offers = static_cast<uint8_t>(std::min(known->second.offers + offered, 255));
+    known->second.searched = known->second.searched || came == KeyCame::kTrailer;
     return true;
   }
   if (known != c.publics.end()) {
@@ -1093,8 +1120,8 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
     return false;
   }
   KnownKey& taken = c.publics[address];
-  taken = {key, ++c.hearings, asked ? now : 0, 0, searched || former.searched,
-           static_cast<uint8_t>(std::min(former.offers + 1, 255)), false};
+  taken = {key, ++c.hearings, asked ? now : 0, 0, static_cast<uint8_t>(std::min(former.offers + offered, 255)),
+           former.searched || came == KeyCame::kTrailer, false};
   taken.waits = waiting_due_for(c, address);
   send_held(c, base, address);
   return true;
@@ -1180,7 +1207,8 @@ void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_
   // Only an answer answers a hello: anyone can greet from an address this
   // console asked.
   const bool asked = greeting.kind == GreetingKind::kAnswer && asked_lately(c, sender, now_ticks(base));
-  if (take_public(c, base, sender, greeting.key, asked) && greeting.kind == GreetingKind::kHello)
+  const KeyCame came = greeting.kind == GreetingKind::kHello ? KeyCame::kHello : KeyCame::kAnswer;
+  if (take_public(c, base, sender, greeting.key, came, asked) && greeting.kind == GreetingKind::kHello)
     answer_budgeted(c, base, s.fd, sender, host_port, greeting.id);
 }
 
@@ -1208,18 +1236,20 @@ void take_opened(Console& c, const uint8_t* base, uint32_t sender, const KeyId& 
 bool mark_waited(Console& c, uint32_t sender, uint64_t now) {
   SeenMark& mark = seen_place(c, sender, now);
   const bool again = mark.address == sender && mark.at != 0 && now - mark.at < kSeenTicks;
-  mark = {sender, now, again ? mark.first : now, mark.address == sender ? mark.served : 0};
+  mark = {sender, now, again ? mark.first : now};
   return again;
 }
 
 // A waiting datagram's claim on its place and on the next agreements,
-// rank first (waiting_rank), then the sender whose last agreement is the
-// oldest (senders that claim alike take their turns, and one whose links a
-// flood keeps breaking waits behind one never agreed with), then the one
-// that has kept asking longest (a console sends its request again and
-// again; a stranger's burst from one of many addresses is new each time).
+// rank first (waiting_rank), then a key that came in a search (a joiner's
+// did), then the sender whose last agreement is the oldest (senders that
+// claim alike take their turns, and one whose links a flood keeps breaking
+// waits behind one never agreed with), then the one that has kept asking
+// longest (a console sends its request again and again; a stranger's burst
+// from one of many addresses is new each time).
 struct Claim {
   int rank = 0;
+  bool searched = false;
   uint64_t since_served = 0;  // ticks since its last agreement, all of them for never
   uint64_t asking = 0;        // ticks since its waits began
   auto operator<=>(const Claim&) const = default;
@@ -1228,24 +1258,27 @@ struct Claim {
 // A waiting datagram's rank: 4 its sender was asked for its key (it has
 // none yet and was sent a hello within the second, as long as a console
 // takes to answer, or its key came in answer to one); else, with its
-// sender's key, 3 for a joiner's key, 2 for a key that came twice
-// unchanged, 1 for a sender that waited before; 0 otherwise, and for any
-// other without a key, which opens only once a key comes. At most a
-// second's hellos (half the places) rank 4 without a key: a sender that
-// never answers keeps no place that way.
-int waiting_rank(const Console& c, const Waiting& w, uint64_t now) {
+// sender's key, 3 for a joiner's key (offered again unchanged by an address
+// this console never agreed with: a joiner searches and offers its key with
+// its sends), 2 for one offered again by an address agreed with before (a
+// stranger whose links a flood keeps breaking), 1 for a sender that waited
+// before; 0 otherwise, and for any other without a key, which opens only
+// once a key comes. At most a second's hellos (half the places) rank 4
+// without a key: a sender that never answers keeps no place that way.
+int waiting_rank(Console& c, const Waiting& w, uint64_t now) {
   const auto known = c.publics.find(w.sender());
   if (known == c.publics.end()) return w.asked_at != 0 && now - w.asked_at < kSecondTicks ? 4 : 0;
   if (lately(known->second.asked_at, now)) return 4;
-  if (known->second.offers > 1) return known->second.searched ? 3 : 2;
+  if (known->second.offers > 1) return agreed_at(c, w.sender(), now) == 0 ? 3 : 2;
   return w.repeater ? 1 : 0;
 }
 
 Claim claim_of(Console& c, const Waiting& w, uint64_t now) {
   const SeenMark& mark = seen_place(c, w.sender(), now);
-  const bool own = mark.address == w.sender();
-  return {waiting_rank(c, w, now), own && mark.served != 0 ? now - mark.served : ~uint64_t{0},
-          own ? now - mark.first : 0};
+  const uint64_t agreed = agreed_at(c, w.sender(), now);
+  const auto known = c.publics.find(w.sender());
+  return {waiting_rank(c, w, now), known != c.publics.end() && known->second.searched,
+          agreed != 0 ? now - agreed : ~uint64_t{0}, mark.address == w.sender() ? now - mark.first : 0};
 }
 
 // A waiting datagram leaves its place; its sender's key stands as any.
@@ -1496,7 +1529,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
                  "its key trailer is of another version of this program; both sides need the same version");
           continue;
         }
-        take_public(c, base, sender, key, false, true);
+        take_public(c, base, sender, key, KeyCame::kTrailer);
         offset = 0;
         length = game_length;
         return true;
