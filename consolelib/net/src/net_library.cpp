@@ -73,8 +73,8 @@ constexpr size_t kMaxHeld = 16;
 // from spoofed addresses takes no more room than this. Past it a new key
 // takes the place of one whose address the game does not keep, the one
 // heard longest ago of the lowest standing (key_standing), so a flood of
-// new keys never crowds out a joiner's key that just proved itself or came
-// in its search.
+// made-up keys never crowds out a joiner's key that just proved itself or
+// that it offered again.
 constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
 // datagrams it cannot open for want of their public key, and only to those
@@ -248,9 +248,8 @@ struct KnownKey {
   // joiner searches and then offers its key with its sends, a flood of
   // made-up keys brings each once. A hello offers nothing: a console sends
   // hellos only while it lacks this console's key, so none seals with them.
-  // Whether one of the offers was a search: a joiner's was.
   uint8_t offers = 0;
-  bool searched = false;
+  bool searched = false;  // one of the offers was a search, as a joiner's was
   // A datagram of its sender waits for an agreement: its key stays.
   bool waits = false;
 };
