@@ -242,6 +242,13 @@ class NetLibraryTest : public ::testing::Test {
     for (int round = 0; round < (agree ? 2 : 0); ++round)
       network_->Step([&](int i) { EXPECT_TRUE(C(i).ReceiveAll(S(i)).empty()); });
   }
+  // One console whose clock the test sets, at its tenth second: the time.
+  uint64_t StartOneAtItsTenthSecond() {
+    Start(1);
+    const uint64_t now = 10 * ticks_of(1000000);
+    console::ScriptTimeBase(B(0), now);
+    return now;
+  }
   Console& C(int i) { return consoles_[static_cast<size_t>(i)]; }
   uint32_t S(int i) { return sockets_[static_cast<size_t>(i)]; }
   uint8_t* B(int i) { return network_->console(i).base(); }
@@ -1374,11 +1381,9 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
 // newcomer takes the place of the lowest ranked that waited longest, never
 // of one ranked higher.
 TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
-  Start(1);
+  uint64_t now = StartOneAtItsTenthSecond();
   uint8_t* host = B(0);
   const uint64_t second = ticks_of(1000000);
-  uint64_t now = 10 * second;
-  console::ScriptTimeBase(host, now);
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
   auto greeting = [&](uint32_t from, netlib::GreetingKind kind) { ASSERT_TRUE(stranger->Greet(from, kind)); };
@@ -1656,11 +1661,9 @@ TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutOnlyKeysThatShowedLess) {
 // joiner), and of two never agreed with, the one that has kept asking
 // longer goes first, though the other's datagram came first.
 TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
-  Start(1);
+  uint64_t now = StartOneAtItsTenthSecond();
   uint8_t* host = B(0);
   const uint64_t second = ticks_of(1000000);
-  uint64_t now = 10 * second;
-  console::ScriptTimeBase(host, now);
   const auto stranger = StrangerTo0(), other_pair = StrangerTo0();
   ASSERT_TRUE(stranger->ok() && other_pair->ok());
   const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F660000);
@@ -1720,11 +1723,9 @@ TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
 // flood broke), then a sender that waited before, then one whose key came
 // in hellos only, however often (a hello offers nothing).
 TEST_F(NetLibraryTest, TheNextSecondsAgreementsGoFirstToTheSendersWhoseKeysShowedMost) {
-  Start(1);
+  uint64_t now = StartOneAtItsTenthSecond();
   uint8_t* host = B(0);
   const uint64_t second = ticks_of(1000000);
-  uint64_t now = 10 * second;
-  console::ScriptTimeBase(host, now);
   const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   ASSERT_EQ(C(0).bind_result(), 0u);
   const auto stranger = StrangerTo0(), renewed = StrangerTo0();
