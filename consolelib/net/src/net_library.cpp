@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -125,18 +126,22 @@ constexpr size_t kAskedRing = 2 * kHellosPerSecond;
 // which a flood of new addresses never is.
 constexpr size_t kSeenMarks = 8192;
 constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
-// The addresses whose public keys a console gave up, marked as the senders
-// that waited are (a newer mark taking a place over, unless the older one
-// showed more), for this long: a sender that offered a key once may be
-// asked for it again, one that never did is not. The mark keeps a print of
-// the key and how often it was offered, so the same key offered again
-// stands as it did.
+// The addresses whose public keys a console gave up, marked in this many
+// places for this long: a sender that offered a key once may be asked for
+// it again, one that never did is not. The mark keeps a print of the key
+// and how often it was offered, so the same key offered again stands as it
+// did. An address's mark may take any of kMarkWays places (a salted hash
+// picks them), the one that showed least giving its place up, and never to
+// a newer one that showed less: a flood from a thousand addresses has to
+// fill all of a joiner's places to push its mark out.
 constexpr size_t kFormerMarks = 8192;
 constexpr uint64_t kFormerTicks = 60 * kSecondTicks;
+constexpr size_t kMarkWays = 4;
 // The addresses this console agreed a link with, marked in this many places
-// for kFormerTicks: only agreements write them, which the budgets bound, so
-// no flood of datagrams makes a stranger it agreed with lately look new, and
-// a joiner it never agreed with goes before those.
+// (kMarkWays to an address, the oldest giving its place up) for
+// kFormerTicks: only agreements write them, which the budgets bound, so no
+// flood of datagrams makes a stranger it agreed with lately look new, and a
+// joiner it never agreed with goes before those.
 constexpr size_t kAgreedMarks = 8192;
 // The records and replay windows of senders the game does not keep: of
 // those it once took (made known or answered) the least recently heard is
@@ -832,46 +837,72 @@ uint64_t key_print(const PublicKey& key) {
 // in hellos only).
 int offers_shown(uint8_t offers) { return std::min<int>(offers, 2); }
 
-FormerKey& former_place(Console& c, uint32_t address, uint64_t now) {
-  if (!c.former) c.former = std::make_unique<std::array<FormerKey, kFormerMarks>>();
-  // Another walk of the salted hash than the seen marks take.
-  uint64_t hashed = (address ^ mark_salt(c, now)) + 0x5A17ull;
-  return (*c.former)[splitmix64(hashed) % kFormerMarks];
+// The kMarkWays places an address's mark of that kind may take, made at
+// the first need; each kind walks the salted hash its own way.
+template <typename Mark, size_t N>
+std::span<Mark, kMarkWays> mark_places(Console& c, std::unique_ptr<std::array<Mark, N>>& marks, uint32_t address,
+                                       uint64_t walk, uint64_t now) {
+  if (!marks) marks = std::make_unique<std::array<Mark, N>>();
+  uint64_t hashed = (address ^ mark_salt(c, now)) + walk;
+  return std::span<Mark, kMarkWays>(marks->data() + splitmix64(hashed) % (N / kMarkWays) * kMarkWays, kMarkWays);
+}
+
+// The address's own mark among its places while it lasts; null for none.
+template <typename Mark>
+Mark* own_mark(std::span<Mark, kMarkWays> places, uint32_t address, uint64_t now) {
+  for (Mark& m : places)
+    if (m.address == address && now - m.at < kFormerTicks) return &m;
+  return nullptr;
+}
+
+std::span<FormerKey, kMarkWays> former_places(Console& c, uint32_t address, uint64_t now) {
+  return mark_places(c, c.former, address, 0x5A17ull, now);
 }
 
 // The key an address offered before its key was given up, while its mark
 // lasts; null for one never marked.
 const FormerKey* former_key(Console& c, uint32_t address, uint64_t now) {
-  if (!c.former) return nullptr;
-  const FormerKey& f = former_place(c, address, now);
-  return f.address == address && now - f.at < kFormerTicks ? &f : nullptr;
+  return c.former ? own_mark(former_places(c, address, now), address, now) : nullptr;
 }
 
-AgreedMark& agreed_place(Console& c, uint32_t address, uint64_t now) {
-  if (!c.agreed) c.agreed = std::make_unique<std::array<AgreedMark, kAgreedMarks>>();
-  // A third walk of the salted hash.
-  uint64_t hashed = (address ^ mark_salt(c, now)) + 0xA63Dull;
-  return (*c.agreed)[splitmix64(hashed) % kAgreedMarks];
+// An agreement with the address, marked.
+void mark_agreed(Console& c, uint32_t address, uint64_t now) {
+  const auto places = mark_places(c, c.agreed, address, 0xA63Dull, now);
+  AgreedMark* place = own_mark(places, address, now);
+  for (AgreedMark& m : places)
+    if (place == nullptr || (place->address != address && m.at < place->at)) place = &m;
+  *place = {address, now};
 }
 
 // When this console last agreed a link with the address, within
 // kFormerTicks; 0 for never.
 uint64_t agreed_at(Console& c, uint32_t address, uint64_t now) {
-  if (!c.agreed) return 0;
-  const AgreedMark& m = agreed_place(c, address, now);
-  return m.address == address && m.at != 0 && now - m.at < kFormerTicks ? m.at : 0;
+  const AgreedMark* m = c.agreed ? own_mark(mark_places(c, c.agreed, address, 0xA63Dull, now), address, now) : nullptr;
+  return m != nullptr ? m->at : 0;
 }
 
 // A public key gone, with the links agreed under it; its address keeps a
 // mark that it offered one.
 void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known, uint64_t now) {
   const uint32_t address = known->first;
-  // A mark of a key that showed more stays against newer ones that showed
-  // less, so a flood of made-up keys does not wipe a joiner's.
-  FormerKey& mark = former_place(c, address, now);
+  // Its own mark, else the place of the one that showed least (the oldest
+  // of those), unless that one showed more: a flood of made-up keys does
+  // not wipe a joiner's.
   const KnownKey& k = known->second;
-  if (mark.address == address || now - mark.at >= kFormerTicks || offers_shown(mark.offers) <= offers_shown(k.offers))
-    mark = {address, k.offers, k.searched, key_print(k.key), now};
+  const auto places = former_places(c, address, now);
+  FormerKey* place = own_mark(places, address, now);
+  auto stands = [now](const FormerKey& m) { return m.address != 0 && now - m.at < kFormerTicks; };
+  auto weaker = [&](const FormerKey& a, const FormerKey& b) {
+    if (stands(a) != stands(b)) return !stands(a);
+    return offers_shown(a.offers) != offers_shown(b.offers) ? offers_shown(a.offers) < offers_shown(b.offers)
+                                                            : a.at < b.at;
+  };
+  if (place == nullptr) {
+    for (FormerKey& m : places)
+      if (place == nullptr || weaker(m, *place)) place = &m;
+    if (stands(*place) && offers_shown(place->offers) > offers_shown(k.offers)) place = nullptr;
+  }
+  if (place != nullptr) *place = {address, k.offers, k.searched, key_print(k.key), now};
   std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
   c.publics.erase(known);
 }
@@ -909,13 +940,13 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
     if (!agreement_free(c, now)) return nullptr;
     ++c.agreements;
   }
-  agreed_place(c, peer, now) = {peer, now};
   LinkKey link;
   if (!pair->Agree(known->second.key, c.config.address, peer, id, session->second.key, link)) {
     // A key that gives no secret is forgotten, so a greeting can bring a usable one.
     c.publics.erase(known);
     return nullptr;
   }
+  mark_agreed(c, peer, now);
   const TagKey& made = c.links.emplace(std::pair{peer, id}, TagKey(link)).first->second;
   OPENSSL_cleanse(link.data(), link.size());
   rex::GetLogger("net")->debug("Console {} agreed a link key with {}", dotted(c.config.address), dotted(peer));
@@ -1033,8 +1064,8 @@ void send_held(Console& c, const uint8_t* base, uint32_t address) {
 // opened a datagram lately or a datagram of its sender waits for an
 // agreement (at most kMaxWaiting), 2 it was offered again unchanged (a
 // flood of searches or answers with made-up keys, new each time, churns
-// only its own), 1 offered once (a flood of hellos with made-up keys churns
-// only its own), 0 none of these.
+// only keys offered once), 1 offered once (a flood of hellos with made-up
+// keys churns only keys that came in hellos), 0 it came in hellos only.
 int key_standing(const KnownKey& k, uint64_t now) {
   if (lately(k.asked_at, now)) return 4;
   if (lately(k.opened_at, now) || k.waits) return 3;
