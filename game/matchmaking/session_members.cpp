@@ -81,6 +81,7 @@ void BindSessionRecordOperations(uint8_t* base) {
       {kSlotCreate, &ThroughSlot<slots::SessionCreate>},
       {kSlotJoin, &ThroughSlot<slots::SessionRecordJoin>},
       {kSlotModify, &ThroughSlot<slots::SessionRecordModify>},
+      {kSlotEnd, &ThroughSlot<slots::SessionEnd>},
       {kSlotUserProperty, &ThroughSlot<slots::SessionRecordUserPropertySet>},
       {kSlotUserContext, &ThroughSlot<slots::SessionRecordContextSet>},
       {kSlotSettingsChanging, &ThroughSlot<slots::SessionRecordNoOp>},

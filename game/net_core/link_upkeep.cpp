@@ -59,7 +59,11 @@ void each_unacknowledged(PPCContext& ctx, uint8_t* base, uint32_t c, F&& f) {
 // acknowledged (sent or not), or a second of the statistics' history whose
 // acknowledgements waited longer than the time-out on average (the
 // estimate averages the last ten seconds; the current one comes in when it
-// is over).
+// is over). And the silence itself while it is in the history: two
+// completed seconds in a row that brought nothing from the peer mean it was
+// heard again less than ten seconds ago, so a message queued in the silence
+// may still be waiting short of the time-out and be acknowledged past it
+// (a single such second is a quiet link's pause between heartbeats).
 bool waits_from_silence(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
   bool found = false;
@@ -74,6 +78,16 @@ bool waits_from_silence(PPCContext& ctx, uint8_t* base, uint32_t c) {
     const uint32_t waited = stats.first_history[cell], acknowledged = stats.second_history[cell];
     if (acknowledged != 0 && waited / acknowledged > kConnectTimeoutMs) return true;
   }
+  // Without statistics nothing tells the silence's seconds.
+  if (Transport(base).stats_enabled == 0) return false;
+  const uint32_t current = Transport(base).history_slot;
+  bool empty_before = false;
+  for (uint32_t back = 1; back < kStatHistorySlots; ++back) {
+    const uint32_t slot = (current + kStatHistorySlots - back) % kStatHistorySlots;
+    const bool empty = stats.first_history[kStatDatagramsReceived * kStatHistorySlots + slot] == 0;
+    if (empty && empty_before) return true;
+    empty_before = empty;
+  }
   return false;
 }
 
@@ -82,6 +96,11 @@ uint32_t fail(PeerRecord& p) {
   return 1;
 }
 
+// One attempt is counted per outage, whether the silence or the library's
+// lost association told of it first: while a retry is open, the library's
+// loss (after its own ten seconds of silence, or frame after frame when no
+// connect could be asked for) is the same outage, which only the silence's
+// grace ends.
 uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   PeerRecord& p = Peer(base, peer);
   if (p.local != 0) return 0;
@@ -89,9 +108,11 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   if (p.connect_retries >= kConnectAttempts) return 1;
   if (p.connection < 0) return fail(p);
   const uint32_t c = static_cast<uint32_t>(p.connection.get());
-  if (slots::ConnectionIsLost.Call(ctx, base, static_cast<int32_t>(c)) != 0) {
+  const bool lost = slots::ConnectionIsLost.Call(ctx, base, static_cast<int32_t>(c)) != 0;
+  if (lost && p.retry_started == 0) {
     p.connect_retries = p.connect_retries + 1;
     if (p.connect_retries > kConnectAttempts - 1) return 1;
+    p.retry_started = 1;
     reconnect(ctx, base, peer);
     return 0;
   }
@@ -104,6 +125,12 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
       return 0;
     }
     return now - Peer(base, peer).seen_time > kConnectTimeoutMs + kConnectGraceMs ? fail(p) : 0;
+  }
+  // Heard, but its association still reads lost: connected again within the
+  // retry that counted the outage.
+  if (lost) {
+    reconnect(ctx, base, peer);
+    return 0;
   }
   // A link heard again after a silence retry: what waited through the silence
   // counts in the latency estimate until it is acknowledged and averaged out,

@@ -1,8 +1,8 @@
 #pragma once
 // Each remote peer's link, once a frame: the secure connection kept alive
-// and retried (three attempts in all), a heartbeat on a link silent for a
-// second, a new time base every 30 seconds, the peer's timers and its
-// latency estimate.
+// and retried (one attempt counted per outage), a heartbeat on a link
+// silent for a second, a new time base every 30 seconds, the peer's timers
+// and its latency estimate.
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -12,6 +12,7 @@ namespace tb {
 // kConnectGraceMs more before the link fails.
 inline constexpr uint32_t kConnectTimeoutMs = 8000;
 inline constexpr uint32_t kConnectGraceMs = 6000;
+// The retry count of a failed link; each outage counts one attempt.
 inline constexpr int32_t kConnectAttempts = 3;
 inline constexpr uint32_t kHeartbeatAfterMs = 1000;
 inline constexpr uint32_t kTimeBaseEveryMs = 30000;

@@ -135,7 +135,7 @@ static_assert(sizeof(SessionRecord) == 2016);
 inline SessionRecord& SessionAt(uint8_t* base, uint32_t record) { return View<SessionRecord>(base, record); }
 
 // Virtual slots of the record's table that callers use by number.
-inline constexpr uint32_t kSlotDelete = 0, kSlotFrameStep = 1, kSlotCreate = 2, kSlotJoin = 3, kSlotModify = 5, kSlotUserProperty = 7,
+inline constexpr uint32_t kSlotDelete = 0, kSlotFrameStep = 1, kSlotCreate = 2, kSlotJoin = 3, kSlotModify = 5, kSlotEnd = 6, kSlotUserProperty = 7,
                           kSlotUserContext = 8, kSlotSettingsChanging = 10, kSlotSettingsDone = 11;
 
 // The asynchronous request record (a statistics write has this shape).

@@ -11,6 +11,7 @@
 #include "net_transport/net_state.h"
 #include "net_records/peer_slots.h"
 #include "net_session/transport_classes.h"
+#include "net_session/system_link_discovery.h"
 #include "rex/logging.h"
 #include "net_records/net_player.h"
 
@@ -185,6 +186,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryReplyApply, uint32_t reply_address) {
   entry.name_end = 0;
   entry.host_user_id = reply.host_user_id;
   entry.host_online = reply.host_online;
+  FoundGameAnswered(ctx, base, index);
   if (index == count) {
     search.count = count + 1;
     const uint8_t* a = entry.host_address;

@@ -1,6 +1,7 @@
 // Host migration: the election step every frame, the quorum check that ends
 // a game too few consoles are left in, the new host's record of the peers'
-// address switches and the commit that ends the session change.
+// address switches and the commit that ends the session change, where the
+// players are told their host has gone.
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
@@ -27,6 +28,9 @@
 #include "net_session/hosting.h"
 #include "net_transport/system_link.h"
 #include "net_transport/property_core.h"
+#include "image_constants.h"
+#include "render_text/render_text.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -57,6 +61,22 @@ std::vector<uint32_t> mig_live_peers(PPCContext& ctx, uint8_t* base, uint32_t mo
 }
 
 uint32_t mig_other_record(uint32_t current) { return current == kSessionRecordA ? kSessionRecordB : kSessionRecordA; }
+
+// The game goes on under its new host, and its players are told their host
+// has gone, in the words and the box the front end tells it in; the game
+// itself says nothing.
+constexpr uint32_t kHostLostText = 40368, kNetworkEventStyle = 1;
+
+void mig_tell_new_host(PPCContext& ctx, uint8_t* base) {
+  const uint32_t owner = slots::LobbyManagerGet.Call(ctx, base);
+  const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
+  uint32_t players = 0;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t) { ++players; });
+  rex::GetLogger("net")->info("TBLINK the host was lost: {} hosts the game now, {} consoles go on",
+                              owner != 0 && owner != own ? PeerLogName(base, owner) : std::string("this console"),
+                              players);
+  slots::PostTimedMessage.Call(ctx, base, kHostLostText, uint8_t{0}, kNetworkEventStyle, ImageFloat(base, kConst30B4));
+}
 
 }  // namespace
 
@@ -135,6 +155,7 @@ TB_GUEST_SIGNED_FUNCTION(MigrationCommit) {
   const uint32_t own = slots::NetSessionObjectGet.Call(ctx, base);
   if (own != 0) slots::PropertySetUInt8.Call(ctx, base, PeerProperty(own, kPeerMigrationProperty), 0u);
   slots::LobbyHandlersPendingSet.Call(ctx, base);
+  mig_tell_new_host(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(MigrationMembershipApply, uint32_t peer_count, uint32_t peer_ids, uint32_t object_count,

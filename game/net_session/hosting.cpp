@@ -321,7 +321,9 @@ TB_GUEST_SIGNED_FUNCTION(BecomeHost) {
     record = record == kSessionRecordA ? kSessionRecordB : kSessionRecordA;
     Store32(base, kCurrentSessionRecordPtr, record);
   }
-  if (record != 0 && View<SessionRecord>(base, record).state.get() != 0) CallVirtual(ctx, base, record, 4 * kSlotDelete);
+  // The session is given up, not the record: the record's deleting
+  // destructor would leave it with the base class's operations.
+  if (record != 0 && View<SessionRecord>(base, record).state.get() != 0) slots::SessionDeleteRequest.Call(ctx, base, record);
   const uint32_t local = slots::NetSessionObjectGet.Call(ctx, base);
   slots::LobbyManagerSetActive.Call(ctx, base, local, uint8_t{1});
   slots::LobbyHandlersCallA.Call(ctx, base, 0u);

@@ -30,12 +30,13 @@
 #include "net_records/net_player.h"
 #include "matchmaking/session_members.h"
 #include "matchmaking/net_player_objects.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kGameRecordTableOp = 24, kNetObjectOwnerId = 104, kNetObjectOwnerOp = 20;
+constexpr uint32_t kNetObjectOwnerId = 104, kNetObjectOwnerOp = 20;
 constexpr uint32_t kOwnerTracked = 2;
 
 uint32_t property_value(PPCContext& ctx, uint8_t* base, uint32_t property) {
@@ -76,9 +77,11 @@ void for_each_remote_peer(PPCContext& ctx, uint8_t* base, const std::function<vo
   for (const uint32_t peer : peers) f(peer);
 }
 
+// The record's end operation gives its session up: left in use, a console
+// that joined could not host the next game.
 void game_record_close(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  if (record == 0 || Load32(base, record + 8) == 0) return;
-  CallGuestAddress(ctx, base, Load32(base, Load32(base, record) + kGameRecordTableOp), {record});
+  if (record == 0 || SessionAt(base, record).state == kSessionNone) return;
+  CallVirtual(ctx, base, record, 4 * kSlotEnd);
 }
 
 }  // namespace
@@ -97,6 +100,7 @@ TB_GUEST_SIGNED_FUNCTION(SessionStartStep) {
     uint32_t peers = 0;
     ForEachLivePeer(ctx, base, 0, [&](uint32_t) { ++peers; });
     NetState(base).migration_peers = peers;
+    rex::GetLogger("net")->info("TBLINK the host is lost: the consoles left choose a new host");
   } else if (start != kStartAgain) {
     return;
   }

@@ -1,6 +1,11 @@
 // The search for system-link games: one broadcast probe per search, the
-// host's answer, and the found-games table the join screen lists.
+// host's answer, and the found-games table the join screen lists; while the
+// list shows, the port asks its hosts again and takes off a game whose host
+// stopped answering.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 
 #include "consolelib/net_library.h"
 #include "stage_words/stage_words.h"
@@ -27,6 +32,22 @@ constexpr uint32_t kPlayerLimitProperty = 1100;
 // and its session id and key.
 constexpr uint32_t kSessionRecordLiveWord = 8, kSessionInfoSessionId = 17, kSessionInfoSessionKey = 61;
 
+// A listed game is asked again every two seconds; one that answered none
+// of those asked in the last five is taken off (a stopped host, not one
+// answer lost on the way).
+constexpr uint32_t kRecheckEveryMs = 2000, kUnansweredMs = 5000;
+
+// Per console: when each entry last answered and when its hosts were last
+// asked, both in the network clock's milliseconds.
+struct Recheck {
+  std::array<uint32_t, kFoundGamesMax> answered{};
+  uint32_t asked = 0;
+};
+std::map<const uint8_t*, Recheck>& rechecks() {
+  static std::map<const uint8_t*, Recheck> by_console;
+  return by_console;
+}
+
 uint32_t lobby_value(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   const uint32_t lobby = Load32(base, kLobbyManagerInstance);
   if (lobby == 0) return 0;
@@ -44,6 +65,19 @@ void probe_init(PPCContext& ctx, uint8_t* base, uint32_t m, uint64_t nonce) {
   auto& p = View<DiscoveryProbeMessage>(base, m);
   p.nonce = nonce;
   p.config = slots::NetConfigGet.Call(ctx, base);
+}
+
+// One probe under a fresh nonce on the broadcast connection; false when
+// that connection cannot be opened.
+bool send_probe(PPCContext& ctx, uint8_t* base) {
+  const int32_t connection = static_cast<int32_t>(static_cast<uint32_t>(slots::OpenBroadcastSocket.Call(ctx, base)));
+  if (connection < 0) return false;
+  CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
+  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(DiscoveryProbeMessage)));
+  if (m == 0) return true;
+  probe_init(ctx, base, m, Discovery(base).nonce);
+  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
+  return true;
 }
 
 // Why this console does not answer a probe, or null when it does.
@@ -84,11 +118,38 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
   d.active = 1;
   d.start = slots::NetTimeElapsedMs.Call(ctx, base);
   d.count = 0;
-  CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
-  const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(DiscoveryProbeMessage)));
-  if (m == 0) return;
-  probe_init(ctx, base, m, Discovery(base).nonce);
-  slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
+  Recheck& r = rechecks()[base];
+  r = Recheck{};
+  r.asked = d.start;
+  send_probe(ctx, base);
+}
+
+TB_GUEST_SIGNED_FUNCTION(FoundGamesRecheck) {
+  auto& d = Discovery(base);
+  if (d.active == 0) return;
+  Recheck& r = rechecks()[base];
+  const uint32_t now = slots::NetTimeElapsedMs.Call(ctx, base);
+  const uint32_t count = std::min<uint32_t>(d.count, kFoundGamesMax);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (now - r.answered[i] > kUnansweredMs) {
+      const uint8_t* a = FoundGame(base, i).host_address;
+      rex::GetLogger("net")->info("TBLINK the game of {}.{}.{}.{} no longer answers: off the list", a[0], a[1], a[2],
+                                  a[3]);
+      continue;
+    }
+    if (kept != i) {
+      FoundGame(base, kept) = FoundGame(base, i);
+      r.answered[kept] = r.answered[i];
+    }
+    ++kept;
+  }
+  d.count = kept;
+  if (now - r.asked >= kRecheckEveryMs && send_probe(ctx, base)) r.asked = now;
+}
+
+void tb::FoundGameAnswered(PPCContext& ctx, uint8_t* base, uint32_t index) {
+  if (index < kFoundGamesMax) rechecks()[base].answered[index] = slots::NetTimeElapsedMs.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FoundGamesClear) {

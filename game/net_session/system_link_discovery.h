@@ -11,6 +11,16 @@ TB_DECLARE_GUEST_SIGNED(DiscoveryProbeSend, 0x8215E4C0, void())
 TB_DECLARE_GUEST_SIGNED(FoundGamesClear, 0x8215E558, void())
 TB_DECLARE_GUEST_SIGNED(FoundGamesCount, 0x8215E5B0, uint32_t())
 
+// (): while the list shows, its hosts asked again every two seconds and a
+// game whose host has not answered for five taken off, the rest kept in
+// their order.
+TB_DECLARE_GUEST_SIGNED(FoundGamesRecheck, 0, void())
+
+namespace tb {
+// The merge's note that entry `index` answered the current probe.
+void FoundGameAnswered(PPCContext& ctx, uint8_t* base, uint32_t index);
+}  // namespace tb
+
 // (i) -> entry i, 0 outside 0..count-1.
 TB_DECLARE_GUEST_SIGNED(FoundGameEntry, 0x8215E5C0, uint32_t(int32_t))
 

@@ -335,7 +335,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   }
   const uint32_t payload_bytes = vdp ? bytes - 2 : bytes;
   const uint32_t q = (8 - payload_bytes % 8) % 8;
-  receive_count(ctx, base, c, 19, 1);
+  receive_count(ctx, base, c, kStatDatagramsReceived, 1);
   receive_count(ctx, base, c, 20, payload_bytes + q);
   receive_count(ctx, base, c, 21, (vdp ? end_bits - 16 : end_bits) - pad);
   receive_count(ctx, base, c, 22, secondary_bits);

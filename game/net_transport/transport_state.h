@@ -120,6 +120,7 @@ inline constexpr uint16_t kDatagramPort = 1000;
 inline constexpr uint16_t kBroadcastPort = 1001;
 
 // Statistics counters the transport base counts itself.
+inline constexpr uint32_t kStatDatagramsReceived = 19;  // read from the connection's sender
 inline constexpr uint32_t kStatRecordOpened = 29;
 inline constexpr uint32_t kStatRecordClosed = 30;
 // Counted for each acknowledged reliable message: the sends it took (with 1

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -43,6 +44,14 @@ bool holds_user_files(const fs::path& saves) {
     if (!EqualsIgnoreCase(name, "cache") && !EqualsIgnoreCase(name, "tb.toml")) return true;
   }
   return false;
+}
+
+// The record's second line when the saves folder held saves of its own as
+// the carry-over began: only tb.toml comes over.
+constexpr const char* kSettingsOnly = "settings only\n";
+
+std::string record_text(const fs::path& from, bool saves) {
+  return from.string() + "\n" + (saves ? "" : kSettingsOnly);
 }
 
 }  // namespace
@@ -130,6 +139,18 @@ std::optional<std::vector<std::string>> TakeGameStartRequest() {
   return request;
 }
 
+bool RecordCarryOver(const Paths& paths, const fs::path& previous) {
+  const fs::path record = paths.resources / kCarryOverRecordName;
+  std::string recorded;
+  // One begun before is finished first, from its own installation.
+  if (ReadFileToString(record, recorded) && !recorded.empty()) return true;
+  if (previous.empty() || previous.is_relative()) return true;
+  if (!WriteFileAtomic(record, record_text(previous, !holds_user_files(paths.saves)))) return false;
+  // Another user's start of a shared installation may finish it too.
+  platform::ShareWithFolderUsers(record);
+  return true;
+}
+
 CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
   // A carry-over that was cut off or stopped short is finished first, from
   // the installation it had begun with: the files it copied are this
@@ -137,8 +158,14 @@ CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
   const fs::path record = paths.resources / kCarryOverRecordName;
   std::string recorded;
   fs::path from = previous;
-  const bool resumed = ReadFileToString(record, recorded) && !recorded.empty();
-  if (resumed) from = recorded.substr(0, recorded.find('\n'));
+  bool saves = false;
+  if (ReadFileToString(record, recorded) && !recorded.empty()) {
+    const size_t end = std::min(recorded.find('\n'), recorded.size());
+    from = recorded.substr(0, end);
+    saves = recorded.compare(std::min(end + 1, recorded.size()), std::string::npos, kSettingsOnly) != 0;
+  } else {
+    saves = !holds_user_files(paths.saves);
+  }
   CarryOver result;
   // Only a whole path names an installation (the record is a file anyone
   // who may write resources could change).
@@ -150,12 +177,11 @@ CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous) {
   const fs::path old_saves = ResolveSavesFolder(from);
   bool recording = false;
   auto note = [&] {
-    // Another user's start of a shared installation may finish it too.
-    if (!recording && WriteFileAtomic(record, from.string() + "\n")) platform::ShareWithFolderUsers(record);
+    if (!recording && WriteFileAtomic(record, record_text(from, saves))) platform::ShareWithFolderUsers(record);
     recording = true;
   };
   SavesCopy copy;
-  if ((resumed || !holds_user_files(paths.saves)) && platform::IsFolder(old_saves)) {
+  if (saves && platform::IsFolder(old_saves)) {
     // Before the first copy, so a cut-off one is finished by the next
     // import or start.
     note();

@@ -35,14 +35,21 @@ struct CarryOver {
   bool whole = true;          // false: the message names what was not carried over
   bool settingsLeft = false;  // a tb.toml to carry over could not be copied
 };
-// Names the installation a carry-over copies from (its first line) until
-// every file has come over: one that was cut off or left files out is
-// finished by the next import or start.
+// Names the installation a carry-over copies from (its first line; a second
+// line "settings only" when its saves were not to come) until every file has
+// come over: one that was cut off or left files out is finished by the next
+// import or start.
 inline constexpr const char* kCarryOverRecordName = ".carry-over";
+// Records a carry-over from previous before the import puts its game data in
+// place, so a kill between the two leaves it to the next start: whether the
+// saves come too is decided now (into a saves folder that holds none yet).
+// A carry-over recorded before is kept, to be finished first. False with
+// errno when the record cannot be written.
+bool RecordCarryOver(const Paths& paths, const fs::path& previous);
 // Copies saves and tb.toml from previous (the folder holding its assets and
 // userdata) without overwriting; saves only into a saves folder that holds
-// none yet, or to finish a recorded carry-over (whose installation it takes
-// in place of previous).
+// none yet, or as a recorded carry-over says (whose installation it takes in
+// place of previous).
 CarryOver CarryOverUserFiles(const Paths& paths, const fs::path& previous);
 // Finishes a recorded carry-over; nullopt when none is recorded.
 std::optional<CarryOver> FinishCarryOver(const Paths& paths);

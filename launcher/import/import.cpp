@@ -156,7 +156,8 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
     result.busy = true;
     return fail_import(result, GameRunningText());
   }
-  if (!platform::CreateFolders(paths.resources)) {
+  // Open to whoever may write the installation's folder, as its own folders are.
+  if (!platform::CreateSharedFolders(paths.resources)) {
     return fail_import(result, "Could not create the resources folder here (" + cause() + ").");
   }
   platform::NamedMutex lock;
@@ -369,13 +370,27 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   if (platform::Exists(paths.assetsPrevious)) {
     return fail_import(result, std::string(kPreviousLeft) + " Nothing was changed.");
   }
+  // Recorded before the game data goes in: an import cut off after that
+  // leaves the carry-over to the next start, which would otherwise play on
+  // (and write its default settings into) a saves folder without them.
+  const fs::path carry_record = paths.resources / kCarryOverRecordName;
+  const bool carry_recorded = platform::Exists(carry_record);
+  if (!carryFrom.empty() && !RecordCarryOver(paths, carryFrom)) {
+    return fail_import(result, "Could not write resources/" + std::string(kCarryOverRecordName) + " (" + cause() +
+                                   "). Nothing was changed.");
+  }
+  auto forget_carry_over = [&] {
+    if (!carry_recorded) platform::RemoveFile(carry_record);
+  };
   if (platform::IsFolder(paths.assets) && !platform::RenameNoReplace(paths.assets, paths.assetsPrevious)) {
+    forget_carry_over();
     return fail_import(result,
                        "The old game data in resources/assets could not be replaced. Close anything using "
                        "it and try again.");
   }
   if (!platform::RenameNoReplace(paths.importStaging, paths.assets)) {
     if (platform::IsFolder(paths.assetsPrevious)) platform::RenameNoReplace(paths.assetsPrevious, paths.assets);
+    forget_carry_over();
     return fail_import(result, "The imported game data could not be moved into resources/assets.");
   }
   cleanup.keep = true;

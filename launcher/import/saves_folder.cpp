@@ -1,14 +1,18 @@
 #include "import/saves_folder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
+#include "import/update_leftovers.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 
 namespace tb::launcher {
 
@@ -41,6 +45,67 @@ std::string cannot_record(const std::string& folder) {
   return {};
 }
 
+bool is_link(const fs::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether both files hold the same bytes; one that cannot be read does not.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  platform::InFile fa;
+  platform::InFile fb;
+  if (!fa.Open(a) || !fb.Open(b) || !fa.Size() || fa.Size() != fb.Size()) return false;
+  constexpr size_t kChunk = 1 << 16;
+  std::vector<char> ba(kChunk);
+  std::vector<char> bb(kChunk);
+  for (;;) {
+    const int64_t na = fa.Read(ba.data(), kChunk);
+    const int64_t nb = fb.Read(bb.data(), kChunk);
+    if (na < 0 || na != nb) return false;
+    if (na == 0) return true;
+    if (!std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
+  }
+}
+
+// The first of F.before-move, F.before-move-2 ... F.before-move-99 that is
+// free; empty when none is.
+fs::path free_aside_name(const fs::path& file) {
+  for (int n = 1; n <= 99; ++n) {
+    fs::path kept = file;
+    kept += kSetAsideSuffix;
+    if (n > 1) kept += "-" + std::to_string(n);
+    if (!platform::Exists(kept) && !is_link(kept)) return kept;
+  }
+  return {};
+}
+
+std::string stay_text(const fs::path& saves) {
+  return "Your saves and settings stay in " + saves.string() + ".";
+}
+
+constexpr size_t kSetAsideNamed = 3;
+
+// The files of the new folder that the saves in use took the place of, and
+// the names they are kept under there; empty when there were none.
+std::string set_aside_text(const SavesCopy& copy, const fs::path& folder) {
+  if (copy.setAside.empty()) return {};
+  std::string text = " " + folder.string() + " held other copies of " +
+                     (copy.setAside.size() == 1 ? "one of them, kept there" : "some of them, kept there") +
+                     " under new names: ";
+  // In the order of their names, whatever order the folder listed them in.
+  std::vector<std::pair<fs::path, fs::path>> aside = copy.setAside;
+  std::sort(aside.begin(), aside.end());
+  for (size_t i = 0; i < aside.size() && i < kSetAsideNamed; ++i) {
+    const auto& [name, kept] = aside[i];
+    if (i > 0) text += ", ";
+    text += name.lexically_relative(folder).string() + " as " + kept.lexically_relative(folder).string();
+  }
+  if (const size_t more = copy.setAside.size() > kSetAsideNamed ? copy.setAside.size() - kSetAsideNamed : 0)
+    text += ", and " + std::to_string(more) + (more == 1 ? " other" : " others") + " with " + kSetAsideSuffix +
+            " added to " + (more == 1 ? "its" : "their") + " name";
+  return text + ".";
+}
+
 }  // namespace
 
 bool IsInsideFolder(const fs::path& a, const fs::path& b) {
@@ -57,11 +122,16 @@ bool CreateSavesFolder(const Paths& paths, const fs::path& folder) {
 }
 
 SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<std::string>& leftOut,
-                    bool shared) {
+                    bool shared, ExistingSave existing) {
   SavesCopy result;
   auto miss = [&result](const fs::path& what, const std::string& why) { result.Miss(what.string() + " " + why); };
-  auto make = [shared](const fs::path& folder) {
-    return shared ? platform::CreateSharedFolders(folder) : platform::CreateFolders(folder);
+  auto make = [shared, &result](const fs::path& folder) {
+    const bool there = platform::Exists(folder);
+    const bool made = shared ? platform::CreateSharedFolders(folder) : platform::CreateFolders(folder);
+    if (made && !there) result.madeFolders.push_back(folder);
+  };
+  auto copy_failed = [&](const fs::path& inside, const fs::path& destination) {
+    miss(inside, "could not be copied (" + platform::WriteFailureCause(errno, destination.parent_path()) + ")");
   };
   // Folder by folder, so one that cannot be read is named and the others
   // are still copied.
@@ -91,18 +161,44 @@ SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<
         miss(inside, "could not be copied (a folder of that name is in its place)");
         continue;
       }
-      // A file of that name is the player's own and stays.
-      if (platform::Exists(destination)) continue;
+      // A link standing in the place of a save is set aside like a file.
+      const bool there =
+          platform::Exists(destination) || (existing == ExistingSave::SetAside && is_link(destination));
+      if (there && (existing == ExistingSave::Keep || same_bytes(it->path(), destination))) continue;
       if (::access(it->path().c_str(), R_OK) != 0) {
         miss(inside, "could not be copied (you may not read it)");
         continue;
       }
       make(destination.parent_path());
-      if (CopyFileChunked(it->path(), destination)) {
+      if (!there) {
+        if (!CopyFileChunked(it->path(), destination)) {
+          copy_failed(inside, destination);
+          continue;
+        }
+        result.added.push_back(destination);
         ++result.copied;
-      } else {
-        miss(inside, "could not be copied (" + platform::WriteFailureCause(errno, destination.parent_path()) + ")");
+        continue;
       }
+      // The copy in use goes in; the other stays beside it, never replaced.
+      const fs::path kept = free_aside_name(destination);
+      if (kept.empty()) {
+        miss(inside, std::string("could not be copied (every name for keeping the copy there beside it, ") +
+                         destination.filename().string() + kSetAsideSuffix + " and on, is taken)");
+        continue;
+      }
+      if (!platform::RenameNoReplace(destination, kept)) {
+        copy_failed(inside, destination);
+        continue;
+      }
+      if (!CopyFileChunked(it->path(), destination)) {
+        const int error = errno;
+        platform::RenameNoReplace(kept, destination);
+        errno = error;
+        copy_failed(inside, destination);
+        continue;
+      }
+      result.setAside.emplace_back(destination, kept);
+      ++result.copied;
     }
     if (ec) {
       const bool denied = ec.value() == EACCES || ec.value() == EPERM;
@@ -111,6 +207,13 @@ SavesCopy CopySaves(const fs::path& from, const fs::path& to, const std::vector<
     }
   }
   return result;
+}
+
+void UndoSavesCopy(const SavesCopy& copy) {
+  for (const fs::path& file : copy.added) platform::RemoveFile(file);
+  for (const auto& [name, kept] : copy.setAside) platform::RenameReplace(kept, name);
+  for (auto folder = copy.madeFolders.rbegin(); folder != copy.madeFolders.rend(); ++folder)
+    platform::RemoveEmptyFolders(*folder, folder->parent_path());
 }
 
 std::string MissedText(const SavesCopy& copy) {
@@ -144,6 +247,33 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
       return false;
     }
   }
+  const fs::path old_saves = paths.saves;
+  // No game may run while its saves move: it would go on saving to the old
+  // folder, and a game started meanwhile would read a half-copied one.
+  platform::NamedMutex games;
+  switch (LockAgainstGames(paths, games)) {
+    case platform::NamedMutex::Status::Owned:
+      break;
+    case platform::NamedMutex::Status::AlreadyHeld:
+      message = (InstallationBusy(paths) ? InstallationBusyText(paths) : GamesHoldText(paths)) + " " +
+                stay_text(old_saves);
+      return false;
+    case platform::NamedMutex::Status::Failed:
+      message = LockFileProblem(kRunningLockName, errno) + ". " + stay_text(old_saves);
+      return false;
+  }
+  // The topmost folder this try makes, taken back should it fail.
+  fs::path first_made;
+  for (fs::path f = candidate; !f.empty() && !platform::Exists(f); f = f.parent_path()) {
+    first_made = f;
+    if (f == f.parent_path()) break;
+  }
+  auto take_back = [&](const SavesCopy& copy) {
+    const int error = errno;
+    UndoSavesCopy(copy);
+    if (!first_made.empty()) platform::RemoveEmptyFolders(candidate, first_made.parent_path());
+    errno = error;
+  };
   const bool made = CreateSavesFolder(paths, candidate);
   const int make_error = errno;
   {
@@ -152,6 +282,7 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
     if (!test.Open(probe)) {
       // A folder that could not be made is the cause, not its absence.
       const int error = made ? errno : make_error;
+      take_back({});
       message = "Tamberlyn Q88 can't write to " + candidate.string() + " (" +
                 platform::WriteFailureCause(error, candidate) + "). Choose a folder you can save files in.";
       return false;
@@ -159,37 +290,39 @@ bool SetSavesFolder(Paths& paths, const std::string& requested, std::string& mes
     test.Close();
     platform::RemoveFile(probe);
   }
-  const fs::path old_saves = paths.saves;
-  int copied = 0;
+  SavesCopy copy;
   if (!SamePath(candidate, old_saves) && platform::IsFolder(old_saves)) {
-    const SavesCopy copy =
-        CopySaves(old_saves, candidate, {"cache", "native_shaders"}, IsInsideFolder(candidate, paths.resources));
+    copy = CopySaves(old_saves, candidate, {"cache", "native_shaders"}, IsInsideFolder(candidate, paths.resources),
+                     ExistingSave::SetAside);
     if (copy.missed > 0) {
-      // The location file keeps naming the folder that holds every save; a
-      // later move copies only what is missing.
+      // The location file keeps naming the folder that holds every save,
+      // and the new one is left as it was.
+      take_back(copy);
       message = "Tamberlyn Q88 could not copy all your saves and settings to " + candidate.string() + ": " +
                 MissedText(copy) + ". They stay in " + old_saves.string() +
                 ", which the game keeps using. Fix that or choose another folder, then try again.";
       SetupLog("FAILED: the saves folder was not moved to " + candidate.string() + ": " + MissedText(copy) + " (" +
-               std::to_string(copy.copied) + " files copied from " + old_saves.string() + ")");
+               std::to_string(copy.copied) + " files copied from " + old_saves.string() + " and taken back)");
       return false;
     }
-    copied = copy.copied;
   }
   if (requested.empty()) {
     platform::RemoveFile(paths.locationFile);
   } else if (!WriteFileAtomic(paths.locationFile, candidate.string() + "\r\n")) {
-    message = "Could not record the saves folder in resources (" + platform::WriteFailureCause(errno) + ").";
+    const std::string cause = platform::WriteFailureCause(errno);
+    take_back(copy);
+    message = "Could not record the saves folder in resources (" + cause + "). " + stay_text(old_saves);
     return false;
   }
   paths.customSaves = !requested.empty();
   paths.saves = candidate;
   paths.settingsFile = candidate / "tb.toml";
-  SetupLog("Saves and settings folder: " + candidate.string() + " (" + std::to_string(copied) +
-           " files copied from " + old_saves.string() + ")");
-  if (copied > 0) {
+  const std::string aside = set_aside_text(copy, candidate);
+  SetupLog("Saves and settings folder: " + candidate.string() + " (" + std::to_string(copy.copied) +
+           " files copied from " + old_saves.string() + ")" + aside);
+  if (copy.copied > 0) {
     message = "Your saves and settings were copied to " + candidate.string() + ". The old copy in " +
-              old_saves.string() + " was left as it was.";
+              old_saves.string() + " was left as it was." + aside;
   } else {
     message = "Saves and settings will be kept in " + candidate.string() + ".";
   }

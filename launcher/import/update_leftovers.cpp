@@ -72,7 +72,7 @@ Holder read_holder(const Paths& paths) {
 
 platform::NamedMutex::Status LockInstallation(const Paths& paths, platform::NamedMutex& lock,
                                               InstallationWork work) {
-  platform::CreateFolders(paths.resources);
+  platform::CreateSharedFolders(paths.resources);
   const auto status = lock.CreateAt(paths.resources / kInstallationLockName);
   if (status == platform::NamedMutex::Status::Owned) lock.Note(work_name(work));
   return status;

@@ -45,6 +45,20 @@ fs::path parent_or_dot(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
+// A file of ours in a folder that others may write (a shared
+// installation's) is readable by all and writable by those others,
+// whatever this user's umask: their game reads and saves it too. A folder
+// with the sticky bit (/tmp) shares nothing.
+void share_in_open_folder(int fd, const fs::path& path) {
+  struct stat folder;
+  struct stat file;
+  if (!stat_path(parent_or_dot(path), folder) || (folder.st_mode & S_ISVTX) != 0) return;
+  const mode_t open = folder.st_mode & 0022;
+  if (open == 0 || ::fstat(fd, &file) != 0 || file.st_uid != ::geteuid()) return;
+  const mode_t wanted = (file.st_mode & 07777) | 0644 | open;
+  if (wanted != (file.st_mode & 07777)) ::fchmod(fd, wanted);
+}
+
 }  // namespace
 
 void SetFaultHook(FaultHook hook) {
@@ -200,7 +214,9 @@ bool OutFile::Open(const fs::path& path, bool exclusive) {
   int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
   fd_ = open_retry(path.c_str(), flags, 0644);
   path_ = path;
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  share_in_open_folder(fd_, path);
+  return true;
 }
 
 bool OutFile::Write(const void* data, size_t length) {

@@ -77,7 +77,9 @@ class OutFile {
   OutFile(OutFile&& other) noexcept;
   OutFile& operator=(OutFile&& other) noexcept;
 
-  // exclusive: fail when the file exists already.
+  // exclusive: fail when the file exists already. A file of this user's in a
+  // folder others may write (no sticky bit) becomes readable by all and
+  // writable by them, as ShareWithFolderUsers makes it, whatever the umask.
   bool Open(const fs::path& path, bool exclusive = false);
   // Writes every byte or fails.
   bool Write(const void* data, size_t length);

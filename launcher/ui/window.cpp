@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_shape.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -349,6 +350,56 @@ unsigned Window::id() const { return SDL_GetWindowID(state_->window); }
 
 namespace {
 
+// The box's text in the desktop's 12-point font, at most this wide a
+// character, and its frame and padding.
+constexpr int kBoxCharacterWidth = 9;
+constexpr int kBoxMargin = 60;
+constexpr size_t kFewestBoxColumns = 20;
+constexpr size_t kMostBoxColumns = 64;
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The byte offset after `count` code points of text (its size when shorter).
+size_t after_code_points(std::string_view text, size_t count) {
+  size_t i = 0;
+  for (size_t n = 0; i < text.size() && n < count; ++n) {
+    ++i;
+    while (i < text.size() && continuation(text[i])) ++i;
+  }
+  return i;
+}
+
+size_t code_points(std::string_view text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !continuation(c); }));
+}
+
+void wrap_paragraph(std::string_view paragraph, size_t columns, std::string& out) {
+  while (code_points(paragraph) > columns) {
+    const size_t limit = after_code_points(paragraph, columns);
+    // A space just past the limit ends a line that fits whole.
+    size_t cut = paragraph.rfind(' ', limit);
+    size_t next = cut + 1;
+    if (cut == std::string_view::npos || cut == 0) {
+      cut = paragraph.rfind('/', limit - 1);
+      cut = cut == std::string_view::npos || cut == 0 ? limit : cut + 1;
+      next = cut;
+    }
+    out.append(paragraph.substr(0, cut));
+    out.push_back('\n');
+    paragraph.remove_prefix(next);
+  }
+  out.append(paragraph);
+}
+
+int display_width(Window* owner) {
+  if (owner) return owner->Display().work_area.w;
+  SDL_Rect area;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 &&
+      (SDL_GetDisplayUsableBounds(0, &area) == 0 || SDL_GetDisplayBounds(0, &area) == 0))
+    return area.w;
+  return 0;
+}
+
 bool run_box(Window* owner, const std::string& caption, const std::string& text, MessageIcon icon,
              const SDL_MessageBoxButtonData* buttons, int count, int* chosen) {
   SDL_MessageBoxData data;
@@ -357,14 +408,34 @@ bool run_box(Window* owner, const std::string& caption, const std::string& text,
                : icon == MessageIcon::Warning ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
   data.window = owner ? SDL_GetWindowFromID(owner->id()) : nullptr;
+  const int width = display_width(owner);
+  const std::string shown = WrapMessageText(text, width > 0 ? MessageColumns(width) : kMostBoxColumns);
   data.title = caption.c_str();
-  data.message = text.c_str();
+  data.message = shown.c_str();
   data.numbuttons = count;
   data.buttons = buttons;
   return SDL_ShowMessageBox(&data, chosen) == 0;
 }
 
 }  // namespace
+
+std::string WrapMessageText(std::string_view text, size_t columns) {
+  columns = std::max<size_t>(columns, 1);
+  std::string out;
+  out.reserve(text.size() + text.size() / columns + 1);
+  for (;;) {
+    const size_t end = text.find('\n');
+    wrap_paragraph(text.substr(0, end), columns, out);
+    if (end == std::string_view::npos) return out;
+    out.push_back('\n');
+    text.remove_prefix(end + 1);
+  }
+}
+
+size_t MessageColumns(int width) {
+  const int fits = (width - kBoxMargin) / kBoxCharacterWidth;
+  return std::clamp(static_cast<size_t>(std::max(fits, 0)), kFewestBoxColumns, kMostBoxColumns);
+}
 
 bool ShowMessageBox(Window* owner, const std::string& caption, const std::string& text, MessageIcon icon,
                     bool ok_cancel) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tb::launcher::ui {
@@ -119,9 +120,18 @@ class Window {
 // Message boxes owned by a window (or none): icon kinds as the desktop knows them.
 enum class MessageIcon { Information, Warning, Error, Question };
 
-// Shows a modal message box with OK; with `ok_cancel` also Cancel. Returns
-// true for OK. Without a display the text goes to standard error and the
-// answer is OK for information and false otherwise.
+// The desktop's message box is as wide as its text's longest line and does
+// not wrap it: the text is broken into lines of at most `columns`
+// characters (code points), at spaces where the line has one, else after a
+// slash (a long path) or at the limit; its own line breaks stay.
+std::string WrapMessageText(std::string_view text, size_t columns);
+// The characters a box's line may hold on a display `width` pixels wide.
+size_t MessageColumns(int width);
+
+// Shows a modal message box with OK; with `ok_cancel` also Cancel, its text
+// wrapped to the owner's display (the first display without an owner).
+// Returns true for OK. Without a display the text goes to standard error and
+// the answer is OK for information and false otherwise.
 bool ShowMessageBox(Window* owner, const std::string& caption, const std::string& text, MessageIcon icon,
                     bool ok_cancel = false);
 // Yes/No question with No as the default; true for Yes.

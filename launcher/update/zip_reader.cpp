@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <cstring>
 
@@ -201,11 +202,14 @@ bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes) {
 bool WriteWholeFile(const fs::path& path, std::span<const uint8_t> bytes) {
   // The download's folders are every installation user's to clear, should
   // the update be cut off.
-  if (path.has_parent_path()) platform::CreateSharedFolders(path.parent_path());
+  if (path.has_parent_path() && !platform::CreateSharedFolders(path.parent_path())) return false;
   platform::OutFile file;
   if (!file.Open(path)) return false;
   bool ok = bytes.empty() || file.Write(bytes.data(), bytes.size());
-  return file.Close() && ok;
+  const int error = errno;
+  if (!file.Close()) return false;
+  errno = error;
+  return ok;
 }
 
 uint32_t ZipCrc32(std::span<const uint8_t> bytes) {
@@ -341,7 +345,10 @@ bool UnpackZip(std::span<const uint8_t> archive, const fs::path& destination, st
       }
     }
   }
-  return WalkZip(
+  // Why a file could not be written, for the player: a full disk, or one
+  // out of file entries.
+  std::string cause;
+  const bool unpacked = WalkZip(
       archive,
       [&](const ZipEntryInfo& entry, std::vector<uint8_t>& data) {
         fs::path target = destination / fs::path(entry.name);
@@ -349,16 +356,24 @@ bool UnpackZip(std::span<const uint8_t> archive, const fs::path& destination, st
           platform::CreateSharedFolders(target);  // a failure shows when a file goes in
           return true;
         }
-        if (!WriteWholeFile(target, data)) return false;
+        if (!WriteWholeFile(target, data)) {
+          cause = platform::WriteFailureCause(errno, target.parent_path());
+          return false;
+        }
         if (entry.executable) {
           std::error_code ec;
           fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                           fs::perm_options::add, ec);
-          if (ec) return false;
+          if (ec) {
+            cause = platform::WriteFailureCause(ec.value(), target.parent_path());
+            return false;
+          }
         }
         return true;
       },
       error);
+  if (!unpacked && !cause.empty()) error += " (" + cause + ")";
+  return unpacked;
 }
 
 bool ZipReader(const fs::path& archive, const fs::path& destination, std::string& error) {

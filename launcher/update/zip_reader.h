@@ -17,7 +17,8 @@ inline constexpr uint64_t kZipTotalLimit = 2147483648ull;    // 2 GiB for the wh
 
 // Reads a file of less than 2 GiB whole.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
-// Creates the parent folders, then writes the file anew.
+// Creates the parent folders, then writes the file anew; false with errno
+// the cause.
 bool WriteWholeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // CRC-32 as ZIP defines it; 0 for no bytes.
@@ -39,7 +40,9 @@ using ZipEntrySink = std::function<bool(const ZipEntryInfo& entry, std::vector<u
 bool WalkZip(std::span<const uint8_t> archive, const ZipEntrySink& sink, std::string& error);
 
 // Unpacks an archive in memory below destination. Files written before a
-// failure stay; the caller unpacks into a folder of its own.
+// failure stay; the caller unpacks into a folder of its own. A file that
+// could not be written is named with the reason ("could not unpack a.bin
+// (the disk has no room for more files)").
 bool UnpackZip(std::span<const uint8_t> archive, const std::filesystem::path& destination, std::string& error);
 
 // Reads the archive file whole and unpacks it below destination.

@@ -164,11 +164,13 @@ void ShareUserFolders(const fs::path& program_folder) {
   const fs::path saves = SavesFolder(program_folder);
   if (ReadSavesLocation(program_folder).empty()) make_shared_folders(saves);
   // What the game makes in a saves folder that others may write (saves,
-  // settings, caches) is theirs to write too, or the next user's game could
-  // keep none of it.
+  // settings, caches) is theirs to read and write too, or the next user's
+  // game could read or keep none of it: each class of users that may write
+  // the folder is left out of the umask whole.
   struct stat st;
   if (::stat(saves.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  if (const mode_t open = st.st_mode & 0022; open != 0) {
+  const mode_t open = ((st.st_mode & 0020) != 0 ? 0070 : 0) | ((st.st_mode & 0002) != 0 ? 0007 : 0);
+  if (open != 0) {
     const mode_t mask = ::umask(0);
     ::umask(mask & ~open);
   }

@@ -38,7 +38,8 @@ std::optional<std::string> MissingSavesFolderMessage(const std::filesystem::path
 // folder beside the program and a missing default saves folder are made
 // open to every user who may write their parent (a shared installation's),
 // and what the game makes in a saves folder that others may write is made
-// as open as that folder (the process's umask). Elsewhere nothing changes.
+// readable and writable by them, whatever the player's umask (the process's
+// umask). Elsewhere nothing changes.
 void ShareUserFolders(const std::filesystem::path& program_folder);
 // The start-up check: when the game cannot write in its saves folder (made
 // here when missing) or in a folder below it where saves go, the text to

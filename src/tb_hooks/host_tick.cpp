@@ -17,6 +17,7 @@
 #include "tb_hooks/input_flags.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/key_mapping.h"
+#include "tb_hooks/stage_end_memory.h"
 #include "tb_hooks/keymap_autoaim.h"
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/mouse_look.h"
@@ -179,6 +180,7 @@ void ResetInputHooksForTesting() {
   ResetWatchPointerForTesting();
   ResetProfileSavesForTesting();
   ResetFixesForTesting();
+  ResetStageEndMemoryForTesting();
   InvalidateHookSettings();
 }
 

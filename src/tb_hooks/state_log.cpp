@@ -188,6 +188,10 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   // The slot whose view fills this console's screen: its own player's.
   const int32_t own = other != 0 ? own_slot(base) : -1;
   if (other != 0) {
+    // A timed message over the match names its text (a network event the
+    // match goes on after).
+    if (slots::TimedMessageActive.Call(ctx, base) != 0)
+      line += fmt::format(" message {}", View<TimedMessageRecord>(base, kTimedMessage).text_id.get());
     if (const uint32_t players = network_player_count(ctx, base); players != 0)
       line += fmt::format(" players {}", players);
     const auto& o = View<PlayerRecord>(base, other);

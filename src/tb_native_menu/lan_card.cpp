@@ -1,6 +1,6 @@
-// The LAN join list's refresh entry (screen 30) and the player card's name
-// (screen 37) with pointer support and typing, as hooks inside the game's
-// screens.
+// The LAN join list's refresh entry and its recheck of the listed hosts
+// (screen 30), and the player card's name (screen 37) with pointer support
+// and typing, as hooks inside the game's screens.
 #include "tb_native_menu/lan_card.h"
 
 #include <algorithm>
@@ -221,6 +221,8 @@ TB_GUEST_FUNCTION(PointerOnRefreshHook) {
 }
 
 TB_GUEST_FUNCTION(tb_lan_refresh_update) {
+  // The list keeps to the games still hosted while it shows.
+  if (list_state(base)) slots::FoundGamesRecheck.Call(ctx, base);
   ctx.r3.u64 = 0;
   if (CustomTextBlock() == 0 || !list_state(base)) return;
   const int32_t w = measure_refresh(ctx, base);

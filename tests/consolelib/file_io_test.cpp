@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "consolelib/file_io.h"
 #include "consolelib/kernel.h"
@@ -136,7 +142,7 @@ class ContentFileTest : public GuestBench {
     std::ifstream in(folder_ / "SAVEDATA", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  bool TemporaryLeft() { return fs::exists(folder_ / "SAVEDATA.writing"); }
+  bool TemporaryLeft() { return fs::exists(tb::fileio::WritingTemporary(folder_ / "SAVEDATA")); }
 
   ScratchFolder root_, outside_;
   fs::path folder_;
@@ -215,14 +221,15 @@ TEST_F(ContentFileTest, AWriteThatDidNotGoThroughLeavesTheOldFile) {
 TEST_F(ContentFileTest, EachWrittenFileReportsWhetherItWasSaved) {
   WriteString(kData, "NEW SAVE");
   tb::test::SaveResults results;
+  const std::string temporary = tb::fileio::WritingTemporary(folder_ / "SAVEDATA").filename().string();
   const struct {
     const char* in_the_way;  // a folder in this file's place
     bool buffer_fails;
     const char* reason;      // empty: saved
     uint32_t closed;         // the close's answer: the failed write told its own failure
   } cases[] = {
-      {"SAVEDATA", false, "Is a directory", 0},       // the rename fails
-      {"SAVEDATA.writing", false, "File exists", 0},  // the open fails
+      {"SAVEDATA", false, "Is a directory", 0},        // the rename fails
+      {temporary.c_str(), false, "File exists", 0},    // the open fails
       {nullptr, true, "Bad address", 1},               // the write fails
       {nullptr, false, "", 1},
   };
@@ -245,6 +252,107 @@ TEST_F(ContentFileTest, EachWrittenFileReportsWhetherItWasSaved) {
   // A file opened, never written and closed was no save.
   Call(tb::slots::SystemHandleClose, {OpenToWrite()});
   EXPECT_TRUE(results.Take().empty());
+}
+
+// Another game of the installation, in a child process: on each byte from
+// the parent it takes the next step (open and write, then close) and
+// answers with that step's result.
+class OtherGame {
+ public:
+  explicit OtherGame(const std::function<uint32_t(int step)>& step) {
+    if (::pipe(to_) != 0 || ::pipe(from_) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(to_[1]);
+      ::close(from_[0]);
+      char go;
+      for (int n = 0; ::read(to_[0], &go, 1) == 1; ++n) {
+        const uint32_t answer = step(n);
+        if (::write(from_[1], &answer, sizeof answer) != sizeof answer) break;
+      }
+      ::_exit(0);
+    }
+    ::close(to_[0]);
+    ::close(from_[1]);
+  }
+  ~OtherGame() {
+    ::close(to_[1]);
+    ::close(from_[0]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  uint32_t Step() {
+    uint32_t answer = 0xFFFFFFFFu;
+    const char go = 1;
+    if (::write(to_[1], &go, 1) != 1 || ::read(from_[0], &answer, sizeof answer) != sizeof answer) return 0xFFFFFFFFu;
+    return answer;
+  }
+
+ private:
+  int to_[2] = {-1, -1};
+  int from_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// Two games of one installation saving one file at once: each writes a
+// temporary of its own, so each close puts its own whole file in place and
+// says so, whichever closes first, and the last one closed stands.
+TEST_F(ContentFileTest, TwoGamesSavingOneFileAtOnceEachPutTheirOwnFileInPlace) {
+  for (const bool other_closes_first : {true, false}) {
+    SCOPED_TRACE(other_closes_first ? "the other closes first" : "this one closes first");
+    std::ofstream(folder_ / "SAVEDATA") << "OLD";
+    uint32_t other_handle = 0;
+    OtherGame other([&](int step) -> uint32_t {
+      if (step == 0) {
+        WriteString(kData + 64, "THEIRS");
+        other_handle = OpenToWrite();
+        return other_handle == tb::fileio::kInvalidHandle ? 0 : Write(other_handle, kData + 64, 6);
+      }
+      return Call(tb::slots::SystemHandleClose, {other_handle}).u32();
+    });
+    WriteString(kData, "OURS");
+    const uint32_t h = OpenToWrite();
+    ASSERT_NE(h, tb::fileio::kInvalidHandle);
+    ASSERT_EQ(Write(h, kData, 4), 1u);
+    ASSERT_EQ(other.Step(), 1u) << "the other game's open and write";
+    if (other_closes_first) {
+      EXPECT_EQ(other.Step(), 1u) << "the other game's close";
+      EXPECT_EQ(Saved(), "THEIRS");
+    }
+    EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 1u);
+    EXPECT_EQ(Saved(), "OURS");
+    if (!other_closes_first) {
+      EXPECT_EQ(other.Step(), 1u) << "the other game's close";
+      EXPECT_EQ(Saved(), "THEIRS");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SAVEDATA"});
+  }
+}
+
+// A write clears the temporaries cut writes left (the old single name, and
+// those of programs that are gone), never one a running program writes.
+TEST_F(ContentFileTest, AWriteClearsTemporariesOfWritersThatAreGone) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const struct {
+    std::string name;
+    bool stays;
+  } cases[] = {{"SAVEDATA.writing", false},
+               {"SAVEDATA.writing-" + std::to_string(gone), false},
+               {"SAVEDATA.writing-1", true},
+               {"SAVEDATA.writing-x", true},
+               {"OTHER.writing", true}};
+  for (const auto& c : cases) std::ofstream(folder_ / c.name) << "cut";
+  WriteString(kData, "NEW");
+  const uint32_t h = OpenToWrite();
+  ASSERT_NE(h, tb::fileio::kInvalidHandle);
+  Write(h, kData, 3);
+  EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 1u);
+  EXPECT_EQ(Saved(), "NEW");
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(folder_ / c.name), c.stays) << c.name;
 }
 
 TEST(KernelEvents, AutoResetLetsOneWaitThroughAndHandlesClose) {

@@ -1,11 +1,19 @@
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <thread>
+#include <utility>
 
+#include "consolelib/file_io.h"
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 #include "rex/filesystem.h"
@@ -163,10 +171,11 @@ TEST_F(UserServicesTest, ASaveIsWrittenWholeAndReadOnlyAtItsSize) {
 TEST_F(UserServicesTest, AContentFileWriteReportsWhetherItWasSaved) {
   const auto target = folder / "E000000000000007" / "savegame" / "save.bin";
   tb::test::SaveResults results;
+  const std::string temporary = tb::fileio::WritingTemporary(target).filename().string();
   const struct {
     const char* in_the_way;  // a folder in this file's place
     const char* reason;      // empty: saved
-  } cases[] = {{"save.bin.writing", "Is a directory"}, {"save.bin", "Is a directory"}, {nullptr, ""}};
+  } cases[] = {{temporary.c_str(), "Is a directory"}, {"save.bin", "Is a directory"}, {nullptr, ""}};
   for (const auto& c : cases) {
     if (c.in_the_way) std::filesystem::create_directories(target.parent_path() / c.in_the_way);
     EXPECT_EQ(us::WriteContentFile(kXuid, "savegame", "save.bin", {1, 2}), !*c.reason) << c.in_the_way;
@@ -324,6 +333,56 @@ TEST_F(UserServicesTest, AFailedProfileWriteSaysWhatStoppedIt) {
                                                                                << testing::PrintToString(log.lines());
   }
   std::filesystem::remove_all(file);
+}
+
+// Whether process pid waits for a file lock now (a "->" line of /proc/locks).
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string waiting = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(waiting) != std::string::npos) return true;
+  return false;
+}
+
+// Another game of the installation writes its own profile setting while
+// this one's write has read the file: it waits for this write to end and
+// then adds its setting to the file this one wrote, so both are kept.
+TEST_F(UserServicesTest, TwoGamesWritingOneProfileKeepBothSettings) {
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {0x10040021, true, 1, 0, {}}));
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    char byte;
+    const bool told = ::read(go[0], &byte, 1) == 1;
+    ::_exit(told && us::WriteProfileSetting(kXuid, {0x10040023, true, 3, 0, {}}) ? 0 : 1);
+  }
+  ::close(go[0]);
+  int status = -1;
+  bool other_ended = false;
+  rex::filesystem::testing::SetReplaceOpenHook([&](const std::filesystem::path& temporary) {
+    // Between this write's read of the file and its replace: the other
+    // game writes, or waits until this one is done.
+    const char byte = 1;
+    if (::write(go[1], &byte, 1) == 1) {
+      while (!(other_ended = ::waitpid(other, &status, WNOHANG) == other) && !WaitsForALock(other))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::unlink(temporary.c_str());
+    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  });
+  const bool written = us::WriteProfileSetting(kXuid, {0x10040022, true, 2, 0, {}});
+  rex::filesystem::testing::SetReplaceOpenHook(nullptr);
+  ::close(go[1]);
+  if (!other_ended) ::waitpid(other, &status, 0);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const auto& [id, value] : {std::pair{0x10040021u, 1u}, std::pair{0x10040022u, 2u}, std::pair{0x10040023u, 3u}}) {
+    const auto setting = us::ReadProfileSetting(kXuid, id);
+    ASSERT_TRUE(setting) << std::hex << id;
+    EXPECT_EQ(setting->integer, value) << std::hex << id;
+  }
 }
 
 TEST_F(UserServicesTest, ADamagedProfileIsKeptAsideBeforeItIsWrittenAnew) {

@@ -9,14 +9,13 @@
 # and ink of <SIDE>_ROWS_APART and <SIDE>_PICTURE_INK with INK_SHARE).
 # The match's run plays on: their links are cut for less than their
 # time-out and the match goes on, it goes on too over links that lose,
-# double and reorder what both send, and the links are cut for good: the
-# host removes the joiner and hosts on, the joiner goes back to the front
-# end and tells its player that the host was lost (the joiner, having
-# changed its match's options, saves its profile as it leaves its first
-# match): the host-lost text on
-# the menu it ends on, and the menu once the text has gone, whose
-# difference in the text's box (MESSAGE_BOX "x,y,w,h") CHECK counts, at
-# least MESSAGE_INK pixels.
+# double and reorder what both send; both leave it (the joiner, having
+# changed its match's options, saves its profile as it leaves), and the
+# joiner hosts a second match, which the first host joins. Its host leaves
+# it: the first host goes back to the front end and tells its player that
+# the host was lost: the host-lost text on the menu it ends on, and the menu
+# once the text has gone, whose difference in the text's box (MESSAGE_BOX
+# "x,y,w,h") CHECK counts, at least MESSAGE_INK pixels.
 # With LOBBY_LOST (a plan's tail) the run plays PLAN up to both consoles in
 # the lobby, then the tail: the host is lost there, and the joiner goes
 # back to the multiplayer menu.
@@ -52,6 +51,12 @@ synthetic_require_lines("${join_log}" "joiner" "TBLINK found the game of 127\\.0
 if(LOBBY_LOST)
   synthetic_require_lines("${join_log}" "joiner" "TBLINK the lobby's session ended: back to the multiplayer menu")
 else()
+  # The second match, its roles swapped.
+  set(WORK ${JOIN_DIR})
+  synthetic_require_lines("${join_log}" "joiner" "TBLINK network mode 1 -> 4")
+  set(WORK ${HOST_DIR})
+  synthetic_require_lines("${host_log}" "host" "TBLINK found the game of 127\\.0\\.0\\.${link_join_octet}\n"
+                          "TBLINK network mode [0-3] -> 4")
   synthetic_require_lines("${host_log}" "host"
                           "127\\.0\\.0\\.${link_host_octet} drops 20 % [^\n]* 0 to 80 ms \\(seed ${link_draw}\\)")
   synthetic_require_lines("${join_log}" "joiner"
@@ -73,12 +78,19 @@ else()
     endif()
   endforeach()
 endif()
-# The joiner ended on the multiplayer menu, its last screen of the run.
-synthetic_screens("${join_log}" path 24)
-list(GET path -1 last_screen)
-if(NOT last_screen EQUAL 27)
-  message(FATAL_ERROR "the joiner ended on screen ${last_screen}, not the multiplayer menu (27)")
+# The joiner ended on the multiplayer menu, its last screen of the run
+# (and so did the host, its second match's host lost).
+set(ended join)
+if(NOT LOBBY_LOST)
+  list(APPEND ended host)
 endif()
+foreach(side IN LISTS ended)
+  synthetic_screens("${${side}_log}" path 24)
+  list(GET path -1 last_screen)
+  if(NOT last_screen EQUAL 27)
+    message(FATAL_ERROR "the ${side} ended on screen ${last_screen}, not the multiplayer menu (27)")
+  endif()
+endforeach()
 synthetic_link_faults()
 # Each console's steps met in their turn and pictured, and what its
 # screens show read back (the front end's steps hold no rooms to count).
@@ -100,14 +112,14 @@ endforeach()
 if(LOBBY_LOST)
   return()
 endif()
-# The host-lost text's box on the joiner's menu: its pixels differ from the
-# same menu's once the text has gone.
-set(pictures ${JOIN_DIR}/steps)
+# The host-lost text's box on the first host's menu: its pixels differ from
+# the same menu's once the text has gone.
+set(pictures ${HOST_DIR}/steps)
 string(REPLACE "," ";" box "${MESSAGE_BOX}")
 execute_process(COMMAND ${CHECK} --against ${pictures}/message_gone.png ${pictures}/host_lost.png ${box}
                 RESULT_VARIABLE checked OUTPUT_VARIABLE ink ERROR_VARIABLE check_err)
 string(STRIP "${ink}" ink)
 message("the host-lost text's box: ${ink} pixels differ from the menu without it")
 if(NOT checked EQUAL 0 OR NOT ink MATCHES "^[0-9]+$" OR ink LESS MESSAGE_INK)
-  message(FATAL_ERROR "the joiner's host-lost text is not in its picture (${pictures}/host_lost.png): ${ink} ${check_err}")
+  message(FATAL_ERROR "the host's host-lost text is not in its picture (${pictures}/host_lost.png): ${ink} ${check_err}")
 endif()

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "rex/filesystem.h"
 #include "support/scratch_folder.h"
@@ -64,6 +66,22 @@ TEST(ReplaceFile, TheNewBytesKeepTheFilesModeAndNoDescriptorStaysOpen) {
   const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   EXPECT_EQ(next, probe);
   if (next >= 0) ::close(next);
+}
+
+// A new file takes the mode the umask leaves (a shared installation's game
+// narrows it by nothing for the users who share the folder).
+TEST(ReplaceFile, ANewFileTakesTheUmasksMode) {
+  tb::test::ScratchFolder folder;
+  for (const auto& [mask, mode] : {std::pair{mode_t{022}, mode_t{0644}}, std::pair{mode_t{0}, mode_t{0666}}}) {
+    const auto file = folder / ("new" + std::to_string(mode) + ".toml");
+    const mode_t before = ::umask(mask);
+    const bool replaced = fs::ReplaceFile(file, "new");
+    ::umask(before);
+    ASSERT_TRUE(replaced);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mask;
+  }
 }
 
 }  // namespace

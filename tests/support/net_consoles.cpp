@@ -116,12 +116,13 @@ uint32_t SendSecure(PeerMachine& m, uint32_t to_address, std::span<const uint8_t
   return m.Call(slots::__imp__WSASendTo, {Load32(b, kDatagramSocket), kAt, 1, kAt + 0x40, 0, kAt + 0x20, 16, 0}).u32();
 }
 
-void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra) {
-  now_us += kFrameUs;
+void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra,
+           uint64_t frame_us) {
+  now_us += frame_us;
   network.Step([&](int i) {
     PeerMachine& m = network.console(i);
     console::ScriptTimeBase(m.base(), Ticks(now_us));
-    m.ctx().f1.f64 = 1.0 / 60;
+    m.ctx().f1.f64 = static_cast<double>(frame_us) / 1e6;
     m.Call(slots::NetTimerWrap);
     m.Call(slots::ReceivePump);
     if (extra) extra(m, i);

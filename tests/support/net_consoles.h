@@ -47,8 +47,9 @@ void AgreeLinks(PeerNetwork& network);
 // 1000, as its send engine would hand them over; the library's answer.
 uint32_t SendSecure(PeerMachine& m, uint32_t to_address, std::span<const uint8_t> bytes);
 // Each console: clock, receive, send; `extra` runs in between when given
-// (after the receive, before the send).
-void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra = {});
+// (after the receive, before the send). A frame lasts `frame_us`.
+void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra = {},
+           uint64_t frame_us = kFrameUs);
 void Release(PeerNetwork& network);
 
 // The guest routines a test's message classes answer through.

@@ -54,11 +54,12 @@ void WriteSystemLinkImage(GuestImage& image) {
   // session never comes up and the host start is tried again every frame.
   image.Put32(kCurrentSessionRecordPtr, kSessionRecordA);
   // The records' operations at routines of their own, bound when a record
-  // is made; the slots nothing binds (4, 6 and 9) answer at the shared empty
-  // routine.
+  // is made; the slots nothing binds (4 and 9) answer at the shared empty
+  // routine. With the end (6) there, a game's teardown left its session in
+  // use and a console that had joined could never host.
   const uint32_t bound[] = {kSlotDelete,       kSlotFrameStep,    kSlotCreate,          kSlotJoin,
-                            kSlotModify,       kSlotUserProperty, kSlotUserContext,     kSlotSettingsChanging,
-                            kSlotSettingsDone};
+                            kSlotModify,       kSlotEnd,          kSlotUserProperty,    kSlotUserContext,
+                            kSlotSettingsChanging, kSlotSettingsDone};
   for (uint32_t slot = 0; slot <= kSlotSettingsDone; ++slot)
     image.Put32(kSessionRecordClass + 4 * slot, slots::SharedEmptyRoutine.guest_address());
   for (uint32_t slot : bound) image.Put32(kSessionRecordClass + 4 * slot, test::FreeCodeAddress(image.base()));

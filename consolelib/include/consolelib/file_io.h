@@ -16,6 +16,9 @@
 // name when its handle closes, after its bytes reach the disk, so a cut write
 // leaves the old file whole. A handle that closes before any write went
 // through, or after one failed or came up short, leaves the old file too.
+// Each program writes a temporary of its own (WritingTemporary): two games
+// of one installation saving one file at once each put a whole file in
+// place, and neither takes the other's temporary.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -60,6 +63,9 @@ std::optional<std::filesystem::path> MapGuestPath(std::string_view guest_path);
 // The file a "<root>:\name" path names in the content open under the root,
 // whether or not it exists; nothing for any other path.
 std::optional<std::filesystem::path> MapContentPath(std::string_view guest_path);
+
+// The temporary this program writes target's bytes to until the close.
+std::filesystem::path WritingTemporary(const std::filesystem::path& target);
 
 // Host forms of the guest calls below. Failures set the calling thread's
 // last error.

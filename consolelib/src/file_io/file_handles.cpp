@@ -1,5 +1,7 @@
 // Open files of the game: guest handles over host file descriptors.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <mutex>
 
 #include "consolelib/file_io.h"
@@ -64,23 +67,53 @@ void not_saved(const std::filesystem::path& target, const char* step, int cause)
   rex::ReportNotSaved(user_services::kSavedGameName, target, cause);
 }
 
+// Whether the program whose number a temporary's name ends in is gone.
+bool writer_gone(std::string_view number) {
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(number)));
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporaries of target that cut writes left: the old single
+// name, and those of programs that are gone and hold no lock on theirs (a
+// writer holds its temporary's lock until the close; the number tells
+// apart one that closed it and is renaming it). No link is followed.
+void remove_left_temporaries(const std::filesystem::path& target, const std::filesystem::path& own) {
+  const std::string prefix = target.filename().string() + ".writing";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (it->path() == own || name.rfind(prefix, 0) != 0) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (!rest.empty() && (rest[0] != '-' || !writer_gone(rest.substr(1)))) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+    ::close(fd);
+  }
+}
+
 uint32_t open_for_writing(std::string_view guest_path) {
   const auto target = MapContentPath(guest_path);
   if (!target) return fail(kErrorAccessDenied);
-  OpenFileRecord record{-1, 0, true, false, false, *target, *target};
-  record.temporary += ".writing";
+  OpenFileRecord record{-1, 0, true, false, false, *target, WritingTemporary(*target)};
   {
     std::lock_guard lock(g_mutex);
     for (const auto& [h, r] : g_files)
       if (r.writing && r.target == *target) return fail(kErrorSharingViolation);
   }
-  // A temporary left by a cut write goes first; no link is followed.
+  // A temporary this program's number left by a cut write goes first.
   ::unlink(record.temporary.c_str());
-  record.fd = ::open(record.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  remove_left_temporaries(record.target, record.temporary);
+  // The umask decides what others may do with it (a shared installation's
+  // game leaves its users in).
+  record.fd = ::open(record.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (record.fd < 0) {
     not_saved(record.target, "written", errno);
     return fail(kErrorAccessDenied);
   }
+  ::flock(record.fd, LOCK_EX | LOCK_NB);
   return add_record(std::move(record));
 }
 
@@ -116,6 +149,12 @@ uint8_t* guest_buffer(uint8_t* base, uint32_t buffer, uint32_t count) {
 }
 
 }  // namespace
+
+std::filesystem::path WritingTemporary(const std::filesystem::path& target) {
+  std::filesystem::path temporary = target;
+  temporary += ".writing-" + std::to_string(::getpid());
+  return temporary;
+}
 
 uint32_t LastError() { return t_last_error; }
 void SetLastError(uint32_t error) { t_last_error = error; }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "consolelib/file_io.h"
 #include "consolelib/user_services.h"
 #include "rex/filesystem.h"
 #include "rex/logging.h"
@@ -64,7 +65,9 @@ bool WriteContentFile(uint64_t xuid, std::string_view content, std::string_view 
   std::error_code ec;
   fs::create_directories(*folder, ec);
   const fs::path target = *folder / std::string(file);
-  const fs::path temporary = *folder / (std::string(file) + ".writing");
+  // A temporary of this program's own: another game saving the same file
+  // at once writes its own.
+  const fs::path temporary = fileio::WritingTemporary(target);
   {
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

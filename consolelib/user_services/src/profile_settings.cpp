@@ -13,6 +13,7 @@
 #include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "rex/save_report.h"
+#include "rex/settings_text.h"
 
 namespace tb::user_services {
 namespace {
@@ -132,6 +133,13 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   std::lock_guard lock(g_profile_mutex);
   auto log = rex::GetLogger("system");
   const fs::path path = profile_path(xuid);
+  std::error_code made;
+  fs::create_directories(path.parent_path(), made);
+  // Every game of an installation writes this file: without the lock one's
+  // read, change and replace would write back what it read before another
+  // game's change (or its temporary be taken by the other's), and that
+  // change would be lost.
+  const rex::cvar::SettingsFolderLock folder_lock(path.parent_path());
   errno = 0;
   const auto original = read_text(path);
   if (!original) {
@@ -172,8 +180,6 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   }
   std::ostringstream text;
   text << doc << "\n";
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
   if (!rex::filesystem::ReplaceFile(path, text.str())) {
     const int cause = errno;
     log->error("Profile file {} could not be written ({}); it keeps its old settings", path.string(),

@@ -59,7 +59,9 @@ int close_temporary(int fd) {
 bool ReplaceFile(const fs::path& path, std::string_view bytes) {
   fs::path temporary = path;
   temporary += ".tmp";
-  mode_t mode = 0644;
+  // A new file's mode is the umask's (a shared installation's game leaves
+  // its users in); a file that is there keeps its own.
+  mode_t mode = 0666;
   struct stat original;
   if (::stat(path.c_str(), &original) == 0) mode = original.st_mode & 07777;
   const int fd = open_temporary(temporary, mode);

@@ -47,6 +47,7 @@ TEST_F(ScalarTest, RootsAndReciprocals) {
       {"1/-0", tb::slots::FloatReciprocal, -0.0, -INFINITY},
       // Two roundings: 1 / the rounded root of 3.
       {"rsqrt 3", tb::slots::FloatReciprocalSqrt, 3.0, 1.0f / std::sqrt(3.0f)},
+      {"rsqrt 7", tb::slots::FloatReciprocalSqrt, 7.0, 1.0f / std::sqrt(7.0f)},  // one rounding gives 1 ulp less
       {"rsqrt 0", tb::slots::FloatReciprocalSqrt, 0.0, INFINITY},
       {"rsqrt 4", tb::slots::FloatReciprocalSqrt, 4.0, 0.5f},
   };

@@ -1,5 +1,6 @@
 // The match set-up checks and the players' item pairs.
 #include <array>
+#include <utility>
 
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
@@ -114,6 +115,13 @@ TEST_F(MatchChecksTest, TheViewLayoutFollowsThePlayersAndTheOptions) {
   net_flag_ = 1;
   option_bits_ = 1u << 14;
   EXPECT_EQ(Layout(), 3);
+  // The real flag counts this machine's numbered players: two of them keep
+  // their own views.
+  rex::ClearDouble(slots::NetFlagGet);
+  for (auto [numbered, layout] : {std::pair{2, 0}, {1, 3}}) {
+    WriteU8(kNetPlayersNumbered, static_cast<uint8_t>(numbered));
+    EXPECT_EQ(Layout(), layout) << numbered << " numbered";
+  }
   own_object_ = 0x42100000;
   EXPECT_EQ(Layout(), 3);
   eliminated_ = 1;

@@ -508,7 +508,15 @@ TEST_F(NetworkDrawsTest, TheScoreBoardDrawsItsPageOfNamesValuesAndPanels) {
     first.names.push_back("plain panel rank+name:" + std::to_string(r + 1) + ":p" + std::to_string(r) + " 0 1 1");
     first.values.push_back("panel score:" + std::to_string(1000 + r) + " 0 1 1");
   }
-  for (const Case& c : {later, first}) {
+  // The last page: the twelve rows end with it, so no page comes after it.
+  Case last{2, -4, {}, {}, {"panel T39942 1 1 0", "panel T39941 0 0 0"}};
+  for (int r = 0; r < 10; ++r) {
+    const int k = 2 + r;
+    last.names.push_back(k == 11 ? "plain panel name:p11 0 0 1"
+                                 : "plain panel rank+name:" + std::to_string(k + 1) + ":p" + std::to_string(k) + " 0 1 1");
+    last.values.push_back(k == 11 ? "panel - 0 0 1" : "panel score:" + std::to_string(1000 + k) + " 0 1 1");
+  }
+  for (const Case& c : {later, first, last}) {
     SCOPED_TRACE(c.scroll);
     WriteU32(kGamerCardFirstRow, static_cast<uint32_t>(c.scroll));
     WriteU32(kGamerCardHot, static_cast<uint32_t>(c.hot));

@@ -263,6 +263,7 @@ TEST_F(SetupScreensTest, TheTeamPickMovesOnTheSticksFullTiltOnly) {
     });
   WriteU32(kGameTypeIndex, 6);
   WriteU32(kMenuPadWord, 2);
+  Record(slots::MenuStickInput);
   struct Case {
     int32_t x, y;
     uint32_t from, to;
@@ -273,10 +274,12 @@ TEST_F(SetupScreensTest, TheTeamPickMovesOnTheSticksFullTiltOnly) {
     step[0] = k.x;
     step[1] = k.y;
     asked.clear();
+    ClearCalls();
     WriteU32(kScreen21OptionBits, k.from);
     Call(slots::FrontEndScreen21Update);
     EXPECT_EQ(ReadU32(kScreen21OptionBits), k.to);
     EXPECT_EQ(asked, (std::vector<std::string>{"2 -2 1", "2 -2 1"}));
+    EXPECT_EQ(Count("MenuStickInput"), 1u) << "the pointer steps as well";
   }
 }
 
@@ -322,6 +325,11 @@ TEST_F(SetupScreensTest, ModeEntriesHandTheHoverUpAndEntryZeroIsRandom) {
     Update(slots::FrontEndScreen32Update, c.x, c.y);
     EXPECT_EQ(Word(kHoveredModeEntry), c.entry) << c.x << "," << c.y;
   }
+  ClearCalls();
+  network_flag_ = 2;
+  Update(slots::FrontEndScreen32Update, 100, 120);
+  EXPECT_EQ(Count("SyncMatchSetup"), 1u);  // the network step while network play is on
+  network_flag_ = 0;
   SetHistory({7, 38, 39}, 32);
   Update(slots::FrontEndScreen32Update, 100, 120, kSelectButtons);
   EXPECT_EQ(ReadU32(kModeIndexWord), 0u);

@@ -924,12 +924,17 @@ TEST_F(TwoPlayerMenuFrameTest, EachPlayersMenusDrawInItsOwnRecordAndProjection) 
 // colour and diagram argument at the values of the page's layout words.
 class ControlsPageLayoutTest : public MenuPageDrawTest {
  protected:
-  static constexpr uint32_t kFont = 0x7777, kStyle = 0x6666;
+  static constexpr uint32_t kFont = 0x7777, kStyle = 0x6666, kPadSlot = kSlot + 0x800;
   void SetUp() override {
     MenuPageDrawTest::SetUp();
     rex::ClearDouble(slots::GetPlayerOptionBit3);
     rex::ClearDouble(slots::TestPlayerOptionBit);
+    // The menu's user is player number 2 (the stubbed answer for it); the
+    // pad's own player, 0, has a slot of its own.
+    Stub(kPlayerSlotByPlayerAddress, "PlayerSlotByPlayer",
+         [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 2 ? kSlot : kPadSlot; });
     WriteU32(kSlot + kSlotOptionWordsOffset, 1u << 3);
+    WriteU32(kPadSlot + kSlotOptionWordsOffset, 1u << 3);
     WriteU32(0x82424720, 90);         // layout row y
     WriteU32(0x82424724, 40);         // layout and option row x
     WriteF32(0x8242471C, 121.75f);    // option row y
@@ -1031,6 +1036,7 @@ TEST_F(ControlsPageLayoutTest, TheOptionRowsChoicesFollowTheFocusTheVariantAndTh
     uint32_t label_colour, lit_colour;
     int lit;                // the choice drawn lit, -1 none
     uint32_t diagram_form;
+    int64_t pad_word = -1;  // the pad's own player's first option word; -1 the same
   };
   const Case cases[] = {
       {2, 0, 504, 1u << 3, {180, 225, 270}, 0x33333333, 0x22222222, 1, 1},
@@ -1039,6 +1045,8 @@ TEST_F(ControlsPageLayoutTest, TheOptionRowsChoicesFollowTheFocusTheVariantAndTh
       {0, 1, 0, 1u << 3, {190, 250}, 0x11111111, 0x11111111, 1, 1},
       {0, 0, 504, 1u << 4, {180, 225, 270}, 0x11111111, 0x11111111, 0, 0},
       {0, 0, 504, 1u << 2, {180, 225, 270}, 0x11111111, 0x11111111, 0, 0},
+      // The row reads the user's player number, the diagram the pad's player.
+      {0, 0, 504, 1u << 3, {180, 225, 270}, 0x11111111, 0x11111111, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "focus " << c.focus << " variant " << c.variant << " third " << c.third
@@ -1047,6 +1055,7 @@ TEST_F(ControlsPageLayoutTest, TheOptionRowsChoicesFollowTheFocusTheVariantAndTh
     WriteU32(kInGameMenuFocus, c.focus);
     WriteU32(0x83062CE0, c.variant);
     WriteU32(kSlot + kSlotOptionWordsOffset, c.option_word);
+    WriteU32(kPadSlot + kSlotOptionWordsOffset, c.pad_word < 0 ? c.option_word : static_cast<uint32_t>(c.pad_word));
     Row(c.third);
     Call(slots::DrawControlsPage, {kMatrix});
     const auto texts = TextObjects();

@@ -99,6 +99,8 @@ TEST_F(ModifierEffectsTest, EffectsAndTheirUndoFollowTheGameWords) {
 }
 
 TEST_F(ModifierEffectsTest, SinglePlayerGiftsNeedOnePlayerAndStageCodesNeedThePreviousStages) {
+  Call(slots::ApplyModifier, {17});  // no player present (the front end's model display): no gift either
+  EXPECT_EQ(give_->count(), 0u);
   Player(0).Current();
   Player(1);
   Call(slots::ApplyModifier, {17});

@@ -96,6 +96,24 @@ TEST_F(PauseMenuDrawTest, ResultsTitleAndArrowsFollowTheBlinks) {
   Call(slots::PauseMenuDraw);
   EXPECT_EQ(blocks_->calls[before].r[2], 0x50000000u + 40983);
   EXPECT_EQ(lines_->count(), 2u);
+  // On a view whose origin and extents differ the title and the arrow
+  // beside it stand at the origin's height, the title 80 right of the
+  // centre of its forty units.
+  const struct {
+    rex::GuestFunctionSlot* slot;
+    uint32_t value;
+  } view[] = {{&slots::ViewportOriginX, 20}, {&slots::ViewportOriginY, 30}, {&slots::ViewportExtentWidth, 200},
+              {&slots::ViewportExtentHeight, 100}};
+  for (const auto& v : view) DoubleReturning(*v.slot, v.value);
+  std::vector<std::pair<uint32_t, uint32_t>> at;
+  Double(slots::DrawMenuTextBlock, [&at](PPCContext& c, uint8_t* b) {
+    at.emplace_back(Load32(b, c.r3.u32), Load32(b, c.r4.u32));
+  });
+  Call(slots::PauseMenuDraw);
+  ASSERT_GE(at.size(), 3u);
+  EXPECT_EQ(at[0], (std::pair<uint32_t, uint32_t>{20 + 80 - 20 + 80, 30}));
+  EXPECT_EQ(at[1], (std::pair<uint32_t, uint32_t>{20 + 80 + 40, 30})) << "the left arrow";
+  EXPECT_EQ(at[2], (std::pair<uint32_t, uint32_t>{20 + 80 + 112, 30})) << "the right arrow";
 }
 
 TEST_F(PauseMenuDrawTest, ScoresOfThePresentPlayersFillTheTable) {
@@ -221,6 +239,21 @@ TEST_F(PauseResultsBlocksTest, TheAwardsPageCentresItsLinesOnThePlayersColumn) {
       EXPECT_EQ(blocks[i], c.blocks[i]) << c.players << " players, viewer " << c.viewer << " block " << i << ": "
                                         << blocks[i].x << "," << blocks[i].y << " " << std::hex << blocks[i].text;
   }
+  // The first case on a view whose top (30) is not its width (100): every line moves up with the top.
+  Players(3);
+  WriteU32(kPlayerRecords + 12, 0);
+  Player(0).Current();
+  split_two = false;
+  WriteU32(kVariantMode, 0);
+  auto& me = PauseFields(base(), RecordAddress(0));
+  me.open = 1, me.row = kResultsRow, me.cursor = 0;
+  me.award_text[0] = 0x52000001, me.award_text[1] = 0x52000002;
+  DoubleReturning(slots::ViewportOriginY, 30);
+  drawn_.clear();
+  Call(slots::PauseMenuDraw);
+  std::vector<int32_t> ys;
+  for (const Block& b : PageBlocks()) ys.push_back(b.y);
+  EXPECT_EQ(ys, (std::vector<int32_t>{133 - 70, 141 - 70, 173 - 70, 186 - 70}));
 }
 
 // With the game type's check passed, the score page heads its table with

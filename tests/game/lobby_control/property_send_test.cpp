@@ -108,6 +108,11 @@ TEST_F(PropertySendTest, AMessageNamingNoDefinitionOrNoHandlerIsUnreadable) {
     EXPECT_EQ(PropertyDrops().bad_reference, before + 1);
     EXPECT_EQ(CallMessageOp(ctx(), base(), r, kMessageOpApply), 1u) << "finished, nothing applied";
   }
+  // Nor is such a message written: the stream stays where it was.
+  const uint32_t s = Stream();
+  const uint32_t w = Call(slots::PropertyValueMessageCreate).u32();
+  EXPECT_EQ(CallMessageOp(ctx(), base(), w, kMessageOpWrite, {s}), 0u);
+  EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), s)), 0u);
 }
 
 TEST_F(PropertySendTest, DestroyingMessagesTouchesOnlyThePropertyThatStillPointsAtThem) {
@@ -192,6 +197,8 @@ TEST_F(PropertySendTest, APerPeerValueGoesOnlyWhereItDiffersAndItsSequenceWraps)
   EXPECT_EQ(M(sent_[0].message).sequence, 0) << "255 -> 0";
   EXPECT_EQ(M(sent_[0].message).value.bytes[0], 6);
   EXPECT_EQ(ReadU8(e + 332 + 4 * 5), 6) << "taken to hold what was sent";
+  EXPECT_EQ(Call(slots::PropertyPeerOutstandingTest, {p, five}).u32(), 1u) << "the sent value awaits its peer";
+  EXPECT_EQ(Call(slots::PropertyPeerOutstandingTest, {p, four}).u32(), 0u);
   Tick(five);
   EXPECT_EQ(sent_.size(), 1u);
 }

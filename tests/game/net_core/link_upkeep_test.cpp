@@ -1,5 +1,7 @@
 #include "net_core/link_upkeep.h"
 
+#include <vector>
+
 #include "consolelib/net_library.h"
 #include "game/net_transport/system_link_bench.h"
 #include "net_core/peer_status_messages.h"
@@ -32,6 +34,14 @@ class LinkUpkeepTest : public SystemLinkBench {
     peer_ = Join(connection_, 4);
     Peer(base(), peer_).seen_time = 0;
     Peer(base(), peer_).send_time = 0;
+    HeardEverySecond();
+  }
+  // Datagrams from the peer in every second of the statistics' history.
+  void HeardEverySecond() {
+    for (uint32_t slot = 0; slot < kStatHistorySlots; ++slot) Received(slot) = 3;
+  }
+  be<uint32_t>& Received(uint32_t slot) {
+    return Record(connection_).stats.first_history[kStatDatagramsReceived * kStatHistorySlots + slot];
   }
   uint32_t Step() { return Call(slots::PeerConnectStep, {peer_}).u32(); }
   PeerRecord& P() { return Peer(base(), peer_); }
@@ -75,20 +85,48 @@ TEST_F(LinkUpkeepTest, HearingAgainClearsNothingUntilTheLinkReportsConnected) {
   EXPECT_EQ(Call(slots::PeerActiveTest, {peer_}).u32(), 0u);
 }
 
-// Each reconnect first unregisters the in-address the connection holds, when
-// it holds one: none before the first, the converted one before the second.
-TEST_F(LinkUpkeepTest, ThreeLostReportsReconnectTwiceThenFail) {
+// A lost association opens a retry: counted once, and connected again at
+// each report while heard, without counting (each reconnect first
+// unregisters the in-address the connection holds, when it holds one: none
+// before the first, the converted one before the second); only the
+// silence's grace ends it.
+TEST_F(LinkUpkeepTest, ALostAssociationIsCountedOncePerOutageAndEndsOnlyPastTheGrace) {
   auto& unregistered = Double(slots::__imp__XNetUnregisterInAddr);
   lost_ = 1;
   EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().connect_retries, 1);
+  EXPECT_EQ(P().retry_started, 1);
   EXPECT_EQ(unregistered.count(), 0u) << "a connection without an address unregisters nothing";
-  EXPECT_EQ(Step(), 0u);
-  EXPECT_EQ(connects_->count(), 2u);
-  ASSERT_EQ(unregistered.count(), 1u);
+  for (int report = 0; report < 4; ++report) EXPECT_EQ(Step(), 0u) << report;
+  EXPECT_EQ(P().connect_retries, 1) << "one outage, one attempt";
+  EXPECT_EQ(connects_->count(), 5u) << "connected again at each report while heard";
+  ASSERT_EQ(unregistered.count(), 4u);
   EXPECT_EQ(unregistered.last().r[0], 0x7F000009u);
+  // Silent and still lost: no further connect, and the grace as a silence's.
+  now_ = kConnectTimeoutMs + kConnectGraceMs;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().connect_retries, 1);
+  EXPECT_EQ(connects_->count(), 5u);
+  now_ = kConnectTimeoutMs + kConnectGraceMs + 1;
   EXPECT_EQ(Step(), 1u);
-  EXPECT_EQ(connects_->count(), 2u);
-  EXPECT_EQ(Step(), 1u) << "failure is final";
+  EXPECT_EQ(P().connect_retries, 3);
+}
+
+// With no session to connect through, the library's loss reads on every
+// frame: still one attempt, and the silence's grace.
+TEST_F(LinkUpkeepTest, ALossThatCannotBeConnectedAgainIsCountedOnce) {
+  WriteU32(kRecord + 8, 0);
+  now_ = kConnectTimeoutMs + 1;
+  EXPECT_EQ(Step(), 0u);
+  lost_ = 1;
+  for (const uint32_t t : {kConnectTimeoutMs + 2, 10000u, kConnectTimeoutMs + kConnectGraceMs}) {
+    now_ = t;
+    EXPECT_EQ(Step(), 0u) << t;
+  }
+  EXPECT_EQ(P().connect_retries, 1);
+  EXPECT_EQ(connects_->count(), 0u);
+  now_ = kConnectTimeoutMs + kConnectGraceMs + 1;
+  EXPECT_EQ(Step(), 1u);
 }
 
 TEST_F(LinkUpkeepTest, AHighLatencyOrNoConnectionFailsAtOnceAndThisConsoleNever) {
@@ -160,6 +198,32 @@ TEST_F(LinkUpkeepTest, AHighLatencyAfterASilenceRetryKeepsTheRetryOpenUntilItFal
     stats.first_history[cell] = 0;
     stats.second_history[cell] = 0;
   }
+  // The silence itself, two completed seconds in a row without a datagram
+  // from the peer, keeps it open while it is in the last ten; one such
+  // second is a pause, and the current second is still filling.
+  const uint32_t current = Block().history_slot;
+  auto back = [&](uint32_t n) { return (current + kStatHistorySlots - n) % kStatHistorySlots; };
+  struct Gap {
+    std::vector<uint32_t> seconds_back;
+    int32_t open;
+  };
+  for (const Gap& gap : {Gap{{1, 2}, 1}, Gap{{9, 10}, 1}, Gap{{3}, 0}, Gap{{2, 4}, 0}, Gap{{10}, 0}, Gap{{0, 1}, 0}}) {
+    for (uint32_t n : gap.seconds_back) Received(back(n)) = 0;
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(P().retry_started, gap.open) << testing::PrintToString(gap.seconds_back);
+    P().retry_started = 1;
+    P().connect_retries = 1;
+    HeardEverySecond();
+  }
+  // Without statistics kept, no second tells of the silence.
+  for (uint32_t n : {1u, 2u}) Received(back(n)) = 0;
+  Block().stats_enabled = 0;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().retry_started, 0);
+  Block().stats_enabled = 1;
+  P().retry_started = 1;
+  P().connect_retries = 1;
+  HeardEverySecond();
   EXPECT_EQ(Step(), 0u);
   EXPECT_EQ(P().retry_started, 0);
   EXPECT_EQ(P().connect_retries, 0);

@@ -212,6 +212,28 @@ TEST_F(HostingTest, BecomingHostSwitchesToTheOtherRecordOnlyWhenTheOldOneServesT
   EXPECT_EQ(ReadU32(kCurrentSessionRecordPtr), kSessionRecordB);
 }
 
+// The record the new session takes may still hold a session: that session
+// is given up, and the record keeps its class (its deleting destructor
+// would have left it the base class's operations).
+TEST_F(HostingTest, BecomingHostGivesUpTheSessionLeftInTheRecordItTakes) {
+  Double(slots::LobbyHandlersCallA);
+  Double(slots::LobbyHandlersCallB);
+  InstallFunctionTable();
+  auto& deleted = Double(slots::SessionDeleteRequest);
+  State().system_link = 1;
+  Peer(base(), Own()).lobby_owner = 0;
+  WriteU32(kCurrentSessionRecordPtr, kSessionRecordA);
+  State().connect = kSessionRecordA;
+  WriteU32(kSessionRecordA + 8, 4);
+  WriteU32(kSessionRecordB, kSessionRecordClass);
+  WriteU32(kSessionRecordB + 8, 2);
+  Call(slots::BecomeHost);
+  ASSERT_EQ(ReadU32(kCurrentSessionRecordPtr), kSessionRecordB);
+  ASSERT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(deleted.last().r[0], kSessionRecordB);
+  EXPECT_EQ(ReadU32(kSessionRecordB), kSessionRecordClass);
+}
+
 TEST_F(HostingTest, OptionsAreNotRefreshedBeforeASessionHasItsKey) {
   auto& config = Double(slots::SessionSlotConfigSet);
   InstallFunctionTable();

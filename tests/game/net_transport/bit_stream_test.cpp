@@ -344,6 +344,15 @@ TEST_F(BitStreamTest, APassWritesItsRecordBackWhenItFinishes) {
   w.Finish();
   EXPECT_EQ(Position(), 19u);
   EXPECT_EQ(Bytes(3), (std::vector<uint8_t>{0xA5, 0x91, 0x00}));
+  // The wide field goes after the pending bits, as on a stream written field by field.
+  TwinStreams t{base(), 3};
+  t.Init(64, 0);
+  {
+    bitstream::Writer twin(base(), TwinStreams::kNew);
+    for (const auto& [value, width] : {std::pair{0x5u, 3u}, {0x89ABCDEFu, 40u}, {0x3u, 2u}})
+      ASSERT_EQ(twin.Put(value, width), bitstream::Write(base(), TwinStreams::kOld, value, width)) << width;
+  }
+  t.ExpectSame(64 + 8);
 }
 
 // Byte runs at every offset and length around the word steps, up to the

@@ -201,6 +201,9 @@ TEST_F(ConnectionRecordsTest, IndexWalksStopAtTheCount) {
   EXPECT_EQ(ReadU32(0x5E000100), 64u);
   Open();
   Open();
+  WriteU32(0x5E000100, 9);
+  Call(slots::ConnectionIndexFirst, {0x5E000100});
+  EXPECT_EQ(ReadU32(0x5E000100), 0u) << "connection 0 is a connection";
   Call(slots::ConnectionClose, {0});
   Call(slots::ConnectionIndexFirst, {0x5E000100});
   EXPECT_EQ(ReadU32(0x5E000100), 1u);

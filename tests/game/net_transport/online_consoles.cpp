@@ -30,6 +30,8 @@
 #include "net_core/peer_status_messages.h"
 #include "net_core/replica_handshake.h"
 #include "net_replication/net_replication.h"
+#include "render_text/render_text.h"
+#include "image_constants.h"
 #include "net_replication/ordered_messages.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/replica_messages.h"
@@ -109,6 +111,8 @@ void HostMigrationConsolesTest::BeforeNetwork(int i) {
     DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
   }
   WriteNetPlayerClassTables(b);
+  // The image's time a network event's message shows.
+  StoreF32(b, kConst30B4, 4.5f);
   rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
   View<PlayerSlot>(b, kSlot).in_use = 1;
   View<PlayerSlot>(b, kSlot).user_index = 0;
@@ -220,6 +224,12 @@ void HostMigrationConsolesTest::ExpectClientsMoveIntoNewSession() {
     for (int j : {1, 2}) EXPECT_NE(Load8(B(i), players_of_[i][j] + netplayer::kInSession), 0) << i << " holds " << j;
     EXPECT_EQ(slots::NetObjectMapFind.Call(M(i).ctx(), B(i), kPlayerIndexBase + kHost), 0u) << i;
     EXPECT_NE(slots::NetObjectMapFind.Call(M(i).ctx(), B(i), kPlayerIndexBase + static_cast<uint32_t>(3 - i)), 0u) << i;
+    // Its players are told their host has gone, in the front end's box for
+    // a network event, while the game goes on.
+    const auto& told = View<TimedMessageRecord>(B(i), kTimedMessage);
+    EXPECT_EQ(told.text_id, 40368u) << i;
+    EXPECT_EQ(told.style, 1) << i;
+    EXPECT_EQ(told.time_left, 4.5f) << i;
   }
   EXPECT_TRUE(stopped_.empty());
 }

@@ -217,6 +217,18 @@ TEST_F(ReliableDeliveryTest, ReliableMessagesCrossALossyDuplicatingReorderingLin
 }
 
 TEST_F(ReliableDeliveryTest, SequencedMessagesArriveOnceAndTheSenderHoldsBackPastTheQuarterWindow) {
+  // Console 1 destroys every sequenced message it reads and does not keep:
+  // the resends its sequence check turns away as well.
+  uint8_t* const receiver = network_->console(1).base();
+  uint32_t made = 0, destroyed = 0;
+  Double(slots::NetEventSendA, [&](PPCContext& c, uint8_t* b) {
+    made += b == receiver;
+    c.r3.u64 = make(b, kSequencedClass);
+  });
+  Double(slots::NetMessageDestroy, [&](PPCContext& c, uint8_t* b) {
+    destroyed += b == receiver && Load32(b, c.r3.u32 + kFieldClass) == kSequencedClass;
+    slots::NetMessageDestroy.CallOriginal(c, b);
+  });
   LinkImpairment lossy;
   lossy.loss = 0.3;
   network_->Impair(1, 0, lossy);  // lost acknowledgements make resends, which must not show twice
@@ -230,6 +242,8 @@ TEST_F(ReliableDeliveryTest, SequencedMessagesArriveOnceAndTheSenderHoldsBackPas
   std::vector<uint16_t> all(12);
   for (uint16_t i = 0; i < 12; ++i) all[i] = i;
   EXPECT_EQ(got, all);
+  EXPECT_GT(made, 12u) << "resends reached console 1";
+  EXPECT_EQ(destroyed, made - 12);
 }
 
 TEST_F(ReliableDeliveryTest, TheReceiverCountsSequencedMessagesAndTheBitsOfTheirNumbers) {
@@ -366,6 +380,7 @@ TEST_F(ReliableDeliveryTest, ReceivedDatagramsAreCheckedAgainstWhatArrived) {
   Forge(exactly);  // no game data and 1,022 bytes behind it: read whole
   std::vector<uint8_t> too_big(1025, 0);
   Forge(too_big);
+  Forge({});  // no game bytes at all: neither read nor dropped
   b.Call(slots::ReceivePump);
   EXPECT_EQ(Stats(1, 0).first[25].get(), dropped + 2);
   EXPECT_EQ(Stats(1, peer).first[19].get(), 2u);  // the first datagram and the 1,024-byte one

@@ -1,3 +1,4 @@
+#include "net_transport/property_messages.h"
 #include "transport_bench.h"
 
 namespace tb::test {
@@ -113,6 +114,16 @@ TEST_F(SequenceWindowsTest, TheWindowsFieldsReadAndSetOneByOne) {
   Call(slots::SequenceOldestRecalc, {table_, ListAt(0, offsetof(ConnectionRecord, send_queue)),
                                      ListAt(0, offsetof(ConnectionRecord, resend_list))});
   EXPECT_EQ(Call(slots::SequenceOldestGet, {table_, 80}).u32(), 2u) << "nothing outstanding: the next number";
+  // A sequenced message of the class still in the queue holds the oldest number at its own.
+  Double(slots::PropertyValueMessageClassId, [](PPCContext& c, uint8_t*) { c.r3.u64 = 80; });
+  WriteU32(kClassTable + 4 * kMessageOpClassId, slots::PropertyValueMessageClassId.guest_address());
+  const uint32_t queued = Message(0);
+  View<NetMessage>(base(), queued).sequenced = 1;
+  View<NetMessage>(base(), queued).sequence = 1;
+  Call(slots::OrderedQueueInsert, {ListAt(0, offsetof(ConnectionRecord, send_queue)), queued});
+  Call(slots::SequenceOldestRecalc, {table_, ListAt(0, offsetof(ConnectionRecord, send_queue)),
+                                     ListAt(0, offsetof(ConnectionRecord, resend_list))});
+  EXPECT_EQ(Call(slots::SequenceOldestGet, {table_, 80}).u32(), 1u);
   Call(slots::SequenceAckedSet, {table_, 80, 7});
   EXPECT_EQ(Call(slots::SequenceAckedGet, {table_, 80}).u32(), 7u);
   EXPECT_EQ(ReadU32(Window(64) + 4), 255u) << "another class's window untouched";
@@ -132,6 +143,30 @@ TEST_F(MessageBaseTest, QueueOrdersByKeyAndEqualKeysKeepTheirOrder) {
   }
   EXPECT_EQ(ListOf(ListAt(i, offsetof(ConnectionRecord, send_queue))), (std::vector<uint32_t>{m[1], m[0], m[2]}));
   EXPECT_EQ(View<NetMessage>(base(), m[0]).connection.get(), i);
+}
+
+// The base class's release: the class word back to the base's, the sequence
+// fields cleared, the delivery record freed, the message off its list.
+TEST_F(MessageBaseTest, AReleasedMessageKeepsNoSequenceDeliveryOrList) {
+  rex::ClearDouble(slots::NetMessageRelease);
+  auto& freed = Double(slots::TransportFree);
+  const int32_t i = Open();
+  const uint32_t m = Message(0);
+  Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+  const uint32_t delivery = View<NetMessage>(base(), m).delivery;
+  ASSERT_NE(delivery, 0u);
+  Call(slots::OrderedQueueInsert, {ListAt(i, offsetof(ConnectionRecord, send_queue)), m});
+  View<NetMessage>(base(), m).sequenced = 1;
+  View<NetMessage>(base(), m).sequence = 5;
+  Call(slots::NetMessageRelease, {m});
+  const NetMessage& r = View<NetMessage>(base(), m);
+  EXPECT_EQ(r.class_word.get(), kMessageBaseClass);
+  EXPECT_EQ(r.sequenced, 0);
+  EXPECT_EQ(r.sequence.get(), 0u);
+  EXPECT_EQ(r.delivery.get(), 0u);
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], delivery);
+  EXPECT_EQ(ListOf(ListAt(i, offsetof(ConnectionRecord, send_queue))), (std::vector<uint32_t>{}));
 }
 
 TEST_F(MessageBaseTest, DatagramRingKeepsTheLastTwenty) {

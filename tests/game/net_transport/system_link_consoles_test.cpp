@@ -91,7 +91,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
         if (Peer(m.base(), r).local == 0) remote.push_back(r);
       // The host's online frame supervises its peers and keeps their links itself.
-      const bool online = host_online_ && i == kHost;
+      const bool online = host_online_ && hosts_.count(i) != 0;
       if (online) m.Call(slots::OnlineStateUpdate);
       if (link_upkeep_ && !online) {
         if (client_votes_) m.Call(slots::DropVoteUpdate);
@@ -109,17 +109,20 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
     for (; f < limit && !done(); ++f) Step();
     return f;
   }
-  // Console 0 hosts a system-link lobby of eight players, its own address
-  // known; from then on its online frame runs and brings the session up.
-  void Host() {
-    M(kHost).Call(slots::__imp__XNetGetTitleXnAddr, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
-    NetState(B(kHost)).title_address_known = 1;
-    M(kHost).Call(slots::LobbyHostStart, {1, 0});
-    ASSERT_EQ(NetState(B(kHost)).mode, 1);
+  // Console i (0 unless a test says) hosts a system-link lobby of eight
+  // players, its own address known; from then on its online frame runs and
+  // brings the session up (beside the host before when `also`).
+  void Host(int i = kHost, bool also = false) {
+    M(i).Call(slots::__imp__XNetGetTitleXnAddr, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
+    NetState(B(i)).title_address_known = 1;
+    M(i).Call(slots::LobbyHostStart, {1, 0});
+    ASSERT_EQ(NetState(B(i)).mode, 1);
+    if (!also) hosts_.clear();
+    hosts_.insert(i);
     host_online_ = true;
     Step();
-    ASSERT_EQ(NetState(B(kHost)).mode, 4) << "the host's online frame sees its session up";
-    M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 8});
+    ASSERT_EQ(NetState(B(i)).mode, 4) << "the host's online frame sees its session up";
+    M(i).Call(slots::PropertySetUInt8, {Lobby(i) + kMatchPlayerLimitProperty, 8});
   }
   // Console i searches, finds the host and joins it.
   void FindAndJoin(int i) {
@@ -137,6 +140,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   std::function<void(PeerMachine&, int)> screens_;
   // The host runs its online frame (OnlineStateUpdate) every frame.
   bool host_online_ = false;
+  std::set<int> hosts_;
   // Clients watching their links cast their drop votes too.
   bool client_votes_ = false;
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
@@ -331,6 +335,75 @@ TEST_F(SystemLinkConsolesTest, AGameHostedAndJoinedAgainNumbersItsPlayersAfresh)
     EXPECT_TRUE(numbers(kHost).empty());
     EXPECT_TRUE(numbers(1).empty());
   }
+}
+
+// A game ended on both consoles leaves neither session record in use, so
+// the console that joined hosts the next game (its search answers need a
+// live session) and the one that hosted finds and joins it.
+TEST_F(SystemLinkConsolesTest, TheJoinerHostsTheNextGameAndTheHostJoinsIt) {
+  Start(2, 0);
+  Host();
+  FindAndJoin(1);
+  for (int i : {1, kHost}) M(i).Call(slots::NetTeardown);
+  host_online_ = false;
+  for (int i : {kHost, 1})
+    for (uint32_t record : {kSessionRecordA, kSessionRecordB})
+      EXPECT_EQ(SessionAt(B(i), record).state, kSessionNone) << "console " << i << " record " << std::hex << record;
+  Host(1);
+  FindAndJoin(kHost);
+  const uint32_t entry = M(kHost).Call(slots::FoundGameEntry, {0}).u32();
+  EXPECT_EQ(std::memcmp(View<FoundGameRecord>(B(kHost), entry).host_address, NetState(B(1)).title_address, kXnAddrSize), 0)
+      << "the game found is the one console 1 hosts";
+  EXPECT_EQ(Peer(B(kHost), M(kHost).Call(slots::LobbyManagerGet).u32()).id_entry.key, OwnId(1));
+  EXPECT_NE(PeerWithId(1, OwnId(kHost)), 0u) << "the new host keeps a record of the console that joined it";
+}
+
+// While the join list shows, a game whose host stopped hosting goes off it
+// once it has not answered for five seconds of the searcher's clock, and
+// not before its last answer is that old; a host that goes on hosting
+// answers every recheck and stays listed, in its place.
+TEST_F(SystemLinkConsolesTest, TheJoinListDropsTheGameOfAHostThatStoppedAndKeepsTheOthers) {
+  Start(3, 0);
+  Host(kHost);
+  Host(2, true);
+  constexpr int kSearcher = 1;
+  M(kSearcher).Call(slots::FoundGamesClear);
+  M(kSearcher).Call(slots::DiscoveryProbeSend);
+  FramesUntil([&] { return M(kSearcher).Call(slots::FoundGamesCount).u32() == 2; });
+  ASSERT_EQ(M(kSearcher).Call(slots::FoundGamesCount).u32(), 2u);
+  const auto listed = [&](uint32_t i) {
+    const uint32_t entry = M(kSearcher).Call(slots::FoundGameEntry, {i}).u32();
+    for (int host : {kHost, 2})
+      if (entry != 0 && std::memcmp(View<FoundGameRecord>(B(kSearcher), entry).host_address,
+                                    NetState(B(host)).title_address, kXnAddrSize) == 0)
+        return host;
+    return -1;
+  };
+  const int second = listed(1);
+  ASSERT_EQ(listed(0) + second, kHost + 2) << "both games listed";
+  const auto now_ms = [&] { return M(kSearcher).Call(slots::NetTimeElapsedMs).u32(); };
+  screens_ = [&](PeerMachine& m, int i) {
+    if (i == kSearcher) m.Call(slots::FoundGamesRecheck);
+  };
+  // Both hosts answer the rechecks of ten seconds.
+  const uint32_t start = now_ms();
+  FramesUntil([&] { return now_ms() - start >= 10000; }, 1000);
+  ASSERT_EQ(M(kSearcher).Call(slots::FoundGamesCount).u32(), 2u) << "hosts that answer stay listed";
+  // The game listed first stops hosting.
+  const int stopped = listed(0), going_on = second;
+  M(stopped).Call(slots::NetTeardown);
+  hosts_.erase(stopped);
+  const uint32_t stop = now_ms();
+  FramesUntil([&] { return M(kSearcher).Call(slots::FoundGamesCount).u32() < 2; }, 1000);
+  const uint32_t gone_at = now_ms();
+  ASSERT_EQ(M(kSearcher).Call(slots::FoundGamesCount).u32(), 1u);
+  EXPECT_EQ(listed(0), going_on) << "the other game moves up in its place";
+  // Its last answer came at most one recheck (2 s) before the stop.
+  EXPECT_GT(gone_at - stop, 3000u) << "taken off before it went five seconds unanswered";
+  EXPECT_LE(gone_at - stop, 5100u) << "kept past five seconds unanswered";
+  FramesUntil([&] { return now_ms() - gone_at >= 10000; }, 1000);
+  EXPECT_EQ(M(kSearcher).Call(slots::FoundGamesCount).u32(), 1u);
+  EXPECT_EQ(listed(0), going_on);
 }
 
 // A joined client asks the host to admit its player once the host has

@@ -1243,7 +1243,7 @@ class SaveRoundTripTest : public NotificationPollTest {
     EXPECT_EQ(tb::kernel::OpenEventCount(), 0u);
     EXPECT_EQ(ReadU32(tb::kSlotBuffersInUse), 0u);
     EXPECT_EQ(tb::View<tb::SaveRequest>(base(), A() + offsetof(tb::PlayerSlot, save_request)).buffer, 0u);
-    EXPECT_FALSE(std::filesystem::exists(SaveFile().string() + ".writing"));
+    EXPECT_FALSE(std::filesystem::exists(tb::fileio::WritingTemporary(SaveFile())));
   }
   bool Visited(const std::vector<int32_t>& path, int32_t state) {
     return std::find(path.begin(), path.end(), state) != path.end();
@@ -1339,7 +1339,7 @@ TEST_F(SaveRoundTripTest, AWriteThatFailsAtAnyStepLeavesAWholeSave) {
       // The file's rename fails: the temporary became a folder, as no file can be renamed there.
       {"file not put in place", &tb::slots::SystemHandleClose,
        [this](tb::PPCContext& c, uint8_t*) {
-         const auto temporary = SaveFile().string() + ".writing";
+         const auto temporary = tb::fileio::WritingTemporary(SaveFile());
          const bool writing = std::filesystem::is_regular_file(temporary);
          if (writing) {
            std::filesystem::remove(temporary);

@@ -76,6 +76,9 @@ TEST_F(IntersectionTest, RayBoxFirstHitReportsEntryZeroInsideAndMissesParallelOu
   EXPECT_EQ(Call(slots::RayBoxFirstHit, {Vec(-1, 2, 0.5f), Vec(4, 0, 0), lo, hi, zero, 0, out_}, {1.0}).u32(), 0u);
   EXPECT_EQ(Call(slots::RayBoxFirstHit, {Vec(-1, 0.5f, 0.5f), Vec(4, 0, 0), lo, hi, zero, 0, out_}, {0.2}).u32(), 0u)
       << "entry beyond the limit";
+  // A motion along y of just the epsilon (1e-9) is parallel: a start below the box misses.
+  EXPECT_EQ(Call(slots::RayBoxFirstHit, {Vec(-1, -5e-10f, 0.5f), Vec(4, 1e-9f, 0), lo, hi, zero, 0, out_}, {1.0}).u32(),
+            0u);
 }
 
 TEST_F(IntersectionTest, MovingSpheresContactTimesAndTheNegativeOption) {
@@ -153,7 +156,9 @@ TEST_F(IntersectionTest, SegmentTriangleTolerantAndItsVectorTwinAgree) {
     F3 start, motion;
     uint32_t hit;
   } cases[] = {{{1, 2, 2}, {0, 0, -4}, 1}, {{3, 0.5f, 1}, {0, 0, -3}, 1}, {{2.1f, 2, 2}, {0, 0, -4}, 0},
-               {{1, 1, 2}, {0, 0, 1}, 0}};
+               {{1, 1, 2}, {0, 0, 1}, 0},
+               // Past the edge x = 0 by exactly the margin (u = -tolerance): still a hit.
+               {{-4e-5f, 2, 2}, {0, 0, -4}, 1}};
   for (const Case& c : cases) {
     lanes(1, c.start, 7), lanes(2, c.motion, 3), lanes(3, t.v0, 1), lanes(4, t.v1, 2), lanes(5, t.v2, 5);
     lanes(6, {0, 0, 0}, 0), lanes(7, {1, 1, 1}, 1);

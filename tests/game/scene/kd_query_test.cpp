@@ -563,6 +563,14 @@ TEST_F(KdQueryTest, ShortMotionsAreSearchedAsOneStandingBox) {
     QuerySphere(m, 1);
     EXPECT_EQ(moving(), c.moving) << "sphere moving " << c.length << " with radius 0.5";
   }
+  // A standing box moves the stamp on too: the query after it tests the
+  // triangles the box stamped again.
+  Sphere({0, 0, -1}, 1.5f, {0, 0, 0.25f});
+  ASSERT_EQ(QuerySphere(m, 2), 1u);
+  const uint32_t found = HitCount();
+  ASSERT_GT(found, 0u);
+  ASSERT_EQ(QuerySphere(m, 2), 1u);
+  EXPECT_EQ(HitCount(), found);
 }
 
 }  // namespace

@@ -33,15 +33,16 @@ TEST_F(LeafHelpersTest, TransposeInPlaceAndTransformsWithFusedSums) {
   Call(slots::Matrix3Transpose, {kMatrix, kMatrix});
   EXPECT_EQ(ReadFloats(kMatrix, 9), (std::vector<float>{1, 4, 7, 2, 5, 8, 3, 6, 9}));
   Call(slots::Matrix3Transpose, {kMatrix, kMatrix});
-  // Five vectors in place: one pass of four and one single step.
-  for (int i = 0; i < 16; ++i) WriteF32(kVectors + 4 * i, float(i));
+  // Five vectors in place: one pass of four and one single step; the three
+  // vectors after them, which a second pass of four would turn, stay.
+  for (int i = 0; i < 24; ++i) WriteF32(kVectors + 4 * i, float(i));
   Call(slots::Matrix3TransformVec3Array, {kMatrix, kVectors, kVectors, 5});
   for (int v = 0; v < 5; ++v) {
     const float x = float(3 * v), y = float(3 * v + 1), z = float(3 * v + 2);
     EXPECT_EQ(ReadF32(kVectors + 12 * v), x + 2 * y + 3 * z) << v;
     EXPECT_EQ(ReadF32(kVectors + 12 * v + 8), 7 * x + 8 * y + 9 * z) << v;
   }
-  EXPECT_EQ(ReadF32(kVectors + 60), 15.0f);  // the sixth vector is not touched
+  for (int i = 15; i < 24; ++i) EXPECT_EQ(ReadF32(kVectors + 4 * i), float(i)) << "word " << i << " is not touched";
   Call(slots::Matrix3Identity, {kMatrix});
   WriteF32(kVectors, 0.1f), WriteF32(kVectors + 4, -2.5f), WriteF32(kVectors + 8, 3e7f);
   Call(slots::Matrix3TransformVec3, {kMatrix, kVectors, kVectors});

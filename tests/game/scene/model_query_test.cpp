@@ -294,6 +294,15 @@ TEST_F(SkinQueryTest, PartsTouchedAreMarkedAndTheirSkinnedTrianglesTested) {
   EXPECT_EQ(ReadU32(hits_ + 136), 10u);
   EXPECT_EQ(ReadF32(hits_ + 88 + 4), 1.0f) << "a corner without joints keeps its position";
   EXPECT_EQ(ReadU32(hits_ + 144), 0u) << "triangle index of the part";
+  // The skinned node's own segment entry answers the same segment alike.
+  const uint32_t shape = Words(s::kEllipsoidShapeSize);
+  WriteU32(shape + s::kShapeKind, s::kShapeSegment);
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(shape + 32 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  for (uint32_t at : {s::kSegmentStartVector, s::kSegmentStart}) Write3(shape + at, {0.1f, -0.5f, 3});
+  for (uint32_t at : {s::kSegmentEndVector, s::kSegmentEnd}) Write3(shape + at, {0.1f, -0.5f, -3});
+  ResetRecord(0, 4);
+  EXPECT_EQ(Call(slots::QuerySkinSegment, {node_, shape, record_}).u32(), 1u);
+  EXPECT_FLOAT_EQ(ReadF32(record_ + s::kRecordNearest), 0.5f);
 }
 
 TEST_F(SkinQueryTest, ASphereUnderANonUniformFrameStaysASphereForASkinnedNode) {

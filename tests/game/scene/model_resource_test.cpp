@@ -150,6 +150,19 @@ TEST_F(ModelResourceTest, SectionsMatchWholeNamesOnly) {
   }
 }
 
+TEST_F(ModelResourceTest, ASectionCountPastTheCapSearchesTheFirst4096Entries) {
+  const uint32_t table = 0x82E30000, entries = 0x82E30100, name = 0x82E00100, result = 0x82E00010;
+  WriteU32(table, entries), WriteU32(table + 4, 5000);
+  WriteString(name, "far");
+  for (const auto& [named, found] : {std::pair{4095, 4095}, {4096, -1}}) {
+    for (uint32_t i = 0; i < 4097; ++i) {
+      WriteU32(entries + 8 * i, 0x82E00200);
+      WriteU32(entries + 8 * i + 4, static_cast<int>(i) == named ? name : 0);
+    }
+    EXPECT_EQ(Call(slots::FindSectionByName, {table, name, result}).s32(), found) << named;
+  }
+}
+
 TEST_F(ModelResourceTest, StoredSectionsTakeOnlyPointerFixUps) {
   // A section with stored bytes and plain fix-ups is copied as it is; a
   // fix-up count of 0 or below applies nothing.
@@ -209,6 +222,19 @@ TEST_F(ModelResourceTest, BrokenImagesStopWithALogLine) {
     EXPECT_EQ(Block() != 0xFEEDu, c.block_written) << c.what;
     EXPECT_TRUE(log.Contains(c.line)) << c.what;
   }
+}
+
+// A device object list that ends where the main section ends still fits.
+TEST_F(ModelResourceTest, ADeviceObjectListEndingWithTheMainSectionFits) {
+  SyntheticModel m(kImage, true);
+  auto& main = m.image.Section(0);
+  main.size = SyntheticModel::kDeviceList + sizeof(scene::DeviceObjectList);
+  main.bytes.assign(main.size, 0);  // an empty list, and nothing behind it
+  std::erase_if(main.fixups, [&](const auto& f) { return f.first + 4 > main.size || f.second >= main.size; });
+  m.bytes = m.image.Bytes();
+  tb::test::LogCapture log;
+  EXPECT_FALSE(Load(m).stopped);
+  EXPECT_FALSE(log.Contains("device object list")) << "the list's last word is the section's";
 }
 
 // Word alignment is all an image needs: one at an odd word loads.

@@ -1,4 +1,5 @@
 #include <array>
+#include <set>
 #include <vector>
 
 #include "core_matrix/matrix.h"
@@ -6,6 +7,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
+#include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {
@@ -70,6 +72,46 @@ class SeatAlongZTest : public GuestBench {
 
 // The turn lays the model's z axis along +y (scale 2 kept, x reversed); the
 // seated point lifts the target by -z min along it: 1.5 + 3 * 2.
+// The object under a point: the first of the active list, from its tail,
+// that stands on a tile of the room and whose outline holds the point.
+class ObjectAtPointTest : public WorldBench {
+ protected:
+  static constexpr uint32_t kPoint = kFixture, kRoom3 = kFixture + 0x100, kRoom4 = kFixture + 0x200;
+  void SetUp() override {
+    WorldBench::SetUp();
+    WriteU8(kRoom3 + offsetof(CollisionTile, room), 3);
+    WriteU8(kRoom4 + offsetof(CollisionTile, room), 4);
+    // The position stands for its own outline.
+    Double(slots::PositionCollisionDataFull, [](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r4.u32, c.r3.u32);
+      Store32(b, c.r5.u32, 4);
+    });
+    Double(slots::PositionRangeScan, [this](PPCContext& c, uint8_t*) { c.r3.u64 = holding.count(c.r4.u32); });
+    // Every record of the pool on the active list, record 0 its tail.
+    WriteU32(kActiveTailWord, PositionAddress(0));
+  }
+  // Record i as a thing of `type` on `tile`, owned by 0x5000 + i, still linked to record i + 1.
+  uint32_t Thing(int32_t i, uint32_t tile, uint8_t type = kThingObject) {
+    const uint32_t p = PutPosition(base(), i, {type, 0x5000u + static_cast<uint32_t>(i), 0, 0, 0, {}, tile});
+    WriteU32(p + 40, static_cast<uint32_t>(i) + 1 < kPositionCount ? PositionAddress(i + 1) : 0);
+    return p;
+  }
+  uint32_t Find(uint8_t room) { return Call(slots::FindObjectAtPoint, {kPoint, room}).u32(); }
+  std::set<uint32_t> holding;
+};
+
+TEST_F(ObjectAtPointTest, TheFirstObjectOfTheRoomWhoseOutlineHoldsThePoint) {
+  holding = {Thing(2, kRoom4), Thing(3, kRoom3), Thing(4, kRoom3, kThingCharacter), Thing(5, kRoom3),
+             Thing(6, kRoom3), Thing(7, 0)};
+  holding.erase(PositionAddress(3));
+  EXPECT_EQ(Find(3), 0x5005u);  // 3 does not hold the point, 4 is no object
+  EXPECT_EQ(Find(4), 0x5002u);
+  EXPECT_EQ(Find(9), 0u);
+  // A list of the whole pool is walked to its last record.
+  holding = {Thing(kPositionCount - 1, kRoom3)};
+  EXPECT_EQ(Find(3), 0x5000u + kPositionCount - 1);
+}
+
 TEST_F(SeatAlongZTest, TheBackFaceRestsOnTheTarget) {
   const std::array<float, 16> turned{-2, 0, 0, 0, 0, 0, 2, 0, 0, 2, 0, 0, 0, 0, 0, 1};
   const std::array<float, 16> unturned{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};

@@ -243,6 +243,7 @@ TEST_F(SegmentTestsTest, AVerticalSegmentThroughACharacterFacesItsNormalUp) {
   EXPECT_EQ(ReadU32(kSegmentHitPart), 7u);
   EXPECT_EQ(ReadU32(kSegmentHitNode), box);
   EXPECT_EQ(ReadF32(static_cast<uint32_t>(parts.last().r[2]) + 4), -10.0f);  // the end at A + U x L
+  EXPECT_EQ(parts.last().r[4], 1u) << "the header's part count";
   Stack(9, kD);
   EXPECT_EQ(Call(slots::SegmentVersusCharacterModel, {character, kA, kU, 0, kVA, kVU, kX, kN}, {10.0}).r3, 0u);
 }

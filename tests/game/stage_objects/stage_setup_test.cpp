@@ -114,6 +114,29 @@ TEST_F(ObjectSetupTest, PlainObjectsArePlacedSeatedFiledAndListed) {
   EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);
 }
 
+TEST_F(ObjectSetupTest, AnAssetLoadsOnceWithItsNameAndItsHeadersSpecialNodes) {
+  WriteU32(kAssets + 4, kAssets + 0x900);  // the header's joint record
+  WriteU32(kAssets + 8, kAssets + 0x800);  // its special nodes
+  auto& loads = Double(slots::LoadCharacterModelFiles);
+  EXPECT_EQ(Call(slots::AssetLoadOnce, {kModelA}).u32(), 1u);
+  ASSERT_EQ(loads.count(), 1u);
+  EXPECT_EQ(std::vector<uint64_t>(loads.last().r, loads.last().r + 5),
+            (std::vector<uint64_t>{kAssets, 0x4D000000u + kModelA, 0x82003FF8, kAssets + 0x800, kAssets + 0x40}));
+  EXPECT_EQ(Call(slots::AssetLoadOnce, {kModelA}).u32(), 0u) << "loaded already";
+  EXPECT_EQ(Call(slots::AssetLoadOnce, {1024}).u32(), 0u) << "past the table";
+  EXPECT_EQ(loads.count(), 1u);
+}
+
+TEST_F(ObjectSetupTest, ArmourTakesItsAmountInSetUpUnitsAndIsMade) {
+  const int32_t armour = setup.Object(21, kModelA, setup.Pad({0, 0, 0}, flat));
+  setup.Set32(armour, 128, 40);  // 40 set-up units of 0.5
+  Run();
+  EXPECT_FLOAT_EQ(ReadF32(Record(armour) + 128), 20.0f);
+  EXPECT_FLOAT_EQ(ReadF32(Record(armour) + 132), 20.0f) << "it starts full";
+  ASSERT_NE(Position(armour), 0u);
+  EXPECT_EQ(ReadU32(Position(armour) + 8), Record(armour));
+}
+
 TEST_F(ObjectSetupTest, BoundPadObjectIsFittedUniformlyIntoItsBox) {
   // Box 2 x 2 x 2 model units; pad 4 wide, 8 high, 6 deep: the smallest factor wins.
   const int32_t pad = setup.BoundPad({0, 0, 0}, {-2, 2, 0, 8, -3, 3}, flat);
@@ -619,6 +642,7 @@ TEST_F(ItemSetupTest, MultiPlayerItemsTakeTheModeSlots) {
   EXPECT_EQ(ReadU16(Record(slotted)), 512);
   EXPECT_EQ(ReadU16(Record(set) + 126 + 8), 3);
   EXPECT_NE(Position(set), 0u);
+  EXPECT_EQ(ReadU32(Position(set) + 8), Record(set)) << "the set's object is made";
   EXPECT_EQ(Position(left_out), 0u);
   EXPECT_NE(Position(plain), 0u);
   EXPECT_EQ(Position(type_two_only), 0u);
@@ -708,10 +732,16 @@ TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
   intact = false;                                      // the box is destroyed
   Call(slots::ObjectiveStatusText);
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"Objective a: done", u"Objective b: failed"}));
+  intact = true;  // whole again: back to status 0, which has its text too
+  Call(slots::ObjectiveStatusText);
+  EXPECT_NE(std::find(shown.begin() + 2, shown.end(), u"Objective a: open"), shown.end());
+  intact = false;
+  Call(slots::ObjectiveStatusText);
+  const size_t before = shown.size();
   Call(slots::FreezeObjectiveMessages);
   intact = true;
   Call(slots::ObjectiveStatusText);
-  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.size(), before);
 }
 
 }  // namespace
@@ -854,6 +884,7 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   for (uint32_t k = 0; k < 52; ++k) WriteU32(kBuiltinSequenceTable + 4 * k, 0x3C660000 + k);
   WriteF32(kHalfTurn, 3.1415927f);
   for (uint32_t k = 0; k < kAttachmentSlotCount; ++k) WriteU32(kAttachmentSlots + 72 * k, 1);  // all free
+  for (uint32_t k = 0; k < 116; k += 4) WriteU32(kSequenceTemplate + k, 0x7E000000u + k);
   const int32_t carrier = Plain(setup.Pad({0, 0, 0}, flat), 0, kModelB);
   const int32_t mounted = setup.Object(10, kModelA, -5);
   setup.Set32(mounted, 244, static_cast<uint32_t>(carrier - mounted));
@@ -879,6 +910,8 @@ TEST_F(ObjectSetupTest, MountedObjectHangsOnItsCarriersNode) {
   EXPECT_EQ(ReadU32(m + kObjState) & kObjectOnModelPart, kObjectOnModelPart);
   EXPECT_EQ(ReadU32(m + kObjLinked), kAttachmentSlots);
   EXPECT_EQ(ReadU32(m + 128), 0x3C660009u);
+  EXPECT_EQ(ReadU32(m + 128 + 8), 0x7E000008u) << "the rest of the sequence block is the template's";
+  EXPECT_EQ(ReadU32(m + 128 + 112), 0x7E000070u);
   EXPECT_EQ(ReadU8(Position(mounted) + 1) & kPositionFlagPassChoice, kPositionFlagPassChoice);
   const std::vector<uint32_t> listed = WorldWalk(base());
   EXPECT_EQ(std::count(listed.begin(), listed.end(), Position(mounted)), 0);  // not listed

@@ -97,15 +97,16 @@ TEST_F(VehicleFloorTest, OppositeWindingTurnsTheObjectOver) {
 
 TEST_F(VehicleFloorTest, ACornerOffTheFloorStandsItUprightUnderItsOwnPlace) {
   edge = 3.0;
-  Floor(0.5f, 0, 1);  // tilted, but the tilt must not be taken over
+  Floor(0.5f, 0.25f, 1);  // tilted, but the tilt must not be taken over
   Node(1, 0, 0.1f, 0);
-  Place(2.5f, 0, 0, 2, 0.25f);
+  Place(2.5f, 4, 0, 2, 0.25f);
+  WriteF32(kObject + 92, 7);  // the height it had: the floor is read under x and z
   EXPECT_EQ(Call(slots::ActiveObjectMotionStep, {kObject}).u32(), 0u);
   ExpectRow(0, 2, 0, 0);
   ExpectRow(1, 0, 2, 0);
   ExpectRow(2, 0, 0, 2);
   ExpectRow(3, 0, 0, 0, 1);
-  EXPECT_FLOAT_EQ(ReadF32(kObject + 92), (0.5f * 2.5f + 1.0f) - (0.1f + 0.25f) * 2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(kObject + 92), (0.5f * 2.5f + 0.25f * 4 + 1.0f) - (0.1f + 0.25f) * 2.0f);
   EXPECT_EQ(ReadU32(position + 16), ReadU32(kObject + 92));
 }
 

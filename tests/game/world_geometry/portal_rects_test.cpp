@@ -1,5 +1,9 @@
 // Portal screen rectangles and the room box test, with an identity view:
 // a point (x, y, z) in front (z below 0) shows at (-x / z, y / z).
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "core_view/view.h"
 #include "game/world_geometry/tile_bench.h"
 #include "world_geometry/draw_list_program.h"
@@ -94,6 +98,11 @@ TEST_F(PortalRectsTest, RoomBoxAgainstARectangle) {
   EXPECT_EQ(box({30, -1, -20}, {40, 1, -10}), 0u);    // wholly past one edge of the rectangle
   EXPECT_EQ(box({-1, -1, -3000}, {1, 1, -2000}), 0u);  // beyond the far distance
   EXPECT_EQ(box({-1, -1, -10}, {1, 1, 10}), 1u);      // round the viewer: may be seen
+  // Wholly past one edge by less than one unit of the screen: each of the four.
+  for (const auto& [lo, hi] : std::vector<std::pair<std::array<float, 3>, std::array<float, 3>>>{
+           {{-16, -1, -11}, {-12, 1, -10}}, {{12, -1, -11}, {16, 1, -10}},
+           {{-1, 12, -11}, {1, 16, -10}}, {{-1, -16, -11}, {1, -12, -10}}})
+    EXPECT_EQ(box(lo, hi), 0u) << lo[0] << " " << lo[1];
   // A corner projected: (5, 2, -10) shows at (0.5, -0.2) in front.
   WriteF32(kScratch, 5);
   WriteF32(kScratch + 4, 2);

@@ -383,6 +383,7 @@ TEST_F(RoomDataTest, PortalSwitchIgnoresIndicesOutsideTheTable) {
   WriteU8(kBlock + 0x300 + 8 * 4 + 6, 0x55);  // the byte after the table
   Call(slots::SetPortalOpen, {4, 0});
   Call(slots::SetPortalOpen, {0xFFFFFFFF, 0});
+  Call(slots::SetPortalOpen, {4, 1});  // an opening would clear the byte's bit 0
   EXPECT_EQ(ReadU8(kBlock + 0x300 + 8 * 4 + 6), 0x55);
 }
 
@@ -407,10 +408,24 @@ TEST_F(RoomDataTest, DebugStageStepGoesRoundTheTableAtMostOnce) {
   Call(slots::DebugStepStage, {0xFFFFFFFF});
   ASSERT_EQ(next.count(), 1u);
   EXPECT_EQ(next.last().r[0], 136u);  // record 37 has no one-player stage
-  WriteU32(Record(36) + 24, 0);
+  // Up from the last record comes record 0, not the record past the table.
+  WriteU32(Record(38), 777), WriteU32(Record(38) + 24, 1), WriteU32(Record(38) + 28, 1);
+  WriteU32(Record(0) + 24, 1);
+  WriteU32(game_main::kCurrentStage, 137);
+  Call(slots::DebugStepStage, {1});
+  EXPECT_EQ(next.last().r[0], 100u);
+  // Two players take the several-player word: record 1 is for one player only.
+  DoubleReturning(slots::CountPlayers, 2);
+  WriteU32(Record(1) + 24, 1), WriteU32(Record(2) + 28, 1);
+  WriteU32(game_main::kCurrentStage, 100);
+  Call(slots::DebugStepStage, {1});
+  EXPECT_EQ(next.last().r[0], 7u);
+  DoubleReturning(slots::CountPlayers, 1);
+  for (uint32_t i : {0u, 1u, 36u}) WriteU32(Record(i) + 24, 0);
+  const size_t before = next.count();
   LogCapture log;
   Call(slots::DebugStepStage, {1});
-  EXPECT_EQ(next.count(), 1u);
+  EXPECT_EQ(next.count(), before);
   EXPECT_TRUE(log.Contains("no stage of the table"));
 }
 

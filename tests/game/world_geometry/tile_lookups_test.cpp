@@ -274,10 +274,15 @@ TEST_F(MoveQueriesTest, NearestTileSearchKeepsTo350Tiles) {
     for (int16_t x = 0; x < 20; ++x) big.Quad(x, z, static_cast<int16_t>(x + 1), static_cast<int16_t>(z + 1), 0);
   big.Link();
   big.Install(ctx(), 1.0f);
-  Double(slots::TileKindFlagCallback, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  // The far corner, found only past the 350th tile, is not reached, and the
+  // word after the list stays.
+  const uint32_t far = big.Address(399);
+  Double(slots::TileKindFlagCallback, [far](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == far; });
+  WriteU32(kTileSearchList + 4 * kTileSearchCapacity, 0xA5A5A5A5);
   LogCapture log;
   EXPECT_EQ(Call(slots::FindNearestTileWhere, {big.Address(0), slots::TileKindFlagCallback.guest_address()}).u32(), 0u);
   EXPECT_TRUE(log.Contains("more than 350 tiles"));
+  EXPECT_EQ(ReadU32(kTileSearchList + 4 * kTileSearchCapacity), 0xA5A5A5A5u);
 }
 
 TEST_F(MoveQueriesTest, FlaggedQuadBesideTheFlaggedNeighbour) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -451,7 +452,7 @@ TEST_F(LauncherMainTest, AnotherUsersLockFileThatIsNoLockIsNamed) {
 // A carry-over of saves that is cut off is not taken for whole: the
 // unattended import that left files behind ends with 1 naming them, and the
 // next start finishes it before the game plays; so does the start after an
-// import that was killed during it.
+// import that was killed during it, or once its game data went in.
 TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
   const std::string big = test::PatternBytes(6 * 1048576 + 1, 21);
   const fs::path old_root = WritePreviousInstall({{"slot1.sav", "one"}, {"big.sav", big}});
@@ -477,25 +478,44 @@ TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
       << err;
   EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
 
-  // Killed during the carry-over of another import.
-  fs::remove_all(paths_.saves);
-  fs::remove(paths_.runtime / "started.txt");
-  const test::ChildRun cut = test::RunInChild([&] {
-    int chunks = 0;
-    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
-      if (op == platform::FileOp::Write && path == CopyTemporary(paths_.saves / "big.sav") && ++chunks == 2)
-        test::KillHere();
-      return false;
+  // Another import killed during its carry-over, or once its game data
+  // went in, before the carry-over began.
+  const struct {
+    const char* when;
+    std::function<bool(platform::FileOp, const fs::path&)> kill;
+  } cuts[] = {
+      {"during the carry-over",
+       [&, chunks = 0](platform::FileOp op, const fs::path& path) mutable {
+         return op == platform::FileOp::Write && path == CopyTemporary(paths_.saves / "big.sav") && ++chunks == 2;
+       }},
+      {"after the swap",
+       [&](platform::FileOp op, const fs::path& path) {
+         return op == platform::FileOp::Sync && path == paths_.resources && !fs::exists(paths_.importStaging) &&
+                fs::exists(paths_.assets);
+       }},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.when);
+    fs::remove_all(paths_.saves);
+    fs::remove_all(paths_.assets);
+    fs::remove(paths_.runtime / "started.txt");
+    const test::ChildRun cut = test::RunInChild([&] {
+      platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+        if (c.kill(op, path)) test::KillHere();
+        return false;
+      });
+      return std::to_string(Run({"--unattended", "--package", old_root.string()}));
     });
-    return std::to_string(Run({"--unattended", "--package", old_root.string()}));
-  });
-  ASSERT_TRUE(cut.killed) << cut.report;
-  EXPECT_FALSE(fs::exists(paths_.saves / "big.sav"));
-  EXPECT_EQ(Run({}), 0);
-  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
-  EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
-  EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
-      << "the previous install's settings, not the defaults";
+    ASSERT_TRUE(cut.killed) << cut.report;
+    EXPECT_FALSE(fs::exists(paths_.saves / "big.sav"));
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+    EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
+    EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
+    EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
+        << "the previous install's settings, not the defaults";
+    EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+  }
 }
 
 // The game start itself (also a window's Play) takes the shared hold: it

@@ -283,7 +283,7 @@ TEST_F(ImportTest, RunningGameOfThisInstallationBlocks) {
 
 // The game data's folders are made for every user who may write resources,
 // whatever the importing user's umask, so another user's import can remove
-// them.
+// them, and its files are theirs to read (and to write as the folders).
 TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
   const mode_t umask_before = ::umask(077);
   for (mode_t resources : {0777, 0755}) {
@@ -292,22 +292,28 @@ TEST_F(ImportTest, TheGameDatasFoldersAreOpenToTheInstallationsUsers) {
     ImportResult result = RunImport(PackageSource());
     ASSERT_TRUE(result.ok) << result.message;
     int folders = 0;
+    int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(paths_.assets)) {
-      if (!entry.is_directory()) continue;
-      ++folders;
       struct stat st;
       ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, resources) << entry.path();
+      if (entry.is_directory()) {
+        ++folders;
+        EXPECT_EQ(st.st_mode & 0777, resources) << entry.path();
+      } else {
+        ++files;
+        EXPECT_EQ(st.st_mode & 0777, resources == 0777 ? 0666u : 0600u) << entry.path();
+      }
     }
     EXPECT_GT(folders, 3);
+    EXPECT_GT(files, 5);
   }
   ::umask(umask_before);
 }
 
-// The saves folder, the log folder and the setup log the first import of a
-// shared installation makes are every installation user's, whatever the
-// importing user's umask: a second user's launcher and game keep their log
-// and saves there.
+// The saves folder, the log folder, the setup log and tb.toml the first
+// import of a shared installation makes are every installation user's,
+// whatever the importing user's umask: a second user's launcher and game
+// read the settings and keep their log and saves there.
 TEST_F(ImportTest, TheSavesAndLogFoldersAreOpenToTheInstallationsUsers) {
   const mode_t umask_before = ::umask(077);
   fs::remove_all(paths_.logs);
@@ -316,7 +322,7 @@ TEST_F(ImportTest, TheSavesAndLogFoldersAreOpenToTheInstallationsUsers) {
   ::umask(umask_before);
   ASSERT_TRUE(result.ok) << result.message;
   for (const auto& [path, mode] : {std::pair{paths_.saves, 0777u}, std::pair{paths_.logs, 0777u},
-                                   std::pair{paths_.logs / "setup.log", 0666u}}) {
+                                   std::pair{paths_.logs / "setup.log", 0666u}, std::pair{paths_.settingsFile, 0666u}}) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_mode & 0777, mode) << path;
@@ -482,6 +488,41 @@ TEST_F(ImportTest, ACutOffCarryOverIsFinishedByTheNextImport) {
   EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "this copy's own") << "a save already there is kept";
   EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
   EXPECT_FALSE(fs::exists(CopyTemporary(paths_.saves / "big.sav")));
+}
+
+// The carry-over is recorded before the game data goes in, with whether the
+// saves come too: into a saves folder that holds saves of its own only the
+// settings come, also when the next start finishes it.
+TEST_F(ImportTest, ACarryOverRecordedBeforeTheSwapKeepsItsChoiceOfSaves) {
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "theirs"}, {"slot2.sav", "two"}});
+  const Source source{SourceKind::PreviousInstall, old_root, 0};
+  for (const bool own_saves : {false, true}) {
+    SCOPED_TRACE(own_saves ? "saves of its own" : "no saves yet");
+    fs::remove_all(paths_.saves);
+    fs::remove_all(paths_.assets);
+    if (own_saves) test::WriteFile(paths_.saves / "slot1.sav", "this copy's own");
+    std::string recorded;
+    const test::ChildRun cut = test::RunInChild([&] {
+      platform::SetFaultHook([&](FileOp op, const fs::path& path) {
+        if (op == FileOp::Sync && path == paths_.resources && !fs::exists(paths_.importStaging) &&
+            fs::exists(paths_.assets))
+          test::KillHere();
+        return false;
+      });
+      RunImport(source, old_root);
+      return std::string("not killed");
+    });
+    ASSERT_TRUE(cut.killed) << cut.report;
+    EXPECT_EQ(test::ReadFile(paths_.resources / kCarryOverRecordName),
+              old_root.string() + "\n" + (own_saves ? "settings only\n" : ""));
+    const std::optional<CarryOver> finished = FinishCarryOver(paths_);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->whole);
+    EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), own_saves ? "this copy's own" : "theirs");
+    EXPECT_EQ(fs::exists(paths_.saves / "slot2.sav"), !own_saves);
+    EXPECT_EQ(test::ReadFile(paths_.settingsFile), "fullscreen = true\n");
+    EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+  }
 }
 
 TEST_F(ImportTest, PackageKeptInTheGameDataIsNeverRemoved) {

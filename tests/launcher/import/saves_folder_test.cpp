@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "app/paths.h"
 #include "app/file_helpers.h"
+#include "import/update_leftovers.h"
 #include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "support/saves_location_cases.h"
 
 namespace tb::launcher {
@@ -35,30 +38,37 @@ TEST_F(SavesFolderTest, RefusesRelativeAndGameFolders) {
   EXPECT_FALSE(fs::exists(paths_.locationFile));
 }
 
-TEST_F(SavesFolderTest, MovesCopiesWithoutOverwritingAndGoesBack) {
+// A file the new folder holds already under a save's name is kept beside
+// the save in use, which takes its name, unless it holds the same bytes;
+// the message names it.
+TEST_F(SavesFolderTest, MovesSettingAsideWhatDiffersAndGoesBack) {
   test::WriteFile(paths_.saves / "slot1.sav", "one");
+  test::WriteFile(paths_.saves / "same.sav", "same");
   test::WriteFile(paths_.saves / "tb.toml", "fullscreen = true\n");
   test::WriteFile(paths_.saves / "Cache" / "big.bin", "cache");
   test::WriteFile(paths_.saves / "native_shaders" / "s.bin", "shader");
   fs::create_symlink("/etc", paths_.saves / "link");
   fs::path wanted = temp_ / "My Saves";
   test::WriteFile(wanted / "slot1.sav", "theirs");
+  test::WriteFile(wanted / "same.sav", "same");
+  test::WriteFile(wanted / "only theirs.sav", "kept");
 
   std::string message;
   ASSERT_TRUE(SetSavesFolder(paths_, wanted.string(), message)) << message;
   EXPECT_EQ(message, "Your saves and settings were copied to " + wanted.string() + ". The old copy in " +
-                         (paths_.resources / "userdata").string() + " was left as it was.");
-  EXPECT_EQ(test::ReadFile(wanted / "slot1.sav"), "theirs");
-  EXPECT_EQ(test::ReadFile(wanted / "tb.toml"), "fullscreen = true\n");
-  EXPECT_FALSE(fs::exists(wanted / "Cache"));
-  EXPECT_FALSE(fs::exists(wanted / "native_shaders"));
-  EXPECT_FALSE(fs::exists(wanted / "link"));
-  EXPECT_FALSE(fs::exists(wanted / ".tb-write-test"));
+                         (paths_.resources / "userdata").string() + " was left as it was. " + wanted.string() +
+                         " held other copies of one of them, kept there under new names: slot1.sav as "
+                         "slot1.sav.before-move.");
+  EXPECT_EQ(Snapshot(wanted), (std::map<std::string, std::string>{{"slot1.sav", "one"},
+                                                                  {"slot1.sav.before-move", "theirs"},
+                                                                  {"same.sav", "same"},
+                                                                  {"only theirs.sav", "kept"},
+                                                                  {"tb.toml", "fullscreen = true\n"}}));
   EXPECT_EQ(test::ReadFile(paths_.locationFile), wanted.string() + "\r\n");
   EXPECT_TRUE(paths_.customSaves);
   EXPECT_EQ(paths_.settingsFile, wanted / "tb.toml");
   EXPECT_EQ(BuildPathsFor(paths_.launcherExe).saves, wanted) << "the next start finds it";
-  EXPECT_NE(SetupLogText().find("Saves and settings folder: " + wanted.string() + " (1 files copied from "),
+  EXPECT_NE(SetupLogText().find("Saves and settings folder: " + wanted.string() + " (2 files copied from "),
             std::string::npos);
 
   ASSERT_TRUE(SetSavesFolder(paths_, wanted.string(), message));
@@ -68,6 +78,157 @@ TEST_F(SavesFolderTest, MovesCopiesWithoutOverwritingAndGoesBack) {
   EXPECT_FALSE(fs::exists(paths_.locationFile));
   EXPECT_FALSE(paths_.customSaves);
   EXPECT_EQ(paths_.saves, paths_.resources / "userdata");
+}
+
+// Moved away, played on there and moved back: the saves played on go back
+// in, and what the first folder still held is kept beside them.
+TEST_F(SavesFolderTest, MovingBackTakesTheSavesPlayedOn) {
+  const fs::path userdata = paths_.saves;
+  test::WriteFile(userdata / "slot1.sav", "chapter 1");
+  test::WriteFile(userdata / "tb.toml", "invert = false\n");
+  const fs::path mine = temp_ / "mine";
+  std::string message;
+  ASSERT_TRUE(SetSavesFolder(paths_, mine.string(), message)) << message;
+  test::WriteFile(mine / "slot1.sav", "chapter 5");
+  test::WriteFile(mine / "tb.toml", "invert = true\n");
+
+  ASSERT_TRUE(SetSavesFolder(paths_, "", message)) << message;
+  EXPECT_EQ(message, "Your saves and settings were copied to " + userdata.string() + ". The old copy in " +
+                         mine.string() + " was left as it was. " + userdata.string() +
+                         " held other copies of some of them, kept there under new names: slot1.sav as "
+                         "slot1.sav.before-move, tb.toml as tb.toml.before-move.");
+  EXPECT_EQ(Snapshot(userdata), (std::map<std::string, std::string>{{"slot1.sav", "chapter 5"},
+                                                                    {"slot1.sav.before-move", "chapter 1"},
+                                                                    {"tb.toml", "invert = true\n"},
+                                                                    {"tb.toml.before-move", "invert = false\n"}}));
+  EXPECT_EQ(BuildPathsFor(paths_.launcherExe).saves, userdata);
+}
+
+// The message names the first three copies set aside, in the order of
+// their names, and counts the others.
+TEST_F(SavesFolderTest, TheMessageNamesThreeCopiesSetAsideAndCountsTheRest) {
+  const struct {
+    int files;
+    const char* tail;
+  } cases[] = {
+      {3, "c.sav as c.sav.before-move."},
+      {4, "c.sav as c.sav.before-move, and 1 other with .before-move added to its name."},
+      {5, "c.sav as c.sav.before-move, and 2 others with .before-move added to their name."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    const fs::path from = temp_ / ("from" + std::to_string(c.files));
+    const fs::path to = temp_ / ("to" + std::to_string(c.files));
+    for (int i = 0; i < c.files; ++i) {
+      const std::string name = std::string(1, static_cast<char>('a' + i)) + ".sav";
+      test::WriteFile(from / name, "in use");
+      test::WriteFile(to / name, "older");
+    }
+    paths_.saves = from;
+    std::string message;
+    ASSERT_TRUE(SetSavesFolder(paths_, to.string(), message)) << message;
+    const std::string head = "kept there under new names: a.sav as a.sav.before-move, b.sav as b.sav.before-move, ";
+    EXPECT_NE(message.find(head + c.tail), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(c.tail)) << message;
+  }
+}
+
+// A copy set aside never takes the name of another: the first free one of
+// F.before-move, F.before-move-2 ... F.before-move-99; with none free the
+// save is not copied, and what it would have replaced stays.
+TEST_F(SavesFolderTest, ACopySetAsideTakesTheFirstFreeName) {
+  test::WriteFile(paths_.saves / "a.sav", "in use");
+  test::WriteFile(paths_.saves / "b.sav", "in use");
+  const fs::path to = temp_ / "to";
+  test::WriteFile(to / "a.sav", "older");
+  test::WriteFile(to / "a.sav.before-move", "oldest");
+  test::WriteFile(to / "b.sav", "older");
+  test::WriteFile(to / "b.sav.before-move", "x");
+  for (int n = 2; n <= 99; ++n) test::WriteFile(to / ("b.sav.before-move-" + std::to_string(n)), "x");
+  const SavesCopy copy = CopySaves(paths_.saves, to, {}, false, ExistingSave::SetAside);
+  EXPECT_EQ(copy.copied, 1);
+  EXPECT_EQ(MissedText(copy), "b.sav could not be copied (every name for keeping the copy there beside it, "
+                              "b.sav.before-move and on, is taken)");
+  EXPECT_EQ(test::ReadFile(to / "a.sav"), "in use");
+  EXPECT_EQ(test::ReadFile(to / "a.sav.before-move"), "oldest");
+  EXPECT_EQ(test::ReadFile(to / "a.sav.before-move-2"), "older");
+  EXPECT_EQ(test::ReadFile(to / "b.sav"), "older");
+  EXPECT_FALSE(fs::exists(to / "b.sav.before-move-100"));
+}
+
+// A move that fails, at a copy or at recording the folder, leaves the new
+// folder as it found it: what it copied is gone, what it set aside has its
+// name again, and the folders it made, up to the chosen one, are removed.
+TEST_F(SavesFolderTest, AFailedMoveTakesBackWhatItCopied) {
+  test::WriteFile(paths_.saves / "slot1.sav", "in use");
+  test::WriteFile(paths_.saves / "slot2.sav", "two");
+  test::WriteFile(paths_.saves / "content" / "deep" / "slot3.sav", "three");
+  test::WriteFile(paths_.saves / "z.sav", "last");
+  const struct {
+    const char* name;
+    bool folderThere;
+    platform::FileOp op;
+    fs::path failing;  // below the new folder, or the location file's temporary
+  } cases[] = {
+      {"a copy", true, platform::FileOp::Write, "z.sav"},
+      {"a copy, into a folder it made", false, platform::FileOp::Write, "z.sav"},
+      {"the record", true, platform::FileOp::OpenWrite, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path above = temp_ / "chosen";
+    const fs::path wanted = above / "new" / "saves";
+    fs::remove_all(above);
+    fs::create_directories(above);
+    if (c.folderThere) {
+      test::WriteFile(wanted / "slot1.sav", "older");
+      test::WriteFile(wanted / "theirs.sav", "theirs");
+    }
+    const auto before = Snapshot(above);
+    fs::path failing = c.failing.empty() ? fs::path(paths_.locationFile.string() + ".tmp") : wanted / c.failing;
+    if (c.op == platform::FileOp::Write) failing = CopyTemporary(failing);
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) { return op == c.op && path == failing; });
+    std::string message;
+    EXPECT_FALSE(SetSavesFolder(paths_, wanted.string(), message));
+    platform::SetFaultHook({});
+    EXPECT_EQ(Snapshot(above), before);
+    EXPECT_FALSE(fs::exists(paths_.locationFile));
+    EXPECT_EQ(paths_.saves, paths_.resources / "userdata");
+    if (c.failing.empty()) {
+      EXPECT_EQ(message, "Could not record the saves folder in resources (the disk reported an input/output "
+                         "error). Your saves and settings stay in " +
+                             paths_.saves.string() + ".");
+    } else {
+      EXPECT_NE(message.find(": z.sav could not be copied (the disk is full). They stay in "), std::string::npos)
+          << message;
+    }
+  }
+}
+
+// No move under a running game (it would go on saving to the old folder)
+// or under another launcher's work on the installation.
+TEST_F(SavesFolderTest, NoMoveWhileAGameRunsOrTheInstallationIsBusy) {
+  test::WriteFile(paths_.saves / "slot1.sav", "in use");
+  const fs::path wanted = temp_ / "elsewhere";
+  const std::string stays = " Your saves and settings stay in " + paths_.saves.string() + ".";
+  for (const bool game : {true, false}) {
+    SCOPED_TRACE(game ? "a game" : "an import");
+    platform::NamedMutex running;
+    platform::NamedMutex installation;
+    if (game) {
+      ASSERT_EQ(HoldForGame(paths_, running), platform::NamedMutex::Status::Owned);
+    } else {
+      ASSERT_EQ(LockInstallation(paths_, installation, InstallationWork::Import), platform::NamedMutex::Status::Owned);
+      ASSERT_EQ(LockAgainstGames(paths_, running), platform::NamedMutex::Status::Owned);
+    }
+    std::string message;
+    EXPECT_FALSE(SetSavesFolder(paths_, wanted.string(), message));
+    EXPECT_EQ(message, (game ? GameRunningText() : InstallationBusyText(paths_)) + stays);
+    EXPECT_FALSE(fs::exists(wanted));
+    EXPECT_EQ(paths_.saves, paths_.resources / "userdata");
+  }
+  std::string message;
+  EXPECT_TRUE(SetSavesFolder(paths_, wanted.string(), message)) << message;
 }
 
 TEST_F(SavesFolderTest, NewFolderInsideTheOldOneIsNotCopiedIntoItself) {
@@ -110,14 +271,18 @@ class SavesCopyTest : public SavesFolderTest {
 
 // A copy that does not fit on its disk fails the move, naming the save it
 // could not copy; the location file keeps the folder that holds every save,
-// and once there is room the same move copies what is missing.
+// the try's copies are taken back, and once there is room the same move
+// copies the saves as they are then.
 TEST_F(SavesCopyTest, ACopyThatDoesNotFitIsToldAndFinishedLater) {
   const fs::path disk = temp_ / "small";
   const fs::path wanted = disk / "saves";
   const test::ChildRun run = test::RunOnSmallDisk(disk, "size=4m", [&] {
     std::string report = MoveReport(paths_, wanted, big_);
     if (!test::RemountSmallDisk(disk, "size=16m")) return report + "no remount";
-    return report + MoveReport(paths_, wanted, big_);
+    // Played on before the next try.
+    test::WriteFile(paths_.saves / "tb.toml", "fullscreen = false\n");
+    report += MoveReport(paths_, wanted, big_);
+    return report + test::ReadFile(wanted / "tb.toml");
   });
   if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a small disk in a namespace of its own";
   ASSERT_EQ(run.code, 0) << run.report;
@@ -125,11 +290,12 @@ TEST_F(SavesCopyTest, ACopyThatDoesNotFitIsToldAndFinishedLater) {
             "refused: Tamberlyn Q88 could not copy all your saves and settings to " + wanted.string() +
                 ": big.sav could not be copied (the disk is full). They stay in " + old_ +
                 ", which the game keeps using. Fix that or choose another folder, then try again.\n"
-                "recorded: " + old_ + "\ntb.toml\n"
+                "recorded: " + old_ + "\n"
                 "moved: Your saves and settings were copied to " + wanted.string() + ". The old copy in " + old_ +
-                " was left as it was.\nrecorded: " + wanted.string() + "\nbig.sav\ntb.toml\n");
+                " was left as it was.\nrecorded: " + wanted.string() + "\nbig.sav\ntb.toml\nfullscreen = false\n");
   EXPECT_NE(SetupLogText().find("FAILED: the saves folder was not moved to " + wanted.string() +
-                                ": big.sav could not be copied (the disk is full) (1 files copied from "),
+                                ": big.sav could not be copied (the disk is full) (1 files copied from " + old_ +
+                                " and taken back)"),
             std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "launcher/support/roomy_disk.h"
@@ -73,6 +74,33 @@ TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
   EXPECT_EQ(in.Read(read, sizeof read), 3);
   EXPECT_EQ(std::string(read, 3), "abc");
   std::filesystem::remove(file);
+}
+
+// A file made in a folder others may write is readable by all and writable
+// by those others whatever the umask; a private folder keeps the umask's
+// mode, and so does a folder with the sticky bit (/tmp).
+TEST(OutFileTest, AFileInASharedFolderIsOpenToItsUsers) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("tb-files-test-shared-" + std::to_string(::getpid()));
+  const struct {
+    mode_t folder;
+    mode_t file;
+  } cases[] = {{0777, 0666}, {0775, 0664}, {0757, 0646}, {0755, 0600}, {01777, 0600}};
+  const mode_t umask_before = ::umask(077);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::remove_all(base);
+    ASSERT_TRUE(std::filesystem::create_directories(base));
+    ::chmod(base.c_str(), c.folder);
+    OutFile out;
+    ASSERT_TRUE(out.Open(base / "tb.toml"));
+    out.Close();
+    struct stat st;
+    ASSERT_EQ(::stat((base / "tb.toml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.file);
+  }
+  ::umask(umask_before);
+  std::filesystem::remove_all(base);
 }
 
 // A closed mapping answers no bytes and no size.

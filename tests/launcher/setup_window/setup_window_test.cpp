@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "import/game_identity.h"
+#include "import/update_leftovers.h"
+#include "platform/named_mutex.h"
 #include "launcher/setup_window/setup_fixture.h"
 #include "setup_window/paint.h"
 
@@ -395,6 +397,39 @@ TEST_F(SetupWindowTest, SavesFolderChoice) {
   EXPECT_EQ(shell.boxes[0].icon, ui::MessageIcon::Information) << shell.boxes[0].text;
   EXPECT_TRUE(window.paths.customSaves);
   EXPECT_EQ(window.recordedSaves, elsewhere.string());
+  std::string arguments;
+  EXPECT_TRUE(install.TakeGameStart(arguments));
+}
+
+// Opened while a game of this installation runs, Play does not move the
+// saves folder under it: it says why, the game does not start a second
+// time, and once the game has ended Play moves the folder.
+TEST_F(SetupWindowTest, PlayDoesNotMoveTheSavesUnderARunningGame) {
+  install.MarkInstalled();
+  std::ofstream(install.paths.saves / "slot1.sav") << "in use";
+  SetupWindow window(install.paths, Options(), shell);
+  window.FirstLook();
+  const fs::path elsewhere = install.base / "my saves";
+  shell.dialogs.answers.push_back(elsewhere.string());
+  ClickItem(window, kItemChooseFolder);
+  {
+    platform::NamedMutex game;
+    ASSERT_EQ(HoldForGame(install.paths, game), platform::NamedMutex::Status::Owned);
+    ClickItem(window, kItemPlay);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text, GameRunningText() + " Your saves and settings stay in " +
+                                       (install.paths.resources / "userdata").string() + ".");
+    EXPECT_EQ(shell.boxes[0].icon, ui::MessageIcon::Warning);
+    EXPECT_FALSE(shell.destroyed);
+    EXPECT_FALSE(window.paths.customSaves);
+    EXPECT_FALSE(fs::exists(elsewhere));
+    std::string arguments;
+    EXPECT_FALSE(install.TakeGameStart(arguments));
+  }
+  ClickItem(window, kItemPlay);
+  ASSERT_EQ(shell.boxes.size(), 2u);
+  EXPECT_EQ(shell.boxes[1].icon, ui::MessageIcon::Information) << shell.boxes[1].text;
+  EXPECT_EQ(window.paths.saves, elsewhere);
   std::string arguments;
   EXPECT_TRUE(install.TakeGameStart(arguments));
 }

@@ -131,5 +131,52 @@ TEST_F(MessageBoxTest, AMessageShowsOkAloneOrOkAndCancel) {
   }
 }
 
+// A box is as wide as its longest line: lines are broken at spaces, a word
+// too long at its last slash within the line, else at the limit, counting
+// characters rather than bytes; the text's own line breaks stay.
+TEST_F(MessageBoxTest, LongLinesAreBrokenToTheColumns) {
+  const struct {
+    const char* text;
+    const char* wrapped;
+  } cases[] = {
+      {"aaaa bbbbb", "aaaa bbbbb"},
+      {"aaaa bbbbbb", "aaaa\nbbbbbb"},
+      {"aaaaaaaaaa bb", "aaaaaaaaaa\nbb"},
+      {"/home/me/a-long-name", "/home/me/\na-long-nam\ne"},
+      {"abcdefghijklm", "abcdefghij\nklm"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"one\n\ntwo three four", "one\n\ntwo three\nfour"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapMessageText(c.text, 10), c.wrapped) << c.text;
+  EXPECT_EQ(MessageColumns(640), 64u);
+  EXPECT_EQ(MessageColumns(480), 46u);
+  EXPECT_EQ(MessageColumns(240), 20u);
+  EXPECT_EQ(MessageColumns(3840), 64u);
+}
+
+// The box SDL is asked to show holds the whole text in lines that fit.
+TEST_F(MessageBoxTest, ABoxsTextIsWrappedWhole) {
+  const std::string text =
+      "Tamberlyn Q88 could not copy all your saves and settings to /media/player/a-rather-long-folder-name/"
+      "Tamberlyn Q88 saves: big.sav could not be copied (the disk is full).";
+  g_press = Press::ReturnKey;
+  ShowMessageBox(nullptr, "Tamberlyn Q88", text, MessageIcon::Warning);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  const std::string& shown = g_boxes[0].message;
+  EXPECT_NE(shown.find('\n'), std::string::npos);
+  std::string joined;
+  size_t start = 0;
+  for (size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 64u) << shown;
+    joined += shown.substr(start, end - start);
+    if (shown[end - 1] != '/') joined += ' ';
+  }
+  joined += shown.substr(start);
+  EXPECT_EQ(joined, text);
+}
+
 }  // namespace
 }  // namespace tb::launcher::ui

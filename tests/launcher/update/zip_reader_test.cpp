@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include "launcher/support/child_run.h"
 #include "launcher/support/roomy_disk.h"
 #include "launcher/update/zip_builder.h"
 #include "platform/files.h"
@@ -237,7 +239,39 @@ TEST_F(ZipReaderTest, ReadsTheArchiveFromAFileAndReportsWriteFailures) {
   platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::OpenWrite; });
   EXPECT_FALSE(UnpackZip(zip, folder_ / "out2", error));
   platform::SetFaultHook({});
-  EXPECT_EQ(error, "could not unpack file.txt");
+  EXPECT_EQ(error, "could not unpack file.txt (the disk reported an input/output error)");
+}
+
+// A disk that fills up as the files go in, out of bytes or of file entries,
+// is named as the reason of the file it stopped at.
+TEST_F(ZipReaderTest, AFullDiskIsNamedWithTheFileItStoppedAt) {
+  ZipSpec spec;
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "files/f%05d.bin", i);
+    spec.entries.push_back({name, std::string(256 * 1024, static_cast<char>('a' + i % 26)), 0});
+  }
+  const std::vector<uint8_t> zip = BuildZip(spec);
+  const struct {
+    const char* options;
+    const char* reason;
+  } cases[] = {
+      {"size=64m,nr_inodes=24", " (the disk has no room for more files)"},
+      {"size=4m", " (the disk is full)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const fs::path disk = folder_ / "disk";
+    fs::create_directories(disk);
+    const test::ChildRun run = test::RunOnSmallDisk(disk, c.options, [&] {
+      std::string error;
+      return UnpackZip(zip, disk / "new", error) ? std::string("unpacked") : error;
+    });
+    if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a small disk in a namespace of its own";
+    ASSERT_EQ(run.code, 0) << run.report;
+    EXPECT_EQ(run.report.rfind("could not unpack f000", 0), 0u) << run.report;
+    EXPECT_TRUE(run.report.ends_with(c.reason)) << run.report;
+  }
 }
 
 TEST(ZipCrc32Test, MatchesTheZipDefinition) {

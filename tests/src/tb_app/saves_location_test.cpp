@@ -145,6 +145,24 @@ TEST_F(SavesLocationTest, AGameOfASharedInstallationKeepsItsFoldersOpenToTheOthe
   });
   EXPECT_EQ(shared, std::to_string(0775) + " " + std::to_string(0777) + " 0");
 
+  // Whatever the player's umask, what the game makes there is readable and
+  // writable by each class of users who may write the saves folder.
+  const struct {
+    mode_t saves;
+    mode_t mask;
+    mode_t left;
+  } masks[] = {{0777, 077, 0}, {0777, 027, 0}, {0775, 077, 007}, {0757, 077, 070}, {0755, 077, 077}};
+  for (const auto& m : masks) {
+    ::chmod((resources / "userdata").c_str(), m.saves);
+    EXPECT_EQ(InChild([&] {
+                ::umask(m.mask);
+                tb::ShareUserFolders(runtime);
+                return std::to_string(::umask(m.mask));
+              }),
+              std::to_string(m.left))
+        << std::oct << m.saves << " " << m.mask;
+  }
+
   fs::create_directories(folder_of_saves);
   ::chmod(folder_of_saves.c_str(), 0755);
   Location(folder_of_saves.string() + "\r\n");

@@ -669,11 +669,18 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesTheSecondPlayerOnlyWhenThereIsOn
   View<PlayerRecord>(base(), first).yaw = 45.5f;
   View<items::HandBlock>(base(), first + items::kPlayerHandBlocks).state = hands::kBringUp;
   const std::string line = hooks::StateLine(ctx(), base());
+  // A timed message over the match (a network event it goes on after) is
+  // named before the second player's part.
+  Call(slots::PostTimedMessage, {40368, 0, 1}, {4.0});
+  const std::string told = hooks::StateLine(ctx(), base());
   Store32(base(), kPlayerRecords + 4, 0);
   const std::string tail =
       fmt::format(" second {:.1f} {:.1f} yaw 45.5 own 0 held {}", stage_.player_x, stage_.player_z, int{hands::kBringUp});
   ASSERT_GE(line.size(), tail.size());
   EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+  EXPECT_EQ(line.find(" message "), std::string::npos) << line;
+  ASSERT_GE(told.size(), tail.size());
+  EXPECT_EQ(told.substr(told.size() - tail.size() - 14), " message 40368" + tail) << told;
 }
 
 // On the joiner of a match the other console's player takes the first slot

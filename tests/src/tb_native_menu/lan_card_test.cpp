@@ -26,6 +26,7 @@
 #include "tb_native_menu/key_rebind.h"
 #include "tb_native_menu/lan_card.h"
 #include "tb_native_menu/settings_pages.h"
+#include "net_session/system_link_discovery.h"
 #include "image_constants.h"
 #include "game_menus/player_table.h"
 
@@ -179,6 +180,27 @@ TEST_F(LanCardTest, AcceptOnTheEntryRestartsTheSearch) {
   EXPECT_FALSE(Call(slots::LanJoinUpdate).stopped);
   Pad(0).pressed = 0;
   EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+}
+
+// Every frame of the listing state asks the listed hosts again, wherever
+// the pointer is and whether or not the entry handles the frame; the
+// search's own states do not.
+TEST_F(LanCardTest, TheListingStateRechecksTheListedGamesEveryFrame) {
+  auto& rechecks = Double(slots::FoundGamesRecheck);
+  WriteU32(kLanJoinState, 2);
+  Call(slots::LanRefreshDrawHook);
+  EXPECT_EQ(rechecks.count(), 0u) << "the draw asks nobody";
+  for (uint32_t state : {0u, 1u, 3u, 4u}) {
+    WriteU32(kLanJoinState, state);
+    Call(slots::tb_lan_refresh_update);
+  }
+  EXPECT_EQ(rechecks.count(), 0u);
+  WriteU32(kLanJoinState, 2);
+  Cursor(60, 250);
+  EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u);
+  Cursor(60, 176);
+  EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 1u);
+  EXPECT_EQ(rechecks.count(), 2u);
 }
 
 TEST_F(LanCardTest, TheNameListSteps) {
