@@ -197,6 +197,10 @@ TEST_F(AtlasDrawingTest, MeasuringACharacterFollowsTheStatesScalesAndFallbacks) 
   // A replacement in the atlas is measured in place of the missing one.
   WriteU16(kState + 416, 'A');
   EXPECT_EQ(measure('Q'), 41.0f);
+  // The spacing adds to the fixed pitch's unit width: 6 x 2 + 3.
+  WriteF32(kState + 360, 6);
+  WriteU8(kState + 452, 0);
+  EXPECT_EQ(measure('A'), 15.0f);
 }
 
 TEST_F(AtlasDrawingTest, BeginDrawSetsTheAtlasStateAndConstants) {

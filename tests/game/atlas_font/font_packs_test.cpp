@@ -68,6 +68,7 @@ TEST_F(FontPacksTest, DefinitionsAreParsedAndEachPackRegisteredOnce) {
   EXPECT_EQ(b->pack_high, kNoFontPack);
   EXPECT_EQ(b->extra, 0);
   EXPECT_TRUE(log.Contains("not found"));
+  EXPECT_FALSE(log.Contains("Font file")) << "a missing pack is not read";
   EXPECT_EQ(ReadU32(kFontPackCountWord), 2u);
 
   // The pack record: the index copy from byte 5 on, the header bytes, the name.
@@ -140,6 +141,7 @@ TEST_F(FontPacksTest, AnUnparsedIdKeepsThePreviousOneAndTheFirstDefinitionStays)
   ASSERT_NE(Definition(5), nullptr);
   EXPECT_EQ(Definition(5)->pack_low, 0);
   EXPECT_EQ(Definition(0), nullptr);
+  EXPECT_EQ(ReadU32(ReadU32(kFontDefinitionsWord) + guest_map::kSize), 1u) << "one node for the id";
 }
 
 TEST_F(FontPacksTest, FailedAllocationsAreRefusedWithALogLine) {
