@@ -144,6 +144,16 @@ TEST_F(FontPacksTest, AnUnparsedIdKeepsThePreviousOneAndTheFirstDefinitionStays)
   EXPECT_EQ(ReadU32(ReadU32(kFontDefinitionsWord) + guest_map::kSize), 1u) << "one node for the id";
 }
 
+// A line ends at its line feed: a name line without its name leaves the pack
+// unnamed rather than taking the next line's first word.
+TEST_F(FontPacksTest, ANameLineWithoutItsNameNamesNothing) {
+  WritePacks();
+  ASSERT_EQ(Load("3\npack fonts\\latin.pak 1\nname\npack fonts\\asia.pak 1\nname asia\n"), 0u);
+  EXPECT_EQ(ReadString(Call(slots::FontPackName, {Key(0)}).u32()), "");
+  EXPECT_EQ(ReadString(Call(slots::FontPackName, {Key(1)}).u32()), "asia");
+  Call(slots::ReleaseNamedData);
+}
+
 TEST_F(FontPacksTest, FailedAllocationsAreRefusedWithALogLine) {
   WritePacks();
   for (int n = 0; n < 8; ++n) {
