@@ -213,6 +213,8 @@ TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
     hit_thing = table;
     reattaches = attached;
     collisions = {2};
+    WriteU8(o + 128, 26);
+    WriteU8(0x1234 + 3, 9);  // the ground's room
     log.Clear();
     const int32_t result = Frame(thing);
     EXPECT_EQ(result, attached != 0 ? 5 : 0);
@@ -224,6 +226,10 @@ TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
     ASSERT_EQ(log.Count("ReattachToParent"), 1u);
     EXPECT_EQ(log.Calls("ReattachToParent")[0].r[1], table);
     EXPECT_EQ(log.Count("ObjectLandedStep"), 1u);
+    // The landing marks the item's arrival in the ground's room, once.
+    ASSERT_EQ(log.Count("MarkArrivalConditions"), 1u);
+    EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[0], 26u);
+    EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[1], 9u);
   }
 }
 
