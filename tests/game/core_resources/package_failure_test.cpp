@@ -50,6 +50,16 @@ void word(std::vector<uint8_t>& b, size_t at, uint32_t v) { PutPackageWord(b, at
 void other_order_word(std::vector<uint8_t>& b, size_t at, uint32_t v) { PutPackageWord(b, at, v, false); }
 void no_change(std::vector<uint8_t>&, const PackageLayout&, PackageBench&) {}
 
+// The memory at guest 0 holds a pattern, so that a failed load that goes on
+// with a block or a handle of 0 shows.
+constexpr uint32_t kLowMemory = 0x10000;
+void FillLowMemory(uint8_t* base) { rex::FillBytes(base, 0, 0xA5, kLowMemory); }
+uint32_t LowWordsChanged(const uint8_t* base) {
+  uint32_t changed = 0;
+  for (uint32_t at = 0; at < kLowMemory; at += 4) changed += rex::Load32(base, at) != 0xA5A5A5A5u;
+  return changed;
+}
+
 // After the last block of a packed item's stream: a block header cut short,
 // or a further block when the item's room is already full.
 const std::vector<uint8_t> kCutHeader = {0, 0, 0, 0, 0};
@@ -143,16 +153,12 @@ TEST_P(PackageFailureTest, FailsWithItsBitAndHandsEverythingBack) {
     ctx.r3.u64 = 0;
   });
   // A block not given is no place to read into, and no allocator is no
-  // record to call through: the memory at guest 0 is not zero, so either
-  // shows.
-  constexpr uint32_t kLow = 0x10000;
-  rex::FillBytes(base(), 0, 0xA5, kLow);
+  // record to call through.
+  FillLowMemory(base());
   auto r = Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048});
   ASSERT_FALSE(r.stopped) << c.what;
   EXPECT_EQ(r.u32(), c.errors) << c.what;
-  uint32_t low_changed = 0;
-  for (uint32_t at = 0; at < kLow; at += 4) low_changed += ReadU32(at) != 0xA5A5A5A5u;
-  EXPECT_EQ(low_changed, 0u) << c.what << ": words written near guest 0";
+  EXPECT_EQ(LowWordsChanged(base()), 0u) << c.what << ": words written near guest 0";
   EXPECT_EQ(close.count(), 1u) << c.what << ": the file is closed once";
   EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u) << c.what;
   EXPECT_EQ(LiveBlocks(), 0u) << c.what;
@@ -206,9 +212,11 @@ TEST_F(PackageOpenCloseTest, MissingFileReportsOpenAndIsNotClosed) {
 
 TEST_F(PackageOpenCloseTest, NoHandleReportsTwoAndCountsTheLoadFinished) {
   FailAllocationsFrom(1);
+  FillLowMemory(base());
   auto r = Call(tb::slots::RegistryLookupByName, {GuestString("game:\\x.bin"), 0, kHandleWord, kOutWord, 2048});
   EXPECT_EQ(r.u32(), tb::kErrNoHandle);
   EXPECT_EQ(ReadU32(tb::kLoadsInProgress), 0u);
+  EXPECT_EQ(LowWordsChanged(base()), 0u) << "a handle at guest 0 was filled in";
 }
 
 TEST_F(PackageOpenCloseTest, FailedCloseAfterALoadHandsEverythingBack) {

@@ -266,6 +266,24 @@ TEST_F(NamedResourceTest, PackageWithoutSectionsLoads) {
   EXPECT_EQ(LiveBlocks(), 0u);
 }
 
+// An alignment byte of 32 or more asks for no alignment: the section loads
+// as one of alignment 0 would.
+TEST_F(NamedResourceTest, ASectionAlignmentOf32OrMoreIsNoAlignment) {
+  for (uint8_t alignment : {32, 255}) {
+    PackageSpec spec = standard_spec(Spec(), false);
+    spec.sections[2].alignment = alignment;
+    uint32_t name = GuestString(WriteFile("aligned.bin", BuildPackage(spec).bytes));
+    ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u)
+        << int(alignment);
+    uint32_t handle = ReadU32(kOutWord);
+    std::vector<uint8_t> aux(3000);
+    rex::ReadBytes(base(), Call(tb::slots::SymbolAddress, {handle, 4}).u32(), aux.data(), aux.size());
+    EXPECT_EQ(aux, spec.sections[2].data) << int(alignment);
+    Call(tb::slots::ReleasePackage, {handle});
+    EXPECT_EQ(LiveBlocks(), 0u) << int(alignment);
+  }
+}
+
 TEST_F(NamedResourceTest, PointerFixupsOutOfRangeLeaveTheWord) {
   PackageSpec spec = standard_spec(Spec(), false);
   // Entry 1: +8 points at 16 in the blob (fixed), +12 holds 9000 (the blob's

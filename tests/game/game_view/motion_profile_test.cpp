@@ -90,6 +90,8 @@ const Step kSteps[] = {
      {0, 3, 1, 2.2f, 2, 2, 3, 1, 0.1f}, 1, 2.2f},
     {"passing the target too fast goes on past it",
      {0, 3, 1, 0, 2, 2, 3, 1}, 2, 1},
+    {"a speed a little above the top speed is cut to it and cruises",
+     {0, 2.5f, 10, 0, 1, 1, 2, 1}, 2, 2},
 };
 
 TEST_F(MotionProfileTest, Steps) {
