@@ -732,10 +732,16 @@ TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
   intact = false;                                      // the box is destroyed
   Call(slots::ObjectiveStatusText);
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"Objective a: done", u"Objective b: failed"}));
+  intact = true;  // whole again: back to status 0, which has its text too
+  Call(slots::ObjectiveStatusText);
+  EXPECT_NE(std::find(shown.begin() + 2, shown.end(), u"Objective a: open"), shown.end());
+  intact = false;
+  Call(slots::ObjectiveStatusText);
+  const size_t before = shown.size();
   Call(slots::FreezeObjectiveMessages);
   intact = true;
   Call(slots::ObjectiveStatusText);
-  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.size(), before);
 }
 
 }  // namespace
@@ -855,6 +861,25 @@ TEST_F(SpawnTest, AFullPoolRecyclesTheFirstUndrawnLooseItem) {
   EXPECT_EQ(ReadU32(kSpawnSlots8Next), 8u);
   EXPECT_NE(ReadU32(Slot8(7) + kObjPosition), 0u);
   EXPECT_EQ(ReadU8(Slot8(7) + 128), 9);
+}
+
+// With the model pool empty a slot is recycled only where its model record
+// holds the new model's node states (the real fit check).
+TEST_F(SpawnTest, AnEmptyModelPoolRecyclesOnlyASlotWhoseModelFits) {
+  for (uint32_t i = 0; i < 30; ++i) Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5});
+  rex::ClearDouble(slots::ModelRecordFits);
+  world.instances = world.instances_end;
+  const uint32_t header = ReadU32(AssetEntry(base(), kModelA));
+  View<ModelHeader>(base(), header).state_words = 3;
+  for (uint32_t i = 0; i < 30; ++i) {
+    auto& model = View<ModelRecord>(base(), View<ObjectRecord>(base(), Slot8(i)).model.get());
+    model.states = 0x3C4F0000;
+    model.capacity = i == 12 ? 3 : 2;
+  }
+  WriteU32(kSpawnSlots8Next, 4);
+  Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 9});
+  ASSERT_EQ(removed->count(), 1u);
+  EXPECT_EQ(removed->last().r[0], Slot8(12));
 }
 
 TEST_F(SpawnTest, NoModelRecordGivesThePositionBack) {
