@@ -106,6 +106,7 @@ TEST_F(Music, SlotTwoPausesTheStageMusicUntilItsMinimumRunsOut) {
   ASSERT_EQ(pause_calls_.size(), 1u);
   EXPECT_EQ(pause_calls_[0], (std::pair<uint32_t, uint32_t>{kCue, 1}));
   EXPECT_TRUE(log.Contains("TBXTRACK paused primary cue=40300000"));
+  EXPECT_TRUE(log.Contains("TBXTRACK state 4 -> 5"));
   Frames(10);
   XtrackSlots()[2].active = 0;  // F5 2 ten seconds in: the minimum holds it
   Frames(9.5);
@@ -116,6 +117,7 @@ TEST_F(Music, SlotTwoPausesTheStageMusicUntilItsMinimumRunsOut) {
   ASSERT_EQ(pause_calls_.size(), 2u);
   EXPECT_EQ(pause_calls_[1], (std::pair<uint32_t, uint32_t>{kCue, 0}));
   EXPECT_TRUE(log.Contains("TBXTRACK resumed primary cue=40300000"));
+  EXPECT_TRUE(log.Contains("TBXTRACK state 5 -> 4"));
 }
 
 TEST_F(Music, TimeCountsAtMostAQuarterSecondAFrameAndNotWhilePaused) {

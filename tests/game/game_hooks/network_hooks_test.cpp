@@ -122,25 +122,27 @@ TEST_F(RemoteFireSound, TheFirstItemPlaysItsSoundAndNoItemNone) {
 class RespawnPickup : public GuestBench {
  protected:
   static constexpr uint32_t kObject = 0x40400000;
+  // The armour's place, each axis its own, and the lift a body's y is measured over.
+  static constexpr float kPlace[3] = {4.0f, 6.0f, -2.0f};
+  static constexpr float kLift = 1.5f;
   void SetUp() override {
     GuestBench::SetUp();
-    WriteF32(kConstB90, 0.0f);
+    WriteF32(kConstB90, kLift);
     WriteF32(kConst3F0C, 1000.0f);  // the nearest is looked for closer than this
     WriteF32(kConst371C, 100.0f);   // and taken only within this
     auto& o = View<ObjectRecord>(base(), kObject);
     o.kind = 21;
-    o.place[0] = 0.0f;
-    o.place[1] = 0.0f;
-    o.place[2] = 0.0f;
+    for (uint32_t k = 0; k < 3; ++k) o.place[k] = kPlace[k];
     WriteF32(kObject + 132, 37.5f);
   }
   uint32_t Player(uint32_t i, float x) {
     const uint32_t p = 0x40500000 + 0x10000 * i, body = p + 0x8000;
     WriteU32(kPlayerRecords + 4 * i, p);
     WriteU32(p + 428, body);
-    WriteF32(body + 12, x);
-    WriteF32(body + 16, 0.0f);
-    WriteF32(body + 20, 0.0f);
+    // x along the x axis from the armour, the body's y the lift above it.
+    WriteF32(body + 12, kPlace[0] + x);
+    WriteF32(body + 16, kPlace[1] + kLift);
+    WriteF32(body + 20, kPlace[2]);
     WriteF32(p + 488, 0.0f);
     return p;
   }

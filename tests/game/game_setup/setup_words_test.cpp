@@ -57,6 +57,14 @@ TEST_F(SetUpWordsTest, StageRowLookups) {
   EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 9), -1);  // past the end of the list
   EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 43), 9);     // every row is compared
   EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 44), -1);
+  EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 3), 0);  // the first row
+  EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 40), 3);
+  // The last row of a full table.
+  std::vector<tb::test::StageRowSpec> full(kStageRowCount, tb::test::StageRowSpec{1, 1});
+  full.back() = {70, 29};
+  StageRows(full);
+  EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 29), 29);
+  EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 70), 29);
 }
 
 TEST_F(SetUpWordsTest, MatchPlayerCountCountsOnlyInANetworkGame) {
@@ -84,6 +92,7 @@ TEST_F(LocalUsersTest, UsersTwoThenZeroJoinInUserOrder) {
   EXPECT_EQ(Player(2), 1);
   EXPECT_EQ(Character(0), 0);
   EXPECT_EQ(Character(1), 2);
+  WriteU32(kUserPlayerIndex + 4 * 4, 2);  // the next table's first word, past the four users
   EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 2u);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), 2);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 0), 0);
@@ -128,12 +137,14 @@ TEST_F(LocalUsersTest, ALeavingUserClosesTheGapAndFreesItsValueRow) {
 TEST_F(LocalUsersTest, CharacterReadersCheckTheRowAgainstTheTable) {
   WriteU32(kCharacterTable + 12 * 5, 0x00000A0B);
   WriteU16(kCharacterTable + 12 * 5 + 4, 400);
+  WriteU16(kCharacterTable + 12 * 5 + 6, 700);
   WriteF32(kCharacterTable + 12 * 5 + 8, 2.5f);
   WriteU32(kCharacterTable + 12 * 1, 0x00000C0D);
   WriteU32(kPlayerCharacter + 4, 5);
   EXPECT_EQ(Call(slots::PlayerCharacterByte2, {1}).u32(), 0x0Au);
   EXPECT_EQ(Call(slots::PlayerCharacterByte3, {1}).u32(), 0x0Bu);
   EXPECT_EQ(Call(slots::PlayerCharacterHalf4, {1}).u32(), 400u);
+  EXPECT_EQ(Call(slots::PlayerCharacterHalf6, {1}).u32(), 700u);
   EXPECT_EQ(Call(slots::PlayerCharacterFloat, {1}).f32(), 1.0f);  // flag bit 5 clear
   WriteU8(kSetupFlagsByte, 0x20);
   EXPECT_EQ(Call(slots::PlayerCharacterFloat, {1}).f32(), 2.5f);
