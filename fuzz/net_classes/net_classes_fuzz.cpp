@@ -178,7 +178,8 @@ void install(uint8_t* b) {
   // The lobby's hooks into the menus, which the game program's host code answers.
   for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::StampMatchStarting,
                                                                 &slots::ClientReadyFlagHook,
-                                                                &slots::CountdownJustStartedHook})
+                                                                &slots::CountdownJustStartedHook,
+                                                                &slots::StartCalledOffHook})
     rex::SetDouble(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());

@@ -23,6 +23,10 @@ TB_DECLARE_GUEST(LobbyPromptHook, 0)
 TB_DECLARE_GUEST(LobbyCardTextsHook, 0)
 // () -> r3 non-zero while the host's countdown holds the match start back.
 TB_DECLARE_GUEST(CountdownJustStartedHook, 0)
+// () -> r3 non-zero when the host's counted-down start has lost every other
+// console's player before the match was entered: the start is called off
+// (start flags cleared, the screens told) and the lobby entered again.
+TB_DECLARE_GUEST(StartCalledOffHook, 0)
 // At the entry of the routine that sets every network player's start flag
 // (r3 the flag): stamps the match start for the loading banner.
 TB_DECLARE_GUEST_SIGNED(StampMatchStarting, 0, void(uint32_t))

@@ -3,6 +3,7 @@
 // state read afresh before each block so one frame may pass several.
 #include "game_setup/game_setup.h"
 #include "lobby_control/cycle_calls.h"
+#include "lobby_control/lobby_hooks.h"
 #include "lobby_control/session_control.h"
 #include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
@@ -97,6 +98,14 @@ TB_GUEST_SIGNED_FUNCTION(LobbyStateMachine) {
   const uint32_t match_state = lobby + kMatchStateProperty, armed = lobby + kMatchArmedProperty;
   const uint32_t ready = lobby + kPeerReadyProperty, results = lobby + kPeerResultsReadyProperty;
   pre_pass(ctx, base, lobby);
+
+  // Until state 3 sends every front end on to the match, a start whose other
+  // players all left goes back to the lobby (the port's countdown decides)
+  // rather than into a network match of one.
+  if ((State(base) == 1 || State(base) == 2) && (CallGuest(ctx, base, slots::StartCalledOffHook, {}) & 0xFF) != 0) {
+    TB_CALL(LobbyModeEnter);
+    return;
+  }
 
   if (State(base) == 1) {
     const bool peers = EveryTakingPart(ctx, base, kRemotePeers, [&](uint32_t peer) {

@@ -6,6 +6,7 @@
 #include "net_transport/system_link.h"
 #include "net_transport/property_core.h"
 #include "net_records/net_player.h"
+#include "rex/logging.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -68,6 +69,8 @@ TB_GUEST_SIGNED_FUNCTION(MatchStartPlayersSetup, uint32_t arg) {
 TB_GUEST_SIGNED_FUNCTION(NetMarkFlagSet, uint32_t arg1) { View<NetRecord>(base, arg1).f4 = 1; }
 
 TB_GUEST_SIGNED_FUNCTION(LobbyStateSet, uint32_t arg1) {
+  if (LobbyControl(base).state != arg1)
+    rex::GetLogger("net")->debug("TBLOBBY lobby state {} -> {}", LobbyControl(base).state.get(), arg1);
   LobbyControl(base).state = arg1;
   publish(ctx, base, false);
 }

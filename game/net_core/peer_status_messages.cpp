@@ -6,6 +6,7 @@
 #include "net_core/peer_status_messages.h"
 #include "net_core/peer_records.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
@@ -106,6 +107,11 @@ TB_GUEST_SIGNED_FUNCTION(PeerStatusClassesRegister) {
   // that leaves it empty gets the port's.
   if (Load32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId) == 0)
     Store32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId, rex::GuestRoutineAddress(slots::PeerStatusMessageClassId));
+  // Nor has its reader: a message without a body reads its class id alone.
+  // (A writer in that slot would store over the next message's first bits
+  // in the datagram it reads.)
+  if (Load32(base, kPeerStatusMessageClass + 4 * kMessageOpRead) == 0)
+    Store32(base, kPeerStatusMessageClass + 4 * kMessageOpRead, rex::GuestRoutineAddress(slots::TransportEmptyMessageRead));
   slots::NetClassRegister.Call(ctx, base, kPeerTimeStampClassRecord, kPeerTimeStampClassId, 0u,
                                slots::PeerTimeStampMessageCreate.guest_address(), 0u, 0u);
   slots::NetClassRegister.Call(ctx, base, kPeerStatusClassRecord, kPeerStatusClassId, 0u,

@@ -41,6 +41,17 @@ void dropped(const uint8_t* base, netlib::DropCause cause, const char* why) {
   rex::GetLogger("net")->debug("A datagram is dropped: {}", why);
   netlib::CountDrop(base, cause);
 }
+// One dropped for a message of its own: the class and the connection named,
+// so a reader that disagrees with its sender can be found.
+void dropped_at(const uint8_t* base, netlib::DropCause cause, const char* why, uint32_t k, int32_t c) {
+  rex::GetLogger("net")->debug("A datagram of connection {} is dropped: {} (class {})", c, why, k);
+  netlib::CountDrop(base, cause);
+}
+// The class id the stream's next message names, read without moving on.
+uint32_t next_class(PPCContext& ctx, uint8_t* base, uint32_t stream) {
+  return bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits
+             ? slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits) : 0xFFFFFFFF;
+}
 
 // A message the dispatch made is read and handed on through its class's
 // table. Outside input picks the class, so a class whose table is missing or
@@ -272,7 +283,8 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   uint32_t m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
   bool failed = false;
   if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
-    dropped(base, netlib::DropCause::kNoReader, "its first message's class has no reader here");
+    dropped_at(base, netlib::DropCause::kNoReader, "its first message's class has no reader here",
+               next_class(ctx, base, stream), c);
   while (m != 0) {
     if (!class_table_usable(base, m)) {
       // Its length is unknown, so the rest of the datagram goes with it.
@@ -300,7 +312,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     // the datagram, the ones before it still count.
     const bool refused = bitstream::Failed(View<BitStream>(base, stream));
     if (refused || CallMessageOp(ctx, base, m, kMessageOpIsFiller) != 0) {
-      if (refused) dropped(base, netlib::DropCause::kRefusedBody, "a message its reader refused");
+      if (refused) dropped_at(base, netlib::DropCause::kRefusedBody, "a message its reader refused", k, c);
       DestroyMessage(ctx, base, m);
       failed = true;
       break;
@@ -310,7 +322,8 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     position = after;
     m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
     if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
-      dropped(base, netlib::DropCause::kNoReader, "a message whose class has no reader here");
+      dropped_at(base, netlib::DropCause::kNoReader, "a message whose class has no reader here",
+                 next_class(ctx, base, stream), c);
   }
   if (!failed && Transport(base).error_hook != 0) {
     const uint32_t last = View<MessageList>(base, pending).last;

@@ -42,6 +42,7 @@ int32_t g_tb_body_free_slots = 5;
 bool g_tb_keyboard_enable = true;
 bool g_tb_debug_dump_image = false;
 bool g_tb_debug_fixed_step = false;
+int32_t g_tb_debug_frame_floor_ms = 0;
 bool g_tb_debug_no_picture = false;
 int32_t g_tb_keymap_version = 0;
 
@@ -100,6 +101,7 @@ std::string& tb_debug_step_pictures() {
   return value;
 }
 bool& tb_debug_fixed_step() { return g_tb_debug_fixed_step; }
+int32_t& tb_debug_frame_floor_ms() { return g_tb_debug_frame_floor_ms; }
 bool& tb_debug_no_picture() { return g_tb_debug_no_picture; }
 int32_t& tb_sniper_wheel_polls() { return g_tb_sniper_wheel_polls; }
 int32_t& tb_body_seconds() { return g_tb_body_seconds; }
@@ -346,6 +348,10 @@ void RegisterHookSettings() {
     g.Add(BoolEntry("tb_debug_fixed_step", "Debug",
                     "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)",
                     g_tb_debug_fixed_step));
+    g.Add(Int32Entry("tb_debug_frame_floor_ms", "Debug",
+                     "Test-only: every frame lasts at least this many milliseconds, as on a slow machine (0 = off)",
+                     g_tb_debug_frame_floor_ms))
+        .range(0, 2000);
     // The end-to-end runs' way to start without the shader compiler.
     g.Add(BoolEntry("tb_debug_no_picture", "Debug",
                     "Test-only: run the game without drawing anything (no shader compiler is needed)",

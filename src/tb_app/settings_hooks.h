@@ -50,6 +50,7 @@ int32_t& tb_debug_state_frames();
 std::string& tb_debug_step_file();
 std::string& tb_debug_step_pictures();
 bool& tb_debug_fixed_step();
+int32_t& tb_debug_frame_floor_ms();
 bool& tb_debug_no_picture();
 int32_t& tb_sniper_wheel_polls();
 int32_t& tb_body_seconds();

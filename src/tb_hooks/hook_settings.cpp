@@ -16,7 +16,7 @@ constexpr const char* kWatched[] = {
     "tb_pad_aim_sens",     "tb_pad_deadzone",    "tb_pad_outer_deadzone", "tb_pad_look_curve",
     "tb_sniper_wheel_polls", "tb_debug_pads",    "tb_body_seconds",      "tb_body_free_slots",
     "tb_debug_input_file", "tb_debug_state_frames", "tb_debug_step_file", "tb_debug_step_pictures",
-    "tb_debug_fixed_step",
+    "tb_debug_fixed_step", "tb_debug_frame_floor_ms",
     "present_aspect_x", "present_aspect_y"};
 
 std::atomic<uint64_t> g_changes{1};
@@ -81,6 +81,7 @@ HookSettings ReadHookSettings() {
   s.debug_step_file = text("tb_debug_step_file");
   s.debug_step_pictures = text("tb_debug_step_pictures");
   s.debug_fixed_step = flag("tb_debug_fixed_step", false);
+  s.debug_frame_floor_ms = integer("tb_debug_frame_floor_ms", 0);
   const float ax = number("present_aspect_x", 0), ay = number("present_aspect_y", 0);
   if (ax > 0 && ay > 0) {
     s.aspect_x = ax;

@@ -27,6 +27,7 @@ struct HookSettings {
   int32_t sniper_wheel_polls = 6;
   int32_t debug_pads = 1;
   int32_t debug_state_frames = 0;  // a state line every N frames; 0 none
+  int32_t debug_frame_floor_ms = 0;  // frame_floor.cpp
   int32_t body_seconds = 10;
   int32_t body_free_slots = 5;
   std::string debug_input_file;

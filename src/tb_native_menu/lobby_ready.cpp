@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
@@ -30,6 +31,7 @@
 #include "tb_hooks/input_script.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/player_departures.h"
 #include "tb_native_menu/prompt_text.h"
 
 namespace tb::menu {
@@ -48,6 +50,12 @@ constexpr float kTagGap = 4.0f;  // between a tag and its card's name area
 
 bool g_local_ready = false;
 uint64_t g_countdown_start = 0, g_client_countdown_start = 0;
+// Other consoles' players when the host's countdown began: a start that had
+// some and has none left is called off rather than played alone.
+uint32_t g_start_others = 0;
+// The host's countdown is over and its start waits for the others to follow
+// it into the match: nothing can call it back now but their leaving.
+bool g_start_pending = false;
 bool g_music_reset_pending = false;
 std::function<uint64_t()> g_clock;
 
@@ -99,10 +107,25 @@ void flip_ready() {
   g_local_ready = !g_local_ready;
 }
 
+uint32_t other_players(PPCContext& ctx, uint8_t* base) {
+  uint32_t n = 0;
+  netfront::EachNetPlayer(ctx, base, netfront::kWalkLimit, [&](uint32_t, uint32_t o) {
+    n += slots::NetObjectIsLocal.Call(ctx, base, o) == 0 ? 1 : 0;
+  });
+  return n;
+}
+
+// Why a start stops when players left: their names, else `otherwise`.
+std::string left_or(const char* otherwise) {
+  const std::string left = RecentDepartures();
+  return left.empty() ? otherwise : left + " left";
+}
+
 void supervise(PPCContext& ctx, uint8_t* base) {
   const uint64_t elapsed = LobbyTickMs() - g_countdown_start;
+  NoteDepartures(ctx, base);
   if (!enough_players(ctx, base)) {
-    CancelCountdown(ctx, base, "not enough players");
+    CancelCountdown(ctx, base, left_or("not enough players").c_str());
   } else if (NotReadyCount(ctx, base) > 0) {
     CancelCountdown(ctx, base, "a player is no longer ready");
   } else if (g_music_reset_pending && elapsed >= kMusicWithdrawMs) {
@@ -110,8 +133,28 @@ void supervise(PPCContext& ctx, uint8_t* base) {
     g_music_reset_pending = false;
   } else if (elapsed >= kCountdownMs) {
     g_countdown_start = 0;
+    g_start_pending = true;
     log()->info("TBLOBBY countdown over: starting the match");
   }
+}
+
+// A client counts from the moment it sees the host's start flag. The flag
+// gone under a ready client's count means the host called the start off; a
+// lost host (no host player) is the game's to tell.
+void follow_host_countdown(PPCContext& ctx, uint8_t* base) {
+  const uint32_t host = host_object(ctx, base);
+  if (host != 0 && Load8(base, start_flag_byte(host)) != 0) {
+    if (g_client_countdown_start == 0) {
+      g_client_countdown_start = stamp();
+      log()->info("TBLOBBY the host's countdown started");
+    }
+    return;
+  }
+  if (g_client_countdown_start != 0 && host != 0 && g_local_ready) {
+    log()->info("TBLOBBY countdown cancelled by the host");
+    PostNetNotice(ctx, base, "Match start cancelled by the host");
+  }
+  g_client_countdown_start = 0;
 }
 
 void lobby_label(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y, uint32_t colour, float size) {
@@ -164,6 +207,26 @@ void ResetLobbyReadyState(int32_t screen) {
   g_local_ready = false;
   g_countdown_start = 0;
   g_client_countdown_start = 0;
+  g_start_pending = false;
+}
+
+void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen) {
+  const bool lobby = screen == static_cast<int32_t>(kLobbyScreen) || screen == static_cast<int32_t>(kCardScreen);
+  // The host's countdown stops on every console when the host leaves the
+  // lobby: its start flags cleared, or the game would start the match from
+  // the set-up page once the countdown no longer held it.
+  if (g_countdown_start != 0 && !lobby) CancelCountdown(ctx, base, "the host left the lobby");
+  // A client follows the host's count whether or not it draws.
+  if (lobby && online(ctx, base) && !is_host(ctx, base)) follow_host_countdown(ctx, base);
+  ResetLobbyReadyState(screen);
+}
+
+bool StartPending(PPCContext& ctx, uint8_t* base) {
+  if (g_start_pending) {
+    const uint32_t host = host_object(ctx, base);
+    if (host == 0 || Load8(base, start_flag_byte(host)) == 0) g_start_pending = false;
+  }
+  return g_start_pending;
 }
 
 bool LocalReady() { return g_local_ready; }
@@ -199,9 +262,11 @@ uint32_t NotReadyCount(PPCContext& ctx, uint8_t* base) {
 void CancelCountdown(PPCContext& ctx, uint8_t* base, const char* reason) {
   log()->info("TBLOBBY countdown cancelled ({})", reason);
   g_countdown_start = 0;
+  g_start_pending = false;
   start_flags(ctx, base, 0);
   if (g_music_reset_pending) set_music(ctx, base, host_object(ctx, base), 0);
   g_music_reset_pending = false;
+  PostNetNotice(ctx, base, std::string("Match start cancelled: ") + reason);
 }
 
 int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
@@ -212,12 +277,11 @@ int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
     SetMatchMusicChoice(-1);
     return 0;
   }
-  if (host == 0 || Load8(base, start_flag_byte(host)) == 0) {
-    g_client_countdown_start = 0;
+  follow_host_countdown(ctx, base);
+  if (g_client_countdown_start == 0) {
     SetMatchMusicChoice(-1);
     return 0;
   }
-  if (g_client_countdown_start == 0) g_client_countdown_start = stamp();
   // A peer's pick is taken only as a track number the list can hold.
   const int32_t m = static_cast<int32_t>(Load32(base, music_word(host)));
   if (m >= 1 && m <= kMusicPickLimit && m != MatchMusicChoice() + 1) {
@@ -242,6 +306,8 @@ void ResetLobbyReadyForTesting() {
   g_local_ready = false;
   g_countdown_start = 0;
   g_client_countdown_start = 0;
+  g_start_others = 0;
+  g_start_pending = false;
   g_music_reset_pending = false;
   g_clock = nullptr;
   SetMatchMusicChoice(-1);
@@ -250,8 +316,8 @@ void ResetLobbyReadyForTesting() {
 
 namespace {
 const bool g_hooked = [] {
-  hooks::AppendStep(hooks::TickSteps().lobby, [](rex::PPCContext&, uint8_t* base) {
-    ResetLobbyReadyState(static_cast<int32_t>(Load32(base, draw::kCurrentScreen)));
+  hooks::AppendStep(hooks::TickSteps().lobby, [](rex::PPCContext& ctx, uint8_t* base) {
+    LobbyScreenStep(ctx, base, static_cast<int32_t>(Load32(base, draw::kCurrentScreen)));
   });
   hooks::ScriptHooks().toggle_ready = TestToggleReady;
   return true;
@@ -268,6 +334,12 @@ TB_GUEST_FUNCTION(ClientReadyFlagHook) { ctx.r3.u64 = g_local_ready ? 1 : 0; }
 TB_GUEST_FUNCTION(tb_lobby_host_start) {
   const uint32_t mask_word = ctx.r3.u32;
   if (g_countdown_start != 0) supervise(ctx, base);
+  // A start under way takes the host's input: no way back to the set-up page
+  // (from where the match would start all the same) and no second countdown.
+  if (StartPending(ctx, base)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
   if (in_box(base) || screen::Pressed(ctx, base, kStart)) {
     Store32(base, mask_word, Load32(base, mask_word) | kStart);
     ctx.r3.u64 = 1;
@@ -277,7 +349,7 @@ TB_GUEST_FUNCTION(tb_lobby_host_start) {
 }
 
 TB_GUEST_FUNCTION(tb_lobby_start_request) {
-  if (g_countdown_start == 0) {
+  if (g_countdown_start == 0 && !StartPending(ctx, base)) {
     const uint32_t n = NotReadyCount(ctx, base);
     if (n > 0) {
       log()->info("TBLOBBY START: {} player(s) not ready", n);
@@ -286,6 +358,7 @@ TB_GUEST_FUNCTION(tb_lobby_start_request) {
       const int32_t index = count > 0 ? static_cast<int32_t>(LobbyTickMs() % count) : -1;
       SetMatchMusicChoice(index);
       g_countdown_start = stamp();
+      g_start_others = other_players(ctx, base);
       start_flags(ctx, base, 1);
       if (index >= 0) {
         set_music(ctx, base, host_object(ctx, base), index + 1);
@@ -346,4 +419,21 @@ TB_GUEST_FUNCTION(LobbyCardTextsHook) {
 
 TB_GUEST_FUNCTION(CountdownJustStartedHook) {
   ctx.r3.u64 = g_countdown_start != 0 && LobbyTickMs() - g_countdown_start < kCountdownMs ? 1 : 0;
+}
+
+// A player who leaves in the countdown's last moments, or whose console is
+// lost in it, is removed once the countdown is over and the host waits for
+// the others to follow it into the match; with nobody else left the host
+// would play a network match alone.
+TB_GUEST_FUNCTION(StartCalledOffHook) {
+  bool off = g_start_others != 0 && is_host(ctx, base);
+  if (off) {
+    NoteDepartures(ctx, base);
+    off = other_players(ctx, base) == 0;
+  }
+  if (off) {
+    g_start_others = 0;
+    CancelCountdown(ctx, base, left_or("every other player left").c_str());
+  }
+  ctx.r3.u64 = off ? 1 : 0;
 }

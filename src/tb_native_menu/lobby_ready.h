@@ -21,6 +21,12 @@ void SetLobbyClockForTesting(std::function<uint64_t()> clock);
 // Once a frame with the current screen: leaving the lobby and the player
 // card makes this machine not ready and drops any countdown.
 void ResetLobbyReadyState(int32_t screen);
+// The same, and a host's countdown cancelled on every console when the host
+// leaves the lobby screens (its start flags cleared).
+void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen);
+// The host's countdown is over and the match start waits for the others;
+// false once it is entered, called off or its start flags cleared.
+bool StartPending(PPCContext& ctx, uint8_t* base);
 
 bool LocalReady();
 void ToggleClientReady(PPCContext& ctx, uint8_t* base);
@@ -30,6 +36,8 @@ void TestToggleReady();
 // Players that hold the start back: every slot's network player except the
 // host player's, and on the host except this machine's own.
 uint32_t NotReadyCount(PPCContext& ctx, uint8_t* base);
+// Stops the host's countdown and clears its start flags, which stops every
+// client's; each console shows why.
 void CancelCountdown(PPCContext& ctx, uint8_t* base, const char* reason);
 // The seconds the lobby shows (3, 2, 1; 0 none) and its prompt text, "" for
 // the game's own.

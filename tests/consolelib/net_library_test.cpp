@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -240,6 +241,13 @@ class NetLibraryTest : public ::testing::Test {
     // reached the game.
     for (int round = 0; round < (agree ? 2 : 0); ++round)
       network_->Step([&](int i) { EXPECT_TRUE(C(i).ReceiveAll(S(i)).empty()); });
+  }
+  // One console whose clock the test sets, at its tenth second: the time.
+  uint64_t StartOneAtItsTenthSecond() {
+    Start(1);
+    const uint64_t now = 10 * ticks_of(1000000);
+    console::ScriptTimeBase(B(0), now);
+    return now;
   }
   Console& C(int i) { return consoles_[static_cast<size_t>(i)]; }
   uint32_t S(int i) { return sockets_[static_cast<size_t>(i)]; }
@@ -891,10 +899,11 @@ enum class Stray : uint8_t {
   kKeyless,  // sealed under a link key no console can agree
   kSealed,   // a hello with the stranger's own key, then a datagram sealed under the link it agrees
   kJunk,     // bytes in no envelope
+  kOffered,  // as a joiner does: an answer with the stranger's own key, then a datagram sealed under its link
 };
 constexpr Stray kStrays[] = {Stray::kHello, Stray::kAnswer, Stray::kProbe, Stray::kKeyless, Stray::kSealed, Stray::kJunk};
 const char* stray_name(Stray s) {
-  static const char* const names[] = {"Hello", "Answer", "Probe", "Keyless", "Sealed", "Junk"};
+  static const char* const names[] = {"Hello", "Answer", "Probe", "Keyless", "Sealed", "Junk", "Offered"};
   return names[static_cast<size_t>(s)];
 }
 
@@ -911,7 +920,9 @@ struct FloodRow {
   std::string name;
   std::vector<Flood> floods;
   bool heavy = false;  // thinned out of the sanitizers' build
+  uint64_t lead_us = 1250000;  // of the floods before the joiner's first request
 };
+void PrintTo(const FloodRow& row, std::ostream* out) { *out << row.name; }
 
 // The link key of two ends as each derives it, from their shared secret:
 // HKDF-SHA-256 salted with the session key over the label, the key id, the
@@ -965,7 +976,7 @@ class StrayFlood {
              const netlib::KeyId& id, const netlib::ExchangeKey& session, std::vector<uint32_t> spare)
       : flood_(flood), to_(to), port_base_(port_base), to_key_(to_key), id_(id), session_(session), tag_(session),
         spare_(std::move(spare)), random_(static_cast<uint32_t>(flood.kind) * 7919u + flood.rate) {
-    if (flood.kind == Stray::kSealed) ok_ = SharedSecret(to_key_, own_key_, secret_);
+    if (flood.kind == Stray::kSealed || flood.kind == Stray::kOffered) ok_ = SharedSecret(to_key_, own_key_, secret_);
   }
   bool ok() const { return ok_ && spoof_.ok(); }
 
@@ -973,7 +984,7 @@ class StrayFlood {
     due_ += flood_.rate;
     uint32_t n = static_cast<uint32_t>(due_ / 60);
     due_ %= 60;
-    if (flood_.kind == Stray::kSealed) n /= 2;  // a hello and a datagram each
+    if (flood_.kind == Stray::kSealed || flood_.kind == Stray::kOffered) n /= 2;  // a greeting and a datagram each
     for (uint32_t i = 0; i < n; ++i)
       if (!One(NextAddress())) return false;
     return true;
@@ -1013,9 +1024,11 @@ class StrayFlood {
         for (uint8_t& b : junk) b = static_cast<uint8_t>(random_());
         return Secure(from, netlib::SealEnvelope(id_, junk, ++counter_, from, to_, Numbered(1)));
       }
-      case Stray::kSealed: {
+      case Stray::kSealed:
+      case Stray::kOffered: {
         const netlib::LinkKey link = LinkByHand(secret_, session_, id_, from, own_key_, to_, to_key_);
-        return Secure(from, netlib::SealGreeting(id_, tag_, netlib::GreetingKind::kHello, from, to_, own_key_)) &&
+        const auto kind = flood_.kind == Stray::kSealed ? netlib::GreetingKind::kHello : netlib::GreetingKind::kAnswer;
+        return Secure(from, netlib::SealGreeting(id_, tag_, kind, from, to_, own_key_)) &&
                Secure(from, netlib::SealEnvelope(id_, netlib::TagKey(link), ++counter_, from, to_, Numbered(1)));
       }
       case Stray::kJunk: {
@@ -1058,7 +1071,7 @@ constexpr bool kSanitized = false;
 // Strangers who heard the search answer flood the host, the joiner or both
 // with every kind of datagram they can make, alone, in pairs and all
 // together, at up to 20,000 a second of the consoles' time from 1 to 65,536
-// addresses, from 1.25 s before the joiner's first join request on. The
+// addresses, from 1.25 s (or 10 s) before the joiner's first join request on. The
 // joiner, whose key the host took from its search, sends its request every
 // 300 ms; the host's game answers it and refuses every other sender (it
 // lets its address go). The joiner hears the answer within its ten
@@ -1096,8 +1109,8 @@ TEST_P(FloodTableTest, TheJoinerGetsInWithinItsTenSeconds) {
                                                   std::vector<uint32_t>{host_address, joiner_address}));
     ASSERT_TRUE(floods.back()->ok());
   }
-  constexpr uint64_t kLeadUs = 1250000, kResendUs = 300000, kLimitUs = 10000000;
-  const uint64_t first_request = now_us + kLeadUs;
+  constexpr uint64_t kResendUs = 300000, kLimitUs = 10000000;
+  const uint64_t first_request = now_us + row.lead_us;
   uint64_t next_request = first_request, answered_at = 0;
   uint32_t requests = 0;
   while (answered_at == 0 && now_us < first_request + kLimitUs) {
@@ -1137,9 +1150,10 @@ TEST_P(FloodTableTest, TheJoinerGetsInWithinItsTenSeconds) {
 // Every kind alone at the host from 1, 200 and 65,536 addresses, and at the
 // joiner; every pair at the host from 200 and 65,536, at the joiner and at
 // both from 200; all of them at the host, at the joiner and at both from
-// each pool; floods from new addresses beside others from 200; and the
-// floods testers found: hellos from new addresses with sealed junk from
-// 200, and hellos at both ends.
+// each pool; floods from new addresses beside others from 200, 300, 1,000
+// and 65,536, and all of them together; strangers that do what a joiner
+// does; and the floods testers found: hellos from new addresses with sealed
+// junk from 200, and hellos at both ends.
 std::vector<FloodRow> FloodRows() {
   std::vector<FloodRow> rows{{"NoFlood", {}}};
   const uint32_t pools[] = {1, 200, 65536};
@@ -1178,8 +1192,30 @@ std::vector<FloodRow> FloodRows() {
                   {{End::kHost, Stray::kHello, 300, 65536}, {End::kHost, Stray::kKeyless, 5000, 200}}});
   for (Stray churn : {Stray::kHello, Stray::kAnswer, Stray::kProbe})
     for (Stray spender : {Stray::kKeyless, Stray::kSealed})
-      rows.push_back({std::string("Host") + stray_name(churn) + "15000New" + stray_name(spender) + "5000From200",
-                      {{End::kHost, churn, 15000, 65536}, {End::kHost, spender, 5000, 200}}});
+      for (uint32_t pool : {200u, 300u, 1000u, 65536u})
+        rows.push_back({std::string("Host") + stray_name(churn) + "15000New" + stray_name(spender) + "5000" +
+                            pool_name(pool),
+                        {{End::kHost, churn, 15000, 65536}, {End::kHost, spender, 5000, pool}},
+                        pool > 300 && !(churn == Stray::kProbe && spender == Stray::kSealed)});
+  // Every kind at once: the churning ones from new addresses, the others
+  // from a few hundred or a thousand, and the same after ten seconds of it.
+  for (const auto& [pool, lead_us] : {std::pair{300u, 1250000ull}, std::pair{1000u, 1250000ull},
+                                      std::pair{1000u, 10000000ull}}) {
+    FloodRow row{"HostAllNewBeside" + pool_name(pool) + (lead_us > 1250000 ? "After10s" : ""), {}, pool > 300};
+    row.lead_us = lead_us;
+    for (Stray churn : {Stray::kHello, Stray::kAnswer, Stray::kProbe}) row.floods.push_back({End::kHost, churn, 4000, 65536});
+    row.floods.push_back({End::kHost, Stray::kSealed, 4000, pool});
+    row.floods.push_back({End::kHost, Stray::kKeyless, 2000, pool});
+    row.floods.push_back({End::kHost, Stray::kJunk, 2000, pool});
+    rows.push_back(row);
+  }
+  // Strangers that do what a joiner does, from a thousand addresses: the
+  // joiner's search tells it from them. Beside searches from new addresses,
+  // which make the host forget it, nothing does, and they delay the join by
+  // a second per 32 of them (the limit the README names).
+  rows.push_back({"HostOffered5000From1000", {{End::kHost, Stray::kOffered, 5000, 1000}}});
+  rows.push_back({"HostProbe15000NewOffered5000From200",
+                  {{End::kHost, Stray::kProbe, 15000, 65536}, {End::kHost, Stray::kOffered, 5000, 200}}});
   rows.push_back({"Hellos5000AtHost10000AtJoiner",
                   {{End::kHost, Stray::kHello, 5000, 65536}, {End::kJoiner, Stray::kHello, 10000, 65536}}});
   return rows;
@@ -1345,11 +1381,9 @@ TEST_F(NetLibraryTest, WhatTheHostKeepsPerSenderStaysBoundedUnderAFloodOfValidLi
 // newcomer takes the place of the lowest ranked that waited longest, never
 // of one ranked higher.
 TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatItsSenderShowed) {
-  Start(1);
+  uint64_t now = StartOneAtItsTenthSecond();
   uint8_t* host = B(0);
   const uint64_t second = ticks_of(1000000);
-  uint64_t now = 10 * second;
-  console::ScriptTimeBase(host, now);
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
   auto greeting = [&](uint32_t from, netlib::GreetingKind kind) { ASSERT_TRUE(stranger->Greet(from, kind)); };
@@ -1559,39 +1593,66 @@ TEST_F(NetLibraryTest, OnlyAnAnswerToTheConsolesHelloIsTakenAsAskedFor) {
   console::ReleaseTimeBase(host);
 }
 
-// Made-up keys, new with each greeting, push out only each other and keys
-// that came once in a greeting: a key that came in a search, or twice
-// unchanged, stays through a flood of them.
-TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutNoKeyThatCameInASearchOrTwice) {
-  Start(1);
-  uint8_t* console = B(0);
-  console::ScriptTimeBase(console, 10 * ticks_of(1000000));
-  const uint32_t own = network_->address(0);
-  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
-  ASSERT_EQ(C(0).bind_result(), 0u);
-  const auto stranger = StrangerTo0();
-  ASSERT_TRUE(stranger->ok());
-  const netlib::PublicKey own_key = KeyFromAnAnswer(*stranger, 0x7F650000);
-  SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
-  ASSERT_TRUE(spoof.ok());
-  const uint32_t searched = 0x7F650001, twice = 0x7F650002, once = 0x7F650003;
-  std::vector<uint8_t> probe{0x03, 0x42};
-  netlib::AppendTrailer(probe, stranger->key());
-  ASSERT_TRUE(spoof.Send(searched, own, static_cast<uint16_t>(network_->port_base() + kBroadcastPort), probe));
-  EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u);
-  for (uint32_t from : {twice, twice, once}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
-  for (uint32_t i = 0; i < 300; ++i) {
-    netlib::PublicKey made_up{};
-    made_up[0] = static_cast<uint8_t>(i), made_up[1] = static_cast<uint8_t>(i >> 8), made_up[2] = 0x3C;
-    ASSERT_TRUE(stranger->Greet(0x7F651000 + i, netlib::GreetingKind::kHello, &made_up));
+// Made-up keys, new with each datagram, push out only each other and keys
+// that showed less: hellos with them push out keys that came in hellos
+// only (a hello offers nothing), searches or answers with them also keys
+// offered once (in a search or an answer), and none pushes out a key offered
+// twice unchanged.
+TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutOnlyKeysThatShowedLess) {
+  struct Case {
+    const char* flood;
+    netlib::GreetingKind kind;  // of the flood's greetings, or a search's trailer for kAnswer with `searches`
+    bool searches;
+    bool searched_stays, answered_once_stays, answered_twice_stays, hello_twice_stays;
+  };
+  const Case cases[] = {
+      {"hellos", netlib::GreetingKind::kHello, false, true, true, true, false},
+      {"answers", netlib::GreetingKind::kAnswer, false, false, false, true, false},
+      {"searches", netlib::GreetingKind::kAnswer, true, false, false, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.flood);
+    Start(1);
+    uint8_t* console = B(0);
+    console::ScriptTimeBase(console, 10 * ticks_of(1000000));
+    const uint32_t own = network_->address(0);
+    const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+    ASSERT_EQ(C(0).bind_result(), 0u);
+    const auto stranger = StrangerTo0();
+    ASSERT_TRUE(stranger->ok());
+    const netlib::PublicKey own_key = KeyFromAnAnswer(*stranger, 0x7F650000);
+    SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
+    ASSERT_TRUE(spoof.ok());
+    const uint16_t plain_port = static_cast<uint16_t>(network_->port_base() + kBroadcastPort);
+    auto search = [&](uint32_t from, const netlib::PublicKey& key) {
+      std::vector<uint8_t> probe{0x03, 0x42};
+      netlib::AppendTrailer(probe, key);
+      ASSERT_TRUE(spoof.Send(from, own, plain_port, probe));
+      EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u);
+    };
+    const uint32_t searched = 0x7F650001, answered_once = 0x7F650002, answered_twice = 0x7F650003,
+                   hello_twice = 0x7F650004;
+    search(searched, stranger->key());
+    for (uint32_t from : {answered_once, answered_twice, answered_twice})
+      ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kAnswer));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(stranger->Greet(hello_twice, netlib::GreetingKind::kHello));
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    for (uint32_t i = 0; i < 300; ++i) {
+      netlib::PublicKey made_up{};
+      made_up[0] = static_cast<uint8_t>(i), made_up[1] = static_cast<uint8_t>(i >> 8), made_up[2] = 0x3C;
+      if (k.searches) search(0x7F651000 + i, made_up);
+      else ASSERT_TRUE(stranger->Greet(0x7F651000 + i, k.kind, &made_up));
+    }
+    EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+    uint64_t counter = 0;
+    for (const auto& [from, stays] : {std::pair{searched, k.searched_stays}, std::pair{answered_once, k.answered_once_stays},
+                                      std::pair{answered_twice, k.answered_twice_stays},
+                                      std::pair{hello_twice, k.hello_twice_stays}}) {
+      ASSERT_TRUE(stranger->Seal(from, own_key, ++counter, Numbered(1)));
+      EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), stays ? 1u : 0u) << std::hex << from;
+    }
+    console::ReleaseTimeBase(console);
   }
-  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
-  uint64_t counter = 0;
-  for (const auto& [from, stays] : {std::pair{searched, true}, std::pair{twice, true}, std::pair{once, false}}) {
-    ASSERT_TRUE(stranger->Seal(from, own_key, ++counter, Numbered(1)));
-    EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), stays ? 1u : 0u) << from;
-  }
-  console::ReleaseTimeBase(console);
 }
 
 // Waiting senders that claim alike take their turns at the next second's
@@ -1600,11 +1661,9 @@ TEST_F(NetLibraryTest, AFloodOfMadeUpKeysPushesOutNoKeyThatCameInASearchOrTwice)
 // joiner), and of two never agreed with, the one that has kept asking
 // longer goes first, though the other's datagram came first.
 TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
-  Start(1);
+  uint64_t now = StartOneAtItsTenthSecond();
   uint8_t* host = B(0);
   const uint64_t second = ticks_of(1000000);
-  uint64_t now = 10 * second;
-  console::ScriptTimeBase(host, now);
   const auto stranger = StrangerTo0(), other_pair = StrangerTo0();
   ASSERT_TRUE(stranger->ok() && other_pair->ok());
   const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F660000);
@@ -1652,6 +1711,69 @@ TEST_F(NetLibraryTest, WaitingSendersThatClaimAlikeTakeTheirTurns) {
   EXPECT_TRUE(numbers().empty());
   console::ScriptTimeBase(host, now += second);
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{9, 8}));
+  console::ReleaseTimeBase(host);
+}
+
+// The next second's agreements go to the waiting senders by what their
+// keys showed, though they came in the other order: a key that came in a
+// search and again since from an address never agreed with (a joiner's),
+// then one that came twice in answers from such an address (a joiner whose
+// search the host forgot), then the new key of an address agreed with
+// before, though it came in a search and again too (a stranger whose link a
+// flood broke), then a sender that waited before, then one whose key came
+// in hellos only, however often (a hello offers nothing).
+TEST_F(NetLibraryTest, TheNextSecondsAgreementsGoFirstToTheSendersWhoseKeysShowedMost) {
+  uint64_t now = StartOneAtItsTenthSecond();
+  uint8_t* host = B(0);
+  const uint64_t second = ticks_of(1000000);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  const auto stranger = StrangerTo0(), renewed = StrangerTo0();
+  ASSERT_TRUE(stranger->ok() && renewed->ok());
+  const netlib::PublicKey host_key = KeyFromAnAnswer(*stranger, 0x7F670000);
+  SpoofedSender spoof(SpoofedSender::kWaitForDelivery);
+  ASSERT_TRUE(spoof.ok());
+  std::map<uint32_t, uint64_t> counters;
+  auto sealed = [&](Stranger& by, uint32_t from, uint32_t number) {
+    ASSERT_TRUE(by.Seal(from, host_key, ++counters[from], Numbered(number)));
+  };
+  auto search = [&](Stranger& by, uint32_t from) {
+    std::vector<uint8_t> probe{0x03, 0x42};
+    netlib::AppendTrailer(probe, by.key());
+    ASSERT_TRUE(spoof.Send(from, network_->address(0), static_cast<uint16_t>(network_->port_base() + kBroadcastPort),
+                           probe));
+    EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u);
+  };
+  auto answer = [&](Stranger& by, uint32_t from) { ASSERT_TRUE(by.Greet(from, netlib::GreetingKind::kAnswer)); };
+  const uint32_t searcher = 0x7F670001, joiner = 0x7F670002, agreed = 0x7F670003, repeater = 0x7F670004,
+                 hellos = 0x7F670005;
+  answer(*stranger, agreed);
+  sealed(*stranger, agreed, 90);
+  ASSERT_EQ(Numbers(0), std::vector<uint32_t>{90});
+  console::ScriptTimeBase(host, now += second);
+  for (uint32_t i = 0; i < 32; ++i) {
+    ASSERT_TRUE(stranger->Greet(0x7F671000 + i, netlib::GreetingKind::kHello));
+    sealed(*stranger, 0x7F671000 + i, 100);
+  }
+  ASSERT_EQ(Numbers(0).size(), 32u) << "the second's agreements spent";
+
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(stranger->Greet(hellos, netlib::GreetingKind::kHello));
+  sealed(*stranger, hellos, 5);
+  ASSERT_TRUE(stranger->Greet(repeater, netlib::GreetingKind::kHello));
+  sealed(*stranger, repeater, 40);
+  sealed(*stranger, repeater, 4);
+  search(*renewed, agreed);
+  answer(*renewed, agreed);
+  sealed(*renewed, agreed, 3);
+  answer(*stranger, joiner);
+  answer(*stranger, joiner);
+  sealed(*stranger, joiner, 2);
+  search(*stranger, searcher);
+  answer(*stranger, searcher);
+  sealed(*stranger, searcher, 1);
+  EXPECT_TRUE(Numbers(0).empty());
+  console::ScriptTimeBase(host, now += second);
+  EXPECT_EQ(Numbers(0), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
   console::ReleaseTimeBase(host);
 }
 

@@ -19,11 +19,7 @@
 # needs, and the run scales it again by the machine's load.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/step_checks.cmake)
-set(LINK_NAMES host j1 j2 lossy)
-set(player_host Alder)
-set(player_j1 Brook)
-set(player_j2 Cedar)
-set(player_lossy Dune)
+synthetic_link_four_players(lossy)
 set(HOST_STEPS ${STEPS})
 foreach(side j1 j2)
   string(TOUPPER "${side}" side_upper)

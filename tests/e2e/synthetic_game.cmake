@@ -331,7 +331,9 @@ endfunction()
 # is not set), then the link's own; each is installed with the files
 # `link_files_<name>` names. Sets link_draw, link_port_base,
 # link_<name>_octet, <NAME>_DIR (HOST_DIR, JOIN_DIR ...), HOST_ADDRESS,
-# PROGRAM and WORK (ROOT).
+# PROGRAM and WORK (ROOT). With LINK_FREE_STEP the game's pass steps by
+# the time its frame took, as a player's does, not one tick a frame; each
+# logs its state line every LINK_STATE_FRAMES frames (30 when not set).
 macro(synthetic_link_pair root)
   if(NOT DEFINED LINK_NAMES)
     set(LINK_NAMES host join)
@@ -344,6 +346,13 @@ macro(synthetic_link_pair root)
   endif()
   math(EXPR link_port_base "20000 + (${link_draw} % 4000) * 8")
   math(EXPR link_octet "2 + (${link_draw} % 60) * 4")
+  set(link_step "tb_debug_fixed_step = true\n")
+  if(NOT DEFINED LINK_STATE_FRAMES)
+    set(LINK_STATE_FRAMES 30)
+  endif()
+  if(LINK_FREE_STEP)
+    set(link_step "")
+  endif()
   foreach(link_name IN LISTS LINK_NAMES)
     set(link_${link_name}_octet ${link_octet})
     math(EXPR link_octet "${link_octet} + 1")
@@ -356,13 +365,23 @@ macro(synthetic_link_pair root)
     file(WRITE ${WORK}/resources/userdata/tb.toml
          "${link_drawing_${link_name}}tb_debug_input_file = \"${WORK}/script.txt\"\n"
          "net_address = \"127.0.0.${link_${link_name}_octet}\"\nnet_port_base = ${link_port_base}\n"
-         "net_drop_seed = ${link_draw}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
+         "net_drop_seed = ${link_draw}\ntb_debug_state_frames = ${LINK_STATE_FRAMES}\n${link_step}")
     string(TOUPPER "${link_name}" link_upper)
     set(${link_upper}_DIR ${root}/${link_name})
   endforeach()
   set(WORK ${root})
   set(HOST_ADDRESS 127.0.0.${link_host_octet})
   set(PROGRAM resources/runtime/${PROGRAM_NAME})
+endmacro()
+
+# Four consoles' names: the host (Alder) and three joiners, Brook, Cedar and
+# Dune, the last one's name in the run `last` (LINK_NAMES and player_<name>).
+macro(synthetic_link_four_players last)
+  set(LINK_NAMES host j1 j2 ${last})
+  set(player_host Alder)
+  set(player_j1 Brook)
+  set(player_j2 Cedar)
+  set(player_${last} Dune)
 endmacro()
 
 # The instances of synthetic_link_pair in a fresh WORK (the root), each
@@ -373,7 +392,8 @@ endmacro()
 # screens show. Each has a virtual display of its own, as each player has a
 # screen of their own: the keys go to the window that has the focus, and
 # one display gives it to one window alone; each program starts on its own
-# through a wrapper (PROGRAM). Sets root and `displays_pids` besides
+# through a wrapper (PROGRAM), on the processors `link_cores_<name>` lists
+# (taskset's list) when that is set. Sets root and `displays_pids` besides
 # synthetic_link_pair's.
 macro(synthetic_link_pictured_pair)
   set(root ${WORK})
@@ -406,7 +426,11 @@ macro(synthetic_link_pictured_pair)
     endif()
     synthetic_start_display()
     list(APPEND displays_pids ${XVFB_PID})
-    file(WRITE ${WORK}/on_display.sh "#!/bin/sh\nDISPLAY=$ENV{DISPLAY} exec './${PROGRAM}'\n")
+    set(pinned "")
+    if(DEFINED link_cores_${side})
+      set(pinned "taskset -c ${link_cores_${side}} ")
+    endif()
+    file(WRITE ${WORK}/on_display.sh "#!/bin/sh\nDISPLAY=$ENV{DISPLAY} exec ${pinned}'./${PROGRAM}'\n")
     file(CHMOD ${WORK}/on_display.sh PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endforeach()
   set(WORK ${root})
@@ -467,6 +491,20 @@ function(synthetic_link_faults)
     message(FATAL_ERROR "the consoles' pictures (logs: ${root}/<console>/run.log):\n  ${text}")
   endif()
 endfunction()
+
+# Each console named (after the run's drive, with step_checks.cmake
+# included) fails the run on a step not met in its turn or a picture that
+# does not show what its step names.
+macro(synthetic_link_step_checks)
+  foreach(side IN ITEMS ${ARGN})
+    set(WORK ${root}/${side})
+    set(PICTURES ${WORK}/steps)
+    set(log "${${side}_log}")
+    step_checks_read(${WORK}/steps.txt)
+    message("the ${side}'s steps:")
+    step_checks()
+  endforeach()
+endmacro()
 
 # The system-link plan's text up to a mark: by default where the long runs
 # take over, whose instances picture nothing, so the waits for steps and

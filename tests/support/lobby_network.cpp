@@ -162,6 +162,16 @@ uint32_t LobbyNetwork::AddPlayer(Console& owner, const NetPlayerSetup& setup) {
   return o;
 }
 
+void LobbyNetwork::RemovePlayer(uint32_t object) {
+  for (Console& c : consoles)
+    for (size_t i = 0; i < c.objects.size(); ++i)
+      if (c.objects[i] == object) {
+        c.objects.erase(c.objects.begin() + static_cast<std::ptrdiff_t>(i));
+        c.owned.erase(c.owned.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+}
+
 void LobbyNetwork::SetHostObject(uint32_t object) {
   host_object_ = object;
   for (Console& c : consoles) Store32(c.base, kManager + kLobbyHostObject, object);

@@ -54,6 +54,8 @@ class LobbyNetwork {
   // A player object in every console added so far, owned by `owner` when
   // `setup.local` is set.
   uint32_t AddPlayer(Console& owner, const NetPlayerSetup& setup);
+  // The player object gone from every console, as its console's removal takes it.
+  void RemovePlayer(uint32_t object);
   void SetHostObject(uint32_t object);
   // The found-games table of the network layer with these names, its count
   // `count_answer`.

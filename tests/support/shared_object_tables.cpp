@@ -32,7 +32,7 @@ void WriteSharedObjectHandlerClass(uint8_t* b, uint32_t prepare) {
   for (const auto& [slot, f] : shared) Store32(b, kSharedObjectHandlerClass + slot, f->guest_address());
 }
 
-void WriteSharedObjectClassTables(uint8_t* b, uint32_t pin_class_id, uint32_t status_class_id) {
+void WriteSharedObjectClassTables(uint8_t* b, uint32_t pin_class_id, uint32_t status_class_id, uint32_t status_read) {
   const ClassTable tables[] = {
       {kPinMessageClass, &slots::SharedObjectPinMessageDelete, &slots::SharedObjectPinMessageClassId,
        &slots::SharedObjectPinMessageWrite, &slots::SharedObjectPinMessageRead, &slots::SharedObjectPinApply},
@@ -53,7 +53,7 @@ void WriteSharedObjectClassTables(uint8_t* b, uint32_t pin_class_id, uint32_t st
       {kPeerTimeStampMessageClass, &slots::PeerTimeStampMessageDelete, &slots::PeerTimeStampMessageClassId,
        &slots::PeerTimeStampMessageWrite, &slots::PeerTimeStampMessageRead, &slots::PeerTimeStampApply},
       {kPeerStatusMessageClass, &slots::PeerStatusMessageDelete, &slots::PeerStatusMessageClassId,
-       &slots::PeerStatusMessageWrite, &slots::NetMessageDestroy, &slots::ReturnOne},
+       &slots::PeerStatusMessageWrite, &slots::TransportEmptyMessageRead, &slots::ReturnOne},
   };
   for (const auto& t : tables) {
     Store32(b, t.word + 4 * kMessageOpDestroy, t.destroy->guest_address());
@@ -63,11 +63,12 @@ void WriteSharedObjectClassTables(uint8_t* b, uint32_t pin_class_id, uint32_t st
     Store32(b, t.word + 4 * kMessageOpApply, t.apply->guest_address());
     Store32(b, t.word + 4 * kMessageOpOnQueued, slots::MessageDueTimeSet.guest_address());
   }
-  // Their class-id operations have no known addresses: stand-ins answer.
+  // Their class-id operations have no known addresses: stand-ins answer. Nor
+  // has the status message's reader of its class id alone (the transport's
+  // empty reader), which its registration fills when it is 0.
   Store32(b, kPinMessageClass + 4 * kMessageOpClassId, pin_class_id);
   Store32(b, kPeerStatusMessageClass + 4 * kMessageOpClassId, status_class_id);
-  // The status message has no body to read; its class keeps the id reader.
-  Store32(b, kPeerStatusMessageClass + 4 * kMessageOpRead, slots::PeerStatusMessageWrite.guest_address());
+  Store32(b, kPeerStatusMessageClass + 4 * kMessageOpRead, status_read);
   Store32(b, kPeerStatusMessageClass + 4 * kMessageOpOnQueued, slots::PeerStatusMessageQueueKey.guest_address());
   Store32(b, kPeerStatusMessageClass + 4 * kMessageOpResendInterval, slots::PeerStatusMessageInterval.guest_address());
 }
@@ -91,9 +92,15 @@ void WriteSyntheticMessageClasses(uint8_t* b) {
                          kTakeMessageClass, kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass,
                          kPeerTimeStampMessageClass, kPeerStatusMessageClass, kPropertyValueMessageClass,
                          kPropertyAnnounceMessageClass})
-    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-      if (op != kMessageOpClassId && Load32(b, table + 4 * op) == 0)
-        Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
+    InheritBaseOperations(b, table);
+}
+
+void InheritBaseOperations(uint8_t* b, uint32_t table) {
+  for (uint32_t op = 0; op < kMessageClassSlots; ++op) {
+    // Left to the program: the class ids and the status message's reader.
+    const bool program_fills = op == kMessageOpClassId || (table == kPeerStatusMessageClass && op == kMessageOpRead);
+    if (!program_fills && Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
+  }
 }
 
 }  // namespace tb::test

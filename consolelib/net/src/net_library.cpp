@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -73,8 +74,8 @@ constexpr size_t kMaxHeld = 16;
 // from spoofed addresses takes no more room than this. Past it a new key
 // takes the place of one whose address the game does not keep, the one
 // heard longest ago of the lowest standing (key_standing), so a flood of
-// new keys never crowds out a joiner's key that just proved itself or came
-// in its search.
+// made-up keys never crowds out a joiner's key that just proved itself or
+// that it offered again.
 constexpr size_t kMaxPublicKeys = 256;
 // Hellos a console sends in a second of its time to senders whose sealed
 // datagrams it cannot open for want of their public key, and only to those
@@ -125,14 +126,23 @@ constexpr size_t kAskedRing = 2 * kHellosPerSecond;
 // which a flood of new addresses never is.
 constexpr size_t kSeenMarks = 8192;
 constexpr uint64_t kSeenTicks = 2 * kSecondTicks;
-// The addresses whose public keys a console gave up, marked as the senders
-// that waited are (a newer mark taking a place over, unless the older one
-// showed more), for this long: a sender that offered a key once may be
-// asked for it again, one that never did is not. The mark keeps a print of
-// the key and what its offers showed, so the same key offered again stands
-// as it did.
+// The addresses whose public keys a console gave up, marked in this many
+// places for this long: a sender that offered a key once may be asked for
+// it again, one that never did is not. The mark keeps a print of the key
+// and how often it was offered, so the same key offered again stands as it
+// did. An address's mark may take any of kMarkWays places (a salted hash
+// picks them), the one that showed least giving its place up, and never to
+// a newer one that showed less: a flood from a thousand addresses has to
+// fill all of a joiner's places to push its mark out.
 constexpr size_t kFormerMarks = 8192;
 constexpr uint64_t kFormerTicks = 60 * kSecondTicks;
+constexpr size_t kMarkWays = 4;
+// The addresses this console agreed a link with, marked in this many places
+// (kMarkWays to an address, the oldest giving its place up) for
+// kFormerTicks: only agreements write them, which the budgets bound, so no
+// flood of datagrams makes a stranger it agreed with lately look new, and a
+// joiner it never agreed with goes before those.
+constexpr size_t kAgreedMarks = 8192;
 // The records and replay windows of senders the game does not keep: of
 // those it once took (made known or answered) the least recently heard is
 // forgotten past kMaxFormerPeers, of those it never took past
@@ -230,16 +240,21 @@ struct Peer {
   std::vector<Held> held;
 };
 
+// How a public key came: in a hello (which asks for this console's), in an
+// answer, or in a plain datagram's trailer (a search or its answer).
+enum class KeyCame : uint8_t { kHello, kAnswer, kTrailer };
+
 struct KnownKey {
   PublicKey key;
   uint64_t heard = 0;      // the console's count of hearings when a datagram last brought or used it
   uint64_t asked_at = 0;   // it came in answer to this console's hello (0: never)
   uint64_t opened_at = 0;  // a datagram opened under its link (0: never)
-  // It came in a plain datagram's trailer (a search or its answer), not
-  // only in greetings, and how often it came for the address unchanged: a
-  // flood of made-up keys brings each once.
-  bool searched = false;
-  uint8_t offers = 1;
+  // How often the address offered it unchanged, in a search or an answer: a
+  // joiner searches and then offers its key with its sends, a flood of
+  // made-up keys brings each once. A hello offers nothing: a console sends
+  // hellos only while it lacks this console's key, so none seals with them.
+  uint8_t offers = 0;
+  bool searched = false;  // one of the offers was a search, as a joiner's was
   // A datagram of its sender waits for an agreement: its key stays.
   bool waits = false;
 };
@@ -263,17 +278,20 @@ struct SeenMark {
   uint32_t address = 0;
   uint64_t at = 0;
   // Of a sender that waited: when its waits began (each within kSeenTicks
-  // of the one before), and when an agreement was last made for it (0:
-  // never).
+  // of the one before).
   uint64_t first = 0;
-  uint64_t served = 0;
 };
 
 struct FormerKey {
   uint32_t address = 0;
-  bool searched = false;
   uint8_t offers = 0;
+  bool searched = false;
   uint64_t print = 0;  // the key's first eight bytes
+  uint64_t at = 0;
+};
+
+struct AgreedMark {
+  uint32_t address = 0;
   uint64_t at = 0;
 };
 
@@ -315,7 +333,8 @@ struct Console {
   bool waiting_for_agreement = false;
   std::unique_ptr<std::array<SeenMark, kSeenMarks>> seen;
   std::unique_ptr<std::array<FormerKey, kFormerMarks>> former;
-  uint64_t seen_salt = 0;  // of both kinds of marks
+  std::unique_ptr<std::array<AgreedMark, kAgreedMarks>> agreed;
+  uint64_t seen_salt = 0;  // of every kind of mark
   bool salted = false;
   uint64_t answers_since = 0;
   uint32_t answers = 0;
@@ -813,38 +832,77 @@ uint64_t key_print(const PublicKey& key) {
   return print;
 }
 
-// How much a key's offers showed: 2 a joiner's (it came in a search and
-// again since, unchanged: hellos never bring such a key, and made-up keys
-// come once each), 1 one that came twice unchanged or in a search, 0 once
-// in a greeting.
-int offers_shown(bool searched, uint8_t offers) { return (searched ? 1 : 0) + (offers > 1 ? 1 : 0); }
+// How much a key's offers showed: 2 offered again unchanged (a joiner's: a
+// flood of made-up keys brings each once), 1 offered once, 0 never (it came
+// in hellos only).
+int offers_shown(uint8_t offers) { return std::min<int>(offers, 2); }
 
-FormerKey& former_place(Console& c, uint32_t address, uint64_t now) {
-  if (!c.former) c.former = std::make_unique<std::array<FormerKey, kFormerMarks>>();
-  // Another walk of the salted hash than the seen marks take.
-  uint64_t hashed = (address ^ mark_salt(c, now)) + 0x5A17ull;
-  return (*c.former)[splitmix64(hashed) % kFormerMarks];
+// The kMarkWays places an address's mark of that kind may take, made at
+// the first need; each kind walks the salted hash its own way.
+template <typename Mark, size_t N>
+std::span<Mark, kMarkWays> mark_places(Console& c, std::unique_ptr<std::array<Mark, N>>& marks, uint32_t address,
+                                       uint64_t walk, uint64_t now) {
+  if (!marks) marks = std::make_unique<std::array<Mark, N>>();
+  uint64_t hashed = (address ^ mark_salt(c, now)) + walk;
+  return std::span<Mark, kMarkWays>(marks->data() + splitmix64(hashed) % (N / kMarkWays) * kMarkWays, kMarkWays);
+}
+
+// The address's own mark among its places while it lasts; null for none.
+template <typename Mark>
+Mark* own_mark(std::span<Mark, kMarkWays> places, uint32_t address, uint64_t now) {
+  for (Mark& m : places)
+    if (m.address == address && now - m.at < kFormerTicks) return &m;
+  return nullptr;
+}
+
+std::span<FormerKey, kMarkWays> former_places(Console& c, uint32_t address, uint64_t now) {
+  return mark_places(c, c.former, address, 0x5A17ull, now);
 }
 
 // The key an address offered before its key was given up, while its mark
 // lasts; null for one never marked.
 const FormerKey* former_key(Console& c, uint32_t address, uint64_t now) {
-  if (!c.former) return nullptr;
-  const FormerKey& f = former_place(c, address, now);
-  return f.address == address && now - f.at < kFormerTicks ? &f : nullptr;
+  return c.former ? own_mark(former_places(c, address, now), address, now) : nullptr;
+}
+
+// An agreement with the address, marked.
+void mark_agreed(Console& c, uint32_t address, uint64_t now) {
+  const auto places = mark_places(c, c.agreed, address, 0xA63Dull, now);
+  AgreedMark* place = own_mark(places, address, now);
+  for (AgreedMark& m : places)
+    if (place == nullptr || (place->address != address && m.at < place->at)) place = &m;
+  *place = {address, now};
+}
+
+// When this console last agreed a link with the address, within
+// kFormerTicks; 0 for never.
+uint64_t agreed_at(Console& c, uint32_t address, uint64_t now) {
+  const AgreedMark* m = c.agreed ? own_mark(mark_places(c, c.agreed, address, 0xA63Dull, now), address, now) : nullptr;
+  return m != nullptr ? m->at : 0;
 }
 
 // A public key gone, with the links agreed under it; its address keeps a
 // mark that it offered one.
 void forget_public(Console& c, std::map<uint32_t, KnownKey>::iterator known, uint64_t now) {
   const uint32_t address = known->first;
-  // A mark of a key that showed more stays against newer ones that showed
-  // less, so a flood of made-up keys does not wipe a joiner's.
-  FormerKey& mark = former_place(c, address, now);
+  // Its own mark, else the place of the one that showed least (the oldest
+  // of those), unless that one showed more: a flood of made-up keys does
+  // not wipe a joiner's.
   const KnownKey& k = known->second;
-  if (mark.address == address || now - mark.at >= kFormerTicks ||
-      offers_shown(mark.searched, mark.offers) <= offers_shown(k.searched, k.offers))
-    mark = {address, k.searched, k.offers, key_print(k.key), now};
+  const auto places = former_places(c, address, now);
+  FormerKey* place = own_mark(places, address, now);
+  auto stands = [now](const FormerKey& m) { return m.address != 0 && now - m.at < kFormerTicks; };
+  auto weaker = [&](const FormerKey& a, const FormerKey& b) {
+    if (stands(a) != stands(b)) return !stands(a);
+    return offers_shown(a.offers) != offers_shown(b.offers) ? offers_shown(a.offers) < offers_shown(b.offers)
+                                                            : a.at < b.at;
+  };
+  if (place == nullptr) {
+    for (FormerKey& m : places)
+      if (place == nullptr || weaker(m, *place)) place = &m;
+    if (stands(*place) && offers_shown(place->offers) > offers_shown(k.offers)) place = nullptr;
+  }
+  if (place != nullptr) *place = {address, k.offers, k.searched, key_print(k.key), now};
   std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
   c.publics.erase(known);
 }
@@ -881,9 +939,6 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
   if (!agreed_outside_budget(c, peer, known->second, now)) {
     if (!agreement_free(c, now)) return nullptr;
     ++c.agreements;
-    SeenMark& mark = seen_place(c, peer, now);
-    if (mark.address != peer) mark = {peer, now, now, 0};
-    mark.served = now;
   }
   LinkKey link;
   if (!pair->Agree(known->second.key, c.config.address, peer, id, session->second.key, link)) {
@@ -891,6 +946,7 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
     c.publics.erase(known);
     return nullptr;
   }
+  mark_agreed(c, peer, now);
   const TagKey& made = c.links.emplace(std::pair{peer, id}, TagKey(link)).first->second;
   OPENSSL_cleanse(link.data(), link.size());
   rex::GetLogger("net")->debug("Console {} agreed a link key with {}", dotted(c.config.address), dotted(peer));
@@ -1003,16 +1059,17 @@ void send_held(Console& c, const uint8_t* base, uint32_t address) {
   }
 }
 
-// How far a key stands from giving its place up: 3 it came in answer to
-// this console's hello lately (at most the hellos of kVouchTicks), 2 it
+// How far a key stands from giving its place up: 4 it came in answer to
+// this console's hello lately (at most the hellos of kVouchTicks), 3 it
 // opened a datagram lately or a datagram of its sender waits for an
-// agreement (at most kMaxWaiting), 1 it came in a search or more than once
-// unchanged (a flood of hellos with made-up keys, new each time, churns
-// only its own), 0 none of these.
+// agreement (at most kMaxWaiting), 2 it was offered again unchanged (a
+// flood of searches or answers with made-up keys, new each time, churns
+// only keys offered once), 1 offered once (a flood of hellos with made-up
+// keys churns only keys that came in hellos), 0 it came in hellos only.
 int key_standing(const KnownKey& k, uint64_t now) {
-  if (lately(k.asked_at, now)) return 3;
-  if (lately(k.opened_at, now) || k.waits) return 2;
-  return k.searched || k.offers > 1 ? 1 : 0;
+  if (lately(k.asked_at, now)) return 4;
+  if (lately(k.opened_at, now) || k.waits) return 3;
+  return offers_shown(k.offers);
 }
 
 // Room for one more public key: of the keys whose addresses the game does
@@ -1058,17 +1115,17 @@ bool waiting_due_for(Console& c, uint32_t address) {
 }
 
 // A peer's public key from a trailer or a greeting; false when refused.
-// `asked`: it came in answer to a hello this console sent the address;
-// `searched`: in a plain datagram's trailer.
-bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, bool asked = false,
-                 bool searched = false) {
+// `asked`: it came in answer to a hello this console sent the address.
+bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key, KeyCame came,
+                 bool asked = false) {
   const uint64_t now = now_ticks(base);
   const auto known = c.publics.find(address);
+  const int offered = came == KeyCame::kHello ? 0 : 1;
   if (known != c.publics.end() && known->second.key == key) {
     known->second.heard = ++c.hearings;
     if (asked) known->second.asked_at = now;
-    known->second.searched = known->second.searched || searched;
-    known->second.offers = static_cast<uint8_t>(std::min(known->second.offers + 1, 255));
+    known->second.offers = static_cast<uint8_t>(std::min(known->second.offers + offered, 255));
+    known->second.searched = known->second.searched || came == KeyCame::kTrailer;
     return true;
   }
   if (known != c.publics.end()) {
@@ -1093,8 +1150,8 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
     return false;
   }
   KnownKey& taken = c.publics[address];
-  taken = {key, ++c.hearings, asked ? now : 0, 0, searched || former.searched,
-           static_cast<uint8_t>(std::min(former.offers + 1, 255)), false};
+  taken = {key, ++c.hearings, asked ? now : 0, 0, static_cast<uint8_t>(std::min(former.offers + offered, 255)),
+           former.searched || came == KeyCame::kTrailer, false};
   taken.waits = waiting_due_for(c, address);
   send_held(c, base, address);
   return true;
@@ -1180,7 +1237,8 @@ void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_
   // Only an answer answers a hello: anyone can greet from an address this
   // console asked.
   const bool asked = greeting.kind == GreetingKind::kAnswer && asked_lately(c, sender, now_ticks(base));
-  if (take_public(c, base, sender, greeting.key, asked) && greeting.kind == GreetingKind::kHello)
+  const KeyCame came = greeting.kind == GreetingKind::kHello ? KeyCame::kHello : KeyCame::kAnswer;
+  if (take_public(c, base, sender, greeting.key, came, asked) && greeting.kind == GreetingKind::kHello)
     answer_budgeted(c, base, s.fd, sender, host_port, greeting.id);
 }
 
@@ -1208,18 +1266,20 @@ void take_opened(Console& c, const uint8_t* base, uint32_t sender, const KeyId& 
 bool mark_waited(Console& c, uint32_t sender, uint64_t now) {
   SeenMark& mark = seen_place(c, sender, now);
   const bool again = mark.address == sender && mark.at != 0 && now - mark.at < kSeenTicks;
-  mark = {sender, now, again ? mark.first : now, mark.address == sender ? mark.served : 0};
+  mark = {sender, now, again ? mark.first : now};
   return again;
 }
 
 // A waiting datagram's claim on its place and on the next agreements,
-// rank first (waiting_rank), then the sender whose last agreement is the
-// oldest (senders that claim alike take their turns, and one whose links a
-// flood keeps breaking waits behind one never agreed with), then the one
-// that has kept asking longest (a console sends its request again and
-// again; a stranger's burst from one of many addresses is new each time).
+// rank first (waiting_rank), then a key that came in a search (a joiner's
+// did), then the sender whose last agreement is the oldest (senders that
+// claim alike take their turns, and one whose links a flood keeps breaking
+// waits behind one never agreed with), then the one that has kept asking
+// longest (a console sends its request again and again; a stranger's burst
+// from one of many addresses is new each time).
 struct Claim {
   int rank = 0;
+  bool searched = false;
   uint64_t since_served = 0;  // ticks since its last agreement, all of them for never
   uint64_t asking = 0;        // ticks since its waits began
   auto operator<=>(const Claim&) const = default;
@@ -1228,24 +1288,27 @@ struct Claim {
 // A waiting datagram's rank: 4 its sender was asked for its key (it has
 // none yet and was sent a hello within the second, as long as a console
 // takes to answer, or its key came in answer to one); else, with its
-// sender's key, 3 for a joiner's key, 2 for a key that came twice
-// unchanged, 1 for a sender that waited before; 0 otherwise, and for any
-// other without a key, which opens only once a key comes. At most a
-// second's hellos (half the places) rank 4 without a key: a sender that
-// never answers keeps no place that way.
-int waiting_rank(const Console& c, const Waiting& w, uint64_t now) {
+// sender's key, 3 for a joiner's key (offered again unchanged by an address
+// this console never agreed with: a joiner searches and offers its key with
+// its sends), 2 for one offered again by an address agreed with before (a
+// stranger whose links a flood keeps breaking), 1 for a sender that waited
+// before; 0 otherwise, and for any other without a key, which opens only
+// once a key comes. At most a second's hellos (half the places) rank 4
+// without a key: a sender that never answers keeps no place that way.
+int waiting_rank(Console& c, const Waiting& w, uint64_t now) {
   const auto known = c.publics.find(w.sender());
   if (known == c.publics.end()) return w.asked_at != 0 && now - w.asked_at < kSecondTicks ? 4 : 0;
   if (lately(known->second.asked_at, now)) return 4;
-  if (known->second.offers > 1) return known->second.searched ? 3 : 2;
+  if (known->second.offers > 1) return agreed_at(c, w.sender(), now) == 0 ? 3 : 2;
   return w.repeater ? 1 : 0;
 }
 
 Claim claim_of(Console& c, const Waiting& w, uint64_t now) {
   const SeenMark& mark = seen_place(c, w.sender(), now);
-  const bool own = mark.address == w.sender();
-  return {waiting_rank(c, w, now), own && mark.served != 0 ? now - mark.served : ~uint64_t{0},
-          own ? now - mark.first : 0};
+  const uint64_t agreed = agreed_at(c, w.sender(), now);
+  const auto known = c.publics.find(w.sender());
+  return {waiting_rank(c, w, now), known != c.publics.end() && known->second.searched,
+          agreed != 0 ? now - agreed : ~uint64_t{0}, mark.address == w.sender() ? now - mark.first : 0};
 }
 
 // A waiting datagram leaves its place; its sender's key stands as any.
@@ -1496,7 +1559,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
                  "its key trailer is of another version of this program; both sides need the same version");
           continue;
         }
-        take_public(c, base, sender, key, false, true);
+        take_public(c, base, sender, key, KeyCame::kTrailer);
         offset = 0;
         length = game_length;
         return true;

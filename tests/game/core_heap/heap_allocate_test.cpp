@@ -4,6 +4,7 @@
 #include "core_heap/heap.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"
+#include "rex/thread.h"
 
 namespace {
 
@@ -366,6 +367,10 @@ TEST_F(HeapDebugTest, ValidateChecksOwnerAlignmentSizeAndTree) {
 
 TEST_F(HeapDebugTest, WalkVisitsEveryLiveBlockInOrder) {
   uint32_t heap = Create(tb::kHeapGuards);
+  // The blocks reuse old bytes: an untracked block must still say "no record".
+  uint32_t old = Alloc(heap, 2000);
+  rex::FillBytes(base(), old, 0x5A, 2000);
+  Release(heap, old);
   std::vector<uint32_t> blocks;
   for (uint32_t size : {10u, 200u, 30u}) blocks.push_back(Alloc(heap, size));
   Release(heap, blocks[1]);
@@ -376,6 +381,7 @@ TEST_F(HeapDebugTest, WalkVisitsEveryLiveBlockInOrder) {
   EXPECT_EQ(walk.calls[1].r[1], std::max(blocks[0], blocks[2]));
   EXPECT_EQ(walk.calls[0].r[2], blocks[0] < blocks[2] ? 10u : 30u);
   EXPECT_EQ(walk.calls[0].r[3], 0u);
+  EXPECT_EQ(walk.calls[1].r[3], 0u);
 }
 
 TEST_F(HeapDebugTest, WalkReportFillsBlockInfoFromTheRecord) {
@@ -385,17 +391,24 @@ TEST_F(HeapDebugTest, WalkReportFillsBlockInfoFromTheRecord) {
   WriteString(tb::kHeapLabel, "ammo");
   uint32_t block = Alloc(heap, 24);
   std::string label;
-  uint32_t size = 0, inner = 0;
+  uint32_t size = 0, inner = 0, context_copy = 0, first_context_word = 0x5A5A5A5A;
   Double(tb::slots::HeapHookPassResult, [&](tb::PPCContext& c, uint8_t* b) {
     uint32_t info = c.r6.u32;
     label = std::string(reinterpret_cast<const char*>(rex::GuestToHost(b, rex::Load32(b, info + 16))));
     size = rex::Load32(b, info + 32);
     inner = rex::Load32(b, info + 28);
+    context_copy = rex::Load32(b, info + 20) - info;
+    first_context_word = rex::Load32(b, info + 48);
   });
+  // The info lives in the walk's stack frame: old stack bytes must not show
+  // through as a context the record never had.
+  rex::FillBytes(base(), kStackBase, 0x5A, kStackSize - rex::kGuestStackTopReserve);
   Call(tb::slots::HeapWalkBlocks, {heap, tb::slots::HeapHookPassResult.guest_address()});
   EXPECT_EQ(label, "ammo");
   EXPECT_EQ(size, 24u);
   EXPECT_EQ(inner, block);
+  EXPECT_EQ(context_copy, 48u);
+  EXPECT_EQ(first_context_word, 0u) << "a record without context gives a single 0 word";
 }
 
 struct FillCase {
@@ -468,6 +481,13 @@ TEST_F(HeapDebugTest, TraceHeapPrintsEveryAllocationAndRelease) {
   Release(heap, block);
   std::snprintf(expected, sizeof expected, "-%08X %08X", heap, block);
   EXPECT_TRUE(log.Contains(expected));
+  // A tracked block's report ends with its label.
+  WriteString(tb::kHeapFormatLabel, "label %s");
+  uint32_t tracked = Create(tb::kHeapTrace | tb::kHeapTrackLabel, kHandle + 4);
+  Rec(tracked).tracking_heap = Create(0, kHandle + 8);
+  WriteString(tb::kHeapLabel, "rockets");
+  Alloc(tracked, 8);
+  EXPECT_TRUE(log.Contains("label rockets"));
 }
 
 TEST_F(HeapDebugTest, SmallReadersOfTheTrackingGlobals) {

@@ -168,6 +168,14 @@ TEST_F(HeapRecordTest, OwnerSearchReleasesIntoTheHeapThatHoldsTheBlock) {
   EXPECT_EQ(Call(tb::slots::HeapOwnsBlockCallback, {heaps[2], blocks[2]}).u32(), 1u);
 }
 
+// With one block the root record is the tree's top: the search must pass it
+// by its key, not by where the record lies.
+TEST_F(HeapRecordTest, OwnerTestFindsTheOnlyBlockBelowTheRootRecord) {
+  uint32_t heap = Create();
+  uint32_t block = Alloc(heap, 64);
+  EXPECT_EQ(Call(tb::slots::HeapOwnsBlock, {block, heap}).u32(), 1u);
+}
+
 TEST_F(HeapRecordTest, OwnerTestOutsideTheHeapsRangeSkipsTheTree) {
   uint32_t heap = Create();
   uint32_t block = Alloc(heap, 64);

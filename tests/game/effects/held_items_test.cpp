@@ -194,6 +194,15 @@ TEST_F(HeldItemsTest, NoFlashNodeNoFlashAndTheLeftFlagOnlyOnHandOne) {
   const auto models = log.Calls("DrawModel");
   ASSERT_EQ(models.size(), 2u);
   EXPECT_EQ(models[0].r[6], 0u);  // hand 0 is never mirrored
+  // Both sets, no stencil (255), the palette mode, no root matrix or states.
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(models[i].r[1], i);
+    EXPECT_EQ(models[i].r[2], 255u);
+    EXPECT_EQ(models[i].r[3], 1u);
+    EXPECT_EQ(models[i].r[4], 0u);
+    EXPECT_EQ(models[i].r[5], 0u);
+  }
   WriteU32(kInfo + 108, ~0x400u);
   log.Clear();
   Holding(0, 0);

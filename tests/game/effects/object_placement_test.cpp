@@ -390,9 +390,10 @@ class RoomObjectTest : public tb::test::GuestBench {
 };
 
 TEST_F(RoomObjectTest, PutsTheObjectIntoTheWorldAndFillsItsLinkedRecord) {
+  std::vector<tb::test::CallRecorder*> steps;
   for (auto* s : tb::test::SlotList{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose, &slots::PlaceObject,
                   &slots::ObjectMatrixStep, &slots::ObjectReleaseStep, &slots::ObjectLinkStep})
-    Double(*s);
+    steps.push_back(&Double(*s));
   WriteF32(kModel + 20, 2.0f);
   for (uint32_t i = 0; i < 16; ++i) WriteF32(kMatrices + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
   WriteF32(kMatrices + 128, 7.0f);
@@ -405,6 +406,30 @@ TEST_F(RoomObjectTest, PutsTheObjectIntoTheWorldAndFillsItsLinkedRecord) {
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 4), 10.0f);
   EXPECT_EQ(ReadU32(kLinked + 228), kObject);
   EXPECT_EQ(ReadU32(kLinked + 232), 1234u);
+  // Each step runs once, on the object or on its position record.
+  const uint32_t on[] = {kPosition, kPosition, kObject, kObject, kObject, kPosition, kPosition};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_EQ(steps[i]->count(), 1u) << i;
+    EXPECT_EQ(steps[i]->last().r[0], on[i]) << i;
+  }
+}
+
+// An object without a record takes one from the release pool, and the query
+// fills that record.
+TEST_F(RoomObjectTest, ObjectWithoutRecordGetsOneFromThePoolAndFillsIt) {
+  for (auto* s : tb::test::SlotList{&slots::ActiveListAppend, &slots::SetPositionFlag4, &slots::SetObjectPose,
+                                    &slots::PlaceObject, &slots::ObjectMatrixStep, &slots::ObjectLinkStep})
+    Double(*s);
+  WriteU32(kPosition + 8, kObject);
+  WriteU32(kObject + kObjectLinked, 0);
+  WriteU32(kObject + kObjectStateWordOffset, 0);
+  for (uint32_t i = 0; i < kReleaseRecordCount; ++i) WriteU32(kReleaseRecords + i * sizeof(ReleaseRecord), 0);
+  const uint32_t free_record = kReleaseRecords + 3 * sizeof(ReleaseRecord);
+  WriteU32(free_record, kReleaseFree);
+  Call(slots::EffectRoomObjectQuery, {kObject, kPoint, 0x77, kMatrices, kPoint, kMatrices + 128, 0x99});
+  EXPECT_EQ(ReadU32(kObject + kObjectLinked), free_record);
+  EXPECT_EQ(ReadU32(free_record + 136), 0x99u);
+  EXPECT_EQ(ReadU32(free_record + 228), kObject);
 }
 
 }  // namespace

@@ -395,6 +395,17 @@ TEST_F(ModelDisplayTest, PauseFreezesTheSequenceButKeepsDrawing) {
   EXPECT_FLOAT_EQ(state().wobble_angle, 0.5f);  // the wobble turns on
   EXPECT_EQ(state().timer, 1);
 
+  // The opening's states stand still as well.
+  for (uint8_t st : {2, 3, 4}) {
+    settings().state = st;
+    state().lead_x = 50.0f;
+    state().timer = 7;
+    Call(slots::ModelDisplayDraw);
+    EXPECT_EQ(StateByte(), st);
+    EXPECT_EQ(state().lead_x.get(), 50.0f) << int{st};
+    EXPECT_EQ(state().timer, 7) << int{st};
+  }
+
   settings().state = 8;
   state().timer = 29;
   Call(slots::ModelDisplayDraw);

@@ -95,6 +95,16 @@ TEST_F(SetupHubTest, StartOnASecondPadJoinsItAndBackLeavesExceptTheMenuPlayer) {
   Pad(0).held = kPadBackButton;
   Hub(100, 50);
   EXPECT_EQ(Word(kUserPlayerIndex), 0);
+  // One leaving between two others: the players after it move up.
+  Pad(0).held = 0;
+  Pad(1).held = Pad(2).held = kStartButton;
+  Hub(100, 50);
+  ASSERT_EQ(Word(kUserPlayerIndex + 8), 2);
+  Pad(1).held = kPadBackButton;
+  Pad(2).held = 0;
+  Hub(100, 50);
+  EXPECT_EQ(Word(kUserPlayerIndex + 4), -1);
+  EXPECT_EQ(Word(kUserPlayerIndex + 8), 1);
 }
 
 TEST_F(SetupHubTest, ItemsTheGameTypeDisablesHandTheHoverUp) {

@@ -4,6 +4,7 @@
 
 #include "players/present_players.h"
 #include "render_bench.h"
+#include "rex/thread.h"
 #include "image_constants.h"
 
 namespace {
@@ -131,10 +132,16 @@ TEST_F(RenderFrameTest, FrameRateFiguresAndTheLowFigureWhileItIsRecent) {
     int32_t age;
     size_t figures;
   } cases[] = {{0, 2}, {119, 2}, {120, 1}, {-1, 2}};
+  // The figures' text buffers lie in the overlays' own frame: the caller's
+  // words just above the stack pointer are left as they were.
+  const uint32_t caller = kStackBase + kStackSize - rex::kGuestStackTopReserve;
   for (const Case& c : cases) {
+    for (uint32_t a = caller; a < caller + tb::kStackArgumentArea; a += 4) WriteU32(a, 0xCDCDCDCD);
     WriteU32(tb::kLowFrameRateAge, static_cast<uint32_t>(c.age));
     Frame();
     ASSERT_EQ(printed_.size(), c.figures) << "age " << c.age;
+    for (uint32_t a = caller; a < caller + tb::kStackArgumentArea; a += 4)
+      ASSERT_EQ(ReadU32(a), 0xCDCDCDCDu) << std::hex << a - caller;
   }
   EXPECT_EQ(printed_[0], 59.5);
   EXPECT_EQ(printed_[1], 31.25);

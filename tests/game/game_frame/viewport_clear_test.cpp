@@ -98,6 +98,12 @@ TEST_F(ViewportClearTest, TruncatesTowardZeroWithoutClamping) {
   ASSERT_EQ(rects_.size(), 2u);
   EXPECT_EQ(rects_[0], (Rect{0, 0, 7, 10}));
   EXPECT_EQ(rects_[1], (Rect{-25, -6, -22, -2}));  // -22.5 truncates to -22
+
+  SetScale(10, 5, 0.25f, 0.5f);  // 2.5 pixels per unit down too
+  Call(tb::slots::ClearPlayerViewports);
+  ASSERT_EQ(rects_.size(), 2u);
+  EXPECT_EQ(rects_[0], (Rect{0, 0, 7, 12}));
+  EXPECT_EQ(rects_[1], (Rect{-25, -7, -22, -2}));
 }
 
 TEST_F(ViewportClearTest, NoPlayersClearsNothingAndEmptySlotsAreSkipped) {

@@ -239,6 +239,21 @@ TEST_F(PauseResultsBlocksTest, TheAwardsPageCentresItsLinesOnThePlayersColumn) {
       EXPECT_EQ(blocks[i], c.blocks[i]) << c.players << " players, viewer " << c.viewer << " block " << i << ": "
                                         << blocks[i].x << "," << blocks[i].y << " " << std::hex << blocks[i].text;
   }
+  // The first case on a view whose top (30) is not its width (100): every line moves up with the top.
+  Players(3);
+  WriteU32(kPlayerRecords + 12, 0);
+  Player(0).Current();
+  split_two = false;
+  WriteU32(kVariantMode, 0);
+  auto& me = PauseFields(base(), RecordAddress(0));
+  me.open = 1, me.row = kResultsRow, me.cursor = 0;
+  me.award_text[0] = 0x52000001, me.award_text[1] = 0x52000002;
+  DoubleReturning(slots::ViewportOriginY, 30);
+  drawn_.clear();
+  Call(slots::PauseMenuDraw);
+  std::vector<int32_t> ys;
+  for (const Block& b : PageBlocks()) ys.push_back(b.y);
+  EXPECT_EQ(ys, (std::vector<int32_t>{133 - 70, 141 - 70, 173 - 70, 186 - 70}));
 }
 
 // With the game type's check passed, the score page heads its table with

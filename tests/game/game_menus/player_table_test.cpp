@@ -20,6 +20,7 @@
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
+#include "world_records/character_record.h"
 
 namespace {
 
@@ -59,6 +60,21 @@ TEST_F(PlayerTableTest, ShuffleKeepsAPermutationAndDrawsEightNumbers) {
   for (uint32_t i = 0; i < 4; ++i) order.push_back(ReadU32(kPlayerOrder + 4 * i));
   std::sort(order.begin(), order.end());
   EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
+}
+
+// The network flag goes on the character of each player's body; a player
+// without a body marks nothing, whatever the words at address 0 hold.
+TEST_F(PlayerTableTest, TheCharacterNetFlagGoesOnTheCharacterOfEachPlayersBody) {
+  const uint32_t position = 0x42300000, character = 0x42310000, stray = 0x42320000;
+  Player(0);
+  Player(1);
+  View<PlayerRecord>(base(), RecordAddress(0)).body_object = position;
+  View<PlayerRecord>(base(), RecordAddress(1)).body_object = 0u;
+  WriteU32(position + 8, character);  // the body's owner
+  WriteU32(8, stray);                 // as if a position at 0 had an owner
+  Call(slots::SetPlayerCharacterNetFlag);
+  EXPECT_EQ(View<CharacterRecord>(base(), character).flags20.get(), 0x20000000u);
+  EXPECT_EQ(View<CharacterRecord>(base(), stray).flags20.get(), 0u);
 }
 
 TEST_F(PlayerTableTest, StatFloatsResetWritesOnlyTheEightFloats) {

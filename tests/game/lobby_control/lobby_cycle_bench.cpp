@@ -79,6 +79,11 @@ void LobbyCycleBench::StartCycle(int consoles) {
     Double(*slot, record(name));
   Double(slots::NetEventFlagSet, [this](PPCContext& c, uint8_t*) { calls_.push_back("NetEventFlagSet " + std::to_string(c.r3.u32)); });
   Double(slots::CountdownJustStartedHook, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = countdown_hook_[ConsoleOf(b)]; });
+  Double(slots::StartCalledOffHook, [this](PPCContext& c, uint8_t* b) {
+    const int i = ConsoleOf(b);
+    ++called_off_asked_[i];
+    c.r3.u64 = called_off_[i];
+  });
   Double(slots::MatchEndCheck, [this](PPCContext& c, uint8_t* b) {
     if (double_end_check_)
       c.r3.u64 = match_end_[ConsoleOf(b)];

@@ -45,6 +45,8 @@ class LobbyCycleBench : public LobbyConsolesTest {
 
   // Answers of the doubles, per console where it matters.
   std::map<int, uint32_t> countdown_hook_;  // CountdownJustStartedHook
+  std::map<int, uint32_t> called_off_;      // StartCalledOffHook
+  std::map<int, int> called_off_asked_;
   std::map<int, uint32_t> match_end_;       // MatchEndCheck, when doubled
   uint32_t now_ms_ = 100000;                // NetTimeCachedGet
   bool double_end_check_ = true;

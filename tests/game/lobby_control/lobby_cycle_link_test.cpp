@@ -134,5 +134,32 @@ TEST_F(LobbyCycleLinkTest, ACatchUpWithNoConsistentStepRaisesFlag16) {
   EXPECT_TRUE(calls_.empty() || std::count(calls_.begin(), calls_.end(), "NetEventFlagSet 16") == 0);
 }
 
+// A start called off (the port's countdown found every other player gone)
+// takes the host back to the lobby from state 1 or 2, before state 3 sends
+// its front end on to the match; from state 3 on it is not asked.
+class StartCalledOffTest : public LobbyCycleLinkTest, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(StartCalledOffTest, BeforeStateThreeTheHostGoesBackToTheLobby) {
+  const uint32_t off_in = GetParam();
+  const bool before_three = off_in < 3;
+  StartCycle(2);
+  M(kHost).Call(slots::LobbyCountdownEnter);
+  for (int f = 0; f < 200 && State(kHost) < off_in; ++f) CycleFrame();
+  ASSERT_EQ(State(kHost), off_in);
+  called_off_asked_[kHost] = 0;
+  called_off_[kHost] = 1;
+  const int starts = stage_starts_[kHost];
+  M(kHost).Call(slots::LobbyStateMachine);
+  EXPECT_EQ(called_off_asked_[kHost], before_three ? 1 : 0);
+  EXPECT_EQ(State(kHost), before_three ? 0u : off_in);
+  if (before_three) {
+    EXPECT_EQ(Value(kHost, Lobby(kHost) + kMatchStateProperty) & 0xFF, 0u) << "the lobby published";
+    for (int f = 0; f < 20; ++f) CycleFrame();
+    EXPECT_EQ(stage_starts_[kHost], starts) << "no match of one";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StartCalledOffTest, testing::Values(1u, 2u, 4u));
+
 }  // namespace
 }  // namespace tb::test

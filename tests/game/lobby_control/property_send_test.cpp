@@ -197,6 +197,8 @@ TEST_F(PropertySendTest, APerPeerValueGoesOnlyWhereItDiffersAndItsSequenceWraps)
   EXPECT_EQ(M(sent_[0].message).sequence, 0) << "255 -> 0";
   EXPECT_EQ(M(sent_[0].message).value.bytes[0], 6);
   EXPECT_EQ(ReadU8(e + 332 + 4 * 5), 6) << "taken to hold what was sent";
+  EXPECT_EQ(Call(slots::PropertyPeerOutstandingTest, {p, five}).u32(), 1u) << "the sent value awaits its peer";
+  EXPECT_EQ(Call(slots::PropertyPeerOutstandingTest, {p, four}).u32(), 0u);
   Tick(five);
   EXPECT_EQ(sent_.size(), 1u);
 }

@@ -94,10 +94,9 @@ void LobbyConsolesTest::SystemLinkConsoleSetUp(uint8_t* b, uint32_t slot) {
   StoreF32(b, kImageMinusOne, -1.0f);
   // The image's tables of the link upkeep's status and time-base messages.
   WriteSharedObjectClassTables(b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
-                               BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
-  for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
-    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-      if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
+                               BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }),
+                               rex::GuestRoutineAddress(slots::TransportEmptyMessageRead));
+  for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass}) InheritBaseOperations(b, table);
   rex::FillBytes(b, slot, 0, sizeof(PlayerSlot));
   View<PlayerSlot>(b, slot).in_use = 1;
   View<PlayerSlot>(b, slot).user_index = 0;

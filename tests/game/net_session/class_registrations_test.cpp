@@ -5,6 +5,7 @@
 #include "game/net_transport/peer_bench.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_messages.h"
+#include "rex/indirect_check.h"
 #include "support/shared_object_tables.h"
 
 namespace tb::test {
@@ -12,6 +13,14 @@ namespace {
 
 constexpr uint32_t kImageBegin = 0x82000000, kImageEnd = 0x830F0000;
 constexpr int32_t kResendLimitMs = 1000;
+
+// Every operation the receive path calls reaches a routine, as it checks.
+bool table_usable(const uint8_t* base, uint32_t table) {
+  if (table == 0) return false;
+  for (uint32_t op = 0; op <= kMessageOpIsReady; ++op)
+    if (!rex::IndirectTargetResolves(base, Load32(base, table + 4 * op))) return false;
+  return true;
+}
 
 // Every class the network's static start-up registers, over the synthetic
 // game's message classes; false: with an image whose base class resends at
@@ -59,6 +68,38 @@ TEST_P(RegisteredClassesTest, EveryClassResendsWithinTheLimitWhateverTheRoundTri
     EXPECT_LE(ms, kResendLimitMs) << name;
     EXPECT_GT(ms, 0) << name;
   }
+}
+
+// Each class's message as its factory makes it, written behind a 3-bit field
+// and followed by a marker, as messages share the bytes of a datagram: its
+// reader takes the bits its writer wrote and leaves the marker as it came,
+// so the next message reads as it was sent.
+TEST_P(RegisteredClassesTest, EachReaderTakesWhatItsWriterWroteAndLeavesTheNextMessageAlone) {
+  constexpr uint32_t kMarker = 0x5A5A5, kMarkerBits = 20;
+  const uint32_t stream = Alloc(sizeof(BitStream)), bytes = Alloc(512);
+  auto open = [&] { Call(slots::BitStreamInit, {stream, bytes, 512}); };
+  int read_back = 0;
+  for (uint32_t r = ReadU32(kClassListHead), n = 0; r != 0 && n < 256; r = View<NetClassInfo>(base(), r).next, ++n) {
+    const NetClassInfo& info = View<NetClassInfo>(base(), r);
+    const std::string name = info.name != 0 ? ReadString(info.name) : std::to_string(info.class_id.get());
+    const uint32_t sent = Call(info.factory.get()).u32(), got = Call(info.factory.get()).u32();
+    if (sent == 0 || got == 0 || !table_usable(base(), ReadU32(sent))) continue;
+    rex::FillBytes(base(), bytes, 0, 512);
+    open();
+    bitstream::Write(base(), stream, 5, 3);
+    CallMessageOp(ctx(), base(), sent, kMessageOpWrite, {stream});
+    const uint64_t end = bitstream::BitPosition(View<BitStream>(base(), stream));
+    if (end == 3) continue;  // its writer wants fields a factory leaves empty
+    bitstream::Write(base(), stream, kMarker, kMarkerBits);
+    open();
+    bitstream::Read(base(), stream, 3);
+    CallMessageOp(ctx(), base(), got, kMessageOpRead, {stream});
+    EXPECT_FALSE(bitstream::Failed(View<BitStream>(base(), stream))) << name;
+    EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), stream)), end) << name;
+    EXPECT_EQ(bitstream::Read(base(), stream, kMarkerBits), kMarker) << name << ": the next message's bits";
+    ++read_back;
+  }
+  EXPECT_GT(read_back, GetParam() ? 30 : 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RegisteredClassesTest, testing::Bool(),

@@ -73,10 +73,9 @@ void OnlineConsolesTest::SetUp() {
     // The image's tables of the link's status and time-base messages.
     WriteSharedObjectClassTables(
         b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
-        BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
-    for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
-      for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-        if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
+        BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }),
+        rex::GuestRoutineAddress(slots::TransportEmptyMessageRead));
+    for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass}) InheritBaseOperations(b, table);
     stage_[b] = 3;
     netlib::SetEthernetLink(b, true);
     auto& s = NetState(b);

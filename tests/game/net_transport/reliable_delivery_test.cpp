@@ -380,6 +380,7 @@ TEST_F(ReliableDeliveryTest, ReceivedDatagramsAreCheckedAgainstWhatArrived) {
   Forge(exactly);  // no game data and 1,022 bytes behind it: read whole
   std::vector<uint8_t> too_big(1025, 0);
   Forge(too_big);
+  Forge({});  // no game bytes at all: neither read nor dropped
   b.Call(slots::ReceivePump);
   EXPECT_EQ(Stats(1, 0).first[25].get(), dropped + 2);
   EXPECT_EQ(Stats(1, peer).first[19].get(), 2u);  // the first datagram and the 1,024-byte one

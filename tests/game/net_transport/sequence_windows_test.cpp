@@ -145,6 +145,30 @@ TEST_F(MessageBaseTest, QueueOrdersByKeyAndEqualKeysKeepTheirOrder) {
   EXPECT_EQ(View<NetMessage>(base(), m[0]).connection.get(), i);
 }
 
+// The base class's release: the class word back to the base's, the sequence
+// fields cleared, the delivery record freed, the message off its list.
+TEST_F(MessageBaseTest, AReleasedMessageKeepsNoSequenceDeliveryOrList) {
+  rex::ClearDouble(slots::NetMessageRelease);
+  auto& freed = Double(slots::TransportFree);
+  const int32_t i = Open();
+  const uint32_t m = Message(0);
+  Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+  const uint32_t delivery = View<NetMessage>(base(), m).delivery;
+  ASSERT_NE(delivery, 0u);
+  Call(slots::OrderedQueueInsert, {ListAt(i, offsetof(ConnectionRecord, send_queue)), m});
+  View<NetMessage>(base(), m).sequenced = 1;
+  View<NetMessage>(base(), m).sequence = 5;
+  Call(slots::NetMessageRelease, {m});
+  const NetMessage& r = View<NetMessage>(base(), m);
+  EXPECT_EQ(r.class_word.get(), kMessageBaseClass);
+  EXPECT_EQ(r.sequenced, 0);
+  EXPECT_EQ(r.sequence.get(), 0u);
+  EXPECT_EQ(r.delivery.get(), 0u);
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], delivery);
+  EXPECT_EQ(ListOf(ListAt(i, offsetof(ConnectionRecord, send_queue))), (std::vector<uint32_t>{}));
+}
+
 TEST_F(MessageBaseTest, DatagramRingKeepsTheLastTwenty) {
   const uint32_t m = Message(0);
   Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});

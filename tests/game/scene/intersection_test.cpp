@@ -76,6 +76,9 @@ TEST_F(IntersectionTest, RayBoxFirstHitReportsEntryZeroInsideAndMissesParallelOu
   EXPECT_EQ(Call(slots::RayBoxFirstHit, {Vec(-1, 2, 0.5f), Vec(4, 0, 0), lo, hi, zero, 0, out_}, {1.0}).u32(), 0u);
   EXPECT_EQ(Call(slots::RayBoxFirstHit, {Vec(-1, 0.5f, 0.5f), Vec(4, 0, 0), lo, hi, zero, 0, out_}, {0.2}).u32(), 0u)
       << "entry beyond the limit";
+  // A motion along y of just the epsilon (1e-9) is parallel: a start below the box misses.
+  EXPECT_EQ(Call(slots::RayBoxFirstHit, {Vec(-1, -5e-10f, 0.5f), Vec(4, 1e-9f, 0), lo, hi, zero, 0, out_}, {1.0}).u32(),
+            0u);
 }
 
 TEST_F(IntersectionTest, MovingSpheresContactTimesAndTheNegativeOption) {

@@ -1,4 +1,6 @@
 // Material and texture state of draw lists, and morph-target streams.
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "game/scene/model_draw_bench.h"
@@ -93,6 +95,27 @@ TEST_F(MaterialsTest, TableTexturesByKindAndFrame) {
   EXPECT_EQ(Textures(), (std::vector<uint64_t>{0x7E00, 0x3155, 0x7F00, 0x7F02}));
   EXPECT_EQ(Calls("SetTexture")[3].r[1], 5u);
   EXPECT_EQ(Calls("SetTexture")[3].r[3], uint64_t{1} << (63 - 37));
+}
+
+// Ops 3 and 6 upload the floats that follow their own words: one register each.
+TEST_F(MaterialsTest, ConstantCommandsUploadTheFloatsTheyCarry) {
+  const auto constants = [](uint16_t first, std::array<float, 4> v) {
+    return Words({0, uint32_t{first} << 16 | 1u, std::bit_cast<uint32_t>(v[0]), std::bit_cast<uint32_t>(v[1]),
+                  std::bit_cast<uint32_t>(v[2]), std::bit_cast<uint32_t>(v[3])});
+  };
+  DrawListImage l(kCommands);
+  l.Add(3, constants(5, {1, 2, 3, 4}));
+  l.Add(6, constants(7, {5, 6, 7, 8}));
+  l.Add(29);
+  ClearCalls();
+  Draw(l);
+  const auto vertex = Calls("SetVertexShaderConstantFN"), pixel = Calls("SetPixelShaderConstantFN");
+  ASSERT_EQ(vertex.size(), 1u);
+  ASSERT_EQ(pixel.size(), 1u);
+  EXPECT_EQ(vertex[0].r[1], 5u);
+  EXPECT_EQ(vertex[0].data, (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(pixel[0].r[1], 7u);
+  EXPECT_EQ(pixel[0].data, (std::vector<float>{5, 6, 7, 8}));
 }
 
 TEST_F(MaterialsTest, MaterialPassSetsBlendShadersConstantsAndStages) {

@@ -224,6 +224,19 @@ TEST_F(ModelResourceTest, BrokenImagesStopWithALogLine) {
   }
 }
 
+// A device object list that ends where the main section ends still fits.
+TEST_F(ModelResourceTest, ADeviceObjectListEndingWithTheMainSectionFits) {
+  SyntheticModel m(kImage, true);
+  auto& main = m.image.Section(0);
+  main.size = SyntheticModel::kDeviceList + sizeof(scene::DeviceObjectList);
+  main.bytes.assign(main.size, 0);  // an empty list, and nothing behind it
+  std::erase_if(main.fixups, [&](const auto& f) { return f.first + 4 > main.size || f.second >= main.size; });
+  m.bytes = m.image.Bytes();
+  tb::test::LogCapture log;
+  EXPECT_FALSE(Load(m).stopped);
+  EXPECT_FALSE(log.Contains("device object list")) << "the list's last word is the section's";
+}
+
 // Word alignment is all an image needs: one at an odd word loads.
 TEST_F(ModelResourceTest, AnImageAtAnOddWordLoads) {
   SyntheticModel m(kImage + 4, true);

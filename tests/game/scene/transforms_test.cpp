@@ -325,6 +325,12 @@ TEST_F(PartGroupsTest, GroupsDisallowAllButTheirLastList) {
   WriteU32(0x82E5B000, 0);
   Call(slots::FindPartByName, {0x82E5B000, 0x82E5A000, 0x82E59000});
   EXPECT_EQ(ReadU32(0x82E59000), 0xFFFFFFFFu);
+  // A part without a name is never found, not even for an empty name.
+  WriteU32(0x82E5B000, 1), WriteU32(0x82E5B004, 0x82E5C000);
+  WriteU32(0x82E5C000 + offsetof(scene::PartRecord, name), 0);
+  WriteString(0x82E5A000, "");
+  Call(slots::FindPartByName, {0x82E5B000, 0x82E5A000, 0x82E59000});
+  EXPECT_EQ(ReadU32(0x82E59000), 0xFFFFFFFFu);
 }
 
 }  // namespace

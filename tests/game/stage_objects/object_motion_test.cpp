@@ -153,6 +153,11 @@ TEST_F(ObjectFlightTest, AShortMoveIntoTheEnvironmentPullsBackByTheDefaultFactor
 
 TEST_F(ObjectFlightTest, AThingHitKeepsTheGroundPlacePositionByFlags) {
   thing_hit = 1;
+  std::array<float, 3> start{};
+  Double(slots::SegmentVersusThings, [&start](PPCContext& c, uint8_t* b) {
+    start = {LoadF32(b, c.r4.u32), LoadF32(b, c.r4.u32 + 4), LoadF32(b, c.r4.u32 + 8)};
+    c.r3.u64 = 1;
+  });
   struct Case {
     uint32_t keep, no_move, result;
     std::array<float, 3> at;
@@ -160,6 +165,7 @@ TEST_F(ObjectFlightTest, AThingHitKeepsTheGroundPlacePositionByFlags) {
   for (const auto& c : cases) {
     const uint32_t o = PutMovingObject(1, 3, 0, 1, 0, kMotionFlight);
     EXPECT_EQ(Fly(o, 4, 3, 0, c.keep, c.no_move), c.result);
+    EXPECT_EQ(start, (std::array<float, 3>{0, 1, 0})) << "the things are met from where the object stood";
     EXPECT_EQ(ObjectAt(o), c.at);
     EXPECT_EQ(View<PositionRecord>(base(), PositionOf(o)).y.get(), c.at[1]);
   }

@@ -732,10 +732,16 @@ TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
   intact = false;                                      // the box is destroyed
   Call(slots::ObjectiveStatusText);
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"Objective a: done", u"Objective b: failed"}));
+  intact = true;  // whole again: back to status 0, which has its text too
+  Call(slots::ObjectiveStatusText);
+  EXPECT_NE(std::find(shown.begin() + 2, shown.end(), u"Objective a: open"), shown.end());
+  intact = false;
+  Call(slots::ObjectiveStatusText);
+  const size_t before = shown.size();
   Call(slots::FreezeObjectiveMessages);
   intact = true;
   Call(slots::ObjectiveStatusText);
-  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.size(), before);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ const Row kExpected[] = {
      "Test-only: folder for the picture of each step met, as <name>.png (empty = none)"},
     {"tb_debug_fixed_step", B, "false", no, no, "Debug",
      "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)"},
+    {"tb_debug_frame_floor_ms", I, "0", 0, 2000, "Debug",
+     "Test-only: every frame lasts at least this many milliseconds, as on a slow machine (0 = off)"},
     {"tb_debug_no_picture", B, "false", no, no, "Debug",
      "Test-only: run the game without drawing anything (no shader compiler is needed)"},
     {"tb_sniper_wheel_polls", I, "6", no, no, "Input",

@@ -40,6 +40,7 @@
 #include "player_control/view_setup.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
+#include "render_text/render_text.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/objectives.h"

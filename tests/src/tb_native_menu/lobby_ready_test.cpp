@@ -23,6 +23,8 @@
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/lobby_ready.h"
 #include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/player_departures.h"
+#include "render_text/render_text.h"
 #include "unplaced_values/built_in_block.h"
 
 namespace {
@@ -41,11 +43,13 @@ class LobbyReadyTest : public tb::test::FrontEndBench {
     RecordDrawing();
     ResetCustomTextsForTesting();
     ResetLobbyReadyForTesting();
+    ResetDeparturesForTesting();
     SetLobbyClockForTesting([this] { return now_; });
     net_.Install([this](rex::GuestFunctionSlot& s, tb::test::DoubleBody b) -> tb::test::CallRecorder& {
       return Double(s, std::move(b));
     });
     host_ = &net_.Add(base(), true);
+    posted_ = &Double(slots::PostTimedMessage);
     Double(slots::EnoughPlayersForGameType, [this](PPCContext& c, uint8_t*) { c.r3.u64 = enough_ ? 1 : 0; });
     for (uint32_t i = 0; i < 5; ++i) WriteU16(kRandomMusicList + 2 * i, static_cast<uint16_t>(200 + i));
     WriteU32(kMenuPadWord, 0);
@@ -53,6 +57,7 @@ class LobbyReadyTest : public tb::test::FrontEndBench {
     Install();
   }
   void TearDown() override {
+    ResetDeparturesForTesting();
     ResetLobbyReadyForTesting();
     ResetCustomTextsForTesting();
     FrontEndBench::TearDown();
@@ -62,8 +67,8 @@ class LobbyReadyTest : public tb::test::FrontEndBench {
     ASSERT_TRUE(client_.ok());
     client_.ctx().r1.u64 = tb::test::PeerMachine::kStackBase + tb::test::PeerMachine::kStackSize - 256;
     client_console_ = &net_.Add(client_.base(), false);
-    host_player_ = net_.AddPlayer(*host_, {.number = 0, .local = true, .record_local = true});
-    client_player_ = net_.AddPlayer(*client_console_, {.number = 1, .local = true, .record_local = true});
+    host_player_ = net_.AddPlayer(*host_, {.number = 0, .local = true, .record_local = true, .name = "Alder"});
+    client_player_ = net_.AddPlayer(*client_console_, {.number = 1, .local = true, .record_local = true, .name = "Brook"});
     net_.SetHostObject(host_player_);
   }
   bool HostStart(uint32_t pressed) {
@@ -88,11 +93,27 @@ class LobbyReadyTest : public tb::test::FrontEndBench {
   void ClientReady(bool on) {
     if (LocalReady() != on) TestToggleReady();
   }
+  // The client ready and the host's countdown started.
+  void CountdownRuns() {
+    LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+    net_.Carry();
+    Call(slots::tb_lobby_start_request);
+    ASSERT_NE(CountdownStart(), 0u);
+  }
+  // The network notices the screens were given, last first.
+  static std::vector<std::string> Notices(const tb::test::LogCapture& logs) {
+    std::vector<std::string> told;
+    const std::string mark = "TBLINK the screen tells: ";
+    for (const std::string& line : logs.lines())
+      if (const size_t at = line.find(mark); at != std::string::npos) told.insert(told.begin(), line.substr(at + mark.size()));
+    return told;
+  }
 
   LobbyNetwork net_;
   LobbyNetwork::Console* host_ = nullptr;
   LobbyNetwork::Console* client_console_ = nullptr;
   tb::test::PeerMachine client_;
+  tb::test::CallRecorder* posted_ = nullptr;
   uint32_t host_player_ = 0, client_player_ = 0, mask_ = 0;
   uint64_t now_ = 10000;
   bool enough_ = true;
@@ -392,6 +413,142 @@ TEST_F(LobbyReadyTest, TheStartBoxAndStartButton) {
   EXPECT_EQ(Call(slots::ReadyButtonHook).u32(), 1u);
   EXPECT_FALSE(LocalReady());
   Pad(0).pressed = 0;
+}
+
+// The host leaving the lobby screens stops its countdown on every console:
+// its start flags go, so neither the host's set-up page nor a client starts
+// the match; the lobby and its card keep it.
+TEST_F(LobbyReadyTest, TheHostLeavingTheLobbyCancelsTheCountdownForEveryone) {
+  TwoConsoles();
+  PPCContext& c = ctx();
+  for (int32_t screen : {31, 37}) {
+    CountdownRuns();
+    LobbyScreenStep(c, base(), screen);
+    EXPECT_NE(CountdownStart(), 0u) << screen;
+    ResetLobbyReadyForTesting();
+    SetLobbyClockForTesting([this] { return now_; });
+  }
+  CountdownRuns();
+  tb::test::LogCapture logs;
+  LobbyScreenStep(c, base(), 29);
+  EXPECT_EQ(CountdownStart(), 0u);
+  EXPECT_EQ(Flag(base(), host_player_), 0u);
+  EXPECT_EQ(Call(slots::CountdownJustStartedHook).u32(), 0u);
+  EXPECT_TRUE(logs.Contains("countdown cancelled (the host left the lobby)"));
+  EXPECT_EQ(Notices(logs).front(), "Match start cancelled: the host left the lobby");
+  EXPECT_EQ(posted_->count(), 1u);
+  EXPECT_EQ(posted_->last().r[0], kNetNoticeText);
+}
+
+// A ready client whose countdown runs sees the host's start flag go: it
+// stops and says so. A lost host (no host player) is the game's to tell, and
+// a client that is no longer ready called the start off itself.
+TEST_F(LobbyReadyTest, AClientWhoseCountdownTheHostCalledOffIsTold) {
+  TwoConsoles();
+  PPCContext& c = client_.ctx();
+  const uint32_t host_flag = LobbyNetwork::PlayerProperty(host_player_, kStartFlagIndex);
+  struct Case {
+    bool host_lost, ready, told;
+  };
+  for (const Case& k : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "host lost " << k.host_lost << ", ready " << k.ready);
+    ClientReady(k.ready);
+    tb::test::LogCapture logs;
+    LobbyNetwork::SetByte(client_.base(), host_flag, 1);
+    ASSERT_EQ(CountdownSeconds(c, client_.base()), 3);
+    EXPECT_TRUE(logs.Contains("TBLOBBY the host's countdown started"));
+    if (k.host_lost) net_.SetHostObject(0);
+    else LobbyNetwork::SetByte(client_.base(), host_flag, 0);
+    // The lobby's step follows the host whether or not the console draws.
+    LobbyScreenStep(c, client_.base(), 31);
+    EXPECT_EQ(CountdownSeconds(c, client_.base()), 0);
+    EXPECT_EQ(logs.Contains("TBLOBBY countdown cancelled by the host"), k.told);
+    const std::vector<std::string> told = Notices(logs);
+    EXPECT_EQ(told.size(), k.told ? 1u : 0u) << "told once";
+    if (k.told) {
+      EXPECT_EQ(told.front(), "Match start cancelled by the host");
+    }
+    net_.SetHostObject(host_player_);
+  }
+}
+
+// Once the host's countdown is over its input waits for the match: no way
+// back to the set-up page and no second countdown, until the start is
+// entered or called off.
+TEST_F(LobbyReadyTest, AStartUnderWayTakesTheHostsInput) {
+  TwoConsoles();
+  CountdownRuns();
+  PPCContext& c = ctx();
+  EXPECT_FALSE(StartPending(c, base())) << "in the countdown its BACK cancels it";
+  now_ += kMusicWithdrawMs;
+  HostStart(0);
+  now_ += kCountdownMs - kMusicWithdrawMs;
+  HostStart(0);
+  ASSERT_EQ(CountdownStart(), 0u);
+  EXPECT_TRUE(StartPending(c, base()));
+  EXPECT_TRUE(HostStart(0)) << "the frame is taken";
+  EXPECT_EQ(mask_, 0xA000u) << "without a START";
+  Call(slots::tb_lobby_start_request);
+  EXPECT_EQ(CountdownStart(), 0u) << "no second countdown";
+  // The start flags cleared (the match's end, a cancel) end the wait.
+  LobbyNetwork::SetByte(base(), LobbyNetwork::PlayerProperty(host_player_, kStartFlagIndex), 0);
+  EXPECT_FALSE(StartPending(c, base()));
+  EXPECT_FALSE(HostStart(0));
+}
+
+// A client's player gone in the countdown is named on the host; the countdown
+// goes on while enough players are left and stops, naming them, when not.
+TEST_F(LobbyReadyTest, APlayerWhoLeavesTheCountdownIsNamedAndTooFewLeftCancelIt) {
+  for (bool enough : {true, false}) {
+    SCOPED_TRACE(enough);
+    ResetLobbyReadyForTesting();
+    SetLobbyClockForTesting([this] { return now_; });
+    ResetDeparturesForTesting();
+    if (client_player_ == 0) TwoConsoles();
+    const uint32_t third = net_.AddPlayer(*host_, {.number = 2, .name = "Cedar"});
+    LobbyNetwork::SetByte(base(), LobbyNetwork::PlayerProperty(third, kStartFlagIndex), 1);
+    CountdownRuns();
+    HostStart(0);  // the countdown's players seen
+    tb::test::LogCapture logs;
+    net_.RemovePlayer(third);
+    enough_ = enough;
+    now_ += 500;
+    HostStart(0);
+    EXPECT_EQ(CountdownStart() != 0, enough);
+    const std::vector<std::string> told = Notices(logs);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "Cedar left the game");
+    EXPECT_EQ(told.front(), enough ? "Cedar left the game" : "Match start cancelled: Cedar left");
+    EXPECT_EQ(Flag(base(), host_player_), enough ? 1u : 0u);
+    enough_ = true;
+    now_ += 5000;
+  }
+}
+
+// Once the countdown is over the host waits for the others to follow it into
+// the match: a start that had another console's player and has none left is
+// called off, once; one that never had any, or still has one, goes on.
+TEST_F(LobbyReadyTest, AStartLeftAloneAfterTheCountdownIsCalledOff) {
+  TwoConsoles();
+  CountdownRuns();
+  now_ += kMusicWithdrawMs;
+  HostStart(0);
+  now_ += kCountdownMs - kMusicWithdrawMs;
+  HostStart(0);
+  ASSERT_EQ(CountdownStart(), 0u) << "the countdown is over";
+  EXPECT_EQ(Call(slots::StartCalledOffHook).u32(), 0u) << "the client is still there";
+  tb::test::LogCapture logs;
+  net_.RemovePlayer(client_player_);
+  EXPECT_EQ(Call(slots::StartCalledOffHook).u32(), 1u);
+  EXPECT_EQ(Flag(base(), host_player_), 0u);
+  EXPECT_EQ(Notices(logs).front(), "Match start cancelled: Brook left");
+  EXPECT_EQ(Notices(logs).back(), "Brook left the game");
+  EXPECT_EQ(Call(slots::StartCalledOffHook).u32(), 0u) << "called off once";
+  // The host alone from the start (its own players only) starts alone.
+  Call(slots::tb_lobby_start_request);
+  ASSERT_NE(CountdownStart(), 0u);
+  EXPECT_EQ(Call(slots::StartCalledOffHook).u32(), 0u);
+  EXPECT_EQ(Flag(base(), host_player_), 1u);
 }
 
 }  // namespace
