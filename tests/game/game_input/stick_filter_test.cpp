@@ -189,6 +189,17 @@ TEST_F(StickFilterTest, OneAxisOutsideTheWindowKeepsBothAveragesUnchanged) {
   Filter(0, 20000, 0);
   EXPECT_EQ(Record(0).rest_count[0], 0);
   EXPECT_EQ(Record(0).rest_count[1], 0);
+  // The window's low edge on either axis is rest, one past it is not.
+  const struct {
+    int32_t x, y;
+    bool rest;
+  } edges[] = {{-15000, 0, true}, {0, -15000, true}, {-15001, 0, false}, {0, -15001, false}};
+  for (const auto& e : edges) {
+    Start(0);
+    Filter(0, e.x, e.y);
+    EXPECT_EQ(Record(0).rest_count[0], e.rest ? 1 : 0) << e.x << ", " << e.y;
+    EXPECT_EQ(Record(0).rest_count[1], e.rest ? 1 : 0) << e.x << ", " << e.y;
+  }
 }
 
 TEST_F(StickFilterTest, AfterTheCountLimitTheAverageRunsOver3600Samples) {
@@ -204,17 +215,24 @@ TEST_F(StickFilterTest, AfterTheCountLimitTheAverageRunsOver3600Samples) {
   EXPECT_NEAR(float(rec.centre[0]), 100.25f + (1000 - 100.25f) / 3601, 0.01f);
 }
 
+// The restarted average is rounded to the nearest whole value, a half up.
 TEST_F(StickFilterTest, AFinerClassRestartsTheAverageAtItsValue) {
-  auto& rec = Record(0);
-  rec.previous_valid = 1;
-  rec.previous[0] = 0;
-  rec.previous[1] = 0;
-  rec.rest_sum[0] = 3000;
-  rec.rest_count[0] = 10;
-  Filter(0, 400, 0);  // a step of 400: fine from coarse
-  EXPECT_EQ(rec.rest_count[0], 2);
-  EXPECT_EQ(rec.rest_sum[0], 300 + 400);
-  EXPECT_EQ(float(rec.centre[0]), 350.0f);
+  const struct {
+    int32_t sum, average;
+  } cases[] = {{3000, 300}, {3004, 300}, {3005, 301}};
+  for (const auto& c : cases) {
+    Start(0);
+    auto& rec = Record(0);
+    rec.previous_valid = 1;
+    rec.previous[0] = 0;
+    rec.previous[1] = 0;
+    rec.rest_sum[0] = c.sum;
+    rec.rest_count[0] = 10;
+    Filter(0, 400, 0);  // a step of 400: fine from coarse
+    EXPECT_EQ(rec.rest_count[0], 2) << c.sum;
+    EXPECT_EQ(rec.rest_sum[0], c.average + 400) << c.sum;
+    EXPECT_EQ(float(rec.centre[0]), (c.average + 400) / 2.0f) << c.sum;
+  }
 }
 
 TEST_F(StickFilterTest, PairsOutsideTheCircleAreBroughtBackOntoIt) {

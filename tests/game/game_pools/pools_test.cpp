@@ -57,6 +57,16 @@ TEST_F(PoolsTest, FirstAllocationCreatesAllFivePoolsInOrder) {
   EXPECT_EQ(created.size(), 5u);
 }
 
+// An allocation from a pool by index makes the pools first, as the general
+// one does.
+TEST_F(PoolsTest, AFirstAllocationByIndexCreatesThePoolsToo) {
+  const uint32_t block = Call(tb::slots::PoolAlloc, {64, 3}).u32();
+  ASSERT_NE(block, 0u);
+  EXPECT_EQ(ReadU8(tb::kPoolsReady), 1);
+  EXPECT_EQ(Rec(3).block_count, 1u);
+  EXPECT_EQ(Rec(0).block_count, 0u);
+}
+
 TEST_F(PoolsTest, EveryAllocationReportsPoolZeroAsLastUsed) {
   Call(tb::slots::InitGamePools);
   for (uint32_t pool : {1u, 3u, 4u}) {
