@@ -36,6 +36,7 @@ uint16_t g_dpad_held = 0;
 struct StartPress {
   bool held = false;
   bool chooses = false;  // it began on a list that takes no Start: it is A there
+  bool front_end = false;
   int32_t screen = -1;
 };
 StartPress g_start;
@@ -63,7 +64,9 @@ bool start_chooses_on(int32_t screen) {
 // The press belongs to the screen it began on, so Start held over from the
 // screen before chooses nothing, and a press that chose gives the next
 // screen neither A nor Start (the briefing would start the stage on it)
-// until it is let go.
+// until it is let go. The Return that left the briefing gives the stage no
+// Start either: held into its first frames it would start the in-game
+// menu's opening there, which the player's first Escape then undoes.
 void start_chooses(uint8_t* base, bool front_end, int32_t screen) {
   PadState& pad = Pad0(base);
   const bool keys_start = std::exchange(KeyMapping().keys_start, false);
@@ -71,7 +74,11 @@ void start_chooses(uint8_t* base, bool front_end, int32_t screen) {
     g_start = {};
     return;
   }
-  if (!g_start.held) g_start = {true, front_end && start_chooses_on(screen), screen};
+  if (!g_start.held) g_start = {true, front_end && start_chooses_on(screen), front_end, screen};
+  if (g_start.front_end && !front_end) {
+    pad.buttons = static_cast<uint16_t>(pad.buttons & ~kPadStart);
+    return;
+  }
   if (!g_start.chooses) return;
   pad.buttons = static_cast<uint16_t>(pad.buttons & ~kPadStart);
   if (front_end && screen == g_start.screen) pad.buttons = static_cast<uint16_t>(pad.buttons | kPadA);

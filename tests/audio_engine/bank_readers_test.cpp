@@ -239,7 +239,8 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
   const auto good = WriteSoundBank("s", {"w"}, {{.track = 0}, {.track_waves = {0}}}, {{"a", {0}}, {"b", {0, 1}}});
   ASSERT_TRUE(ReadSoundBank(good));
   // Header fields: simple cue offset at 34, sounds offset at 70, total cue
-  // count at 25, wave bank count at 27; the first sound at 202.
+  // count at 25, wave bank count at 27, sound count at 28; the first sound
+  // at 202, the second at 214 with its length at 221.
   const Damage cases[] = {
       {"no signature", [](auto& f) { f[1] = 'X'; }},
       {"header cut", [](auto& f) { f.resize(100); }},
@@ -248,6 +249,16 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
       {"a cue naming no sound", [](auto& f) { put32(f, 70, 203); }},
       {"a sound on a missing wave bank", [](auto& f) { f[27] = 0; }},
       {"cut inside the cues", [](auto& f) { f.resize(f.size() - 12); }},
+      {"a last simple sound cut after its length",
+       [](auto& f) {
+         // The second sound's length reaches the end, where a third sound's
+         // first nine bytes follow: its length, 12, but no wave.
+         const size_t end = f.size();
+         f[221] = static_cast<uint8_t>((end - 214) >> 8);
+         f[222] = static_cast<uint8_t>(end - 214);
+         f[29] = 3;
+         f.insert(f.end(), {0, 0, 0, 0, 0, 0, 0, 0, 12});
+       }},
   };
   for (const Damage& d : cases) {
     auto file = good;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "audio_engine/engine.h"
+#include "audio_engine/mixer.h"
 #include "rex/cvar.h"
 #include "consolelib/physical_memory.h"
 #include "support/audio_banks.h"
@@ -298,6 +299,29 @@ TEST_F(EngineBench, BadBanksAreRefusedWithALogLine) {
   EXPECT_EQ(Slot(engine_, slot::kEngineCreateSoundBank, {Put(junk), junk.size(), 0, 0, kWords + 8}), kStatusFail);
   EXPECT_TRUE(log.Contains("Wave bank refused"));
   EXPECT_TRUE(log.Contains("Sound bank refused"));
+}
+
+// The final mix format is six float channels at the output's rate with their
+// mask, in the block's 40 bytes and no further; no block or no engine leaves
+// the block as it was.
+TEST_F(EngineBench, FinalMixFormatIsSixFloatChannelsWithTheirMask) {
+  ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
+  engine_ = ReadU32(kWords);
+  const uint32_t format = kWords + 0x300;
+  for (uint32_t i = 0; i < 48; i += 4) WriteU32(format + i, 0xA5A5A5A5);
+  EXPECT_EQ(Call(slots::AudioEngineFinalMixFormat, {format, format}).u32(), kStatusNullPointer);
+  EXPECT_EQ(ReadU32(format), 0xA5A5A5A5u);
+  EXPECT_EQ(Slot(engine_, slot::kEngineFinalMixFormat, {0}), kStatusNullPointer);
+  ASSERT_EQ(Slot(engine_, slot::kEngineFinalMixFormat, {format}), kStatusOk);
+  const uint16_t halves[] = {0xFFFE, 6};
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(ReadU16(format + 2 * i), halves[i]) << i;
+  EXPECT_EQ(ReadU32(format + 4), kOutputRate);
+  EXPECT_EQ(ReadU32(format + 8), kOutputRate * 24);
+  const uint16_t more[] = {24, 32, 22, 32};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU16(format + 12 + 2 * i), more[i]) << i;
+  EXPECT_EQ(ReadU32(format + 20), 0x3Fu);
+  for (uint32_t i = 24; i < 40; i += 4) EXPECT_EQ(ReadU32(format + i), 0u) << i;
+  EXPECT_EQ(ReadU32(format + 40), 0xA5A5A5A5u);
 }
 
 TEST_F(EngineBench, UnusedSlotsAnswerNotImplemented) {

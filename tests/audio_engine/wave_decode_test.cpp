@@ -76,6 +76,28 @@ TEST(WaveDecode, AnEntryOfAdpcmDecodesThroughItsBlocksAndOtherCodecsOrRegionsAre
   EXPECT_TRUE(DecodeWave(entry_of(WaveCodec::kPcm, 1, 8), block, true, &why));
 }
 
+// Plain PCM decodes to at most kMaxDecodedSamples samples in either width.
+TEST(WaveDecode, PcmPastTheDecodedBoundIsRefused) {
+  const std::vector<uint8_t> file(2 * kMaxDecodedSamples + 2, 0x40);
+  const struct {
+    uint32_t bits, length;
+    bool read;
+  } cases[] = {{8, kMaxDecodedSamples, true},
+               {8, kMaxDecodedSamples + 1, false},
+               {16, 2 * kMaxDecodedSamples + 1, true},
+               {16, 2 * kMaxDecodedSamples + 2, false}};
+  for (const auto& c : cases) {
+    std::string why;
+    const auto pcm = DecodeWave(entry_of(WaveCodec::kPcm, 1, c.length, c.bits), file, true, &why);
+    EXPECT_EQ(pcm != nullptr, c.read) << c.bits << " bits, " << c.length << " bytes";
+    if (pcm) {
+      EXPECT_EQ(pcm->samples.size(), kMaxDecodedSamples);
+    } else {
+      EXPECT_EQ(why, "a decoded length past the bound");
+    }
+  }
+}
+
 TEST(WaveDecode, AdpcmBlockStartsWithItsTwoSamplesThenStepsByDelta) {
   // Predictor 0, delta 16, first sample 100, second 50, then two nibbles.
   const struct {

@@ -70,7 +70,9 @@ TEST_F(CrtWideTest, NumberConversions) {
     double value;
     uint32_t used;
   } cases[] = {{u"  12.5x", 12.5, 6}, {u"-3e2", -300, 4}, {u"1e", 1, 1},
-               {u"%50", 0, 0},      {u".5", 0.5, 2},     {u"0x10", 0, 1}};
+               {u"%50", 0, 0},      {u".5", 0.5, 2},     {u"0x10", 0, 1},
+               // The units just outside the digits end a number.
+               {u"1/2", 1, 1},       {u"9:1", 9, 1}};
   for (const auto& c : cases) {
     Call(tb::slots::CrtWcstodEnd, {Wide(c.text), kOut});
     EXPECT_EQ(ctx().f1.f64, c.value);

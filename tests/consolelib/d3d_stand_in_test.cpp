@@ -15,6 +15,14 @@ using namespace tb::d3d;
 using tb::test::D3DBench;
 namespace slots = tb::slots;
 
+// Takes every block of physical memory there is; the blocks, to give back.
+std::vector<uint32_t> take_all_memory(uint8_t* base) {
+  std::vector<uint32_t> taken;
+  for (uint32_t size = 1u << 30; size >= 16; size /= 2)
+    while (const uint32_t block = tb::physmem::Allocate(base, size, 16)) taken.push_back(block);
+  return taken;
+}
+
 class D3DStandInTest : public D3DBench {
  protected:
   void SetUp() override {
@@ -46,6 +54,16 @@ TEST_F(D3DStandInTest, CreationWithoutParametersFailsAndLeavesTheWordZero) {
   EXPECT_EQ(result.u32(), 0x8876086Cu);
   EXPECT_EQ(ReadU32(0x82F80200), 0u);
   EXPECT_TRUE(log.Contains("Direct3D device not created"));
+}
+
+TEST_F(D3DStandInTest, CreationWithoutMemoryFailsAndLeavesTheWordZero) {
+  tb::test::LogCapture log;
+  const std::vector<uint32_t> taken = take_all_memory(base());
+  WriteU32(0x82F80200, 0xDEADBEEF);
+  EXPECT_EQ(Call(slots::Direct3D_CreateDevice, {0, 1, 0, 0, kParams, 0x82F80200}).u32(), 0x8007000Eu);
+  EXPECT_EQ(ReadU32(0x82F80200), 0u);
+  EXPECT_TRUE(log.Contains("out of guest memory for the device record"));
+  for (uint32_t block : taken) tb::physmem::Free(base(), block);
 }
 
 TEST_F(D3DStandInTest, RenderStatesLandInTheirRegisterBits) {
@@ -281,6 +299,27 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   EXPECT_EQ(Call(slots::D3DResource_Release, {texture}).u32(), 0u);
   EXPECT_EQ(tb::sysheap::BlockSize(base(), heap, bits), 0xFFFFFFFFu) << "the texels were not freed";
   EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {0, 32, 1, 1, 0, 0x18280186, 0, 3}).u32(), 0u);
+  // A cube of the largest faces has a header but no room for its texels.
+  tb::test::LogCapture log;
+  EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {8192, 8192, 1, 0, 0, 0x18280186, 0, 5}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("Texture of 8192x8192 not created: out of guest memory"));
+}
+
+TEST_F(D3DStandInTest, OffsetTextureHeaderBaseMovesTheHeaderOntoItsMemory) {
+  constexpr uint32_t kHeader = 0x82F84000;
+  WriteU32(kHeader + 32, 0xABC);  // the base word: an offset of 0 and its low bits
+  WriteU32(kHeader + 48, 0x123);  // the mip word: no mip memory
+  Call(slots::OffsetTextureHeaderBase, {kHeader, 0x40123FFF, 0});
+  EXPECT_EQ(ReadU32(kHeader + 32), 0x40123ABCu) << "moved by the page of the base only";
+  EXPECT_EQ(ReadU32(kHeader + 48), 0x123u) << "no mips and no mip offset: the word stays";
+  Call(slots::OffsetTextureHeaderBase, {kHeader, 0, 0x40200000});
+  EXPECT_EQ(ReadU32(kHeader + 48), 0x40200123u);
+  // No header: nothing is written, not even at the bottom of memory.
+  WriteU32(32, 0x5A5A5A5A);
+  WriteU32(48, 0x5A5A5A5A);
+  Call(slots::OffsetTextureHeaderBase, {0, 0x40123000, 0x40200000});
+  EXPECT_EQ(ReadU32(32), 0x5A5A5A5Au);
+  EXPECT_EQ(ReadU32(48), 0x5A5A5A5Au);
 }
 
 TEST_F(D3DStandInTest, BuffersLockToGuestAddresses) {
@@ -298,6 +337,15 @@ TEST_F(D3DStandInTest, BuffersLockToGuestAddresses) {
     Call(slots::D3DVertexBuffer_Unlock, {vertices});
     EXPECT_EQ(ReadU32(locks), left);
   }
+  // No buffer: nothing is locked or unlocked, though the bottom of memory
+  // reads as an owned, locked buffer.
+  WriteU32(0, 0x10);
+  WriteU32(offsetof(BufferObject, address), 0x1000);
+  WriteU32(offsetof(BufferObject, size_endian), 0x100);
+  WriteU32(offsetof(BufferObject, locks), 5);
+  EXPECT_EQ(Call(slots::D3DVertexBuffer_Lock, {0, 8, 0, 0}).u32(), 0u);
+  Call(slots::D3DVertexBuffer_Unlock, {0});
+  EXPECT_EQ(ReadU32(offsetof(BufferObject, locks)), 5u);
   const uint32_t indices = Call(slots::D3DDevice_CreateIndexBuffer, {64, 0, 6, 1}).u32();
   EXPECT_EQ(ReadU32(indices) >> 31, 1u);
   EXPECT_EQ(Call(slots::D3DDevice_CreateIndexBuffer, {0, 0, 1, 1}).u32(), 0u);
@@ -565,9 +613,7 @@ TEST_F(D3DCompileTest, EntryPointNamesAreReadUpTo256Characters) {
 TEST_F(D3DCompileTest, ACompileWithoutMemoryForItsCodeFails) {
   InstallFunctionTable();
   tb::test::LogCapture log;
-  std::vector<uint32_t> taken;
-  for (uint32_t size = 1u << 30; size >= 16; size /= 2)
-    while (const uint32_t block = tb::physmem::Allocate(base(), size, 16)) taken.push_back(block);
+  const std::vector<uint32_t> taken = take_all_memory(base());
   WriteU32(kCode, 0xDEADBEEF);
   EXPECT_EQ(Compile("float4 main(float4 p : POSITION) : POSITION { return p; }", "vs_3_0").u32(), 0x80004005u);
   EXPECT_EQ(ReadU32(kCode), 0u);

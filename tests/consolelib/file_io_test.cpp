@@ -376,6 +376,16 @@ TEST(KernelEvents, AutoResetLetsOneWaitThroughAndHandlesClose) {
   EXPECT_FALSE(tb::kernel::SetEvent(autoreset));
   EXPECT_TRUE(tb::kernel::CloseEvent(manual));
   EXPECT_FALSE(tb::fileio::CloseHandle(manual));
+  // The guest's create takes (attributes, manual reset, initially signalled).
+  rex::PPCContext ctx{};
+  ctx.r4.u64 = 1;
+  tb::SystemEventCreate(ctx, nullptr);
+  const uint32_t guest_manual = ctx.r3.u32;
+  EXPECT_FALSE(tb::kernel::WaitEvent(guest_manual, 0));
+  EXPECT_TRUE(tb::kernel::SetEvent(guest_manual));
+  EXPECT_TRUE(tb::kernel::WaitEvent(guest_manual, 0));
+  EXPECT_TRUE(tb::kernel::WaitEvent(guest_manual, 0));
+  EXPECT_TRUE(tb::kernel::CloseEvent(guest_manual));
 }
 
 }  // namespace

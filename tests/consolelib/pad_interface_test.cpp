@@ -136,14 +136,24 @@ TEST(ScriptedPadSource, AUserPastTheFourLeavesALongVibrationListWhole) {
 }
 
 // The machine running the tests has no game controller: the host source
-// answers no pad for any user and takes vibration without a controller.
+// answers no pad for any user, takes vibration without a controller and
+// gives the controller subsystem back. Run in a fresh process, so a source
+// an earlier test left holding the subsystem does not hide it.
 TEST(HostPadSource, AnswersNoPadWithoutControllers) {
-  const bool held_before = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
-  auto source = tb::pads::MakeHostPadSource();
-  for (uint32_t user = 0; user < 5; ++user) EXPECT_FALSE(source->Read(user).has_value()) << user;
-  source->Rumble(0, 100, 100);
-  source.reset();
-  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0, held_before) << "the source gives the controllers back";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) std::_Exit(2);
+        auto source = tb::pads::MakeHostPadSource();
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) std::_Exit(3);
+        for (uint32_t user = 0; user < 5; ++user)
+          if (source->Read(user).has_value()) std::_Exit(4);
+        source->Rumble(0, 100, 100);
+        source.reset();
+        std::_Exit(SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "2: held before the source; 3: not started; 4: a pad answered; 5: left running";
 }
 
 }  // namespace
@@ -210,6 +220,31 @@ TEST(HostPadSource, AControllerVibratesAsAskedAndNotBefore) {
   EXPECT_NE(SDL_GameControllerFromInstanceID(pad.instance()), nullptr);
   host.reset();
   EXPECT_EQ(SDL_GameControllerFromInstanceID(pad.instance()), nullptr) << "the controller was left open";
+}
+
+// Each controller is one user, the lowest free one; a fifth waits until a
+// user is free and then takes it, not a controller that has one already.
+TEST(HostPadSource, AFifthControllerTakesTheFirstUserFreed) {
+  std::vector<std::unique_ptr<RumbleRecorder>> pads;
+  for (int i = 0; i < 5; ++i) {
+    pads.push_back(std::make_unique<RumbleRecorder>());
+    ASSERT_TRUE(pads.back()->attached()) << SDL_GetError();
+  }
+  auto host = tb::pads::MakeHostPadSource();
+  for (uint32_t user = 0; user < 4; ++user) ASSERT_TRUE(host->Read(user).has_value()) << user;
+  for (uint16_t user = 0; user < 4; ++user) host->Rumble(user, user + 1, 0);
+  host->Rumble(4, 0x3000, 0x3000);  // no user: reaches no controller and no record past the four
+  for (uint16_t i = 0; i < 4; ++i)
+    EXPECT_EQ(pads[i]->calls, (std::vector<RumbleRecorder::Call>{{uint16_t(i + 1), 0}})) << i;
+  EXPECT_TRUE(pads[4]->calls.empty());
+
+  pads[0].reset();
+  ASSERT_TRUE(host->Read(0).has_value()) << "the fifth controller is user 0";
+  host->Rumble(0, 0x4444, 0x5555);
+  EXPECT_EQ(pads[4]->calls, (std::vector<RumbleRecorder::Call>{{0x4444, 0x5555}}));
+  EXPECT_EQ(pads[1]->calls.size(), 1u) << "the second controller stays user 1 only";
+  host->Rumble(1, 0x0600, 0x0700);
+  EXPECT_EQ(pads[1]->calls.back(), (RumbleRecorder::Call{0x0600, 0x0700}));
 }
 
 }  // namespace

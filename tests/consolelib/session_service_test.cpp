@@ -188,8 +188,10 @@ TEST_F(SessionServiceTest, AStatisticsReadTakesTheMostColumnsAndNoMore) {
 
 // A read's cells in the order the view asks for them: a 32-bit value, a
 // 64-bit one and a column the user has no value in, each typed by its size.
+// The row names a local user by the first 15 bytes of its name.
 TEST_F(SessionServiceTest, AStatisticsReadTypesEachCellByItsValue) {
   constexpr uint32_t kIds = 0x40110000, kSpecs = 0x40110100, kResults = 0x40120000;
+  ASSERT_TRUE(user_services::SetUserName(0, "Annabel-Lee-Ray!"));
   ss::SessionEntry e;
   e.id = Id(4);
   ASSERT_EQ(ss::CurrentDirectory().Create(e), ss::Answer::kOk);
@@ -208,6 +210,10 @@ TEST_F(SessionServiceTest, AStatisticsReadTypesEachCellByItsValue) {
   WriteU32(kBlock + 24, kResults);
   ASSERT_EQ(Send(ss::kMsgStatsRead, ss::kStatsReadBlock), ss::kSuccess);
   const uint32_t row = ReadU32(ReadU32(kResults + 4) + 12);
+  EXPECT_EQ(rex::Load64(base(), row), kUser);
+  std::string name(16, '\0');
+  for (uint32_t i = 0; i < 16; ++i) name[i] = static_cast<char>(ReadU8(row + 24 + i));
+  EXPECT_EQ(name, std::string("Annabel-Lee-Ray", 15) + '\0');
   ASSERT_EQ(ReadU32(row + 40), 3u);
   const uint32_t cells = ReadU32(row + 44);
   EXPECT_EQ(ReadU16(cells), 3u);

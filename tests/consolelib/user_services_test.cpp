@@ -335,6 +335,42 @@ TEST_F(UserServicesTest, AFailedProfileWriteSaysWhatStoppedIt) {
   std::filesystem::remove_all(file);
 }
 
+// A profile that cannot be read, or a damaged one that cannot be kept aside,
+// is left as it is: the setting is not saved, and the log and the save
+// report say so.
+TEST_F(UserServicesTest, AProfileThatCannotBeReadOrKeptAsideIsLeftAndNotSaved) {
+  const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
+  const struct {
+    const char* what;
+    bool damaged;  // else the file is a link to itself
+    const char* said;
+  } cases[] = {
+      {"unreadable", false, "cannot be read, so setting 0x10040022 was not saved"},
+      {"damaged, no room aside", true, "is malformed and could not be kept aside, so setting 0x10040022 was not saved"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::create_directories(file.parent_path());
+    if (c.damaged) {
+      std::ofstream(file) << "0x10040021 = = 3\n";
+      std::filesystem::create_directories(file.string() + ".bak");
+    } else {
+      std::filesystem::create_symlink(file.filename(), file);
+    }
+    tb::test::SaveResults results;
+    tb::test::LogCapture log;
+    EXPECT_FALSE(us::WriteProfileSetting(kXuid, {0x10040022, true, 4, 0, {}})) << c.what;
+    EXPECT_TRUE(log.Contains(c.said)) << c.what << ": " << testing::PrintToString(log.lines());
+    const auto got = results.Take();
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_FALSE(got[0].saved) << c.what;
+    EXPECT_EQ(got[0].file, file) << c.what;
+    if (c.damaged) EXPECT_EQ(tb::test::ScratchFolder::Read(file), "0x10040021 = = 3\n");
+    else EXPECT_TRUE(std::filesystem::is_symlink(file));
+  }
+  std::filesystem::remove_all(file.parent_path());
+}
+
 // Whether process pid waits for a file lock now (a "->" line of /proc/locks).
 bool WaitsForALock(pid_t pid) {
   std::ifstream locks("/proc/locks");
@@ -520,6 +556,21 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   us::SetFriends(0, {{0x0009000000000042ull, "Wren"}, {0x0009000000000043ull, "A name past fifteen"}});
   const uint32_t block[] = {0, 0, 100, kSize, kHandle};
   for (uint32_t i = 0; i < 5; ++i) WriteU32(kBlock + 4 * i, block[i]);
+  // Another service, another message or no block is no friends call: it fails
+  // and leaves the block's words alone.
+  WriteU32(kSize, 0xAAAAAAAA);
+  WriteU32(kHandle, 0xAAAAAAAA);
+  const struct {
+    uint32_t service, message, block;
+  } others[] = {{us::kFriendsService + 1, us::kFriendsEnumeratorMessage, kBlock},
+                {us::kFriendsService, us::kFriendsEnumeratorMessage + 1, kBlock},
+                {us::kFriendsService, us::kFriendsEnumeratorMessage, 0}};
+  for (const auto& o : others) {
+    EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {o.service, o.message, o.block, 0}).u32(), us::kFailed)
+        << o.service << " " << o.message << " " << o.block;
+    EXPECT_EQ(ReadU32(kHandle), 0xAAAAAAAAu);
+    EXPECT_EQ(ReadU32(kSize), 0xAAAAAAAAu);
+  }
   ASSERT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), 0u);
   EXPECT_EQ(ReadU32(kSize), 100 * us::kFriendRecordSize);
   // Room for one record only, then for all.
@@ -563,6 +614,14 @@ TEST_F(UserServicesTest, AWaitFinishesARunningRequestAndARecordServesItsLatestRe
   EXPECT_EQ(us::RunningRequests(), 0u);
   EXPECT_TRUE(tb::kernel::WaitEvent(event, 0)) << "the record's event is signalled";
   tb::kernel::CloseEvent(event);
+  // A wait on a record that runs nothing finishes no other request.
+  constexpr uint32_t kOther = 0x82F00200;
+  us::StartRequest(base(), kOther, 0, 9);
+  EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, kCount, 1}).u32(), 0u);
+  EXPECT_EQ(us::RunningRequests(), 1u);
+  EXPECT_EQ(ReadU32(kOther), us::kPending);
+  EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kOther, kCount, 1}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kCount), 9u);
 }
 
 }  // namespace

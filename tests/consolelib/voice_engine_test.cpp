@@ -29,5 +29,20 @@ TEST_F(VoiceEngineObjectTest, ItsTableHoldsEachOperationAtItsOffset) {
     EXPECT_EQ(ReadU32(table + offset), rex::GuestRoutineAddress(*slot)) << offset;
 }
 
+// An operation called through the table is logged with its offset and the
+// four words after the engine.
+TEST_F(VoiceEngineObjectTest, AnOperationIsLoggedWithItsArguments) {
+  constexpr uint32_t kEngineWord = 0x40100004;
+  voice::Reset();
+  ASSERT_EQ(Call(slots::VoiceEngineCreate, {0, 0, kEngineWord}).u32(), 0u);
+  const uint32_t engine = ReadU32(kEngineWord), table = ReadU32(engine);
+  EXPECT_EQ(Call(ReadU32(table + 40), {engine, 0x11, 0x22, 0x33, 0x44}).u32(), 0u);
+  const std::vector<voice::Operation> log = voice::Operations();
+  voice::Reset();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].offset, 40u);
+  EXPECT_EQ(std::vector<uint64_t>(log[0].args, log[0].args + 4), (std::vector<uint64_t>{0x11, 0x22, 0x33, 0x44}));
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -430,6 +430,10 @@ TEST_F(AutomaticGunTest, TheFiringSoundStartsAtMostEveryFourTicksOnAFreeHandle) 
   EXPECT_EQ(play_sound->last().r[2], o + 196);
   EXPECT_EQ(play_sound->last().r[5], 5749u);
   EXPECT_EQ(ReadU32(o + 192), 5u);
+  // The sound is heard from the gun's place.
+  ASSERT_EQ(log.Count("SetSoundPosition"), 1u);
+  EXPECT_EQ(log.Calls("SetSoundPosition")[0].r[0], ReadU32(o + 196));
+  EXPECT_EQ(log.Calls("SetSoundPosition")[0].r[1], o + 88);
   for (uint32_t t = 2; t <= 5; ++t) StepAt(t);
   EXPECT_EQ(play_sound->count(), 1u);
   StepAt(6);  // the first stopped; its word is still set, so the second handle

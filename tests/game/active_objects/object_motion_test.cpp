@@ -213,6 +213,8 @@ TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
     hit_thing = table;
     reattaches = attached;
     collisions = {2};
+    WriteU8(o + 128, 26);
+    WriteU8(0x1234 + 3, 9);  // the ground's room
     log.Clear();
     const int32_t result = Frame(thing);
     EXPECT_EQ(result, attached != 0 ? 5 : 0);
@@ -224,6 +226,10 @@ TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
     ASSERT_EQ(log.Count("ReattachToParent"), 1u);
     EXPECT_EQ(log.Calls("ReattachToParent")[0].r[1], table);
     EXPECT_EQ(log.Count("ObjectLandedStep"), 1u);
+    // The landing marks the item's arrival in the ground's room, once.
+    ASSERT_EQ(log.Count("MarkArrivalConditions"), 1u);
+    EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[0], 26u);
+    EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[1], 9u);
   }
 }
 
@@ -337,6 +343,48 @@ TEST_F(ObjectMotionTest, ItemEightySevenTrailsSpritesInItsThingsRoomsWhileAirbor
     const auto& s = sprites[0];
     EXPECT_EQ((std::array<uint64_t, 5>{s.r[0], s.r[1], s.r[2], s.r[3], s.r[4]}),
               (std::array<uint64_t, 5>{o + 88, ReadU32(thing + 24), 9, thing + 48, from_owner != 0 ? 1u : 0u}));
+  }
+}
+
+// A trailing object puffs every eighth step, from its place pushed out on x
+// and dropped, pushed in on z on the odd eighths, in its thing's rooms; every
+// fortieth step adds a sprite.
+TEST_F(ObjectMotionTest, ATrailingObjectPuffsEveryEighthStepInItsThingsRooms) {
+  WriteF32(kImagePuffOffset, 0.25f);
+  WriteF32(kImagePuffDrop, 0.5f);
+  struct Puff {
+    uint64_t triangle, size, rooms;
+    float x, y, z;
+  };
+  std::vector<Puff> puffs;
+  Double(slots::StartExplosion, [&puffs](PPCContext& c, uint8_t* b) {
+    puffs.push_back({c.r5.u64, c.r6.u64, c.r9.u64, LoadF32(b, c.r4.u32), LoadF32(b, c.r4.u32 + 4),
+                     LoadF32(b, c.r4.u32 + 8)});
+    c.r3.u64 = 1;
+  });
+  for (int32_t steps : {12, 16, 24, 40}) {
+    puffs.clear();
+    log.Clear();
+    Thrown(8, kMoveFlight | kMoveTrail);
+    WriteU32(kRunFrameCount, static_cast<uint32_t>(steps));
+    Frame(thing);
+    if (steps % 8 != 0) {
+      EXPECT_TRUE(puffs.empty()) << steps;
+      continue;
+    }
+    ASSERT_EQ(puffs.size(), 1u) << steps;
+    const Puff& p = puffs[0];
+    EXPECT_EQ(p.triangle, ReadU32(thing + 24));
+    EXPECT_EQ(p.size, 20u);
+    EXPECT_EQ(p.rooms, thing + 48);
+    EXPECT_FLOAT_EQ(p.x, ReadF32(o + 88) + 0.25f) << steps;
+    EXPECT_FLOAT_EQ(p.y, ReadF32(o + 92) - 0.5f) << steps;
+    EXPECT_FLOAT_EQ(p.z, ReadF32(o + 96) + (steps % 16 == 0 ? 0.25f : -0.25f)) << steps;
+    const auto sprites = log.Calls("SpawnSpriteEffect");
+    ASSERT_EQ(sprites.size(), steps == 40 ? 1u : 0u) << steps;
+    if (steps == 40) {
+      EXPECT_EQ(sprites[0].r[3], thing + 48);
+    }
   }
 }
 

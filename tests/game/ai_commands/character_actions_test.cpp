@@ -371,6 +371,13 @@ TEST_F(CharacterActionsTest, TargetHeadingsFromCharactersPadsAndFixedHeadings) {
   EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 4, 7, kRoom}).u32(), kPos + 12);  // not found: the asker
   EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 3, kRoom}).u32(), kPads + 44 * 3);
   EXPECT_EQ(ReadU32(kRoom), 0xBBBBu);
+  // The last pad of the pad table and the first of the bound pads.
+  constexpr uint32_t kBoundPads = 0x3000C000;
+  WriteU32(kSetupSections + 28, kBoundPads);
+  WriteU32(kBoundPads + 40, 0xCCCC);
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 10000, kRoom}).u32(), kBoundPads);
+  EXPECT_EQ(ReadU32(kRoom), 0xCCCCu);
+  EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 9999, kRoom}).u32(), kPads + 44 * 9999);
   EXPECT_EQ(Call(slots::ActionTargetPosition, {kChr, 8, 9000, kRoom}).u32(), kPos + 12);  // no own pad
   // Through the real heading routine: 1.0 - 2.0 wraps by a full turn.
   const CallResult h = Call(slots::ActionTargetHeading, {kChr, 4, 42});

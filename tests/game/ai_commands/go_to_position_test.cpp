@@ -141,10 +141,17 @@ TEST_F(GoToPlanTest, ARealRouteStartsActionFifteenInTheOwnSlots) {
 }
 
 TEST_F(GoToTest, ReplansInTheSameModeKeepTheWalkAnimation) {
+  // The walk cycle comes from the body's entry: its byte +24, between non-zero neighbours.
+  Chr().body = 2;
+  const uint32_t entry = kBodyModelTable + 2 * kBodyModelEntrySize;
+  WriteU8(entry + 23, 0x5A);
+  WriteU8(entry + 24, 3);
+  WriteU8(entry + 25, 0xA5);
   Go(1);
   Go(1);
   EXPECT_EQ(anim_->count(), 1u);
   EXPECT_EQ(anim_->last().r[1], 1u);
+  EXPECT_EQ(anim_->last().r[2], 3u);
   Go(2);
   EXPECT_EQ(anim_->count(), 2u);
 }
@@ -159,6 +166,18 @@ TEST_F(GoToTest, StraightApproachStartsWhenReachableUnlessTheCharacterSkipsTheTe
   Chr().action = 1;
   Go();
   EXPECT_EQ(adjust_->count(), 1u);
+  // In the approach each run asks again about the line from the character to its point.
+  WriteU8(kPos + 1, 0);
+  Chr().action = 1;
+  Go();
+  ASSERT_EQ(ReadU8(kChr + 92), 6u);
+  auto& segment = Double(slots::CharacterPathSegmentStep);
+  const size_t asked = open_->count();
+  Step();
+  ASSERT_EQ(open_->count(), asked + 1);
+  EXPECT_EQ(open_->last().r[0], kChr);
+  EXPECT_EQ(ReadVec(static_cast<uint32_t>(open_->last().r[1])), ReadVec(stage_.PadAddress(0)));
+  EXPECT_EQ(segment.count(), 1u);
 }
 
 // Walks the whole line, arriving at each point the steering is asked for.

@@ -197,6 +197,13 @@ TEST_F(AtlasDrawingTest, MeasuringACharacterFollowsTheStatesScalesAndFallbacks) 
   // A replacement in the atlas is measured in place of the missing one.
   WriteU16(kState + 416, 'A');
   EXPECT_EQ(measure('Q'), 41.0f);
+  // The spacing adds to the unit width, fixed (6 x 2 + 3) or proportional
+  // (10 x 2 x 2 + 3).
+  WriteF32(kState + 360, 6);
+  WriteU8(kState + 452, 0);
+  EXPECT_EQ(measure('A'), 15.0f);
+  WriteU8(kState + 452, 1);
+  EXPECT_EQ(measure('A'), 43.0f);
 }
 
 TEST_F(AtlasDrawingTest, BeginDrawSetsTheAtlasStateAndConstants) {

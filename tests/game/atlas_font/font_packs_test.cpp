@@ -68,6 +68,7 @@ TEST_F(FontPacksTest, DefinitionsAreParsedAndEachPackRegisteredOnce) {
   EXPECT_EQ(b->pack_high, kNoFontPack);
   EXPECT_EQ(b->extra, 0);
   EXPECT_TRUE(log.Contains("not found"));
+  EXPECT_FALSE(log.Contains("Font file")) << "a missing pack is not read";
   EXPECT_EQ(ReadU32(kFontPackCountWord), 2u);
 
   // The pack record: the index copy from byte 5 on, the header bytes, the name.
@@ -140,6 +141,17 @@ TEST_F(FontPacksTest, AnUnparsedIdKeepsThePreviousOneAndTheFirstDefinitionStays)
   ASSERT_NE(Definition(5), nullptr);
   EXPECT_EQ(Definition(5)->pack_low, 0);
   EXPECT_EQ(Definition(0), nullptr);
+  EXPECT_EQ(ReadU32(ReadU32(kFontDefinitionsWord) + guest_map::kSize), 1u) << "one node for the id";
+}
+
+// A line ends at its line feed: a name line without its name leaves the pack
+// unnamed rather than taking the next line's first word.
+TEST_F(FontPacksTest, ANameLineWithoutItsNameNamesNothing) {
+  WritePacks();
+  ASSERT_EQ(Load("3\npack fonts\\latin.pak 1\nname\npack fonts\\asia.pak 1\nname asia\n"), 0u);
+  EXPECT_EQ(ReadString(Call(slots::FontPackName, {Key(0)}).u32()), "");
+  EXPECT_EQ(ReadString(Call(slots::FontPackName, {Key(1)}).u32()), "asia");
+  Call(slots::ReleaseNamedData);
 }
 
 TEST_F(FontPacksTest, FailedAllocationsAreRefusedWithALogLine) {

@@ -139,24 +139,33 @@ TEST_F(FrameBench, StandingOffScreenWithoutCrossFadeNeitherAnimatesNorMarks) {
 }
 
 // Off screen, a player's own body in view mode 1 still animates; a body of
-// another view mode, or a character the player lookup answers, does not.
+// another view mode, a character the player lookup answers, or a body the
+// lookup answers no local player for (the words around the table name a
+// player in view mode 1) does not.
 TEST_F(FrameBench, APlayersBodyInViewModeOneAnimatesOffScreen) {
   constexpr uint32_t kPlayer = 0x31030000;
   WriteU8(kChr + 7, 1);
   visible_ = 0;
-  Double(slots::FindPlayerIndexByObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  WriteU32(kPlayerRecords, kPlayer);
+  int32_t index = 0;
+  Double(slots::FindPlayerIndexByObject, [&index](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(index); });
+  for (int32_t i = -1; i <= static_cast<int32_t>(kMaxLocalPlayers); ++i)
+    WriteU32(kPlayerRecords + 4 * static_cast<uint32_t>(i), kPlayer);
   struct Case {
     uint8_t type;
     uint32_t view_mode;
+    int32_t index;
     size_t animated;
   };
-  for (const Case& c : {Case{kThingPlayerBody, 1, 1}, Case{kThingPlayerBody, 0, 0}, Case{kThingCharacter, 1, 0}}) {
+  for (const Case& c : {Case{kThingPlayerBody, 1, 0, 1}, Case{kThingPlayerBody, 0, 0, 0},
+                        Case{kThingCharacter, 1, 0, 0}, Case{kThingPlayerBody, 1, 3, 1},
+                        Case{kThingPlayerBody, 1, -1, 0}, Case{kThingPlayerBody, 1, 4, 0}}) {
     WriteU8(kPos, c.type);
     WriteU32(kPlayer + 128, c.view_mode);
+    index = c.index;
     const size_t before = log_.Count("CharacterAnimateAndMove");
     Update();
-    EXPECT_EQ(log_.Count("CharacterAnimateAndMove") - before, c.animated) << int(c.type) << " " << c.view_mode;
+    EXPECT_EQ(log_.Count("CharacterAnimateAndMove") - before, c.animated)
+        << int(c.type) << " " << c.view_mode << " " << c.index;
   }
 }
 

@@ -182,6 +182,37 @@ TEST_F(BlockDecodeTest, InputRunningOutFails) {
   auto chunk = CompressBlock(data);
   chunk.resize(chunk.size() / 2);
   EXPECT_EQ(Decode(chunk, 3000), -1);
+
+  // A match's length byte, or the second byte of its two-byte length, is
+  // the first byte past the packed size: bad data, and the match is not
+  // copied, though memory goes on with the bytes that would complete it.
+  const auto with = [](BlockToken match) {
+    std::vector<BlockToken> tokens(300, Literal('a'));
+    tokens.push_back(match);
+    tokens.push_back(EndMarker());
+    return EncodeChunk(tokens, {{}, std::nullopt, 4});
+  };
+  const struct {
+    const char* what;
+    BlockToken match, other;  // differ in the stream's last length byte only
+    uint32_t out_size;
+  } cases[] = {
+      {"length byte", Match(18 + 0x10, 1), Match(18 + 0x20, 1), 300 + 18 + 0x10},
+      {"two-byte length", LongMatchRaw(300, 1), LongMatchRaw(301, 1), 300 + 303},
+  };
+  for (const auto& c : cases) {
+    const auto whole = with(c.match), other = with(c.other);
+    ASSERT_EQ(whole.size(), other.size());
+    uint32_t last = 0;
+    while (whole[last] == other[last]) ++last;
+    Put(kIn, whole);
+    rex::FillBytes(base(), kOut, 0xAB, c.out_size);
+    EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, c.out_size, 0x10000, kIn, last}).s32(), -1) << c.what;
+    EXPECT_EQ(Get(kOut, 300), std::vector<uint8_t>(300, 'a')) << c.what;
+    EXPECT_EQ(ReadU8(kOut + 300), 0xAB) << c.what << ": the match was copied";
+    EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, c.out_size, 0x10000, kIn, whole.size()}).s32(),
+              int32_t(c.out_size)) << c.what << ": the whole chunk decodes";
+  }
 }
 
 // In place a write may reach the next packed byte not read yet, and no

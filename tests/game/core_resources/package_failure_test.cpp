@@ -71,6 +71,9 @@ const FailureCase kCases[] = {
      tb::kErrRegions},
     {"section block not given", false, [](auto&, auto&, auto& bench) { bench.FailAllocationsFrom(4); },
      tb::kErrSectionBlock},
+    {"section block not given, for a section read on its own", false,
+     [](auto&, auto&, auto& bench) { bench.FailAllocationsFrom(5); }, tb::kErrSectionBlock, true,
+     [](PackageSpec& s) { s.sections[1].data = RandomData(20000, 34); }},
     {"file ends inside region 0", false,
      [](auto& b, auto& l, auto&) { b.resize(l.region0 + 40); }, tb::kErrRegionRead},
     {"file ends inside a section", false,
@@ -139,9 +142,17 @@ TEST_P(PackageFailureTest, FailsWithItsBitAndHandsEverythingBack) {
     tb::fileio::CloseHandle(rex::Load32(b, ctx.r3.u32));
     ctx.r3.u64 = 0;
   });
+  // A block not given is no place to read into, and no allocator is no
+  // record to call through: the memory at guest 0 is not zero, so either
+  // shows.
+  constexpr uint32_t kLow = 0x10000;
+  rex::FillBytes(base(), 0, 0xA5, kLow);
   auto r = Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048});
-  ASSERT_FALSE(r.stopped);
+  ASSERT_FALSE(r.stopped) << c.what;
   EXPECT_EQ(r.u32(), c.errors) << c.what;
+  uint32_t low_changed = 0;
+  for (uint32_t at = 0; at < kLow; at += 4) low_changed += ReadU32(at) != 0xA5A5A5A5u;
+  EXPECT_EQ(low_changed, 0u) << c.what << ": words written near guest 0";
   EXPECT_EQ(close.count(), 1u) << c.what << ": the file is closed once";
   EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u) << c.what;
   EXPECT_EQ(LiveBlocks(), 0u) << c.what;

@@ -401,12 +401,21 @@ TEST_F(PatchBench, ASectionTheOlderPackageLacksTakesABlockOfTheAllocatorItNames)
   ExpectNothingLeft();
 
   // The last record's name word: after the header, the section map and the
-  // block array, six records on.
+  // block array, six records on. It counts from the names' start, whose first
+  // name is the first record's, here "aux" too; one before it (the offset
+  // wraps) or far past is outside.
+  plan.records[0].allocator = "aux";
   auto patch = BuildPatch(plan);
   const size_t name_word = 59 + plan.section_map.size() + 4 * (plan.section_map.size() + 3) + 28 * 6 + 4;
-  put(patch, name_word, 0x00100000);
-  EXPECT_EQ(Load(p.old_built.bytes, patch, 2048), tb::kErrNoAllocator);
-  ExpectNothingLeft();
+  const struct {
+    uint32_t offset, errors;
+  } names[] = {{0, 0}, {0xFFFFFFFF, tb::kErrNoAllocator}, {0x00100000, tb::kErrNoAllocator}};
+  for (const auto& n : names) {
+    put(patch, name_word, n.offset);
+    EXPECT_EQ(Load(p.old_built.bytes, patch, 2048), n.errors) << n.offset;
+    if (n.errors == 0) Call(tb::slots::ReleasePackage, {ReadU32(kOutWord)});
+    ExpectNothingLeft();
+  }
 }
 
 }  // namespace

@@ -106,9 +106,12 @@ TEST_F(ThreadScratchTest, LosingThePublishAnswersTheWinnersSlotAndFreesItsOwn) {
 }
 
 TEST_F(ThreadScratchTest, LaterCallsReuseTheSlotAndReadTheThreadsValue) {
+  auto& tls_alloc = Double(tb::slots::__imp__KeTlsAlloc,
+                           [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = tb::kernel::KeTlsAlloc(); });
   uint32_t index = Call(tb::slots::EnsureThreadScratchSlot).u32();
   ASSERT_NE(index, tb::kNoThreadScratchSlot);
   EXPECT_EQ(Call(tb::slots::EnsureThreadScratchSlot).u32(), index);
+  EXPECT_EQ(tls_alloc.count(), 1u) << "a later call allocates no slot";
   WriteU32(kOuts, 0xDEAD);
   Call(tb::slots::GetThreadScratchBuffer, {kOuts});
   EXPECT_EQ(ReadU32(kOuts), 0u);

@@ -84,6 +84,11 @@ TEST_F(ScreenMappingTest, SizesAtADepth) {
   EXPECT_EQ(ReadF32(kOut), 128.0f);
   EXPECT_EQ(ReadF32(kOut + 4), 192.0f);
   EXPECT_EQ(ReadF32(kIn), 2.0f);
+  // Each extent by its own axis's scale: 1/Sy = 128 here.
+  SetViewScales(kOx, kOy, kHw, kHh, 1.0f / 256, 1.0f / 128);
+  Call(tb::slots::ViewSizeToScreen, {kIn, kIn, kOut}, {4.0});
+  EXPECT_EQ(ReadF32(kOut), 128.0f);
+  EXPECT_EQ(ReadF32(kOut + 4), 96.0f);
 }
 
 }  // namespace

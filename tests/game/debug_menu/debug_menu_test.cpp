@@ -792,6 +792,19 @@ TEST_F(ValueItemTest, FloatStepsWholePastTheLimitOnceAndKeepsTheRemainder) {
   EXPECT_LE(ReadF32(wide + 24), 0.0f);
 }
 
+// A float too large for its step to change takes one step a frame either
+// way and keeps the rest of the accumulator, not a turn per step it holds.
+TEST_F(ValueItemTest, AFloatTheStepCannotChangeTakesOneStepAFrame) {
+  WriteF32(tb::kDebugMenuFloatRate, 2.5e-8f);  // with the limits' span, 64 a full push
+  for (const double push : {1.0, -1.0}) {
+    const uint32_t item = FloatItem(1.0e9f, 0.25f, -2.0e9f, 2.0e9f);
+    axes[0] = push;
+    Call(s::DebugMenuFloatItemUpdate, {item});
+    EXPECT_EQ(Var(item), 1.0e9f) << push;
+    EXPECT_FLOAT_EQ(ReadF32(item + 24), static_cast<float>(push) * 63.75f) << push;
+  }
+}
+
 TEST_F(ValueItemTest, ByteWrapsOnActivateAndStopsAtItsLimitsOnTheStick) {
   const uint32_t item = Bump(36), variable = Bump(16);
   auto& b = tb::View<tb::DebugMenuByteItem>(base(), item);

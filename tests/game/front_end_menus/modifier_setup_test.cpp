@@ -1,5 +1,6 @@
 // The modifier set-up: two columns of rows, the 26/27 pair, the held select,
 // START only with a modifier on, and the ways out.
+#include <cmath>
 #include <tuple>
 
 #include "front_end_menus/front_end_menus.h"
@@ -122,6 +123,15 @@ TEST_F(ModifierSetupTest, TheSecondPromptStartsOnlyWithAModifierOnAndTheBackButt
     EXPECT_EQ(On(8), c.toggled);
     ASSERT_EQ(Count("PlaySoundEffect"), 1u);
     EXPECT_EQ(Calls("PlaySoundEffect")[0].u(4), kMenuSound);
+  }
+  // The prompt's band takes in its bottom bound; the back region begins past it.
+  const float back_top = ReadF32(kBackRegionTop);
+  ASSERT_GT(back_top, 260.0f);
+  WriteU8(kModifierSelection + 8, 1);
+  for (const auto& [y, prompt, back] : {std::tuple{back_top, 1u, 0u}, std::tuple{std::nextafter(back_top, 1e9f), 0u, 1u}}) {
+    Update(350, y);
+    EXPECT_EQ(ReadU32(kPointerOnPrompt2), prompt) << y;
+    EXPECT_EQ(ReadU32(kBackHighlight), back) << y;
   }
   WriteU32(kMenuConfirmed, 0);
   WriteU32(kBackSteps, 0);

@@ -277,7 +277,8 @@ TEST_F(NetworkScreensTest, StatusTextsAndTheShownFlag) {
     std::vector<uint32_t> set;
     uint32_t shown;
   };
-  for (const Case& c : {Case{{6, 9}, 9}, Case{{6}, 6}, Case{{0, 3}, 0}, Case{{15}, 0}, Case{{}, 0}}) {
+  for (const Case& c : {Case{{6, 9}, 9}, Case{{6}, 6}, Case{{0, 3}, 0}, Case{{13}, 13}, Case{{14}, 0}, Case{{15}, 0},
+                        Case{{}, 0}}) {
     for (bool& f : event_flags_) f = false;
     for (uint32_t f : c.set) event_flags_[f] = true;
     EXPECT_EQ(Call(slots::FirstSelectableNetEntry).u32(), c.shown);
@@ -613,6 +614,11 @@ TEST_F(OnlineScreensTest, OnlineMenuItemsBandsAndWaysBack) {
     EXPECT_EQ(ReadU8(kHostingChosen), c.requested == 29 ? 1u : 0u);
     EXPECT_EQ(SoundLines(), c.sounds);
   }
+  // The sticks move the cursor before the bands are read.
+  Press(100, 100, 0);
+  Pad(0).axes[0] = 0.5f;
+  Call(slots::FrontEndScreen38Update);
+  EXPECT_GT(ReadF32(kFrontEndCursorX), 100.0f);
 }
 
 // The search set-up's rows by band (the game type row only when the type

@@ -1,5 +1,6 @@
 // The front end's state words, the screen history and the stage table's
 // availability.
+#include "characters/ai_routine_calls.h"
 #include "players/item_tables.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
@@ -33,7 +34,13 @@ TEST_F(SetupWordsTest, StartValuesLeaveTheModeAndTheHistoryAlone) {
       {0x8272B374, -1}, {0x8272B378, -1}, {0x82F6102C, 0},  {0x82F60FCC, 0}, {0x82F60FAC, 0},
       {0x8272B3A4, 0},  {0x8272B3A8, 1},  {0x82F61024, 0},  {0x8272B3AC, 1}};
   for (const auto& [word, value] : starts) WriteU32(word, 0x5555);
+  std::vector<int32_t> assets;
+  std::vector<std::pair<int32_t, uint32_t>> bodies;
+  Record(slots::AssetLoadOnce, [&assets](PPCContext& c, uint8_t*) { assets.push_back(c.r3.s32); });
+  Record(slots::EnsureBodyModelLoaded, [&bodies](PPCContext& c, uint8_t*) { bodies.push_back({c.r3.s32, c.r4.u32}); });
   Call(slots::InitFrontEndState);
+  EXPECT_EQ(assets, (std::vector<int32_t>{277, 319})) << "the first screens' models";
+  EXPECT_EQ(bodies, (std::vector<std::pair<int32_t, uint32_t>>{{5, kConst3680}, {78, kConst3BD0}}));
   for (const auto& [word, value] : starts) EXPECT_EQ(static_cast<int32_t>(ReadU32(word)), value) << std::hex << word;
   EXPECT_EQ(ReadU32(kFrontEndMode), 2u);
   EXPECT_EQ(ReadU32(kScreenHistory), 7u);

@@ -305,4 +305,33 @@ TEST_F(SoundSlotsTest, ThreeDStepsRefuseNullRecords) {
   EXPECT_EQ(Call(slots::Init3DAudio, {0, kAudio3DState + k3DInstanceOffset}).u32(), kStatusNullPointer);
 }
 
+// Each distance curve the emitter leaves 0 gets the default, each set one is
+// kept; an emitter of several channels needs its azimuths.
+TEST_F(SoundSlotsTest, ThreeDCalculationFillsOnlyTheCurvesAnEmitterLeavesEmpty) {
+  constexpr uint32_t kEmitter = 0x7FE10000, kVolume = 0x82001000, kLow = 0x82002000;
+  auto& calculate = Double(slots::PositionalCalculate);
+  const struct {
+    uint32_t volume, low;
+  } cases[] = {{0, 0}, {kVolume, 0}, {0, kLow}, {kVolume, kLow}};
+  for (const auto& c : cases) {
+    for (uint32_t k = 0; k < 96; k += 4) WriteU32(kEmitter + k, 0xA5A50000 + k);
+    auto& e = View<AudioEmitter>(base(), kEmitter);
+    e.channel_count = 1;
+    e.azimuths = 0;
+    e.volume_curve = c.volume;
+    e.low_frequency_curve = c.low;
+    ASSERT_EQ(Call(slots::Calculate3DAudio, {1, 2, kEmitter, 3}).u32(), 0u);
+    EXPECT_EQ(e.volume_curve, c.volume != 0 ? c.volume : kDefaultDistanceCurve) << c.volume << " " << c.low;
+    EXPECT_EQ(e.low_frequency_curve, c.low != 0 ? c.low : kDefaultDistanceCurve) << c.volume << " " << c.low;
+    EXPECT_EQ(ReadU32(kEmitter + 80), 0xA5A50000u + 80);
+    ASSERT_EQ(calculate.count(), 1u);
+    EXPECT_EQ(std::vector<uint64_t>(calculate.last().r, calculate.last().r + 5),
+              (std::vector<uint64_t>{1, 2, kEmitter, k3DCalculateFlags, 3}));
+    calculate.calls.clear();
+  }
+  View<AudioEmitter>(base(), kEmitter).channel_count = 2;
+  EXPECT_EQ(Call(slots::Calculate3DAudio, {1, 2, kEmitter, 3}).u32(), kStatusUnsupportedChannels);
+  EXPECT_EQ(calculate.count(), 0u);
+}
+
 }  // namespace

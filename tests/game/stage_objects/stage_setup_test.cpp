@@ -863,6 +863,25 @@ TEST_F(SpawnTest, AFullPoolRecyclesTheFirstUndrawnLooseItem) {
   EXPECT_EQ(ReadU8(Slot8(7) + 128), 9);
 }
 
+// With the model pool empty a slot is recycled only where its model record
+// holds the new model's node states (the real fit check).
+TEST_F(SpawnTest, AnEmptyModelPoolRecyclesOnlyASlotWhoseModelFits) {
+  for (uint32_t i = 0; i < 30; ++i) Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 5});
+  rex::ClearDouble(slots::ModelRecordFits);
+  world.instances = world.instances_end;
+  const uint32_t header = ReadU32(AssetEntry(base(), kModelA));
+  View<ModelHeader>(base(), header).state_words = 3;
+  for (uint32_t i = 0; i < 30; ++i) {
+    auto& model = View<ModelRecord>(base(), View<ObjectRecord>(base(), Slot8(i)).model.get());
+    model.states = 0x3C4F0000;
+    model.capacity = i == 12 ? 3 : 2;
+  }
+  WriteU32(kSpawnSlots8Next, 4);
+  Call(slots::SpawnObjectFromModel, {static_cast<uint32_t>(kModelA), 9});
+  ASSERT_EQ(removed->count(), 1u);
+  EXPECT_EQ(removed->last().r[0], Slot8(12));
+}
+
 TEST_F(SpawnTest, NoModelRecordGivesThePositionBack) {
   world.instances = world.instances_end;  // the model pool is empty
   const uint32_t free_before = ReadU32(kFreePositionsWord);

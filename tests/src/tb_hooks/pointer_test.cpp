@@ -452,5 +452,19 @@ TEST_F(ReturnChooses, APressBelongsToTheScreenItBeganOn) {
   EXPECT_EQ(Frame(11, true), start);
 }
 
+// The Return that started the stage, still held as it begins, would start
+// the in-game menu's opening there: the stage takes Start only from a press
+// of its own.
+TEST_F(ReturnChooses, TheBriefingsPressHeldOntoTheStageGivesItNoStart) {
+  const uint16_t start = hooks::kPadStart;
+  EXPECT_EQ(Frame(11, true), start);
+  Stage(9);
+  EXPECT_EQ(Frame(12, true), 0) << "held over";
+  EXPECT_EQ(Frame(12, true), 0) << "still held";
+  EXPECT_EQ(Frame(12, false, start), start) << "the pad's Start";
+  EXPECT_EQ(Frame(12, true), start) << "a press begun on the stage";
+  EXPECT_EQ(Frame(12, true), start) << "held";
+}
+
 }  // namespace
 }  // namespace tb::test
