@@ -156,8 +156,11 @@ TEST_F(ItemPropertiesTest, FactorRoutinesLeaveOtherItemsAlone) {
   WriteF32(kFactor40, 1.7f);
   SetHandItems(0, 11, -1);
   SetHandItems(1, 17, -1);
+  WriteF32(0, 1.5f);  // an item without a factor has no address to scale
   Call(slots::RaiseHandItemFactor, {}, {5.0});
+  EXPECT_EQ(ReadF32(0), 1.5f);
   Call(slots::LowerHandItemFactor, {}, {5.0});
+  EXPECT_EQ(ReadF32(0), 1.5f);
   EXPECT_EQ(ReadF32(kFactor17), 1.3f);
   EXPECT_EQ(ReadF32(kFactor40), 1.7f);
   EXPECT_EQ(ReadF32(Record(1) + 52), kOwn.factor);
