@@ -865,9 +865,13 @@ const FormerKey* former_key(Console& c, uint32_t address, uint64_t now) {
   return c.former ? own_mark(former_places(c, address, now), address, now) : nullptr;
 }
 
+std::span<AgreedMark, kMarkWays> agreed_places(Console& c, uint32_t address, uint64_t now) {
+  return mark_places(c, c.agreed, address, 0xA63Dull, now);
+}
+
 // An agreement with the address, marked.
 void mark_agreed(Console& c, uint32_t address, uint64_t now) {
-  const auto places = mark_places(c, c.agreed, address, 0xA63Dull, now);
+  const auto places = agreed_places(c, address, now);
   AgreedMark* place = own_mark(places, address, now);
   for (AgreedMark& m : places)
     if (place == nullptr || (place->address != address && m.at < place->at)) place = &m;
@@ -877,7 +881,7 @@ void mark_agreed(Console& c, uint32_t address, uint64_t now) {
 // When this console last agreed a link with the address, within
 // kFormerTicks; 0 for never.
 uint64_t agreed_at(Console& c, uint32_t address, uint64_t now) {
-  const AgreedMark* m = c.agreed ? own_mark(mark_places(c, c.agreed, address, 0xA63Dull, now), address, now) : nullptr;
+  const AgreedMark* m = c.agreed ? own_mark(agreed_places(c, address, now), address, now) : nullptr;
   return m != nullptr ? m->at : 0;
 }
 
@@ -1157,15 +1161,21 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
   return true;
 }
 
+// A greeting that brings this console's key, the peer marked as offered it.
+void greet_offering(Console& c, const uint8_t* base, Peer& peer, int fd, uint32_t to, uint16_t host_port,
+                    const KeyId& id, GreetingKind kind) {
+  peer.offered = true;
+  peer.offered_at = now_ticks(base);
+  greet(c, fd, to, host_port, id, kind);
+}
+
 // This console's key offered to a peer in a greeting of that kind, unless
 // it went there within kOfferTicks; false then.
 bool offer_key(Console& c, const uint8_t* base, Peer& peer, int fd, uint32_t to, uint16_t host_port, const KeyId& id,
                GreetingKind kind) {
   const uint64_t now = now_ticks(base);
   if (peer.offered && now - peer.offered_at < kOfferTicks) return false;
-  peer.offered = true;
-  peer.offered_at = now;
-  greet(c, fd, to, host_port, id, kind);
+  greet_offering(c, base, peer, fd, to, host_port, id, kind);
   return true;
 }
 
@@ -1295,19 +1305,21 @@ struct Claim {
 // before; 0 otherwise, and for any other without a key, which opens only
 // once a key comes. At most a second's hellos (half the places) rank 4
 // without a key: a sender that never answers keeps no place that way.
-int waiting_rank(Console& c, const Waiting& w, uint64_t now) {
-  const auto known = c.publics.find(w.sender());
-  if (known == c.publics.end()) return w.asked_at != 0 && now - w.asked_at < kSecondTicks ? 4 : 0;
-  if (lately(known->second.asked_at, now)) return 4;
-  if (known->second.offers > 1) return agreed_at(c, w.sender(), now) == 0 ? 3 : 2;
+// `known` is the sender's key (null for none), `agreed` when this console
+// last agreed with it (0 for never).
+int waiting_rank(const Waiting& w, const KnownKey* known, uint64_t agreed, uint64_t now) {
+  if (known == nullptr) return w.asked_at != 0 && now - w.asked_at < kSecondTicks ? 4 : 0;
+  if (lately(known->asked_at, now)) return 4;
+  if (known->offers > 1) return agreed == 0 ? 3 : 2;
   return w.repeater ? 1 : 0;
 }
 
 Claim claim_of(Console& c, const Waiting& w, uint64_t now) {
   const SeenMark& mark = seen_place(c, w.sender(), now);
   const uint64_t agreed = agreed_at(c, w.sender(), now);
-  const auto known = c.publics.find(w.sender());
-  return {waiting_rank(c, w, now), known != c.publics.end() && known->second.searched,
+  const auto found = c.publics.find(w.sender());
+  const KnownKey* known = found != c.publics.end() ? &found->second : nullptr;
+  return {waiting_rank(w, known, agreed, now), known != nullptr && known->searched,
           agreed != 0 ? now - agreed : ~uint64_t{0}, mark.address == w.sender() ? now - mark.first : 0};
 }
 
@@ -1500,9 +1512,7 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
       if (held.size() >= kMaxHeld) held.erase(held.begin());
       held.push_back({s->fd, d.to_port, id, std::move(payload)});
       if (sent) Store32(base, sent, static_cast<uint32_t>(held.back().payload.size()));
-      greet(c, s->fd, address, d.to_port, id, GreetingKind::kHello);
-      peer->second.offered = true;
-      peer->second.offered_at = now_ticks(base);
+      greet_offering(c, base, peer->second, s->fd, address, d.to_port, id, GreetingKind::kHello);
       return 0;
     }
     // Until the peer is heard, its console may have given this one's key up
@@ -1784,9 +1794,8 @@ TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
   if (!c.publics.count(address))
     for (const auto& [handle, s] : c.sockets)
       if (s.protocol == kProtocolVdp && s.bound) {
-        greet(c, s.fd, address, static_cast<uint16_t>(c.config.port_base + s.port), id, GreetingKind::kHello);
-        peer.offered = true;
-        peer.offered_at = now_ticks(base);
+        greet_offering(c, base, peer, s.fd, address, static_cast<uint16_t>(c.config.port_base + s.port), id,
+                       GreetingKind::kHello);
       }
   Store32(base, out, address);
   ctx.r3.u64 = 0;
