@@ -208,6 +208,17 @@ uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams)
   return layout_word(base, second ? (present ? 2 : 3) : (present ? 4 : 5));
 }
 
+// The card's name area as its layout places it.
+CardNameArea card_name_area(const uint8_t* base, uint32_t card) {
+  const auto [x, row] = card_origin(base, card);
+  const float s = card_constant(base, 1) / layout(base, 17);
+  const float left = layout(base, 16) + s * x;
+  // The first card of a row has the screen's edge before it, the second the
+  // gap after the first card.
+  return CardNameArea{left, layout(base, 18) - s * row, s * layout(base, 10),
+                      card % 2 == 0 ? left : s * LoadF32(base, kCardGap)};
+}
+
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
@@ -266,7 +277,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
       }
     }
     const float limit = layout(base, 19);
-    const CardNameArea area = *PlayerCardNameArea(base, i);
+    const CardNameArea area = card_name_area(base, i);
     float nx = area.left + (area.width - w) * kc;
     if (w > limit) nx -= (w - limit) * kc;
     const float ny = area.y;
@@ -281,13 +292,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawPlayerCard) {
 
 std::optional<CardNameArea> tb::PlayerCardNameArea(const uint8_t* base, uint32_t card) {
   if (layout_word(base, 17) == 0) return std::nullopt;  // no layout: no card is drawn
-  const auto [x, row] = card_origin(base, card);
-  const float s = card_constant(base, 1) / layout(base, 17);
-  const float left = layout(base, 16) + s * x;
-  // The first card of a row has the screen's edge before it, the second the
-  // gap after the first card.
-  return CardNameArea{left, layout(base, 18) - s * row, s * layout(base, 10),
-                      card % 2 == 0 ? left : s * LoadF32(base, kCardGap)};
+  return card_name_area(base, card);
 }
 
 namespace {
