@@ -47,10 +47,11 @@ void dropped_at(const uint8_t* base, netlib::DropCause cause, const char* why, u
   rex::GetLogger("net")->debug("A datagram of connection {} is dropped: {} (class {})", c, why, k);
   netlib::CountDrop(base, cause);
 }
-// The class id the stream's next message names, read without moving on.
-uint32_t next_class(PPCContext& ctx, uint8_t* base, uint32_t stream) {
-  return bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits
-             ? slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits) : 0xFFFFFFFF;
+// A message the dispatch made none of, while the stream still holds a class
+// id: dropped, naming that class (read without moving on).
+void drop_unread(PPCContext& ctx, uint8_t* base, uint32_t stream, int32_t c, const char* why) {
+  if (bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
+    dropped_at(base, netlib::DropCause::kNoReader, why, slots::BitStreamPeek.Call(ctx, base, stream, kClassIdBits), c);
 }
 
 // A message the dispatch made is read and handed on through its class's
@@ -282,9 +283,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   uint32_t position = slots::BitStreamBitPosition.Call(ctx, base, stream);
   uint32_t m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
   bool failed = false;
-  if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
-    dropped_at(base, netlib::DropCause::kNoReader, "its first message's class has no reader here",
-               next_class(ctx, base, stream), c);
+  if (m == 0) drop_unread(ctx, base, stream, c, "its first message's class has no reader here");
   while (m != 0) {
     if (!class_table_usable(base, m)) {
       // Its length is unknown, so the rest of the datagram goes with it.
@@ -321,9 +320,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     if (end_bits - after < minimum || after > end_bits) break;
     position = after;
     m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
-    if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
-      dropped_at(base, netlib::DropCause::kNoReader, "a message whose class has no reader here",
-                 next_class(ctx, base, stream), c);
+    if (m == 0) drop_unread(ctx, base, stream, c, "a message whose class has no reader here");
   }
   if (!failed && Transport(base).error_hook != 0) {
     const uint32_t last = View<MessageList>(base, pending).last;
