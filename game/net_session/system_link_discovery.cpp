@@ -67,17 +67,18 @@ void probe_init(PPCContext& ctx, uint8_t* base, uint32_t m, uint64_t nonce) {
   p.config = slots::NetConfigGet.Call(ctx, base);
 }
 
-// One probe under a fresh nonce on the broadcast connection; false when
-// that connection cannot be opened.
-bool send_probe(PPCContext& ctx, uint8_t* base) {
-  const int32_t connection = static_cast<int32_t>(static_cast<uint32_t>(slots::OpenBroadcastSocket.Call(ctx, base)));
-  if (connection < 0) return false;
+// The broadcast connection, opened when it is not; below 0 when it cannot be.
+int32_t broadcast_connection(PPCContext& ctx, uint8_t* base) {
+  return static_cast<int32_t>(static_cast<uint32_t>(slots::OpenBroadcastSocket.Call(ctx, base)));
+}
+
+// One probe under a fresh nonce on the open broadcast connection.
+void send_probe(PPCContext& ctx, uint8_t* base, int32_t connection) {
   CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
   const uint32_t m = slots::AllocFromPoolZero.Call(ctx, base, static_cast<uint32_t>(sizeof(DiscoveryProbeMessage)));
-  if (m == 0) return true;
+  if (m == 0) return;
   probe_init(ctx, base, m, Discovery(base).nonce);
   slots::NetMessageQueue.Call(ctx, base, m, static_cast<uint32_t>(connection));
-  return true;
 }
 
 // Why this console does not answer a probe, or null when it does.
@@ -112,7 +113,7 @@ void StripControlCharacters(char* text, size_t size) {
 }  // namespace tb
 
 TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
-  const int32_t connection = static_cast<int32_t>(static_cast<uint32_t>(slots::OpenBroadcastSocket.Call(ctx, base)));
+  const int32_t connection = broadcast_connection(ctx, base);
   if (connection < 0) return;
   auto& d = Discovery(base);
   d.active = 1;
@@ -121,7 +122,7 @@ TB_GUEST_SIGNED_FUNCTION(DiscoveryProbeSend) {
   Recheck& r = rechecks()[base];
   r = Recheck{};
   r.asked = d.start;
-  send_probe(ctx, base);
+  send_probe(ctx, base, connection);
 }
 
 TB_GUEST_SIGNED_FUNCTION(FoundGamesRecheck) {
@@ -145,7 +146,11 @@ TB_GUEST_SIGNED_FUNCTION(FoundGamesRecheck) {
     ++kept;
   }
   d.count = kept;
-  if (now - r.asked >= kRecheckEveryMs && send_probe(ctx, base)) r.asked = now;
+  if (now - r.asked < kRecheckEveryMs) return;
+  if (const int32_t connection = broadcast_connection(ctx, base); connection >= 0) {
+    send_probe(ctx, base, connection);
+    r.asked = now;
+  }
 }
 
 void tb::FoundGameAnswered(PPCContext& ctx, uint8_t* base, uint32_t index) {
