@@ -50,9 +50,9 @@ constexpr float kTagGap = 4.0f;  // between a tag and its card's name area
 
 bool g_local_ready = false;
 uint64_t g_countdown_start = 0, g_client_countdown_start = 0;
-// Other consoles' players when the host's countdown began: a start that had
-// some and has none left is called off rather than played alone.
-uint32_t g_start_others = 0;
+// Whether other consoles' players were there when the host's countdown began: a
+// start that had some and has none left is called off rather than played alone.
+bool g_start_had_others = false;
 // The host's countdown is over and its start waits for the others to follow
 // it into the match: nothing can call it back now but their leaving.
 bool g_start_pending = false;
@@ -76,6 +76,11 @@ bool enough_players(PPCContext& ctx, uint8_t* base) {
 uint32_t host_object(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
   return manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
+}
+
+// The host player's start flag is up (there is a host player).
+bool host_started(const uint8_t* base, uint32_t host) {
+  return host != 0 && Load8(base, start_flag_byte(host)) != 0;
 }
 bool in_box(const uint8_t* base) {
   const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorY);
@@ -143,7 +148,7 @@ void supervise(PPCContext& ctx, uint8_t* base) {
 // lost host (no host player) is the game's to tell.
 void follow_host_countdown(PPCContext& ctx, uint8_t* base) {
   const uint32_t host = host_object(ctx, base);
-  if (host != 0 && Load8(base, start_flag_byte(host)) != 0) {
+  if (host_started(base, host)) {
     if (g_client_countdown_start == 0) {
       g_client_countdown_start = stamp();
       log()->info("TBLOBBY the host's countdown started");
@@ -222,10 +227,7 @@ void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen) {
 }
 
 bool StartPending(PPCContext& ctx, uint8_t* base) {
-  if (g_start_pending) {
-    const uint32_t host = host_object(ctx, base);
-    if (host == 0 || Load8(base, start_flag_byte(host)) == 0) g_start_pending = false;
-  }
+  if (g_start_pending && !host_started(base, host_object(ctx, base))) g_start_pending = false;
   return g_start_pending;
 }
 
@@ -273,7 +275,7 @@ int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
   const uint32_t host = host_object(ctx, base);
   if (is_host(ctx, base)) {
     if (g_countdown_start != 0) return seconds_since(g_countdown_start);
-    if (host != 0 && Load8(base, start_flag_byte(host)) != 0) return 1;
+    if (host_started(base, host)) return 1;
     SetMatchMusicChoice(-1);
     return 0;
   }
@@ -306,7 +308,7 @@ void ResetLobbyReadyForTesting() {
   g_local_ready = false;
   g_countdown_start = 0;
   g_client_countdown_start = 0;
-  g_start_others = 0;
+  g_start_had_others = false;
   g_start_pending = false;
   g_music_reset_pending = false;
   g_clock = nullptr;
@@ -358,7 +360,7 @@ TB_GUEST_FUNCTION(tb_lobby_start_request) {
       const int32_t index = count > 0 ? static_cast<int32_t>(LobbyTickMs() % count) : -1;
       SetMatchMusicChoice(index);
       g_countdown_start = stamp();
-      g_start_others = other_players(ctx, base);
+      g_start_had_others = other_players(ctx, base) != 0;
       start_flags(ctx, base, 1);
       if (index >= 0) {
         set_music(ctx, base, host_object(ctx, base), index + 1);
@@ -426,13 +428,13 @@ TB_GUEST_FUNCTION(CountdownJustStartedHook) {
 // the others to follow it into the match; with nobody else left the host
 // would play a network match alone.
 TB_GUEST_FUNCTION(StartCalledOffHook) {
-  bool off = g_start_others != 0 && is_host(ctx, base);
+  bool off = g_start_had_others && is_host(ctx, base);
   if (off) {
     NoteDepartures(ctx, base);
     off = other_players(ctx, base) == 0;
   }
   if (off) {
-    g_start_others = 0;
+    g_start_had_others = false;
     CancelCountdown(ctx, base, left_or("every other player left").c_str());
   }
   ctx.r3.u64 = off ? 1 : 0;
