@@ -99,6 +99,23 @@ std::optional<std::string> node_text(const toml::node& node) {
   return std::nullopt;
 }
 
+// The top-level keys with their values as node_text gives them.
+std::map<std::string, std::optional<std::string>, std::less<>> top_level_values(const toml::table& doc) {
+  std::map<std::string, std::optional<std::string>, std::less<>> values;
+  for (auto&& [key, node] : doc) values.emplace(std::string(key.str()), node_text(node));
+  return values;
+}
+
+// The text reads (as ConfigFileValues) and gives every key of `meant` its
+// value there.
+bool reads_as(const std::string& text, const std::map<std::string, std::optional<std::string>, std::less<>>& meant) {
+  const auto values = ConfigFileValues(text);
+  return values && std::all_of(meant.begin(), meant.end(), [&](const auto& value) {
+           const auto it = values->find(value.first);
+           return it != values->end() && it->second == value.second;
+         });
+}
+
 // A TOML basic string. Bytes that are not UTF-8 cannot be written in TOML and
 // become U+FFFD, so the file stays readable.
 std::string toml_string(std::string_view text) {
@@ -360,8 +377,7 @@ bool SaveConfig(const fs::path& path) {
   std::set<std::string_view> present;
   // What the saved file must read as: the file's values but for those this
   // save writes or drops (a line left out that comes to read is no loss).
-  std::map<std::string, std::optional<std::string>, std::less<>> meant;
-  for (auto&& [key, node] : doc) meant.emplace(std::string(key.str()), node_text(node));
+  std::map<std::string, std::optional<std::string>, std::less<>> meant = top_level_values(doc);
   // Old names' keys go, but not from a file with lines left out: taking
   // lines away could make those read otherwise.
   const bool left_out_lines = std::any_of(read.faults.begin(), read.faults.end(),
@@ -443,16 +459,9 @@ bool SaveConfig(const fs::path& path) {
     for (auto& edit : all) content.replace(edit.begin, edit.end - edit.begin, edit.text);
     return content;
   };
-  const auto reads_as_meant = [&meant](const std::string& text) {
-    const auto values = ConfigFileValues(text);
-    return values && std::all_of(meant.begin(), meant.end(), [&](const auto& value) {
-             const auto it = values->find(value.first);
-             return it != values->end() && it->second == value.second;
-           });
-  };
   std::string content = with_additions(false);
-  if (!reads_as_meant(content)) content = with_additions(true);
-  if (!reads_as_meant(content)) {
+  if (!reads_as(content, meant)) content = with_additions(true);
+  if (!reads_as(content, meant)) {
     log->error("Settings file {}: its lines the game leaves out would make it read otherwise with this save's "
                "changes; it was not saved",
                path.string());
@@ -488,9 +497,7 @@ std::optional<std::map<std::string, std::optional<std::string>, std::less<>>> Co
     const std::string& text) {
   const SettingsText read = ReadSettingsText(text, {});
   if (!read.doc) return std::nullopt;
-  std::map<std::string, std::optional<std::string>, std::less<>> values;
-  for (auto&& [key, node] : *read.doc) values.emplace(std::string(key.str()), node_text(node));
-  return values;
+  return top_level_values(*read.doc);
 }
 
 std::optional<fs::path> SetAsideConfig(const fs::path& path) {
