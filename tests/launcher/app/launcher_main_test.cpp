@@ -625,8 +625,11 @@ TEST_F(LauncherMainTest, UnattendedExitCodes) {
   fs::path package = WritePackage();
   fs::copy_file(package, root_ / "one.pkg");
   fs::copy_file(package, root_ / "two.pkg");
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--unattended"}), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(SetupLogText().find("Unattended: 2 candidates, pass --package"), std::string::npos);
+  EXPECT_NE(err.find("Tamberlyn Q88: 2 candidates, pass --package\n"), std::string::npos) << err;
 
   test::WriteFile(temp_ / "broken.pkg", "broken");
   EXPECT_EQ(Run({"--unattended", "--package", (temp_ / "broken.pkg").string()}), 3);
