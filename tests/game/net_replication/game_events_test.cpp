@@ -213,7 +213,9 @@ TEST_F(GameEventsTest, DirectionPackingOfEqualPointsAndStraightUp) {
   EXPECT_EQ(ReadU16(words), 0u) << "straight up has yaw 0";
   EXPECT_EQ(ReadU16(words + 2), 32767u) << "clamped to the pitch maximum";
   // Round trips within a word's angle.
-  const float dirs[][3] = {{1, 0, 0}, {0, 0, 1}, {-3, 1, -4}, {0.2f, -0.9f, 0.4f}};
+  // The last yaw is below zero: turned a full turn up before it is rounded,
+  // it lands on another word than rounded where it is.
+  const float dirs[][3] = {{1, 0, 0}, {0, 0, 1}, {-3, 1, -4}, {0.2f, -0.9f, 0.4f}, {1, 0, -0.3119f}};
   for (const auto& d : dirs) {
     Point(to, 1.0f + d[0], 2.0f + d[1], 3.0f + d[2]);
     Call(slots::DirectionPack, {from, to, words, words + 2});

@@ -235,6 +235,16 @@ TEST_F(ChangeStatesTest, QuickChangeFilesTheRequestAndWaitsForTheModel) {
   Entering(0, hands::kQuickRaise);
   Update(0, 0);
   EXPECT_EQ(reload_->count(), 1u);
+  // With a raise animation it rises over 23 ticks: up on the 23rd.
+  Item(40).Model(0x40A73000).Flags(0x800);
+  Entering(0, hands::kQuickRaise);
+  Update(0, 0);
+  Step(22);
+  Update(0, 0);
+  EXPECT_EQ(State(), hands::kQuickRaise);
+  Step(1);
+  Update(0, 0);
+  EXPECT_EQ(State(), hands::kIdle);
 }
 
 // The reload and the pair rule with the real routines of the item tables

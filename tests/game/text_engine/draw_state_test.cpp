@@ -39,7 +39,8 @@ TEST_F(DrawStateTest, ResetGivesTheInitialBlock) {
   EXPECT_FLOAT_EQ(s.tab_width, 4.0f);
   EXPECT_FLOAT_EQ(s.screen_scale_x, 1.0f);
   EXPECT_FLOAT_EQ(s.f484[0], 1.0f / std::sqrt(2.0f));
-  EXPECT_EQ(s.shadow_colour[2], 255);
+  const int shadow_colour[4] = {0, 0, 255, 255};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.shadow_colour[i], shadow_colour[i]) << i;
   EXPECT_EQ(s.unused461[0], 0xCC) << "bytes the state does not own are not written";
   // The pixel projection: (0,0) to (-1, 1), (1280, 720) to (1, -1).
   const float x = s.matrix[0] * 1280.0f + s.matrix[12];

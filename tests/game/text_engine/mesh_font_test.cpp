@@ -184,6 +184,22 @@ TEST_F(MeshFontTest, BeginDrawPicksShadersByVertexKind) {
     EXPECT_EQ(Calls("D3DDevice_SetTexture").size(), c.kind != 0 && !c.wire && c.variant == 0 ? 1u : 0u)
         << what;
   }
+  // The depth test is on, less-equal, with the pixel projection only.
+  for (uint8_t projection : {1, 0}) {
+    d3d::ResetStandIn();
+    device_ = CreateDevice();
+    MakeMeshFont(DefaultMeshSpec());
+    State().projection = projection;
+    Call(slots::FontElementBeginDraw, {kMeshElement, device_, kState});
+    const auto enable = Calls("D3DDevice_SetRenderState_ZEnable");
+    ASSERT_EQ(enable.size(), 1u) << int(projection);
+    EXPECT_EQ(enable[0].r[1], projection);
+    const auto func = Calls("D3DDevice_SetRenderState_ZFunc");
+    ASSERT_EQ(func.size(), projection);
+    if (projection) {
+      EXPECT_EQ(func[0].r[1], 7u);
+    }
+  }
 }
 
 TEST_F(MeshFontTest, BuffersAreMadeOnceFromStyleZero) {
