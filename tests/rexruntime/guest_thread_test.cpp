@@ -125,6 +125,22 @@ TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
   EXPECT_EQ(stopped, 1u);
 }
 
+// A kernel thread hands its stack back when it ends: the next stack of its
+// size is the same one.
+TEST_F(GuestThreadTest, AKernelThreadsStackIsReusedAfterItEnds) {
+  InstallFunctionTable();
+  constexpr uint32_t kSize = 0x23000;  // a size no other test asks for
+  const uint32_t stack = rex::AllocateGuestStack(kSize);
+  ASSERT_NE(stack, 0u);
+  rex::ReleaseGuestStack(stack, kSize);
+  auto* x = new rex::system::XThread(nullptr, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntrySumsArgs), kSize);
+  x->Resume();
+  ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  x->Release();
+  EXPECT_EQ(rex::AllocateGuestStack(kSize), stack);
+  rex::ReleaseGuestStack(stack, kSize);
+}
+
 // A thread never started has nothing to join; a running one is not joined
 // before it ends. Terminating the title signals its threads, once.
 TEST_F(GuestThreadTest, AJoinWaitsOnlyForAStartedThreadAndTheTitleEndsOnce) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -171,6 +173,32 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   rex::RemoveSink(watcher);
   EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("written by the worker"),
             std::string::npos);
+}
+
+// A program that ends without shutting logging down still gets its last
+// lines flushed, long before the next periodic flush.
+TEST_F(LoggingTest, TheLastLinesAreFlushedAtExit) {
+  class SaysItsFlush : public spdlog::sinks::base_sink<std::mutex> {
+   protected:
+    void sink_it_(const spdlog::details::log_msg&) override { line_seen_ = true; }
+    void flush_() override {
+      if (line_seen_) std::fputs("flushed after the line\n", stderr);
+    }
+
+   private:
+    bool line_seen_ = false;
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto config = FolderConfig();
+        config.flush_interval = std::chrono::hours(1);
+        if (!rex::InitLogging(config)) std::exit(2);
+        rex::AddSink(std::make_shared<SaysItsFlush>());
+        rex::GetLogger("core")->info("the last line");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "flushed after the line");
 }
 
 // The usage text and the settings file show each logging setting with its

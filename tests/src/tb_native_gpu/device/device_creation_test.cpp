@@ -59,7 +59,8 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
     bool fxaa;
   };
   for (auto c : {Case{DeviceType::kCpu, 0, 1, true}, Case{DeviceType::kCpu, 4, 4, false},
-                 Case{DeviceType::kCpu, 2, 2, false}, Case{DeviceType::kDiscrete, 0, 4, false},
+                 Case{DeviceType::kCpu, 2, 2, false}, Case{DeviceType::kCpu, 1, 1, false},
+                 Case{DeviceType::kDiscrete, 0, 4, false},
                  Case{DeviceType::kIntegrated, 0, 4, false}, Case{DeviceType::kDiscrete, 1, 1, false}}) {
     state().Reset();
     recorder_.Clear();

@@ -75,7 +75,15 @@ TEST_F(BackdropFolder, CandidatesAreTriedInOrderAndTheFirstThatOpensWins) {
   Write("resources/menu-backdrop-219.png", test::SolidPng(21, 9, {5, 5, 5, 255}));
   EXPECT_EQ(FindBackdropPicture(root_, 1)->width, 21u);
   EXPECT_EQ(FindBackdropPicture(root_, 0)->width, 4u);
+  // Sides up to 8192 are taken, even past the file's own size in bytes.
+  const std::string widest = test::SolidPng(8192, 1, {5, 5, 5, 255});
+  ASSERT_LT(widest.size(), 8192u);
+  Write("resources/menu-backdrop-169.png", widest);
+  ASSERT_TRUE(FindBackdropPicture(root_, 0));
+  EXPECT_EQ(FindBackdropPicture(root_, 0)->width, 8192u);
   // A file that opens but does not decode ends the search with nothing.
+  Write("resources/menu-backdrop-169.png", test::SolidPng(8193, 1, {5, 5, 5, 255}));
+  EXPECT_FALSE(FindBackdropPicture(root_, 0));
   Write("resources/menu-backdrop-169.png", "not a picture");
   EXPECT_FALSE(FindBackdropPicture(root_, 0));
   std::filesystem::remove_all(root_);
