@@ -106,6 +106,10 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
   const uint64_t entry = now_ns();
   const auto& settings = Settings();
   auto& shared = Shared();
+  // One look at the keys for the whole frame: a press that comes while the
+  // frame runs waits for the next, so the save notices, which look first,
+  // see it before the menus and the game can.
+  input::Input().TakeFrameKeys();
   if (settings.debug_dump_image && !g_image_dumped) dump_image(base);
   if (!g_first_call_done) {
     g_first_call_done = true;
@@ -158,8 +162,6 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
       Pad0(base).buttons = static_cast<uint16_t>(Pad0(base).buttons & ~kPadB);
     }
   }
-  // A key tapped between two frames has now been seen once.
-  input::Input().KeysRead();
   if (TickSteps().statistics) TickSteps().statistics(entry);
 }
 

@@ -8,7 +8,7 @@ namespace {
 // No window: nothing held, nothing in front, no pointer.
 class IdleSource final : public InputSource {
  public:
-  bool KeyDown(int) const override { return false; }
+  bool KeyHeld(int) const override { return false; }
   bool HasWindow() const override { return false; }
   bool Foreground() const override { return false; }
   std::optional<Size> ClientSize() const override { return std::nullopt; }
@@ -23,6 +23,22 @@ IdleSource g_idle;
 std::atomic<InputSource*> g_source{&g_idle};
 
 }  // namespace
+
+bool InputSource::KeyDown(int key) const {
+  if (frame_thread_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    return key > 0 && key < static_cast<int>(frame_keys_.size()) && frame_keys_[static_cast<size_t>(key)];
+  return KeyHeld(key);
+}
+
+void InputSource::TakeKeys(std::array<bool, 256>& keys) {
+  for (size_t key = 0; key < keys.size(); ++key) keys[key] = KeyHeld(static_cast<int>(key));
+  KeysRead();
+}
+
+void InputSource::TakeFrameKeys() {
+  frame_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  TakeKeys(frame_keys_);
+}
 
 bool InputSource::AnyKeyDown() const {
   for (int key = 1; key <= 254; ++key)

@@ -10,7 +10,7 @@ namespace tb::input {
 
 class ScriptedInput final : public InputSource {
  public:
-  bool KeyDown(int key) const override { return key > 0 && key < 256 && (keys[key] || tapped[key]); }
+  bool KeyHeld(int key) const override { return key > 0 && key < 256 && (keys[key] || tapped[key]); }
   void KeysRead() override { tapped.fill(false); }
   bool HasWindow() const override { return window; }
   bool Foreground() const override { return window && foreground; }

@@ -36,9 +36,18 @@ void SdlInput::Detach() {
   window_.RemoveListener(this);
 }
 
-bool SdlInput::KeyDown(int key) const {
+bool SdlInput::KeyHeld(int key) const {
   if (rex::ui::IsKeyDown(key)) return true;
   return key > 0 && key < static_cast<int>(tapped_.size()) && tapped_[key].load(std::memory_order_relaxed);
+}
+
+// Each tap is taken once: one that comes while the keys are taken counts in
+// this frame or the next, never in neither.
+void SdlInput::TakeKeys(std::array<bool, 256>& keys) {
+  for (size_t key = 0; key < keys.size(); ++key) {
+    const bool tapped = key > 0 && tapped_[key].exchange(false, std::memory_order_relaxed);
+    keys[key] = tapped || (key > 0 && rex::ui::IsKeyDown(static_cast<int>(key)));
+  }
 }
 
 void SdlInput::KeysRead() {

@@ -32,7 +32,7 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   // hold it, so it is not deleted.
   void Detach();
 
-  bool KeyDown(int key) const override;
+  bool KeyHeld(int key) const override;
   void KeysRead() override;
   bool HasWindow() const override { return !gone_.load(std::memory_order_relaxed); }
   bool Foreground() const override { return HasWindow() && focus_.load(std::memory_order_relaxed); }
@@ -53,6 +53,9 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   void OnMouseDown(rex::ui::MouseEvent& e) override;
   void OnMouseUp(rex::ui::MouseEvent& e) override;
   void OnMouseWheel(rex::ui::MouseEvent& e) override;
+
+ protected:
+  void TakeKeys(std::array<bool, 256>& keys) override;
 
  private:
   void read_size();

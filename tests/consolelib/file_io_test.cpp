@@ -51,6 +51,8 @@ TEST_F(FileIoTest, GuestPathsMapBelowTheRootOnly) {
       {"game:\\data\\LEVEL1.PKG", true},  // the console's names ignore case
       {"game:\\Data/./Level1.pkg", true},
       {"game:\\in.lnk", true},
+      {"game:\\Data\\Level2.pkg", false},  // a missing file in a folder that is there
+      {"game:\\Maps\\Level1.pkg", false},
       {"game:\\Data\\..\\Data\\Level1.pkg", false},
       {"..\\secret.txt", false},
       {"game:\\..\\..\\secret.txt", false},

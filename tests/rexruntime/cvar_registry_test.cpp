@@ -96,6 +96,52 @@ TEST_F(CvarRegistryTest, BoundsAndAllowedTextsAreAppliedByTheRegistry) {
   EXPECT_EQ(info->default_value, "1.000000");
 }
 
+// The program's own settings come from these builders: each registers its
+// type and its starting value as the default, and nothing for `takes`, so the
+// usage text says what its type takes.
+TEST_F(CvarRegistryTest, TheBuildersGiveTheTypeAndTheStartingValueAsTheDefault) {
+  std::string text = "abc";
+  int32_t number = 36000;
+  bool on = true;
+  FlagRegistrar rs(rex::cvar::StringFlag("t_built_text", "Cat", "a text", text));
+  FlagRegistrar ri(rex::cvar::Int32Flag("t_built_number", "Cat", "a number", number));
+  FlagRegistrar rb(rex::cvar::BoolFlag("t_built_switch", "Cat", "a switch", on));
+  struct Row {
+    const char* name;
+    rex::cvar::FlagType type;
+    const char* description;
+    const char* default_value;
+    const char* allowed;
+  };
+  const Row rows[] = {
+      {"t_built_text", rex::cvar::FlagType::String, "a text", "abc", "any text"},
+      {"t_built_number", rex::cvar::FlagType::Int32, "a number", "36000", "a whole number"},
+      {"t_built_switch", rex::cvar::FlagType::Bool, "a switch", "true", "true or false"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto info = rex::cvar::GetFlagInfo(row.name);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, row.type);
+    EXPECT_EQ(info->category, "Cat");
+    EXPECT_EQ(info->description, row.description);
+    EXPECT_EQ(info->default_value, row.default_value);
+    EXPECT_EQ(info->value, row.default_value);
+    EXPECT_EQ(info->takes, "");
+    EXPECT_EQ(rex::cvar::AllowedText(*info), row.allowed);
+  }
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_built_number", "12x"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_built_number", "x"));
+  EXPECT_EQ(number, 12);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_built_switch", "OFF"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_built_switch", "maybe"));
+  EXPECT_FALSE(on);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_built_text", ""));
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(rex::cvar::GetFlagInfo("t_built_number")->default_value, "36000")
+      << "the default stays the starting value";
+}
+
 TEST_F(CvarRegistryTest, CommandLineGivesOptionsAndPositionalArguments) {
   int32_t width = 0;
   bool full = false;

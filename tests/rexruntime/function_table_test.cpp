@@ -146,10 +146,16 @@ TEST_F(FunctionSeamTest, IndirectCallsFallBackToTheResolver) {
   std::memset(base() + rex::IndirectEntryOffset(0x82100000), 0, 8);
   EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
   // A doubled function is reached through a pointer as well.
+  const auto entry = [&] {
+    uint64_t e;
+    std::memcpy(&e, base() + rex::IndirectEntryOffset(0x82100000), 8);
+    return e;
+  };
   auto& calls = DoubleReturning(tb::slots::SeamAddOne, 3);
   EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 3u);
   EXPECT_EQ(calls.count(), 1u);
   rex::ClearDouble(tb::slots::SeamAddOne);
+  EXPECT_EQ(entry(), reinterpret_cast<uint64_t>(&tb::SeamAddOne)) << "a cleared double gives the entry back";
   EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
   // No function at the target: stopped with one error line.
   LogCapture log;
@@ -167,6 +173,9 @@ TEST_F(FunctionSeamTest, APointerResolvesOnlyWhereAFunctionIsReached) {
   EXPECT_TRUE(rex::IndirectTargetResolves(base(), 0x82100000)) << "the slot is built";
   EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x82100004));
   EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x821000C0)) << "declared, not built";
+  // The port routines' table holds 1 << 14 of them: the first address past it is looked up
+  // in the registry, not read from past the table.
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), rex::kPortRoutineBase + 4 * (1u << 14)));
   DoubleReturning(tb::slots::SeamNotBuilt, 1);
   EXPECT_TRUE(rex::IndirectTargetResolves(base(), 0x821000C0));
 }

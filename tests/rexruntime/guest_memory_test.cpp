@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "rex/memory.h"
@@ -125,6 +129,38 @@ TEST(GuestMemoryLifetime, ReleasingTheCurrentMemoryForgetsIt) {
   current.Release();
   EXPECT_EQ(rex::CurrentGuestBase(), nullptr);
   rex::SetCurrentGuestBase(kept);
+}
+
+// Exits 0 when a reservation under an address-space limit with room for the
+// process as it is, not for a guest space, is refused and leaves no memory.
+[[noreturn]] void reserve_under_a_limit() {
+  unsigned long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+  std::fclose(statm);
+  const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+  const rlimit limit{room, room};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+  rex::GuestMemory refused;
+  const bool reserved = refused.Reserve();
+  std::_Exit(!reserved && !refused ? 0 : 1);
+}
+
+// A memory already reserved keeps its mapping and what it holds; one the
+// host refuses holds nothing and says so.
+TEST(GuestMemoryLifetime, AReservationIsMadeOnceAndARefusedOneLeavesNone) {
+  rex::GuestMemory memory;
+  ASSERT_TRUE(memory.Reserve());
+  uint8_t* const first = memory.base();
+  rex::Store32(first, 0x82000000, 0x600DF00D);
+  EXPECT_TRUE(memory.Reserve());
+  EXPECT_EQ(memory.base(), first);
+  EXPECT_EQ(rex::Load32(memory.base(), 0x82000000), 0x600DF00Du);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own reservations need the address space a limit takes away";
+#else
+  EXPECT_EXIT(reserve_under_a_limit(), ::testing::ExitedWithCode(0), "the host refused a reservation");
+#endif
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ TB_DECLARE_GUEST(ThreadMissingCallee, 0)
 TB_DECLARE_GUEST(ThreadEntryEndsOnRequest, 0)
 TB_DECLARE_GUEST(ThreadEntryWaitsForRelease, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsStackSize, 0)
+TB_DECLARE_GUEST(ThreadEntryAnswersItsStackBase, 0)
 
 namespace {
 std::atomic<bool> g_thread_release{false};
@@ -35,6 +36,7 @@ TB_GUEST_FUNCTION(ThreadEntryEndsOnRequest) {
   throw rex::GuestThreadExit{};
 }
 TB_GUEST_FUNCTION(ThreadEntryAnswersItsStackSize) { ctx.r3.u64 = rex::ThreadState::Get()->stack_size(); }
+TB_GUEST_FUNCTION(ThreadEntryAnswersItsStackBase) { ctx.r3.u64 = rex::ThreadState::Get()->stack_base(); }
 TB_GUEST_FUNCTION(ThreadEntryWaitsForRelease) {
   while (!g_thread_release) std::this_thread::yield();
 }
@@ -64,6 +66,19 @@ TEST_F(GuestThreadTest, AThreadsStackIsItsWholePages) {
     EXPECT_TRUE(t.Join());
     EXPECT_EQ(t.result(), pages) << asked;
   }
+}
+
+// A thread that ended gives its stack back: the next thread of its pages runs on it.
+TEST_F(GuestThreadTest, AnEndedThreadsStackServesTheNextThread) {
+  uint32_t stacks[2] = {};
+  for (uint32_t& stack : stacks) {
+    rex::GuestThread t(base(), tb::slots::ThreadEntryAnswersItsStackBase, {}, 0x9000);  // a size no other test asks for
+    ASSERT_TRUE(t.Start());
+    EXPECT_TRUE(t.Join());
+    stack = uint32_t(t.result());
+  }
+  EXPECT_NE(stacks[0], 0u);
+  EXPECT_EQ(stacks[1], stacks[0]);
 }
 
 TEST_F(GuestThreadTest, StoppedGuestCallEndsThreadAndIsReported) {
@@ -219,6 +234,11 @@ TEST(GuestStackTest, StacksAreReusedAfterRelease) {
   EXPECT_EQ(rex::AllocateGuestStack(0x10000), a);
   rex::ReleaseGuestStack(a, 0x10000);
   rex::ReleaseGuestStack(b, 0x10000);
+  // A failed allocation given back is no stack to hand out.
+  rex::ReleaseGuestStack(0, 0x7000);
+  const uint32_t c = rex::AllocateGuestStack(0x7000);  // a size no other test asks for
+  EXPECT_NE(c, 0u);
+  rex::ReleaseGuestStack(c, 0x7000);
 }
 
 // The range's last stack is given out whole: a request of just what is left

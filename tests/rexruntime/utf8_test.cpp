@@ -34,6 +34,7 @@ TEST(Utf8, EachBoundOfTheEncodingGetsACaseOnEachSide) {
       {"\xF4\x90\x80\x80", 0},  // U+110000
       {"\xF8\x88\x80\x80", 0},  // a five-byte lead
       {"\x80", 0},              // a continuation on its own
+      {"\x81\x80\x80\x80", 0},  // a continuation where a lead goes, before three more
       {"\xC2", 0},              // cut short
       {"\xE2\x82", 0},
       {"\xC2\x41", 0},          // not followed by a continuation

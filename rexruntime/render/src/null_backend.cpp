@@ -355,6 +355,7 @@ class NullDevice final : public Device {
     return b;
   }
   std::unique_ptr<Texture> CreateTexture(const TextureDesc& d) override {
+    if (o_.fail_texture && o_.fail_texture(d)) return nullptr;
     auto t = std::make_unique<NullTexture>(d);
     r_.Record(fmt::format("CreateTexture {} {}x{} samples {} format {} usage {}", t->named_.name(), d.width,
                           d.height, d.sample_count, uint32_t(d.format), d.usage));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "active_objects/world_list.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
@@ -21,7 +22,9 @@
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/item_list_pages.h"
 #include "matchmaking/net_player_objects.h"
+#include "net_replication/thing_presence.h"
 #include "net_session/object_events.h"
+#include "stage_objects/object_records.h"
 
 namespace tb::test {
 namespace {
@@ -94,6 +97,49 @@ TEST_F(GameTypeItemsTest, GameType3HandsTheItemToTheFirstChangedPlayerOnly) {
   M(kClient).Call(slots::GameType3ItemStep);
   EXPECT_EQ(Stat(kClient, 1, 105), 1);
   EXPECT_EQ(FakeValue(B(kClient), c + kWatchedCopyProperty), 0u);
+}
+
+// The local holder's taking the item clears every pick-up of it from the
+// world; the peers hear each by the id the record is known by: +60 where set
+// (kind 1), else +56 (kind 0). Other items, other kinds and records unknown to
+// the network are passed over.
+TEST_F(GameTypeItemsTest, GameType3ClearsThePickupsOfTheItemByTheirNetIds) {
+  constexpr uint32_t kPositions = 0x5F500000, kObjects = 0x5F510000;
+  struct Pickup {
+    uint8_t kind, item;
+    int32_t net_id, net_a;
+  };
+  const Pickup pickups[] = {{8, 19, 7, -1}, {8, 19, 9, 5}, {8, 19, -1, -1}, {8, 18, 4, -1}, {7, 19, 3, -1}, {8, 19, -1, 6}};
+  constexpr uint32_t kCount = sizeof(pickups) / sizeof(pickups[0]);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const uint32_t r = kPositions + 80 * i, o = kObjects + 256 * i;
+    std::memset(rex::GuestToHost(B(kHost), r), 0x5A, 80);
+    auto& p = View<PositionRecord>(B(kHost), r);
+    p.owner = o;
+    p.previous = i + 1 < kCount ? r + 80 : 0;
+    p.net_id = pickups[i].net_id;
+    p.net_a = pickups[i].net_a;
+    View<ObjectRecord>(B(kHost), o).kind = pickups[i].kind;
+    Store8(B(kHost), o + 128, pickups[i].item);
+  }
+  Double(slots::ActiveListTail, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPositions; });
+  auto& sent = Double(slots::NetEventSendB);
+  auto& removed = Double(slots::RemoveObject);
+  auto& released = Double(slots::ReleasePosition);
+  for (auto* s : SlotList{&slots::UpdatePositionRooms, &slots::ActiveListRemove, &slots::ClearPositionFlag4}) Double(*s);
+  const uint32_t a = AddPlayer(kHost, 0, true);
+  SetFakeValue(B(kHost), a + kItem19Property, 1);
+  M(kHost).Call(slots::GameType3ItemStep);
+  const uint32_t cleared[] = {0, 1, 5}, ids[] = {7, 5, 6}, kinds[] = {0, 1, 1};
+  ASSERT_EQ(sent.count(), 3u);
+  ASSERT_EQ(removed.count(), 3u);
+  ASSERT_EQ(released.count(), 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(sent.calls[k].r[0], ids[k]) << k;
+    EXPECT_EQ(sent.calls[k].r[1], kinds[k]) << k;
+    EXPECT_EQ(removed.calls[k].r[0], kObjects + 256 * cleared[k]) << k;
+    EXPECT_EQ(released.calls[k].r[0], kPositions + 80 * cleared[k]) << k;
+  }
 }
 
 // The local holder's first hand is started on the item only while that hand

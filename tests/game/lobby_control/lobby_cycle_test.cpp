@@ -14,6 +14,7 @@
 #include "stage_objects/id_counters.h"
 #include "net_transport/property_core.h"
 #include "net_core/lobby_manager.h"
+#include "net_replication/ordered_messages.h"
 #include "net_session/hosting.h"
 #include "net_transport/system_link.h"
 #include "players/player_record.h"
@@ -410,6 +411,31 @@ TEST_F(LobbyCycleTest, CatchUpFromState2GivesTheMatchUpOnlyForThePeersState3) {
     if (c.failures == 0) {
       EXPECT_EQ(State(kClient), kLobbyStateAbort);
     }
+  }
+}
+
+// On the host a catch-up into state 4 asks for the shared world's stream and
+// one into state 7 lets it go.
+TEST_F(LobbyCycleTest, CatchUpInto4Or7TurnsTheHostsStreamWish) {
+  StartCycle(2);
+  std::map<uint32_t, uint32_t> held;
+  Double(slots::PropertyPeerHeldByte, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held[c.r4.u32]; });
+  struct Case {
+    int console;
+    uint32_t from, wish_before, wish_after;
+  };
+  for (const Case& c : {Case{kHost, 3, 0, 1}, Case{kHost, 6, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.console << " from " << c.from);
+    const int other = c.console == kHost ? kClient : kHost;
+    const uint32_t wish = Lobby(c.console) + kReplicationWantedProperty;
+    if (c.wish_before != 0) M(c.console).Call(slots::BoolPropertySetOn);
+    ASSERT_EQ(Value(c.console, wish) & 0xFF, c.wish_before);
+    held = {{Record(c.console, c.console), PackLobbyState(c.from, 2)}, {Record(c.console, other), PackLobbyState(c.from + 1, 2)}};
+    Control(c.console).round = 2;
+    Control(c.console).state = c.from;
+    EXPECT_EQ(M(c.console).Call(slots::LobbyStateCatchUp).u32(), 0u);
+    EXPECT_EQ(State(c.console), c.from + 1);
+    EXPECT_EQ(Value(c.console, wish) & 0xFF, c.wish_after);
   }
 }
 

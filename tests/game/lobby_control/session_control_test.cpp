@@ -344,6 +344,13 @@ TEST_F(SessionControlTest, TheSingleResultSessionIsMadeJoinedWrittenAndEnded) {
   EXPECT_EQ(signin.count(), 1u);
   EXPECT_EQ(create_args, (std::vector<uint32_t>{session, 0, 0, 1, 0, 0, 2, 1}));
   EXPECT_EQ(step.size(), 1u);
+  // Created, not started: the user joins and the start is asked for; nothing is written yet.
+  Control().session.state = kSessionHosting;
+  Control().session.play_step = 0;
+  Control().session.start_wanted = 0;
+  Call(slots::SinglePlayerResultStep, {kControl});
+  EXPECT_EQ(Control().session.start_wanted, 1u);
+  EXPECT_EQ(Control().result_pending, 1u);
   // Created and joined: the write starts and marks the slot.
   Control().session.state = kSessionHosting;
   Control().session.play_step = 2;
@@ -367,7 +374,7 @@ TEST_F(SessionControlTest, TheSingleResultSessionIsMadeJoinedWrittenAndEnded) {
   EXPECT_EQ(end.size(), 1u);
   EXPECT_EQ(Control().single_task, 0u);
   EXPECT_EQ(freed_, (std::vector<uint32_t>{0x50400000}));
-  EXPECT_EQ(step.size(), 4u);
+  EXPECT_EQ(step.size(), 5u);
 }
 
 class LeaderboardReadTest : public SessionControlTest {

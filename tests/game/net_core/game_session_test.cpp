@@ -223,6 +223,9 @@ TEST_F(GameSessionTest, TheOnlineHostsMatchStartCreatesItsSessionForTheOnlineSlo
   R().state = 0;
   R().gather = 0;
   R().member_count = 5;
+  R().removal_count = 3;
+  R().request_pending = 1;
+  R().request_succeeded = 1;
   Call(slots::LobbyEnterState3);
   ASSERT_EQ(hosted.count(), 1u);
   EXPECT_EQ(hosted.last().r[0], kRec);
@@ -232,6 +235,9 @@ TEST_F(GameSessionTest, TheOnlineHostsMatchStartCreatesItsSessionForTheOnlineSlo
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(hosted.last().r[2 + i], settings[i]) << i;
   EXPECT_EQ(R().state, 1);
   EXPECT_EQ(R().member_count, 0);
+  EXPECT_EQ(R().removal_count, 0);
+  EXPECT_EQ(R().request_succeeded, 0);
+  EXPECT_EQ(R().request_pending, 1) << "a request still out is read when it ends";
   EXPECT_EQ(R().gather, 1);
 }
 

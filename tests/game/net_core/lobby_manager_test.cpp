@@ -429,9 +429,14 @@ TEST_F(LobbyManagerTest, TheLobbyPassesWaitForThePeersToHoldTheHostsValues) {
   for (int f = 0; f < 20; ++f) Frame();
   EXPECT_EQ(flag_clear(), 1u);
 
-  // The tables go back to their defaults on the host only.
+  // The tables go back to their defaults on the host only: the byte ones
+  // (first and last) and the word ones.
+  for (uint32_t k : {kObjectStateFirst, kHoldTimeFirst - 1})
+    M(kHost).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(k), 3});
   Store8(B(kHost), m + kLobbySnapshotFlag, 1);
   M(kHost).Call(slots::SessionPropertiesReset, {m});
+  for (uint32_t k : {kObjectStateFirst, kHoldTimeFirst - 1})
+    EXPECT_EQ(Value(kHost, m + LobbyPropertyOffset(k)), 0u) << k;
   EXPECT_EQ(Value(kHost, m + LobbyPropertyOffset(100)), 0u);
   EXPECT_EQ(Load8(B(kHost), m + kLobbySnapshotFlag), 0);
   Store8(B(1), Lobby(1) + kLobbySnapshotFlag, 1);

@@ -158,8 +158,14 @@ TEST_F(IdMapsTest, The129thKeyTakesASecondBlockAndEveryBlockGoesBack) {
   const size_t at_start = allocs_->count();
   for (uint32_t k = 0; k < 128; ++k) Insert(k);
   EXPECT_EQ(allocs_->count(), at_start);
+  // A full block's freed node is taken again before a new block.
+  Erase(7);
+  EXPECT_EQ(Insert(1000), 1u);
+  EXPECT_EQ(allocs_->count(), at_start);
+  EXPECT_EQ(Find(1000), Handle(1000));
   Insert(128);
   EXPECT_EQ(allocs_->count(), at_start + 1);
+  Erase(1000);
   for (uint32_t k = 0; k <= 128; ++k) Erase(k);
   EXPECT_EQ(frees_->count(), 2u);
   EXPECT_EQ(Tree().blocks, 0u);

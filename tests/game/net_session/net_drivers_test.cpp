@@ -92,10 +92,12 @@ class FrameReceiveTest : public NetDriversTest {
     Double(slots::NetFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
     Double(slots::NetModeGet, [this](PPCContext& c, uint8_t*) { c.r3.s64 = mode_; });
     types_ = &Double(slots::PlayerEventSendA, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 16); });
-    methods_ = &Double(slots::PlayerEventSendB);
+    // The two per-frame methods answer apart, so their order shows.
+    Double(slots::PlayerEventSendB, [this](PPCContext& c, uint8_t*) { methods_.push_back({40, c.r3.u32}); });
+    Double(slots::PlayerEventSendC, [this](PPCContext& c, uint8_t*) { methods_.push_back({44, c.r3.u32}); });
     WriteU32(kTable + 4 * kNetObjectSlotGetType, slots::PlayerEventSendA.guest_address());
     WriteU32(kTable + 40, slots::PlayerEventSendB.guest_address());
-    WriteU32(kTable + 44, slots::PlayerEventSendB.guest_address());
+    WriteU32(kTable + 44, slots::PlayerEventSendC.guest_address());
     WriteU8(kLocalPeer + 12, 1);
     InstallFunctionTable();
   }
@@ -114,7 +116,7 @@ class FrameReceiveTest : public NetDriversTest {
   uint32_t network_ = 1, stage_ = 12;
   int32_t mode_ = 1;
   CallRecorder* types_ = nullptr;
-  CallRecorder* methods_ = nullptr;
+  std::vector<std::pair<uint32_t, uint32_t>> methods_;  // (slot, object)
 };
 
 TEST_F(FrameReceiveTest, QuietSwitchesGiveZeroWordsAndTheFixedStatusWords) {
@@ -170,17 +172,18 @@ TEST_F(FrameReceiveTest, OnTheFrontEndNoStageIsAskedForAndObjectsRest) {
   stage_ = 90;
   Call(slots::NetFrameReceive, {}, {0.5});
   EXPECT_FALSE(AskedForFrontEnd());
-  Player(0, 0, kLocalPeer, 1);
+  const uint32_t o = Player(0, 0, kLocalPeer, 1);
   Call(slots::NetPlayersFrameUpdate, {}, {0.5});
   EXPECT_EQ(Count("NetPlayerInputUpdate"), 1u);
-  EXPECT_EQ(methods_->count(), 0u);
+  EXPECT_TRUE(methods_.empty());
   stage_ = 12;
   mode_ = 0;
   Call(slots::NetPlayersFrameUpdate, {}, {0.5});
-  EXPECT_EQ(methods_->count(), 0u);
+  EXPECT_TRUE(methods_.empty());
   mode_ = 4;
   Call(slots::NetPlayersFrameUpdate, {}, {0.5});
-  EXPECT_EQ(methods_->count(), 2u) << "both per-frame methods of every object";
+  const std::vector<std::pair<uint32_t, uint32_t>> both = {{40, o}, {44, o}};
+  EXPECT_EQ(methods_, both) << "both per-frame methods of every object, in order";
 }
 
 TEST_F(NetDriversTest, TheOverlayDrawsOnlyWhileItsSwitchIsOn) {

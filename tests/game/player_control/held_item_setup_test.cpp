@@ -132,7 +132,7 @@ class HeldItemStageSetupTest : public HeldItemSetupTest {
     allocations_ = &Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x48000000 + c.r3.u32; });
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     // Whatever the hands held before.
-    std::memset(rex::GuestToHost(base(), kSetupPlayer + 2312), 0xAB, 4220 - 2312);
+    std::memset(rex::GuestToHost(base(), kSetupPlayer + 2312), 0xAB, 4224 - 2312);
     for (uint32_t t = 0; t < 30; ++t) WriteU32(kSetupPlayer + 4580 + 4 * t, 40);
     for (uint32_t k = 0; k < 28; ++k) WriteU32(kSetupStats + 4 * k, 100 + k);
     WriteU32(kSetupPlayer + 4380, 0xFF);
@@ -179,6 +179,7 @@ TEST_F(HeldItemStageSetupTest, HandsStartEmptyWithTheTemplate) {
   EXPECT_EQ(ReadU32(kSetupPlayer + 4888), 0xFFFFFFFFu);
   EXPECT_EQ(ReadU32(kSetupPlayer + 4572), 2u);
   EXPECT_EQ(ReadF32(kSetupPlayer + 4216), 1.0f);
+  EXPECT_EQ(ReadF32(kSetupPlayer + 4220), 1.0f);
   EXPECT_EQ(ReadF32(kSetupPlayer + 4272), 6.0f);
   EXPECT_EQ(ReadF32(kSetupPlayer + 4292), 6.0f);
   EXPECT_EQ(ReadF32(kSetupPlayer + 4300), 7.0f);

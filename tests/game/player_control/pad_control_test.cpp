@@ -684,6 +684,20 @@ TEST_F(PadAutoCentreTest, OnTheProgramsValuesTheAutoCentreEndsAndThePitchFollows
   EXPECT_FLOAT_EQ(player().pitch, player().pitch_rate * ReadF32(kFrameStepFloat));
 }
 
+// On the program's values a move centres the view once its pitch is more
+// than 10 off level either way.
+TEST_F(PadAutoCentreTest, OnTheProgramsValuesAMoveCentresAPitchMoreThanTenOff) {
+  ApplyBuiltInBlock(base());
+  player().centre_on_move[1] = 1;
+  for (const auto& [pitch, centres] : {std::pair<float, uint32_t>{10.5f, 1}, {9.5f, 0}, {-10.5f, 1}, {-9.5f, 0}}) {
+    player().auto_centre = 0;
+    player().pitch = pitch;
+    player().pitch_rate = 0.0f;
+    Frame(0, 0, 0, 80.0f);
+    EXPECT_EQ(player().auto_centre, centres) << pitch;
+  }
+}
+
 // The look-ahead tilts the target pitch toward the ground ahead: with a
 // clear line at the probe distance, with a blocked one at the hit point.
 TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {

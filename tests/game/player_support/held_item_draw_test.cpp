@@ -618,7 +618,8 @@ TEST_F(HeldItemDrawTest, FlashPointScaleAndSprites) {
   struct Case {
     bool node3, flash, roll;
   };
-  for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, true}}) {
+  for (const Case& c :
+       {Case{false, false, false}, Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
     if (c.node3)
       Model(0, 8, 5, kModelB, {1, 2, 3, 4});
     else
@@ -632,36 +633,40 @@ TEST_F(HeldItemDrawTest, FlashPointScaleAndSprites) {
     // The flash switch shows with the flash.
     EXPECT_EQ(State(0, 1), c.flash ? 1u : 0u);
     const uint32_t fp = Block(0) + 752;
+    // F: the flash node's matrix under R, or R itself (the root, slot 0) without a flash node.
+    const uint32_t f = c.node3 ? Mat(1) : Mat(0);
     if (!c.node3) {
-      EXPECT_EQ(draws_, 0u);
+      EXPECT_EQ(draws_, c.flash ? 4u : 0u);  // a roll per sprite
       EXPECT_EQ(ReadF32(fp), ReadF32(Block(0) + 672));
       EXPECT_EQ(ReadF32(fp + 8), ReadF32(Block(0) + 680));
       EXPECT_EQ(ReadF32(fp + 12), -ReadF32(Block(0) + 616));
       EXPECT_TRUE(IsIdentity(Mat(1)));
-      continue;
-    }
+    } else {
     // F = translation (3, 1.5, -1), scaled by s = 1 + rand01 (then the flash
     // length 1.5 on row 2), under R; the view adds 10 to z.
-    const float s = 2.0f;
-    EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 40), s * 1.5f * 2.0f);
-    EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 48), P(0, 0) + 3.0f * 2.0f);
-    EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 56), P(0, 2) - 2.0f);
-    EXPECT_FLOAT_EQ(ReadF32(fp), P(0, 0) + 6.0f);
-    EXPECT_FLOAT_EQ(ReadF32(fp + 8), P(0, 2) - 2.0f + 10.0f);
-    EXPECT_FLOAT_EQ(ReadF32(fp + 12), -(P(0, 2) - 2.0f));
+      const float s = 2.0f;
+      EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 40), s * 1.5f * 2.0f);
+      EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 48), P(0, 0) + 3.0f * 2.0f);
+      EXPECT_FLOAT_EQ(ReadF32(Mat(1) + 56), P(0, 2) - 2.0f);
+      EXPECT_FLOAT_EQ(ReadF32(fp), P(0, 0) + 6.0f);
+      EXPECT_FLOAT_EQ(ReadF32(fp + 8), P(0, 2) - 2.0f + 10.0f);
+      EXPECT_FLOAT_EQ(ReadF32(fp + 12), -(P(0, 2) - 2.0f));
+      EXPECT_EQ(draws_, c.flash ? 8u : 2u);  // s, the roll, then a roll per sprite
+    }
     // Sprites only with the flash: the flash sprite and model B's second one.
     EXPECT_EQ(IsIdentity(Mat(2)), !c.flash);
     EXPECT_EQ(IsIdentity(Mat(3)), !c.flash);
-    EXPECT_EQ(draws_, c.flash ? 8u : 2u);  // s, the roll, then a roll per sprite
     if (c.flash) {
       // A sprite sits at its node's offset under F: node 2 (2, 1, -1), on each axis.
       for (uint32_t a = 0; a < 3; ++a)
-        EXPECT_FLOAT_EQ(ReadF32(Mat(2) + 48 + 4 * a), ReadF32(Mat(1) + 48 + 4 * a) + 2.0f * ReadF32(Mat(1) + 4 * a) +
-                                                          ReadF32(Mat(1) + 16 + 4 * a) - ReadF32(Mat(1) + 32 + 4 * a))
-            << a;
-      ASSERT_GE(aim_args_.size(), 3u);
+        EXPECT_FLOAT_EQ(ReadF32(Mat(2) + 48 + 4 * a),
+                        ReadF32(f + 48 + 4 * a) + 2.0f * ReadF32(f + 4 * a) + ReadF32(f + 16 + 4 * a) -
+                            ReadF32(f + 32 + 4 * a))
+            << c.node3 << " " << a;
+      ASSERT_GE(aim_args_.size(), 2u);
       const std::vector<float>& sprite = aim_args_[aim_args_.size() - 2];
-      EXPECT_FLOAT_EQ(sprite[0], 0.25f * 3.0f);  // its roll: the draw after the flash's
+      // Its roll: the draw after the flash's, or the first draw without a flash node.
+      EXPECT_FLOAT_EQ(sprite[0], (c.node3 ? 0.25f : 1.0f) * 3.0f);
       EXPECT_FLOAT_EQ(sprite[1], -ReadF32(Mat(2) + 48));
     }
   }

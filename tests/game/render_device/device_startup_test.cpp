@@ -153,6 +153,11 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
   EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).width, 800u);
   EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).height, 128u);
   EXPECT_EQ(ReadU32(0x830934D0), 7u);
+  // Multisample type 1 rounds the width as type 0 does (to 32 alone it would be 736).
+  d3d::ResetStandIn();
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 1, 0});
+  EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).width, 800u);
+  EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).multisample, 1u);
 }
 
 // A colour surface the device refuses (a tile wider than it makes) leaves

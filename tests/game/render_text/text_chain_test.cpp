@@ -113,26 +113,32 @@ TEST_F(TextChainTest, ACountAboveOneOnlyDrops) {
 
 TEST_F(TextChainTest, StepsSetTheirValuesOnTheBlock) {
   Call(slots::TextCreate, {a, kFont, kText});
-  Call(slots::TextSetDrawMode, {b, a, 2});
+  // Each step hands the object on in its cleared output handle and answers it.
+  auto step = [&](const rex::GuestFunctionSlot& slot, std::initializer_list<uint64_t> ints,
+                  std::initializer_list<double> floats = {}) {
+    WriteU32(b, 0);
+    EXPECT_EQ(Call(slot, ints, floats).u32(), b) << slot.name();
+    EXPECT_EQ(ReadU32(b), ReadU32(a)) << slot.name();
+  };
+  step(slots::TextSetDrawMode, {b, a, 2});
   EXPECT_EQ(block_.mode, 2u);
-  Call(slots::TextSetColourRgb, {b, a, 1, 2, 3});
+  step(slots::TextSetColourRgb, {b, a, 1, 2, 3});
   EXPECT_EQ(block_.rgb[0] * 100 + block_.rgb[1] * 10 + block_.rgb[2], 123u);
-  Call(slots::TextSetColour, {b, a, 0x11223344});
+  step(slots::TextSetColour, {b, a, 0x11223344});
   EXPECT_EQ(block_.rgb[0], 0x11u);
   EXPECT_EQ(block_.rgb[1], 0x22u);
   EXPECT_EQ(block_.rgb[2], 0x33u);
   EXPECT_EQ(block_.alpha, 0x44u);
-  Call(slots::TextSetColourRgba, {b, a, 9, 8, 7, 6});
+  step(slots::TextSetColourRgba, {b, a, 9, 8, 7, 6});
   EXPECT_EQ(block_.rgb[0] * 100 + block_.rgb[1] * 10 + block_.rgb[2], 987u);
   EXPECT_EQ(block_.alpha, 6u);
   order_.clear();
-  Call(slots::TextSetWrapWidth, {b, a}, {300.0});
+  step(slots::TextSetWrapWidth, {b, a}, {300.0});
   EXPECT_EQ(order_, (std::vector<std::string>{"DrawStateSetWrapFlag", "DrawStateSetWrapWidth"}));
   EXPECT_EQ(block_.wrap, 1u);
   EXPECT_EQ(block_.wrap_width, 300.0);
-  Call(slots::TextSetMatrix, {b, a, 0x82F90000});
+  step(slots::TextSetMatrix, {b, a, 0x82F90000});
   EXPECT_EQ(block_.matrix, 0x82F90000u);
-  EXPECT_EQ(ReadU32(b), ReadU32(a));
 }
 
 TEST_F(TextChainTest, ScaleAppliesOnlySizesAboveZero) {
@@ -150,8 +156,10 @@ TEST_F(TextChainTest, ScaleAppliesOnlySizesAboveZero) {
 TEST_F(TextChainTest, AFailedCreationLeavesAnInertChain) {
   exhausted_ = true;
   WriteU32(a, 0xAAAAAAAA);
+  rex::FillBytes(base(), 0, 0x5A, 32);  // what a null object's fields would overwrite
   Call(slots::TextCreate, {a, kFont, kText});
   EXPECT_EQ(ReadU32(a), 0u);
+  for (uint32_t at = 0; at < 32; at += 4) EXPECT_EQ(ReadU32(at), 0x5A5A5A5Au) << at;
   order_.clear();
   Call(slots::TextSetPosition, {b, a}, {1.0, 2.0});
   Call(slots::TextSetColour, {c, b, 0xFFFFFFFF});

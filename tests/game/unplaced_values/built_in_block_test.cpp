@@ -134,7 +134,7 @@ TEST_F(BuiltInScreenFourTest, TheOpeningCrossesTheMiddleFiveTimesInItsWobble) {
 }
 
 // The cast character takes its pose's animation at its own rate, in
-// either pose.
+// either pose, at its model's own scale, as its prop does.
 TEST_F(BuiltInScreenFourTest, EitherPoseRunsItsAnimationAtItsOwnRate) {
   Record(slots::AnimRampTimeRate);
   for (uint8_t alternate : {0, 1}) {
@@ -146,6 +146,12 @@ TEST_F(BuiltInScreenFourTest, EitherPoseRunsItsAnimationAtItsOwnRate) {
     const auto ramps = Calls("AnimRampTimeRate");
     ASSERT_EQ(ramps.size(), 1u) << int(alternate);
     EXPECT_EQ(ramps[0].f[0], 1.0) << int(alternate);
+    const auto scales = Calls("StoreFloatAt20");
+    ASSERT_EQ(scales.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(scales[i].u(3), i == 0 ? kCastModel : kPropModel);
+      EXPECT_EQ(scales[i].f[0], 1.0);
+    }
     Call(slots::ModelDisplayLeave);
   }
 }

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "app/file_helpers.h"
 #include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
+#include "support/environment_override.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
@@ -623,8 +625,11 @@ TEST_F(LauncherMainTest, UnattendedExitCodes) {
   fs::path package = WritePackage();
   fs::copy_file(package, root_ / "one.pkg");
   fs::copy_file(package, root_ / "two.pkg");
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--unattended"}), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(SetupLogText().find("Unattended: 2 candidates, pass --package"), std::string::npos);
+  EXPECT_NE(err.find("Tamberlyn Q88: 2 candidates, pass --package\n"), std::string::npos) << err;
 
   test::WriteFile(temp_ / "broken.pkg", "broken");
   EXPECT_EQ(Run({"--unattended", "--package", (temp_ / "broken.pkg").string()}), 3);
@@ -864,6 +869,32 @@ TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
             std::string::npos)
       << err;
   EXPECT_NE(SetupLogText().find("FAILED to start the game: "), std::string::npos);
+}
+
+// The built launcher started bare (its argv holds only its own name) plays
+// and hands the game no argument: its own name is no path dropped on it.
+TEST_F(LauncherMainTest, TheBuiltLauncherStartedBareHandsTheGameNoArgument) {
+  std::error_code ec;
+  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
+  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  const fs::path launcher = root_ / "Tamberlyn Q88";
+  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  // The child's locks and home are the test's own.
+  const fs::path run = temp_ / "run";
+  fs::create_directories(run);
+  ::chmod(run.c_str(), 0700);
+  tb::test::EnvironmentOverride runtime_dir("XDG_RUNTIME_DIR", run.string());
+  tb::test::EnvironmentOverride home("HOME", temp_.string());
+  std::string program = launcher.string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(test::ReadFile(paths_.runtime / "started.txt"), paths_.runtime.string() + "\n");
 }
 
 TEST_F(LauncherMainTest, ALauncherWithoutTheIdentitySaysHowToBuildOne) {

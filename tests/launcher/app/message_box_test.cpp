@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -44,6 +49,48 @@ TEST(MessageBox, TheTerminalIsUsedWhenDialogsAreSwitchedOffEvenWithADisplay) {
     EXPECT_EQ(std::filesystem::exists(asked), c.dialog);
   }
   std::filesystem::remove_all(folder);
+}
+
+// Without a dialog an OK/Cancel box reads its answer from a terminal only:
+// piped input, which no one typed in answer to the box, cancels it.
+TEST(MessageBox, TheTerminalAnswerIsReadOnlyFromATerminal) {
+  EnvironmentOverride off("TB_NO_DIALOGS", std::string("1"));
+  struct Case {
+    bool terminal;
+    const char* typed;
+    bool answer;
+  } cases[] = {{false, "OK\n", false}, {true, "OK\n", true}, {true, "ok\n", true}, {true, "yes\n", false}};
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal ? "terminal " : "pipe ") + c.typed);
+    int in = -1, writer = -1;
+    if (c.terminal) {
+      writer = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(::grantpt(writer), 0);
+      ASSERT_EQ(::unlockpt(writer), 0);
+      in = ::open(::ptsname(writer), O_RDWR | O_NOCTTY);
+    } else {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      in = ends[0];
+      writer = ends[1];
+    }
+    ASSERT_GE(in, 0);
+    const size_t length = std::strlen(c.typed);
+    ASSERT_EQ(::write(writer, c.typed, length), ssize_t(length));
+    ASSERT_EQ(::dup2(in, STDIN_FILENO), STDIN_FILENO);
+    std::cin.clear();
+    std::clearerr(stdin);
+    EXPECT_EQ(ShowMessageBox("Go on?", BoxKind::Warning, true), c.answer);
+    ::dup2(saved, STDIN_FILENO);
+    std::cin.clear();
+    std::clearerr(stdin);
+    ::close(in);
+    ::close(writer);
+  }
+  ::close(saved);
 }
 
 }  // namespace

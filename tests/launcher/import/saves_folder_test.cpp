@@ -133,6 +133,23 @@ TEST_F(SavesFolderTest, TheMessageNamesThreeCopiesSetAsideAndCountsTheRest) {
   }
 }
 
+// The text names the first save not copied and counts the others, one or
+// more, whatever number was copied.
+TEST_F(SavesFolderTest, TheMissedTextCountsTheOthers) {
+  struct Case {
+    int copied, missed;
+    std::string text;
+  };
+  for (const Case& c : {Case{4, 0, ""}, Case{2, 1, "a.sav could not be read"},
+                        Case{5, 2, "a.sav could not be read; 1 other was not copied either"},
+                        Case{2, 3, "a.sav could not be read; 2 others were not copied either"}}) {
+    SavesCopy copy;
+    copy.copied = c.copied;
+    for (int i = 0; i < c.missed; ++i) copy.Miss(i == 0 ? "a.sav could not be read" : "b.sav could not be read");
+    EXPECT_EQ(MissedText(copy), c.text) << c.copied << " " << c.missed;
+  }
+}
+
 // A copy set aside never takes the name of another: the first free one of
 // F.before-move, F.before-move-2 ... F.before-move-99; with none free the
 // save is not copied, and what it would have replaced stays.

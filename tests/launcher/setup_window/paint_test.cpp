@@ -262,6 +262,28 @@ TEST_F(PaintTest, StampLineAtItsSize) {
   EXPECT_NEAR((bottom - top) / window.scale, 0.7f * 38 / 3, 2);
 }
 
+// A button's label stands in the middle of its button both ways.
+TEST_F(PaintTest, AButtonsLabelStandsInItsMiddle) {
+  const ui::RectF button = SetupItemRect(kItemBrowse);
+  const ui::Image image = Render("button_label");
+  double sum_x = 0, sum_y = 0;
+  int n = 0;
+  // Inside the outline: the label's dark ink alone.
+  const float inset = 4;
+  for (int y = static_cast<int>((button.y + inset) * window.scale); y < (button.y + button.h - inset) * window.scale; ++y) {
+    for (int x = static_cast<int>((button.x + inset) * window.scale); x < (button.x + button.w - inset) * window.scale;
+         ++x) {
+      if (ch(image.Pixel(x, y), 16) > 0x80) continue;
+      sum_x += x;
+      sum_y += y;
+      ++n;
+    }
+  }
+  ASSERT_GT(n, 100);
+  EXPECT_NEAR(sum_x / n / window.scale, button.x + button.w / 2, 3);
+  EXPECT_NEAR(sum_y / n / window.scale, button.y + 1 + button.h / 2, 3);
+}
+
 TEST_F(PaintTest, ChooseFolderHoverLightsTheButtonAndTheRow) {
   const uint32_t row_hot = Over(kPaper, 0x286B5A38);
   struct Case {

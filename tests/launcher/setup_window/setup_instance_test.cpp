@@ -53,11 +53,17 @@ TEST_F(DoorbellTest, AKnockCallsTheHolderAndAnswers) {
   EXPECT_TRUE(RingSetupDoorbell(name));
   EXPECT_EQ(knocks.load(), 2);
   // Another folder has another bell.
-  EXPECT_FALSE(RingSetupDoorbell(SetupMutexName("/games/other"), 200));
+  const std::string other = SetupMutexName("/games/other");
+  EXPECT_FALSE(RingSetupDoorbell(other, 200));
+  // Opened again, for the other folder, the bell leaves the first one's.
+  ASSERT_TRUE(bell.Open(other, [&] { knocks += 10; }));
+  EXPECT_FALSE(fs::exists(DoorbellPath(name)));
+  EXPECT_TRUE(RingSetupDoorbell(other));
+  EXPECT_EQ(knocks.load(), 12);
 
   bell.Close();
-  EXPECT_FALSE(fs::exists(DoorbellPath(name)));
-  EXPECT_FALSE(RingSetupDoorbell(name, 200));
+  EXPECT_FALSE(fs::exists(DoorbellPath(other)));
+  EXPECT_FALSE(RingSetupDoorbell(other, 200));
 }
 
 // A holder that takes the knock but never answers is given up on after the
@@ -76,6 +82,21 @@ TEST_F(DoorbellTest, AKnockThatIsNeverAnsweredEndsAfterItsWait) {
   errno = EINTR;
   EXPECT_FALSE(RingSetupDoorbell(name, 20));
   ::close(silent);
+}
+
+// A bell that cannot be made (its folder is under a file) leaves no
+// descriptor open: the next one made takes the number its socket had.
+TEST_F(DoorbellTest, ABellThatCannotBeMadeLeavesNothingOpen) {
+  std::ofstream(folder_ / "file") << "";
+  platform::SetLockFolder(folder_ / "file" / "locks");
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  SetupDoorbell bell;
+  EXPECT_FALSE(bell.Open(SetupMutexName("/games/Tamberlyn"), [] {}));
+  const int next = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(next, probe);
+  ::close(next);
 }
 
 TEST_F(DoorbellTest, LongFolderNamesStillGiveAShortSocketPath) {

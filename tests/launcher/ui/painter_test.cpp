@@ -143,6 +143,26 @@ TEST(PainterTest, WrappedTextBreaksAtWordsWithinItsBox) {
   }
 }
 
+// A text's measure does not follow the pixel grid of the window's scale.
+TEST(PainterTest, TextMeasuresAlikeAtEveryScale) {
+  const Font font{"Segoe UI", 13, false};
+  const std::string text = "Import the game package file";
+  Image image(100, 100);
+  SizeF at_one;
+  {
+    Painter p(image);
+    at_one = p.MeasureText(text, font);
+  }
+  ASSERT_GT(at_one.w, 10.0f);
+  for (float scale : {1.37f, 2.0f, 0.83f}) {
+    Painter p(image);
+    p.Scale(scale, scale);
+    const SizeF size = p.MeasureText(text, font);
+    EXPECT_NEAR(size.w, at_one.w, 0.01f) << scale;
+    EXPECT_NEAR(size.h, at_one.h, 0.01f) << scale;
+  }
+}
+
 TEST(PainterTest, ImagesRoundTripThroughPng) {
   Image image(20, 10);
   {

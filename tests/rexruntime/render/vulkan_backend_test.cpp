@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 #include "rex/render/null.h"
 #include "rex/render/vulkan.h"
@@ -524,6 +525,9 @@ TEST_F(VulkanBackendTest, ReportsDeviceAndSampleCounts) {
   for (Format bc : {Format::kBC1Unorm, Format::kBC2Unorm, Format::kBC3Unorm})
     EXPECT_TRUE(device_->SupportsSampledFormat(bc)) << int(bc);
   EXPECT_FALSE(device_->SupportsSampledFormat(Format::kUnknown));
+  // Every other format has its Vulkan twin, which the software driver samples.
+  for (uint32_t f = uint32_t(Format::kB8G8R8A8Unorm); f <= uint32_t(Format::kR10G10B10A2Unorm); ++f)
+    EXPECT_TRUE(device_->SupportsSampledFormat(Format(f))) << f;
 }
 
 TEST_F(VulkanBackendTest, HandsOutItsHandlesAndNoneForAnotherBackEnd) {
@@ -636,6 +640,10 @@ TEST(NullSwapChainTest, HasTheTexturesAskedForEachTheWindowsSize) {
   int window = 0;  // the null back end only asks that there is one
   auto swap = device->CreateSwapChain(queue.get(), {&window}, 3, Format::kB8G8R8A8Unorm, 2);
   ASSERT_NE(swap, nullptr);
+  // Objects are named by kind, then number, in the lines that record them.
+  EXPECT_TRUE(std::regex_match(NullName(queue.get()), std::regex("queue[0-9]+"))) << NullName(queue.get());
+  EXPECT_TRUE(std::regex_match(NullName(swap.get()), std::regex("swapchain[0-9]+"))) << NullName(swap.get());
+  EXPECT_EQ(recorder.Count("CreateSwapChain " + NullName(swap.get()) + " 3 "), 1u);
   ASSERT_EQ(swap->TextureCount(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     ASSERT_NE(swap->GetTexture(i), nullptr) << i;

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+
+#include "rex/cvar.h"
 #include "rex/ui/dialogs.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
 #include "rex/ui/window.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -54,6 +58,29 @@ TEST(ImGuiDrawerTest, TheDebugOverlayReadsItsStatisticsProviderEachFrame) {
   EXPECT_NO_THROW(drawer.BuildFrame());
   EXPECT_EQ(asked, 2);
   ImGui::SetCurrentContext(nullptr);
+}
+
+// The settings overlay shows each setting as its name, then its value (read
+// through ImGui's text log, which takes what the frame drew).
+TEST(ImGuiDrawerTest, TheSettingsOverlayShowsEachSettingsNameThenItsValue) {
+  tb::test::ScratchFolder scratch;
+  const std::string log = (scratch / "overlay.txt").string();
+  rex::ui::ImGuiDrawer drawer(nullptr, 0);
+  struct LogStart : rex::ui::OverlayDialog {
+    LogStart(rex::ui::ImGuiDrawer* d, std::string file) : OverlayDialog(d), file(std::move(file)) {}
+    void OnDraw(ImGuiIO&) override { ImGui::LogToFile(-1, file.c_str()); }
+    std::string file;
+  } start(&drawer, log);
+  rex::ui::SettingsDialog settings(&drawer, scratch / "settings.toml");
+  drawer.BuildFrame();
+  ImGui::SetCurrentContext(drawer.context());
+  ImGui::LogFinish();
+  ImGui::SetCurrentContext(nullptr);
+  const auto flags = rex::cvar::ListFlags();
+  const auto first = std::find_if(flags.begin(), flags.end(), [](const auto& f) { return !f.internal; });
+  ASSERT_NE(first, flags.end());
+  const std::string text = tb::test::ScratchFolder::Read(log);
+  EXPECT_NE(text.find(first->name + " = " + first->value), std::string::npos) << text;
 }
 
 // Each key the overlay moves by reaches it as that key.

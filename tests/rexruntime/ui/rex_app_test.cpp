@@ -498,6 +498,23 @@ TEST_F(RexAppTest, TheStartUpLogNamesTheGameFolderTheAppKeeps) {
   app.OnDestroy();
 }
 
+// The log follows its level setting changed while the app runs.
+TEST_F(RexAppTest, TheLogFollowsItsLevelSettingChangedWhileTheAppRuns) {
+  SettingOverride level("log_level", "info");
+  RecordingApp app(context_);
+  ASSERT_TRUE(app.SetupEnvironment());
+  rex::GetLogger("core")->debug("before the change");
+  {
+    SettingOverride debug("log_level", "debug");
+    rex::GetLogger("core")->debug("after the change");
+  }
+  rex::FlushLogging();
+  const std::string log = tb::test::ScratchFolder::Read(rex::CurrentLogFile());
+  EXPECT_EQ(log.find("before the change"), std::string::npos) << log;
+  EXPECT_NE(log.find("after the change"), std::string::npos) << log;
+  app.OnDestroy();
+}
+
 TEST_F(RexAppTest, TheLogIsANumberedFileBesideTheProgramUnlessOneIsNamed) {
   const auto named = scratch_ / "named.log";
   for (bool name_it : {false, true}) {

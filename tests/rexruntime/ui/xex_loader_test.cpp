@@ -13,6 +13,7 @@
 #include "rex/system/graphics_system.h"
 #include "rex/system/kernel_state.h"
 #include "rex/xex.h"
+#include "support/guest_bench.h"
 #include "support/xex_image.h"
 
 namespace {
@@ -108,6 +109,41 @@ TEST_F(XexLoaderTest, TheEntryPointMustLieInTheTranslatedCode) {
     EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), c.status) << std::hex << c.entry;
     EXPECT_EQ(runtime.module() != nullptr, c.status == rex::X_STATUS_SUCCESS) << std::hex << c.entry;
   }
+}
+
+// The image must fit the image range, the whole range included; a refusal
+// for size says the sizes. A file larger than any console image is refused
+// before it is read.
+TEST_F(XexLoaderTest, AnImageFitsItsRangeAndARefusalSaysTheSizes) {
+  rex::PPCImageInfo range = info();
+  range.image_size = 0x2000;
+  struct Case {
+    size_t image;
+    rex::X_STATUS status;
+    const char* said;
+  } cases[] = {
+      {0x2000, rex::X_STATUS_SUCCESS, "placed at 0x82000000 (8192 bytes)"},
+      {0x2001, rex::X_STATUS_INVALID_IMAGE_FORMAT, "has an image of 8193 bytes; the image range holds 8192"},
+      {0, rex::X_STATUS_INVALID_IMAGE_FORMAT, "has an image of 0 bytes; the image range holds 8192"},
+  };
+  for (const Case& c : cases) {
+    tb::test::XexImageSpec spec;
+    spec.image.assign(c.image, 0x5A);
+    tb::test::WriteXexImage(root_ / "default.xex", spec);
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(range, {}), rex::X_STATUS_SUCCESS);
+    tb::test::LogCapture log;
+    EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), c.status) << c.image;
+    EXPECT_TRUE(log.Contains(c.said)) << c.image;
+  }
+  const auto big = root_ / "big.xex";
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, (256u << 20) + 1);  // sparse: nothing is written
+  rex::Runtime runtime(root_, {}, {}, {}, {});
+  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  tb::test::LogCapture log;
+  EXPECT_EQ(runtime.LoadXexImage("game:\\big.xex"), rex::X_STATUS_INVALID_IMAGE_FORMAT);
+  EXPECT_TRUE(log.Contains("big.xex is 268435457 bytes, larger than any console image"));
 }
 
 // The audio system the factory makes is set up once and kept: the runtime's

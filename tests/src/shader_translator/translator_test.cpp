@@ -40,6 +40,25 @@ TEST(ShaderTranslatorTest, FloatConstantsForBothBackEnds) {
   EXPECT_TRUE(has(ps, "((uint)(200 + (INDEX)) < 224u ? asfloat(g_ConstantBlocks.Load4(g_PushConstants."
                       "PixelShaderConstants + uint(clamp(200 + (INDEX), 0, 223)) * 16)) : 0.0)"));
   EXPECT_TRUE(has(ps, "cbuffer PixelShaderConstants : register(b1, space4)\n"));
+
+  // A single register read with an index gets an indexed form in both back ends.
+  Alu relative;
+  relative.vector_mask = 0x1;
+  relative.reg[0] = 7;
+  relative.is_register[0] = false;
+  relative.relative = relative.relative_a0 = true;
+  ShaderBlobSpec single = test::SingleBlock(false, {relative.Encode()});
+  single.constants = {{"Bones", 2, 200, 40}, {"Tint", 2, 7, 1}};
+  const std::string indexed = convert(single);
+  const size_t spirv_form = indexed.find(
+      "#define Tint_Relative(INDEX) ((uint)(7 + (INDEX)) < 224u ? asfloat(g_ConstantBlocks.Load4("
+      "g_PushConstants.PixelShaderConstants + uint(clamp(7 + (INDEX), 0, 223)) * 16)) : 0.0)\n");
+  const size_t dxil_form = indexed.find("#define Tint_Relative(INDEX) select((uint)(INDEX) < 1u, Tint, 0.0)\n");
+  ASSERT_NE(spirv_form, std::string::npos) << indexed;
+  ASSERT_NE(dxil_form, std::string::npos) << indexed;
+  EXPECT_LT(spirv_form, indexed.find("#else"));
+  EXPECT_GT(dxil_form, indexed.find("#else"));
+  EXPECT_TRUE(has(indexed, "r0.x = Tint_Relative(0 + a0).x + r0.x;\n"));
 }
 
 TEST(ShaderTranslatorTest, SamplersAndBooleans) {

@@ -1,7 +1,13 @@
 #include "tb_app/port_block.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "image_constants.h"
@@ -146,6 +152,26 @@ TEST_F(PortBlockFileTest, AbsentOrFaultyFilesWriteNothing) {
   std::filesystem::remove(folder / tb::kPortBlockFileName);
   std::filesystem::create_directory(folder / tb::kPortBlockFileName);
   EXPECT_EQ(tb::LoadPortBlockFile(base(), folder.path()).result, PortBlockLoad::Result::kAbsent);
+}
+
+// Loads the block file as a player the file is closed to (nobody, where the
+// tests run as root) and exits 0 when it is refused and nothing was written.
+[[noreturn]] void load_closed_file(uint8_t* base, const std::filesystem::path& folder) {
+  if (::geteuid() == 0) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+      std::_Exit(3);
+  }
+  const PortBlockLoad load = tb::LoadPortBlockFile(base, folder);
+  std::fprintf(stderr, "%s\n", load.error.c_str());
+  std::_Exit(load.result == PortBlockLoad::Result::kRefused && rex::Load32(base, tb::kUnplacedBase + 0x100) == 0 ? 0 : 1);
+}
+
+TEST_F(PortBlockFileTest, AFileThatCannotBeReadIsRefusedAsSuch) {
+  Write(block_file_of({{0x100, {0x12, 0x34, 0x56, 0x78}}}));
+  ::chmod(folder.path().c_str(), 0755);
+  ::chmod((folder / tb::kPortBlockFileName).c_str(), 0);
+  EXPECT_EXIT(load_closed_file(base(), folder.path()), ::testing::ExitedWithCode(0), "the file cannot be read");
 }
 
 TEST_F(PortBlockFileTest, TheProgramsValuesComeFirstAndAFileOverridesThem) {

@@ -171,6 +171,8 @@ TEST_F(DrawFixes, GlassBlockFoundOnlyWhenItIsTheOnlyOne) {
   EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, 0u) << "two glass blocks";
   b = build(true, false, 0x4701);
   EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, 0u) << "another texture";
+  b = build(false, true, 0x4701);
+  EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, b.second) << "the texture from the second form's third word";
   b = build(true, false, 0x4702);
   EXPECT_EQ(FindGlassBlock(base(), kList, b.end_block).block, 0u) << "no end block inside the bounds";
 }
@@ -193,6 +195,12 @@ TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
   std::vector<uint8_t> after(before.size());
   rex::ReadBytes(base(), kList, after.data(), after.size());
   EXPECT_EQ(after, before);
+  // Restored once: a second restore writes nowhere.
+  WriteU32(0, 0x5A5A5A5A);
+  WriteU32(4, 0x5A5A5A5A);
+  Call(slots::RestoreGlassBlock);
+  EXPECT_EQ(ReadU32(0), 0x5A5A5A5Au);
+  EXPECT_EQ(ReadU32(4), 0x5A5A5A5Au);
 
   // The door rebuilt with another instance: the entry goes, the glass draws.
   WriteU32(kDoor + kObjectInstance, 0x40130000);

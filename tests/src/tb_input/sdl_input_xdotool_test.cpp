@@ -113,6 +113,18 @@ void run_window_test() {
       EXPECT_FALSE(input.KeyDown(key)) << action;
     }
 
+    // A press and a release put our pointer where they happened, x and y
+    // each in its place.
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " 130 60"));
+    ASSERT_TRUE(pump_until(context, [&] { return input.Pointer() == tb::input::Point{130, 60}; }));
+    for (const char* action : {"mousedown 1", "mouseup 1"}) {
+      const bool down = action[5] == 'd';
+      ASSERT_TRUE(xdotool(action));
+      EXPECT_TRUE(pump_until(context, [&] { return rex::ui::IsKeyDown(rex::ui::vk::kLButton) == down; }));
+      EXPECT_EQ(input.Pointer(), (tb::input::Point{130, 60})) << action;
+    }
+    input.KeysRead();
+
     ASSERT_TRUE(xdotool("click 4"));  // the wheel, one step up
     ASSERT_TRUE(xdotool("click 5"));
     ASSERT_TRUE(xdotool("click 5"));

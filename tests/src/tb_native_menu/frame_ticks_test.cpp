@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "consolelib/pads.h"
 #include "game_menus/menu_hooks.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/cvar.h"
@@ -296,6 +297,17 @@ TEST_F(ControllerPresenceTest, FakePadFileKeepsTheIcons) {
   { std::ofstream(folder_ / "fakepad.txt") << ""; }
   ControllerTick();
   EXPECT_EQ(text("tb_hide_button_icons"), "false");
+}
+
+// The real count: the pad source in force, a pad of any of the four users.
+TEST(ConnectedPadCountTest, APadOfAnyUserOfThePadSourceCounts) {
+  ResetControllerPresenceForTesting();
+  auto source = std::make_shared<pads::ScriptedPadSource>();
+  pads::SetPadSource(source);
+  EXPECT_EQ(ConnectedPadCount(), std::optional<int>(0));
+  source->Set(3, pads::PadState{});
+  EXPECT_EQ(ConnectedPadCount(), std::optional<int>(1));
+  pads::SetPadSource(nullptr);
 }
 
 TEST_F(ControllerPresenceTest, WithoutPadSupportTheIconsStay) {

@@ -18,6 +18,8 @@
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/host_tick.h"
 #include "tb_hooks/input_flags.h"
+#include "tb_hooks/input_script.h"
+#include "tb_hooks/script_lines.h"
 #include "tb_input/scripted_input.h"
 #include "tb_app/app_services.h"
 #include "tb_app/pause_menu_callbacks.h"
@@ -479,6 +481,36 @@ TEST_F(SaveNoticeTest, ReturnEscapeOrTheChooseKeyClosesTheTopNotice) {
     EXPECT_NE(Tick(), 0) << "no notice: the game's again";
     input_.Hold(key, false);
   }
+}
+
+// A click that comes while a frame runs, after the notices have looked (as
+// the input script presses the button, or the desktop's event comes in
+// late), waits for the next frame's look: the notice takes it, and the game
+// never sees it.
+TEST_F(SaveNoticeTest, AClickThatComesInTheMiddleOfAFrameIsTheNoticesAlone) {
+  rex::ReportNotSaved("profile", folder_ / "a", EACCES);
+  const auto bands = Frame();
+  ASSERT_EQ(bands.size(), 1u);
+  input_.captured = false;
+  const input::Point on_it{static_cast<int>((bands[0].x0 + bands[0].x1) / 2),
+                           static_cast<int>((bands[0].y0 + bands[0].y1) / 2)};
+  auto& script = hooks::ScriptHooks();
+  const auto kept = script.button;
+  script.button = [&](uint8_t, bool down) {
+    input_.pointer = on_it;  // the menus' cursor may have put it elsewhere
+    input_.Hold(rex::ui::vk::kLButton, down);
+    return true;
+  };
+  hooks::ApplyScriptLine(hooks::ParseScriptLine("BUTTON=Left,2"));
+  bool seen = false;
+  for (int frame = 0; frame < 12; ++frame) {
+    Tick();
+    seen = seen || hooks::Pad0(base()).left_trigger != 0;
+  }
+  script.button = kept;
+  EXPECT_FALSE(input_.keys[rex::ui::vk::kLButton]) << "the script let go";
+  EXPECT_FALSE(seen) << "the game saw the notice's click";
+  EXPECT_TRUE(SaveNoticeTexts().empty());
 }
 
 // A click takes the notice under the pointer the menus' cursor follows,

@@ -388,6 +388,36 @@ TEST_F(ProbeCaptureTest, ACompiledSourceIsRowedAndKeptUnderItsHash) {
   EXPECT_EQ(std::filesystem::file_size(dir_ / "shaders" / "AF63DC4C8601EC8C.hlsl"), 1u);
 }
 
+// While the logs cannot be opened a shader is not taken as written: once they
+// open, the same source and blob get their files.
+TEST_F(ProbeCaptureTest, AShaderCapturedWhileTheLogsCannotOpenIsWrittenOnceTheyDo) {
+  WriteU32(0x40070000, 0x61000000);  // "a"
+  const uint32_t blob = 0x40020000;
+  WriteU32(blob, 0x102A1100);
+  WriteU32(blob + 4, 8);  // the blob is its 8-byte header words
+  WriteU32(blob + 8, 0);
+  p::ResetProbeLogs();
+  tb::test::ScratchFolder blocked;
+  blocked.Write("logs", "a file where the logs folder goes");
+  p::SetProgramFolder(blocked.path());
+  const auto capture = [&] {
+    Run(p::kCompileShader, {0x40070000, 1, 0, 0, 0, 0});
+    Run(p::kCreatePixelShader, {blob});
+  };
+  capture();
+  EXPECT_TRUE(p::ProbeFolder().empty());
+  std::filesystem::remove(blocked / "logs");
+  capture();
+  dir_ = p::ProbeFolder();
+  ASSERT_FALSE(dir_.empty());
+  EXPECT_EQ(Rows("shaders.csv").size(), 2u);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "shaders" / "AF63DC4C8601EC8C.hlsl"), 1u);
+  size_t blobs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "shaders"))
+    if (e.path().extension() == ".bin") ++blobs;
+  EXPECT_EQ(blobs, 1u);
+}
+
 TEST_F(ProbeCaptureTest, AResetStartsTheResolveRowsAtZero) {
   for (int run = 0; run < 2; ++run) {
     p::ResetProbeLogs();  // the hooks stay on and frame 0 samples

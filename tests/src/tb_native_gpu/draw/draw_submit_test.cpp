@@ -15,6 +15,7 @@
 #include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_gpu/textures/texture_cache.h"
 #include "tb_native_gpu/textures/texture_render_device.h"
 
@@ -120,6 +121,25 @@ TEST_F(DrawSubmitTest, ASingleIndexIsDrawn) {
   ASSERT_EQ(recorder_.Count("DrawIndexed"), 1u);
   EXPECT_EQ(recorder_.CallsStartingWith("DrawIndexed")[0].rfind("DrawIndexed 1 1 ", 0), 0u)
       << recorder_.CallsStartingWith("DrawIndexed")[0];
+}
+
+// The guest's target calls only note the surfaces: the next draw binds them.
+TEST_F(DrawSubmitTest, ADrawBindsTheTargetTheGuestSetBeforeIt) {
+  Draw(kPrimPointList, 1);
+  auto& targets = *state().targets;
+  ASSERT_EQ(targets.bound_framebuffer, targets.scene_framebuffer.get());
+  constexpr uint32_t kColourOnly = 0x40300000;
+  WriteU32(kColourOnly + 24, 0x00000777);
+  targets.colour_surface = kColourOnly;
+  targets.depth_surface = 0;
+  recorder_.Clear();
+  Draw(kPrimPointList, 1);
+  const auto& target = targets.offscreen_targets[kColourOnly];
+  ASSERT_TRUE(target.framebuffer);
+  EXPECT_EQ(targets.bound_framebuffer, target.framebuffer.get());
+  EXPECT_FALSE(targets.bound_is_scene);
+  ASSERT_EQ(recorder_.Count("DrawIndexed"), 1u);
+  EXPECT_EQ(recorder_.Count("SetFramebuffer"), 1u);
 }
 
 TEST_F(DrawSubmitTest, FanIsDrawnAsATriangleList) {

@@ -92,6 +92,14 @@ TEST_F(VertexFetchTest, LiveMicrocodeWinsAndGivesItsSwizzle) {
   cut.resize(100);
   BuildFetchLayout(cut, base(), 0, &layout);
   EXPECT_TRUE(layout.elements.empty());
+  // One that ends with the second entry's word still gives its element; a
+  // byte less ends the walk before it.
+  for (auto [size, elements] : {std::pair{kBlock + 48u, 2u}, {kBlock + 47u, 1u}}) {
+    cut = blob();
+    cut.resize(size);
+    BuildFetchLayout(cut, base(), 0, &layout);
+    EXPECT_EQ(layout.elements.size(), elements) << size;
+  }
 }
 
 }  // namespace

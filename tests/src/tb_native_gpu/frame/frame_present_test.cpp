@@ -192,6 +192,27 @@ TEST_F(WindowSizeTest, ThePictureIsScaledIntoTheWindowWithItsAspectOrStretched) 
   }
 }
 
+// Without the window's drawing (its pipelines could not be made) a picture
+// that must be scaled is not drawn: the window is cleared to black, in a
+// layout it can be written in.
+TEST_F(WindowSizeTest, WithoutTheWindowsDrawingAScaledFrameIsClearedBlack) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  s.output->window.reset();
+  recorder_.Clear();
+  PresentFrame(s);
+  const auto calls = recorder_.Calls();
+  const auto clear = std::find_if(calls.begin(), calls.end(), [](const std::string& l) { return l.starts_with("ClearColor"); });
+  ASSERT_GE(clear - calls.begin(), 2);
+  const std::string target = rex::render::NullName(s.output->swap_chain->GetTexture(0));
+  EXPECT_EQ(clear[-2].rfind("Barrier " + target + " colour-write ", 0), 0u) << clear[-2];
+  EXPECT_EQ(clear[-1].rfind("SetFramebuffer " + rex::render::NullName(s.output->swap_framebuffers[0].get()) + " ", 0), 0u)
+      << clear[-1];
+  EXPECT_EQ(clear->rfind("ClearColor 0 0 0 0 1 ", 0), 0u) << *clear;
+  EXPECT_EQ(recorder_.Count("Draw"), 0u);
+  EXPECT_EQ(recorder_.Count("Present"), 1u);
+}
+
 // A surface that keeps another size than the window's (its server has not
 // taken the new size yet) has the swap chain remade once for that window
 // size, not on every frame.

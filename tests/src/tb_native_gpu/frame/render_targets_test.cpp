@@ -34,11 +34,13 @@ class RenderTargetsTest : public tb::test::NativeFixture {
  protected:
   void SetUp() override {
     NativeFixture::SetUp();
+    null_options_.fail_texture = [this](const rex::render::TextureDesc&) { return textures_fail_; };
     ASSERT_TRUE(EnsureDevice(state()));
     state().base = base();
     recorder_.Clear();
   }
   size_t copies() { return recorder_.Count("ResolveTexture") + recorder_.Count("CopyTexture"); }
+  bool textures_fail_ = false;
 };
 
 TEST_F(RenderTargetsTest, ColourResolvesCopyOnlyWhenSomethingChanged) {
@@ -58,6 +60,15 @@ TEST_F(RenderTargetsTest, ColourResolvesCopyOnlyWhenSomethingChanged) {
   EXPECT_FALSE(e.constant);
   EXPECT_NE(e.descriptor, ResolvedImageEntry(state(), kOther).descriptor);
   EXPECT_EQ(state().draw->resolved.size(), 2u);
+
+  // A destination whose texture cannot be made is copied nowhere and takes no descriptor.
+  textures_fail_ = true;
+  recorder_.Clear();
+  NativeResolve(state(), 0, kDest + 0x2000);
+  EXPECT_EQ(ResolvedImageEntry(state(), kDest + 0x2000).texture, nullptr);
+  EXPECT_EQ(ResolvedImageEntry(state(), kDest + 0x2000).descriptor, ResolvedImage{}.descriptor);
+  EXPECT_EQ(copies(), 0u);
+  EXPECT_EQ(recorder_.Count("Barrier none"), 0u);
 }
 
 TEST_F(RenderTargetsTest, AResolveOfASurfaceOfItsOwnCopiesThatSurface) {
