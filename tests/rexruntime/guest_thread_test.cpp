@@ -126,7 +126,7 @@ TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
 }
 
 // A kernel thread hands its stack back when it ends: the next stack of its
-// size is the same one.
+// size is the same one, and its guest code runs on it.
 TEST_F(GuestThreadTest, AKernelThreadsStackIsReusedAfterItEnds) {
   InstallFunctionTable();
   constexpr uint32_t kSize = 0x23000;  // a size no other test asks for
@@ -139,6 +139,12 @@ TEST_F(GuestThreadTest, AKernelThreadsStackIsReusedAfterItEnds) {
   x->Release();
   EXPECT_EQ(rex::AllocateGuestStack(kSize), stack);
   rex::ReleaseGuestStack(stack, kSize);
+  // And the guest code runs on that stack, not at some other number.
+  x = new rex::system::XThread(nullptr, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntryAnswersItsStackBase), kSize);
+  x->Resume();
+  ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  EXPECT_EQ(x->exit_code(), stack);
+  x->Release();
 }
 
 // A thread never started has nothing to join; a running one is not joined

@@ -178,6 +178,7 @@ TEST_F(NetSetupTest, ATableWithoutFreeRecordsRefuses) {
 TEST_F(NetSetupTest, StartupInstallsTheHooksAndMakesThisConsoleTheOwner) {
   std::memset(&PeerList(base()), 0, sizeof(PeerSlotList));
   WriteU32(kLobbyManagerPtr, 0);
+  Block().trace = 1;  // a trace left on by the last session's debug switch
   std::vector<std::string> order;
   for (auto* s : SlotList{&slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                   &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart})
@@ -193,6 +194,7 @@ TEST_F(NetSetupTest, StartupInstallsTheHooksAndMakesThisConsoleTheOwner) {
   EXPECT_EQ(Block().send_hook, 0x8215F918u);
   EXPECT_EQ(Block().seen_hook, 0x8215F968u);
   EXPECT_EQ(Block().filler_min_bits, 8u);
+  EXPECT_EQ(Block().trace, 0u);
   const uint32_t own = Call(slots::NetSessionObjectGet).u32();
   ASSERT_NE(own, 0u);
   EXPECT_EQ(Call(slots::LobbyManagerGet).u32(), own);

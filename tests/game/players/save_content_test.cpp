@@ -117,4 +117,16 @@ TEST_F(SaveContentTest, ACreateClearsAnEarlierRefusalAndAnOpenKeepsIt) {
   EXPECT_EQ(r.denied, 0);
 }
 
+// With all four work buffers out a read does not start, and the request it
+// zeroed holds no buffer an earlier request left: the caller gives back
+// whatever buffer the request names.
+TEST_F(SaveContentTest, AReadWithNoWorkBufferFreeLeavesNoEarlierBufferToGiveBack) {
+  const uint32_t request = kSlot + static_cast<uint32_t>(offsetof(tb::PlayerSlot, save_request));
+  rex::FillBytes(base(), request, 0xA5, sizeof(tb::SaveRequest));
+  WriteU32(tb::kSlotBuffersInUse, tb::kSlotWorkBufferCount);
+  EXPECT_EQ(Call(tb::slots::StartReadSaveContent, {kSlot}).u32(), 0u);
+  EXPECT_EQ(tb::View<tb::SaveRequest>(base(), request).buffer, 0u);
+  EXPECT_EQ(ReadU32(tb::kSlotBuffersInUse), tb::kSlotWorkBufferCount);
+}
+
 }  // namespace

@@ -103,7 +103,7 @@ TEST(OutFileTest, AFileInASharedFolderIsOpenToItsUsers) {
   std::filesystem::remove_all(base);
 }
 
-// A closed mapping answers no bytes and no size.
+// A closed mapping answers no bytes and no size; an empty file maps as one.
 TEST(MappedFileTest, AClosedMappingHoldsNothing) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb-files-test-mapped-" + std::to_string(::getpid()));
@@ -120,6 +120,15 @@ TEST(MappedFileTest, AClosedMappingHoldsNothing) {
   mapped.Close();
   EXPECT_EQ(mapped.data(), nullptr);
   EXPECT_EQ(mapped.size(), 0u);
+  // An empty file opens with nothing to map.
+  {
+    OutFile out;
+    ASSERT_TRUE(out.Open(file));
+    ASSERT_TRUE(out.Close());
+  }
+  EXPECT_EQ(mapped.Open(file), MappedFile::Status::Ok);
+  EXPECT_EQ(mapped.size(), 0u);
+  EXPECT_EQ(mapped.data(), nullptr);
   std::filesystem::remove(file);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <condition_variable>
 #include <deque>
@@ -335,7 +336,8 @@ TEST_F(UpdateWindowTest, PaintsTheMemo) {
 }
 
 // Each button's label stands centred one unit below its button's middle: its
-// ink is that of the label centred in the button, two pixels lower at scale 2.
+// ink is that of the label centred in the button, two pixels lower at scale 2
+// and in the same columns.
 TEST_F(UpdateWindowTest, ButtonLabelsSitOneUnitBelowTheMiddle) {
   server_.Serve("/latest", {500, ""});
   UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
@@ -344,10 +346,14 @@ TEST_F(UpdateWindowTest, ButtonLabelsSitOneUnitBelowTheMiddle) {
   window.scale = 2;
   window.bounds = {0, 0, 1240, 800};
   const ui::Image image = RenderUpdateWindow(window);
-  // The rows of the button's inside, clear of its border, that differ from its
-  // middle row's first pixel (the fill).
+  // The first and last rows and columns of the button's inside, clear of its
+  // border, that differ from its middle row's first pixel (the fill).
+  struct Ink {
+    std::pair<int, int> rows{-1, -1}, columns{-1, -1};
+  };
   auto ink_rows = [](const ui::Image& im, ui::RectF r) {
-    std::pair<int, int> rows{-1, -1};
+    Ink ink;
+    auto& rows = ink.rows;
     const int x0 = static_cast<int>((r.x + 6) * 2), x1 = static_cast<int>((r.x + r.w - 6) * 2);
     const uint32_t fill = im.Pixel(x0, static_cast<int>((r.y + 6) * 2));
     for (int y = static_cast<int>((r.y + 6) * 2); y < static_cast<int>((r.y + r.h - 6) * 2); ++y) {
@@ -355,9 +361,11 @@ TEST_F(UpdateWindowTest, ButtonLabelsSitOneUnitBelowTheMiddle) {
         if (im.Pixel(x, y) == fill) continue;
         if (rows.first < 0) rows.first = y;
         rows.second = y;
+        if (ink.columns.first < 0 || x < ink.columns.first) ink.columns.first = x;
+        ink.columns.second = std::max(ink.columns.second, x);
       }
     }
-    return rows;
+    return ink;
   };
   struct Case {
     int button;
@@ -393,9 +401,10 @@ TEST_F(UpdateWindowTest, ButtonLabelsSitOneUnitBelowTheMiddle) {
     painter.DrawText(c.label, UpdateWindowFont(c.font), ink, r, centred);
     const auto expected = ink_rows(alone, r);
     const auto drawn = ink_rows(image, r);
-    ASSERT_GE(expected.first, 0) << c.label;
-    EXPECT_EQ(drawn.first, expected.first + 2) << c.label;
-    EXPECT_EQ(drawn.second, expected.second + 2) << c.label;
+    ASSERT_GE(expected.rows.first, 0) << c.label;
+    EXPECT_EQ(drawn.rows.first, expected.rows.first + 2) << c.label;
+    EXPECT_EQ(drawn.rows.second, expected.rows.second + 2) << c.label;
+    EXPECT_EQ(drawn.columns, expected.columns) << c.label;
   }
 }
 

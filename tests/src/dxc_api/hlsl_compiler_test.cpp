@@ -154,7 +154,7 @@ Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const s
     errors->Release();
   }
   EXPECT_EQ(result->GetErrorBuffer(nullptr), dxc::kFail);
-  result->Release();
+  EXPECT_EQ(result->Release(), 0u);  // the caller's was the only reference: the result is gone
   return answer;
 }
 

@@ -33,7 +33,8 @@ TEST(ProgramUsage, TheTextListsEachSettingUnderItsCategoryInTheOrderGiven) {
   settings[0] = {"t_width", FlagType::Int32, "Video", "Window width", {}, {}, {}, {}, "1280", "1280"};
   settings[1] = {"t_log", FlagType::Bool, "Diagnostics", "Log more", {}, {}, {}, {}, "false", "false"};
   settings[2] = {"t_scale", FlagType::String, "Video", "Scale", {}, {}, {}, {"1", "2"}, "1", "1"};
-  settings[3] = {"t_name", FlagType::String, "", "", {}, {}, {}, {}, "", ""};
+  // Set for this run but empty by default: the usage shows no default.
+  settings[3] = {"t_name", FlagType::String, "", "", {}, {}, {}, {}, "", "given"};
   const std::string text = tb::ProgramUsage(settings);
   const size_t video = text.find("\nVideo:\n"), width = text.find("  --t_width=<whole number>  (default 1280)\n"),
                scale = text.find("  --t_scale=<1|2>  (default 1)\n      Scale\n"),
