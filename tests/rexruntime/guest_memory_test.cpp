@@ -131,6 +131,7 @@ TEST(GuestMemoryLifetime, ReleasingTheCurrentMemoryForgetsIt) {
   rex::SetCurrentGuestBase(kept);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Exits 0 when a reservation under an address-space limit with room for the
 // process as it is, not for a guest space, is refused and leaves no memory.
 [[noreturn]] void reserve_under_a_limit() {
@@ -145,6 +146,7 @@ TEST(GuestMemoryLifetime, ReleasingTheCurrentMemoryForgetsIt) {
   const bool reserved = refused.Reserve();
   std::_Exit(!reserved && !refused ? 0 : 1);
 }
+#endif
 
 // A memory already reserved keeps its mapping and what it holds; one the
 // host refuses holds nothing and says so.

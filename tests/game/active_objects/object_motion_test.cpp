@@ -254,7 +254,7 @@ TEST_F(ObjectMotionTest, ALandedObjectRestsAtTheContactPoint) {
 TEST_F(ObjectMotionTest, SlidingStandsStillWithoutTicksAndDecaysWithThem) {
   for (int32_t ticks : {0, 2}) {
     Thrown(2, 0, 1.0f);
-    Velocity(1, 0, 0);
+    Velocity(1, 0, 0.25f);
     WriteF32(m + 96, 0.5f);
     WriteF32(m + 100, 0.2f);
     WriteF32(m + 192, 1);
@@ -266,6 +266,7 @@ TEST_F(ObjectMotionTest, SlidingStandsStillWithoutTicksAndDecaysWithThem) {
     WriteF32(kFrameStepFloat, static_cast<float>(ticks));
     Frame(thing);
     EXPECT_FLOAT_EQ(ReadF32(o + 88), static_cast<float>(ticks)) << ticks;
+    EXPECT_FLOAT_EQ(ReadF32(o + 96), 0.25f * static_cast<float>(ticks)) << ticks;
     EXPECT_FLOAT_EQ(ReadF32(m + 100), ticks == 0 ? 0.2f : 0.1f) << ticks;
     EXPECT_FLOAT_EQ(ReadF32(m + 96), ticks == 0 ? 0.5f : 0.9f) << ticks;
     EXPECT_NE(State() & kObjectLoose, 0u);

@@ -95,6 +95,22 @@ TEST_F(Bodies, FreeSlotsRunningShortFadeTheBodyClosestToFading) {
   EXPECT_EQ(Timer(12), -49);
 }
 
+// A slot table without slots, or of more than 200, is not the game's: no
+// body is faded on its word.
+TEST_F(Bodies, ASlotCountOutOfRangeFadesNoBody) {
+  Set("tb_body_free_slots", "5");
+  WriteU32(Chr(10) + 44, static_cast<uint32_t>(-400));
+  EXPECT_TRUE(Linger(10));
+  for (int count : {0, 201}) {
+    Records(count);  // every slot in use
+    hooks::CorpseSlotsTick(base());
+    EXPECT_EQ(Timer(10), -399) << count;
+  }
+  Records(200);
+  hooks::CorpseSlotsTick(base());
+  EXPECT_EQ(Timer(10), 0);
+}
+
 TEST_F(Bodies, TheDeathStepLeavesALyingBodyToTheHost) {
   Die(2);
   ASSERT_FALSE(Call(slots::CharacterDeathStep, {Chr(2)}).stopped);

@@ -182,6 +182,15 @@ TEST_F(KeyMapping, EachWheelStepHoldsYFourFramesThenReleasesFour) {
     seen += (Pad0().buttons & hooks::kPadYButton) ? 'Y' : '.';
   }
   EXPECT_EQ(seen, "YYYY....YYYY....YYYY....YYYY......");
+  // Down steps alone run down's machine.
+  hooks::TakeMouseWheel(-1);
+  hooks::TakeMouseWheel(-1);
+  seen.clear();
+  for (int frame = 0; frame < 18; ++frame) {
+    Tick();
+    seen += (Pad0().buttons & hooks::kPadYButton) ? 'Y' : '.';
+  }
+  EXPECT_EQ(seen, "YYYY....YYYY......");
 }
 
 TEST_F(KeyMapping, TheWheelZoomsTheAimedSniperRifleSixFramesAStepAtMostFortyEight) {

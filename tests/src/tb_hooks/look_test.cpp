@@ -84,6 +84,24 @@ TEST_F(MouseLook, AimingScalesByTheZoomedFieldOfViewStrictlyInsideItsRange) {
   EXPECT_NEAR(cases[0].scale, 0.305f, 0.001f);
 }
 
+// Aiming's start and end centre the crosshair; only the start its copy too.
+TEST_F(MouseLook, AChangeOfAimCentresTheCrosshair) {
+  for (uint32_t aim : {1u, 0u}) {
+    p().crosshair[0] = 0.5f;
+    p().crosshair[1] = 0.25f;
+    p().crosshair_smoothing = 0.75f;  // the word after the crosshair is kept
+    p().crosshair_copy[0] = -0.5f;
+    p().crosshair_copy[1] = -0.25f;
+    p().aim_flag = aim;
+    Move(0, 0);
+    EXPECT_EQ(p().crosshair[0], 0.0f) << aim;
+    EXPECT_EQ(p().crosshair[1], 0.0f) << aim;
+    EXPECT_EQ(p().crosshair_smoothing, 0.75f) << aim;
+    EXPECT_EQ(p().crosshair_copy[0], aim ? 0.0f : -0.5f) << aim;
+    EXPECT_EQ(p().crosshair_copy[1], aim ? 0.0f : -0.25f) << aim;
+  }
+}
+
 TEST_F(MouseLook, FreeAimSwayStopsAtItsLimitAndRecentresWhenTheMouseRests) {
   WriteU32(kSlot + hooks::kSlotOptions, 0);  // free aim
   for (int i = 0; i < 20; ++i) Move(1000, 0);  // 0.0625 a frame
