@@ -109,6 +109,8 @@ TEST_F(GoToTest, PlanningFailsWithoutWaypointsOrARouteAndChangesNothing) {
 TEST_F(GoToTest, PlanningEntersActionFifteenWithTheFirstSixSlots) {
   WriteU16(kChr + 90, 77);
   WriteU8(kChr + 93, 5);  // detour attempts of an earlier walk
+  WriteU8(kChr + 94, 1);  // and its detour and steering point
+  WriteU8(kChr + 95, 1);
   ASSERT_EQ(Go(2), 1u);
   EXPECT_EQ(Chr().action, 15);
   EXPECT_EQ(ReadVec(kChr + 44), (std::vector<float>{138, 0, 5}));
@@ -123,6 +125,8 @@ TEST_F(GoToTest, PlanningEntersActionFifteenWithTheFirstSixSlots) {
   EXPECT_EQ(ReadVec(kChr + 96), ReadVec(stage_.PadAddress(0))) << "the mover heads for slot 0";
   EXPECT_EQ(ReadU16(kChr + 90), 0u);
   EXPECT_EQ(ReadU8(kChr + 93), 0u) << "no detour tried yet";
+  EXPECT_EQ(ReadU8(kChr + 94), 0u);
+  EXPECT_EQ(ReadU8(kChr + 95), 0u);
   EXPECT_EQ(adjust_->count(), 0u) << "rooms closed";
 }
 

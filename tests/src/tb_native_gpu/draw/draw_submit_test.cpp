@@ -286,6 +286,27 @@ TEST_F(DrawSubmitTest, FailedPipelinesAreSkippedWithoutRetrying) {
   EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
 }
 
+TEST_F(DrawSubmitTest, ThePipelineTakesEachBlendFactorFromItsOwnRegisterField) {
+  // colour: src 4, op 1, dst 8; separate alpha: src 7, op 3, dst 12
+  WriteU32(kDevice + 11840, 4u | (1u << 5) | (8u << 8) | (7u << 16) | (3u << 21) | (12u << 24));
+  WriteU32(kDevice + 11844, 0xC0000000u);
+  rex::render::BlendState blend;
+  state().draw->pipeline.create = [&](const rex::render::GraphicsPipelineDesc& desc) {
+    blend = desc.blend;
+    return std::unique_ptr<rex::render::Pipeline>();
+  };
+  Draw(4, 3);
+  using F = rex::render::BlendFactor;
+  using Op = rex::render::BlendOp;
+  EXPECT_TRUE(blend.enable);
+  EXPECT_EQ(blend.src_colour, F::kSrcColour);
+  EXPECT_EQ(blend.dst_colour, F::kDestColour);
+  EXPECT_EQ(blend.colour_op, Op::kSubtract);
+  EXPECT_EQ(blend.src_alpha, F::kInvSrcAlpha);
+  EXPECT_EQ(blend.dst_alpha, F::kConstant);
+  EXPECT_EQ(blend.alpha_op, Op::kMax);
+}
+
 TEST_F(DrawSubmitTest, PipelinesFollowTheDeviceRenderState) {
   Draw(4, 3);
   Draw(4, 3);
