@@ -57,6 +57,8 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
       {0x1828004F, 1, {0xFF, 0x06}},
       {0x1A20007D, 2, std::vector<uint8_t>(8, 0xDD)},
       {0x1A200152, 1, {0xFC, 0x00, 0, 0, 0, 0, 0, 0}},
+      {0x1A200153, 1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFC, 0x00, 0, 0, 0, 0, 0, 0}},
+      {0x1A200154, 1, {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFC, 0x00, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     rex::FillBytes(base(), kDest, 0x55, 256);

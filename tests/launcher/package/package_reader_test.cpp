@@ -146,6 +146,26 @@ TEST(PackageReader, FileTableSpanningChainedBlocks) {
   EXPECT_EQ(ExtractAll(reader, *reader.Find("f149"), error), PatternBytes(10, 149));
 }
 
+// A table block that the package's end cuts short gives only the entries
+// that end inside it, even where the caller's memory runs on past the end.
+TEST(PackageReader, TableEntriesPastTheEndAreNotRead) {
+  // The second table block lies past the least size a package may have.
+  ConsolePackageWriter writer;
+  for (int i = 0; i < 70; ++i) writer.AddFile("f" + std::to_string(i), "x");
+  const std::string bytes = writer.Build();
+  PackageReader reader;
+  std::string error;
+  for (uint64_t cut : {uint64_t{64}, uint64_t{127}}) {
+    SCOPED_TRACE(cut);
+    const uint64_t size = writer.EntryOffset(65) + cut;
+    ASSERT_GE(bytes.size(), size + 64);
+    ASSERT_TRUE(reader.OpenBytes(reinterpret_cast<const uint8_t*>(bytes.data()), size, error)) << error;
+    EXPECT_NE(reader.Find("f65"), nullptr);
+    EXPECT_EQ(reader.Find("f66"), nullptr);
+    EXPECT_EQ(reader.entries().size(), 66u);
+  }
+}
+
 // The file table is where the header's first-block field says, not at
 // block 0 where the writer puts it.
 TEST(PackageReader, TheFileTableIsReadFromTheBlockTheHeaderNames) {

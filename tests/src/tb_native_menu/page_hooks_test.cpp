@@ -659,6 +659,12 @@ TEST_F(ControlsPageTest, TheBindingsListTakesThePageOnceSettled) {
   // "Keyboard Controls" measures 102 wide: centred on 160.
   EXPECT_FLOAT_EQ(static_cast<float>(at[0].f[0]), 109.0f);
   EXPECT_FLOAT_EQ(static_cast<float>(at[32].f[1]), 10.5f * 15 + 54);
+  // Title white, labels green, keys white.
+  const auto colours = Calls("TextSetColour");
+  ASSERT_EQ(colours.size(), 33u);
+  EXPECT_EQ(colours[0].u(5), 0xFFFFFFFFu);
+  EXPECT_EQ(colours[1].u(5), 0xA0FFA0F0u);
+  EXPECT_EQ(colours[2].u(5), 0xFFFFFFFFu);
   const auto bar = Calls("DrawBox");
   ASSERT_EQ(bar.size(), 1u);
   EXPECT_EQ(bar[0].u(3), 0x50C05050u);

@@ -210,6 +210,17 @@ TEST_F(ConvertLevel, ReadsOutsideGuestMemoryFail) {
                                0, 0));
   std::vector<uint8_t> bc(1 << 16);
   EXPECT_FALSE(CopyBcLevel(src, 0, false, 32, 32, 32, 16, bc.data(), 512, 0, 0));
+
+  // A tiled 32x32 level of 1- or 2-byte texels reaches past its tile's 1024
+  // elements: byte 2559 or 3071 is its last, read from memory that runs on.
+  const std::vector<uint8_t> held(4096, 0x5A);
+  for (auto [format, last] : {std::pair{2u, 2560u}, std::pair{3u, 3072u}}) {
+    SCOPED_TRACE(format);
+    EXPECT_TRUE(ConvertLevelRgba({held.data(), last}, format, 0, true, 32, 32, 32, kIdentitySwizzle, out.data(),
+                                 128, 0, 0));
+    EXPECT_FALSE(ConvertLevelRgba({held.data(), last - 1}, format, 0, true, 32, 32, 32, kIdentitySwizzle,
+                                  out.data(), 128, 0, 0));
+  }
 }
 
 // The per-element reading of a level the walks must match: every element's
