@@ -8,6 +8,7 @@
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/later_screens.h"
 #include "net_core/lobby_manager.h"
+#include "net_records/peer_table.h"
 #include "lobby_control/lobby_cycle.h"
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
@@ -53,6 +54,11 @@ inline constexpr uint32_t kAssignedCharacterIndex = 20, kRequestedCharacterIndex
 // The host object's word +20 of the lobby manager; a player's record at +12
 // of its object, whose byte +12 marks a player of this machine.
 inline constexpr uint32_t kLobbyHostObject = 20, kObjectRecord = 12, kRecordLocal = 12;
+// The host player's network object, 0 without a lobby manager or a host.
+inline uint32_t LobbyHostObject(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
+  return manager != 0 ? Load32(base, manager + kLobbyHostObject) : 0;
+}
 // The session object's start-prepared property.
 inline constexpr uint32_t kStartPreparedProperty = 728;
 inline constexpr uint32_t kNoRequest = 64;

@@ -27,7 +27,6 @@
 #include "render_text/render_text.h"  // TimedMessageRecord
 #include "front_end_lobby/network_front.h"  // the lobby's host object and start flags
 #include "front_end_setup/later_screens.h"  // kLanJoinState
-#include "net_records/peer_table.h"         // LobbyManagerGet
 #include "net_records/net_player_table.h"   // NetPlayerProperty
 #include "net_records/properties.h"         // kPropertyValueAt
 #include "net_session/discovery.h"          // the found games
@@ -285,8 +284,7 @@ std::string network_players(rex::PPCContext& ctx, uint8_t* base) {
   if (screen == kLanJoinListScreen)
     return fmt::format(" list {} games {}", LoadS32(base, kLanJoinState), Discovery(base).count.get());
   if (screen != kNetSetupScreen && screen != kLobbyScreen && screen != kPlayerCardScreen) return {};
-  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
-  const uint32_t host = manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
+  const uint32_t host = netfront::LobbyHostObject(ctx, base);
   uint32_t players = 0, ready = 0;
   for (uint32_t slot = 0; slot < 4; ++slot) {
     const uint32_t o = slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot);

@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "front_end_lobby/front_end_lobby.h"
-#include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
@@ -73,10 +72,6 @@ bool online(PPCContext& ctx, uint8_t* base) { return static_cast<uint32_t>(slots
 bool enough_players(PPCContext& ctx, uint8_t* base) {
   return slots::EnoughPlayersForGameType.Call(ctx, base) != 0;
 }
-uint32_t host_object(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
-  return manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
-}
 
 // The host player's start flag is up (there is a host player).
 bool host_started(const uint8_t* base, uint32_t host) {
@@ -112,14 +107,6 @@ void flip_ready() {
   g_local_ready = !g_local_ready;
 }
 
-uint32_t other_players(PPCContext& ctx, uint8_t* base) {
-  uint32_t n = 0;
-  netfront::EachNetPlayer(ctx, base, netfront::kWalkLimit, [&](uint32_t, uint32_t o) {
-    n += slots::NetObjectIsLocal.Call(ctx, base, o) == 0 ? 1 : 0;
-  });
-  return n;
-}
-
 // Why a start stops when players left: their names, else `otherwise`.
 std::string left_or(const char* otherwise) {
   const std::string left = RecentDepartures();
@@ -134,7 +121,7 @@ void supervise(PPCContext& ctx, uint8_t* base) {
   } else if (NotReadyCount(ctx, base) > 0) {
     CancelCountdown(ctx, base, "a player is no longer ready");
   } else if (g_music_reset_pending && elapsed >= kMusicWithdrawMs) {
-    set_music(ctx, base, host_object(ctx, base), 0);
+    set_music(ctx, base, netfront::LobbyHostObject(ctx, base), 0);
     g_music_reset_pending = false;
   } else if (elapsed >= kCountdownMs) {
     g_countdown_start = 0;
@@ -147,7 +134,7 @@ void supervise(PPCContext& ctx, uint8_t* base) {
 // gone under a ready client's count means the host called the start off; a
 // lost host (no host player) is the game's to tell.
 void follow_host_countdown(PPCContext& ctx, uint8_t* base) {
-  const uint32_t host = host_object(ctx, base);
+  const uint32_t host = netfront::LobbyHostObject(ctx, base);
   if (host_started(base, host)) {
     if (g_client_countdown_start == 0) {
       g_client_countdown_start = stamp();
@@ -227,7 +214,7 @@ void LobbyScreenStep(PPCContext& ctx, uint8_t* base, int32_t screen) {
 }
 
 bool StartPending(PPCContext& ctx, uint8_t* base) {
-  if (g_start_pending && !host_started(base, host_object(ctx, base))) g_start_pending = false;
+  if (g_start_pending && !host_started(base, netfront::LobbyHostObject(ctx, base))) g_start_pending = false;
   return g_start_pending;
 }
 
@@ -246,7 +233,7 @@ void TestToggleReady() {
 }
 
 uint32_t NotReadyCount(PPCContext& ctx, uint8_t* base) {
-  const uint32_t host = host_object(ctx, base);
+  const uint32_t host = netfront::LobbyHostObject(ctx, base);
   const bool hosting = is_host(ctx, base);
   uint32_t n = 0;
   for (uint32_t slot = 0; slot < 4; ++slot) {
@@ -266,13 +253,13 @@ void CancelCountdown(PPCContext& ctx, uint8_t* base, const char* reason) {
   g_countdown_start = 0;
   g_start_pending = false;
   start_flags(ctx, base, 0);
-  if (g_music_reset_pending) set_music(ctx, base, host_object(ctx, base), 0);
+  if (g_music_reset_pending) set_music(ctx, base, netfront::LobbyHostObject(ctx, base), 0);
   g_music_reset_pending = false;
   PostNetNotice(ctx, base, std::string("Match start cancelled: ") + reason);
 }
 
 int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
-  const uint32_t host = host_object(ctx, base);
+  const uint32_t host = netfront::LobbyHostObject(ctx, base);
   if (is_host(ctx, base)) {
     if (g_countdown_start != 0) return seconds_since(g_countdown_start);
     if (host_started(base, host)) return 1;
@@ -360,10 +347,10 @@ TB_GUEST_FUNCTION(tb_lobby_start_request) {
       const int32_t index = count > 0 ? static_cast<int32_t>(LobbyTickMs() % count) : -1;
       SetMatchMusicChoice(index);
       g_countdown_start = stamp();
-      g_start_had_others = other_players(ctx, base) != 0;
+      g_start_had_others = OtherConsolesPlayers(ctx, base) != 0;
       start_flags(ctx, base, 1);
       if (index >= 0) {
-        set_music(ctx, base, host_object(ctx, base), index + 1);
+        set_music(ctx, base, netfront::LobbyHostObject(ctx, base), index + 1);
         g_music_reset_pending = true;
       }
       log()->info("TBLOBBY countdown started (music track {})", index);
@@ -407,7 +394,7 @@ TB_GUEST_FUNCTION(LobbyCardTextsHook) {
   SetCustomText(base, kHostText, "HOST");
   SetCustomText(base, kNotReadyText, "NOT READY");
   SetCustomText(base, kSplitNoteText, "Split requires 2 local players.");
-  const uint32_t host = host_object(ctx, base);
+  const uint32_t host = netfront::LobbyHostObject(ctx, base);
   for (uint32_t slot = 0; slot < 4; ++slot) {
     const uint32_t o = slots::FindNetPlayerStateForPlayer.Call(ctx, base, slot);
     if (o == 0) continue;
@@ -431,7 +418,7 @@ TB_GUEST_FUNCTION(StartCalledOffHook) {
   bool off = g_start_had_others && is_host(ctx, base);
   if (off) {
     NoteDepartures(ctx, base);
-    off = other_players(ctx, base) == 0;
+    off = OtherConsolesPlayers(ctx, base) == 0;
   }
   if (off) {
     g_start_had_others = false;

@@ -42,13 +42,18 @@ std::string player_name(const uint8_t* base, uint32_t object) {
   return name.empty() ? "A player" : name;
 }
 
-std::vector<Seen> others(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = slots::LobbyManagerGet.Call(ctx, base);
-  const uint32_t host = manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
-  std::vector<Seen> now;
+// Each network player of another console.
+template <typename F>
+void each_other(PPCContext& ctx, uint8_t* base, F&& visit) {
   netfront::EachNetPlayer(ctx, base, netfront::kWalkLimit, [&](uint32_t, uint32_t o) {
-    if (slots::NetObjectIsLocal.Call(ctx, base, o) == 0) now.push_back({o, player_name(base, o), o == host});
+    if (slots::NetObjectIsLocal.Call(ctx, base, o) == 0) visit(o);
   });
+}
+
+std::vector<Seen> others(PPCContext& ctx, uint8_t* base) {
+  const uint32_t host = netfront::LobbyHostObject(ctx, base);
+  std::vector<Seen> now;
+  each_other(ctx, base, [&](uint32_t o) { now.push_back({o, player_name(base, o), o == host}); });
   return now;
 }
 
@@ -87,6 +92,12 @@ std::string NoteDepartures(PPCContext& ctx, uint8_t* base) {
   g_recent_at = LobbyTickMs();
   PostNetNotice(ctx, base, names + " left the game");
   return names;
+}
+
+uint32_t OtherConsolesPlayers(PPCContext& ctx, uint8_t* base) {
+  uint32_t n = 0;
+  each_other(ctx, base, [&](uint32_t) { ++n; });
+  return n;
 }
 
 std::string RecentDepartures() {

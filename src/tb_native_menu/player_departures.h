@@ -19,6 +19,8 @@ inline constexpr uint32_t kNetNoticeText = 61641;
 // and wherever a decision needs to know first; a second call in a frame
 // finds nothing new.
 std::string NoteDepartures(PPCContext& ctx, uint8_t* base);
+// The network players of other consoles now.
+uint32_t OtherConsolesPlayers(PPCContext& ctx, uint8_t* base);
 // The names of the players that left in the last kRecentDepartureMs, "" for none.
 inline constexpr uint64_t kRecentDepartureMs = 2000;
 std::string RecentDepartures();
