@@ -1212,8 +1212,9 @@ std::vector<FloodRow> FloodRows() {
   // Strangers that do what a joiner does, from a thousand addresses: the
   // joiner's search tells it from them. Beside searches from new addresses,
   // which make the host forget it, nothing does, and they delay the join by
-  // a second per 32 of them (the limit the README names).
-  rows.push_back({"HostOffered5000From1000", {{End::kHost, Stray::kOffered, 5000, 1000}}});
+  // a second per 32 of them (the limit the README names). Heavy: under the
+  // sanitizers on a loaded machine it once went ten seconds unanswered.
+  rows.push_back({"HostOffered5000From1000", {{End::kHost, Stray::kOffered, 5000, 1000}}, true});
   rows.push_back({"HostProbe15000NewOffered5000From200",
                   {{End::kHost, Stray::kProbe, 15000, 65536}, {End::kHost, Stray::kOffered, 5000, 200}}});
   rows.push_back({"Hellos5000AtHost10000AtJoiner",
