@@ -67,6 +67,12 @@ TEST_F(FileIoTest, GuestPathsMapBelowTheRootOnly) {
   for (const auto& c : cases) EXPECT_EQ(tb::fileio::MapGuestPath(c.path).has_value(), c.found) << c.path;
   tb::fileio::SetGameDataRoot({});
   EXPECT_FALSE(tb::fileio::MapGuestPath("game:\\Data\\Level1.pkg"));
+  // A root that is gone maps nothing, not even a name the working folder has.
+  const std::string here = "file_io_probe_" + std::to_string(::getpid());
+  std::ofstream(here) << "x";
+  tb::fileio::SetGameDataRoot(data_ / "gone");
+  EXPECT_FALSE(tb::fileio::MapGuestPath("game:\\" + here));
+  fs::remove(here);
 }
 
 TEST_F(FileIoTest, OpenReadClose) {

@@ -70,6 +70,7 @@ TEST_F(SessionRegistrationTest, TheFirstCallLearnsTheSizeAndTheSecondListsTheMem
   EXPECT_EQ(Register(3591, kBuffer, 0), ss::kBufferTooSmall) << "one byte short";
   ss::LeaveOutOfRegistration(0x0009000000000B02ull);
   ss::SetCompletionPolls(1);
+  for (uint32_t at = 0; at < 3592; at += 4) WriteU32(kBuffer + at, 0xA5A5A5A5);
   EXPECT_EQ(Register(3592, kBuffer, kRecord), ss::kPending);
   EXPECT_EQ(ReadU32(kRecord), ss::kPending);
   ss::Pump(base());
@@ -78,8 +79,14 @@ TEST_F(SessionRegistrationTest, TheFirstCallLearnsTheSizeAndTheSecondListsTheMem
   const uint32_t registrants = ReadU32(kBuffer + 4);
   EXPECT_GE(registrants, kBuffer + 8);
   EXPECT_EQ(rex::Load64(base(), registrants), kUser);
-  EXPECT_EQ(ReadU32(registrants + 12), 1u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t e = registrants + 24 * i;
+    EXPECT_EQ(ReadU32(e + 8), 0u) << i;
+    EXPECT_EQ(ReadU32(e + 12), 1u) << i;
+    EXPECT_EQ(ReadU32(e + 20), 0u) << i;
+  }
   EXPECT_EQ(rex::Load64(base(), ReadU32(registrants + 16)), kUser);
+  EXPECT_EQ(rex::Load64(base(), ReadU32(registrants + 24 + 16)), 0x0009000000000C03ull);
   EXPECT_EQ(rex::Load64(base(), registrants + 24), 0x0009000000000C03ull) << "the left-out member is not listed";
   EXPECT_LE(ReadU32(registrants + 24 + 16) + 8, kBuffer + 3592);
 }

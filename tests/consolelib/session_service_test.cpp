@@ -100,6 +100,9 @@ TEST_F(SessionServiceTest, BlocksAreCheckedAgainstTheirSizeAndLimitsBeforeTheyAr
   WriteU32(kList + 4, ss::kMostValuesPerView + 1);
   WriteU32(kList + 8, kList + 0x100);
   EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), ss::kBadParameter);
+  WriteU32(kList + 4, 1);
+  WriteU32(kList + 8, 0);
+  EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), ss::kBadParameter) << "values without their list";
   EXPECT_TRUE(ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)))->members.empty());
 }
 

@@ -64,6 +64,18 @@ TEST(PainterTest, RoundedRectCutsItsCornersAndPensHaveCaps) {
   EXPECT_EQ(image.Pixel(50, 30), 0xFF00FF00u);
   EXPECT_EQ(image.Pixel(11, 30), 0xFF00FF00u) << "straight edge filled";
 
+  // An outline is closed: the left edge, drawn last from the bottom back to the start, is there.
+  for (bool round : {true, false}) {
+    Image outline(100, 60);
+    Painter o(outline);
+    Path shape;
+    if (round) shape.AddRoundedRect({10, 10, 80, 40}, 10);
+    else shape.AddRect({10, 10, 80, 40});
+    o.StrokePath(shape, Pen{0xFF000000, 2});
+    EXPECT_EQ(outline.Pixel(10, 30), 0xFF000000u) << "round " << round;
+    EXPECT_EQ(outline.Pixel(89, 30), 0xFF000000u) << "round " << round;
+  }
+
   Image caps(100, 40);
   Painter q(caps);
   q.DrawLine({20, 10}, {80, 10}, Pen{0xFF000000, 8, LineCap::Flat});

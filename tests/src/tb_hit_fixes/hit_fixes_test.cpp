@@ -126,7 +126,11 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     WriteU8(kObject + kObjectHitCounter, 0);
     Door(model);
     uint32_t shatter_stack = 0;
-    auto& shatter = Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t*) { shatter_stack = c.r1.u32; });
+    double depths[2] = {};
+    auto& shatter = Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t*) {
+      shatter_stack = c.r1.u32;
+      depths[0] = c.f5.f64, depths[1] = c.f6.f64;
+    });
     auto& clear = Double(slots::ClearImpactMarks);
     WriteU32(kObject + 16, 0x40109000);
     Hit(0, 400, -8.33f);  // records the window's state (138 only)
@@ -141,8 +145,11 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     EXPECT_EQ(BrokenGlassTable().count(kInstance), breaks ? 1u : 0u);
     if (!breaks) continue;
     const auto& call = shatter.last();
-    EXPECT_FLOAT_EQ(call.f[0], -33.34f);
-    EXPECT_FLOAT_EQ(call.f[3], 431.89f);
+    // The pane: x from, x to, y from, y to, then a unit either side of its depth.
+    const float pane[] = {-33.34f, 50.0f, 346.3f, 431.89f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(call.f[i], pane[i]) << "f" << i + 1;
+    EXPECT_FLOAT_EQ(depths[0], -8.33f - 1.0f);
+    EXPECT_FLOAT_EQ(depths[1], -8.33f + 1.0f);
     // The window matrix: the part's, then the player's (translations 100, 5).
     EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[0])), 105.0f);
     // Its rows, each argument one: the first three, then the translation.
