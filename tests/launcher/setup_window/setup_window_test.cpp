@@ -526,11 +526,26 @@ TEST_F(SetupWindowTest, PressAndReleaseMustHitTheSameItem) {
   EXPECT_FALSE(window.extras.desktopShortcut);
   EXPECT_FALSE(window.MouseDown(5, 5)) << "outside every item the window is dragged";
 
-  // Leaving the window clears the hover.
+  // A hover repaints when the hot item changes, not on every move inside it;
+  // leaving the window clears the hover.
+  int redraws = shell.redraws;
   HoverItem(window, kItemCompletion);
   EXPECT_EQ(window.hot, kItemCompletion);
+  EXPECT_EQ(shell.cursor, ui::Cursor::Hand);
+  EXPECT_EQ(shell.redraws, redraws + 1) << "the new hot item is painted";
+  HoverItem(window, kItemCompletion);
+  EXPECT_EQ(shell.redraws, redraws + 1) << "the same item again paints nothing";
+  window.MouseMove(5, 5);
+  EXPECT_EQ(window.hot, kItemNone);
+  EXPECT_EQ(shell.cursor, ui::Cursor::Arrow);
+  EXPECT_EQ(shell.redraws, redraws + 2) << "the hover leaving the item is painted";
+  HoverItem(window, kItemCompletion);
+  redraws = shell.redraws;
   window.MouseLeave();
   EXPECT_EQ(window.hot, kItemNone);
+  EXPECT_EQ(shell.redraws, redraws + 1);
+  window.MouseLeave();
+  EXPECT_EQ(shell.redraws, redraws + 1) << "nothing hot, nothing to paint";
 }
 
 }  // namespace

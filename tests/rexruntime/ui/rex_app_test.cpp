@@ -485,17 +485,33 @@ TEST_F(RexAppTest, TheRuntimeTakesEveryConfirmedFolder) {
 }
 
 // The folders the start-up log names at debug level are the ones the app
-// answers from then on, before any runtime is made.
-TEST_F(RexAppTest, TheStartUpLogNamesTheGameFolderTheAppKeeps) {
+// answers from then on, before any runtime is made, each from its own
+// setting; the cache goes under the user folder unless it is given.
+TEST_F(RexAppTest, TheStartUpLogNamesTheFoldersTheAppKeeps) {
   SettingOverride level("log_level", "debug");
-  RecordingApp app(context_);
-  app.game_root = scratch_ / "game";
-  ASSERT_TRUE(app.SetupEnvironment());
-  EXPECT_EQ(app.game_data_root(), scratch_ / "game");
-  rex::FlushLogging();
-  const std::string log = tb::test::ScratchFolder::Read(rex::CurrentLogFile());
-  EXPECT_NE(log.find("[debug]   Game directory: " + (scratch_ / "game").string() + "\n"), std::string::npos) << log;
-  app.OnDestroy();
+  SettingOverride user("user_data_root", (scratch_ / "user").string());
+  SettingOverride update("update_data_root", (scratch_ / "update").string());
+  SettingOverride metadata("metadata_root", (scratch_ / "metadata").string());
+  for (bool cache_given : {true, false}) {
+    SettingOverride cache("cache_root", cache_given ? (scratch_ / "cache").string() : "");
+    const std::filesystem::path cache_root = cache_given ? scratch_ / "cache" : scratch_ / "user" / "cache";
+    RecordingApp app(context_);
+    app.game_root = scratch_ / "game";
+    ASSERT_TRUE(app.SetupEnvironment());
+    rex::FlushLogging();
+    const std::string log = tb::test::ScratchFolder::Read(rex::CurrentLogFile());
+    for (const auto& [label, kept, expected] :
+         {std::tuple{"Game directory: ", app.game_data_root(), scratch_ / "game"},
+          std::tuple{"User data:      ", app.user_data_root(), scratch_ / "user"},
+          std::tuple{"Update data:    ", app.update_data_root(), scratch_ / "update"},
+          std::tuple{"Cache root:     ", app.cache_root(), cache_root},
+          std::tuple{"Metadata root:  ", app.metadata_root(), scratch_ / "metadata"}}) {
+      EXPECT_EQ(kept, expected) << label;
+      EXPECT_NE(log.find(std::string("[debug]   ") + label + expected.string() + "\n"), std::string::npos)
+          << label << log;
+    }
+    app.OnDestroy();
+  }
 }
 
 // The log follows its level setting changed while the app runs.

@@ -388,10 +388,12 @@ TEST_F(ProbeCaptureTest, ACompiledSourceIsRowedAndKeptUnderItsHash) {
   EXPECT_EQ(std::filesystem::file_size(dir_ / "shaders" / "AF63DC4C8601EC8C.hlsl"), 1u);
 }
 
-// While the logs cannot be opened a shader is not taken as written: once they
-// open, the same source and blob get their files.
+// While the logs cannot be opened a shader is not taken as written, nor a
+// query as seen: once they open, the same source and blob get their files and
+// the query is rowed as new.
 TEST_F(ProbeCaptureTest, AShaderCapturedWhileTheLogsCannotOpenIsWrittenOnceTheyDo) {
   WriteU32(0x40070000, 0x61000000);  // "a"
+  WriteU32(0x40030004, 5);
   const uint32_t blob = 0x40020000;
   WriteU32(blob, 0x102A1100);
   WriteU32(blob + 4, 8);  // the blob is its 8-byte header words
@@ -403,6 +405,7 @@ TEST_F(ProbeCaptureTest, AShaderCapturedWhileTheLogsCannotOpenIsWrittenOnceTheyD
   const auto capture = [&] {
     Run(p::kCompileShader, {0x40070000, 1, 0, 0, 0, 0});
     Run(p::kCreatePixelShader, {blob});
+    Run(p::kQueryIssue, {0x40030000, 3});
   };
   capture();
   EXPECT_TRUE(p::ProbeFolder().empty());
@@ -416,6 +419,7 @@ TEST_F(ProbeCaptureTest, AShaderCapturedWhileTheLogsCannotOpenIsWrittenOnceTheyD
   for (const auto& e : std::filesystem::directory_iterator(dir_ / "shaders"))
     if (e.path().extension() == ".bin") ++blobs;
   EXPECT_EQ(blobs, 1u);
+  EXPECT_EQ(Rows("queries.csv"), std::vector<std::string>{"0,40030000,5,3,1"});
 }
 
 TEST_F(ProbeCaptureTest, AResetStartsTheResolveRowsAtZero) {
