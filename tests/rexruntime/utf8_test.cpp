@@ -33,6 +33,8 @@ TEST(Utf8, EachBoundOfTheEncodingGetsACaseOnEachSide) {
       {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
       {"\xF4\x90\x80\x80", 0},  // U+110000
       {"\xF8\x88\x80\x80", 0},  // a five-byte lead
+      {"\xF8\x90\x80\x80", 0},  // one whose low bits and continuations spell U+10000
+      {"\xFC\x80\x80\x80", 0},  // a six-byte lead whose low bits spell U+100000
       {"\x80", 0},              // a continuation on its own
       {"\x81\x80\x80\x80", 0},  // a continuation where a lead goes, before three more
       {"\xC2", 0},              // cut short
@@ -44,6 +46,12 @@ TEST(Utf8, EachBoundOfTheEncodingGetsACaseOnEachSide) {
     EXPECT_EQ(rex::Utf8SequenceLength(bytes, 0), c.length) << ::testing::PrintToString(bytes);
     // The same sequence behind a first character.
     EXPECT_EQ(rex::Utf8SequenceLength("x" + bytes, 1), c.length) << ::testing::PrintToString(bytes);
+  }
+  // Cut short by the text's end even where the memory after it would finish
+  // the sequence.
+  const std::string_view whole = "x\xF0\x9F\x98\x80";
+  for (size_t n = 2; n <= whole.size(); ++n) {
+    EXPECT_EQ(rex::Utf8SequenceLength(whole.substr(0, n), 1), n == whole.size() ? 4u : 0u) << n;
   }
 }
 

@@ -406,6 +406,7 @@ class NullDevice final : public Device {
     return q;
   }
   void WaitIdle() override { r_.Record("WaitIdle"); }
+  bool Lost() const override { return o_.lost && o_.lost(); }
 
  private:
   NullRecorder& r_;

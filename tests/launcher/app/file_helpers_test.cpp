@@ -22,6 +22,14 @@ TEST_F(FileHelpersTest, PathsOfAnInstallation) {
   Paths p = BuildPathsFor("/Tamberlyn Q88");
   EXPECT_EQ(p.root, "/");
   EXPECT_EQ(p.resources, "/resources");
+  // Each folder from its own parent: a leftover from an interrupted import is
+  // looked for where an earlier launcher left it.
+  EXPECT_EQ(p.runtime, "/resources/runtime");
+  EXPECT_EQ(p.assets, "/resources/assets");
+  EXPECT_EQ(p.locationFile, "/resources/userdata-location.txt");
+  EXPECT_EQ(p.logs, "/resources/runtime/logs");
+  EXPECT_EQ(p.importStaging, "/resources/.import");
+  EXPECT_EQ(p.assetsPrevious, "/resources/.assets-previous");
   EXPECT_EQ(paths_.gameExe, root_ / "resources/runtime/Tamberlyn Q88");
   EXPECT_EQ(paths_.settingsFile, root_ / "resources/userdata/tb.toml");
   EXPECT_FALSE(paths_.customSaves);

@@ -453,6 +453,24 @@ TEST(PackageReader, ChainThatComesBackIsBrokenAtOnce) {
   }
 }
 
+// The table's blocks are marked only while the table is read: a file whose
+// chain runs through a table block gets that block's bytes like any other.
+TEST(PackageReader, AChainThroughTheTableBlockIsNotALoop) {
+  ConsolePackageWriter writer;
+  writer.AddFile("victim", PatternBytes(3 * 4096, 5), -1, /*chained=*/true);
+  std::string bytes = writer.Build();
+  const uint32_t first = writer.FirstBlockOf(0);
+  writer.SetNextBlock(bytes, first, 0);
+  writer.SetNextBlock(bytes, 0, first - 2);
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  const std::string data = PatternBytes(3 * 4096, 5);
+  const std::string expected =
+      data.substr(0, 4096) + bytes.substr(writer.BlockOffset(0), 4096) + data.substr(2 * 4096);
+  EXPECT_TRUE(ExtractAll(reader, reader.entries()[0], error) == expected) << error;
+}
+
 // Loops in the file table's chain or among the folders are refused when the
 // loop is first met, so a small crafted package costs no more to refuse
 // than to read once.

@@ -283,17 +283,18 @@ TEST(UpdateLinesTest, TextsOfEveryStage) {
     const char* line;
     bool bar;
     const char* stamp;
+    uint32_t colour;
   } cases[] = {
-      {UpdateStage::Waiting, "RE: UPDATING YOUR GAME", "WAITING FOR THE GAME TO CLOSE", false, ""},
-      {UpdateStage::Checking, "RE: UPDATING YOUR GAME", "ASKING GITHUB FOR THE LATEST RELEASE", false, ""},
-      {UpdateStage::Downloading, "RE: UPDATING TO V1.0", "DOWNLOADING", true, ""},
-      {UpdateStage::Verifying, "RE: UPDATING TO V1.0", "CHECKING THE DOWNLOAD (SHA-256)", true, ""},
-      {UpdateStage::Unpacking, "RE: UPDATING TO V1.0", "UNPACKING", true, ""},
-      {UpdateStage::Installing, "RE: UPDATING TO V1.0", "INSTALLING", true, ""},
-      {UpdateStage::Installed, "RE: UPDATED TO V1.0", "READY FOR DUTY", false, "APPROVED"},
-      {UpdateStage::UpToDate, "RE: NO NEWER VERSION", "UP TO DATE", false, ""},
-      {UpdateStage::Failed, "RE: THE UPDATE DID NOT COMPLETE", "UPDATE FAILED", false, "VOID"},
-      {UpdateStage::Cancelled, "RE: UPDATE CANCELLED", "NOTHING WAS CHANGED", false, ""},
+      {UpdateStage::Waiting, "RE: UPDATING YOUR GAME", "WAITING FOR THE GAME TO CLOSE", false, "", 0xFF6B5A38},
+      {UpdateStage::Checking, "RE: UPDATING YOUR GAME", "ASKING GITHUB FOR THE LATEST RELEASE", false, "", 0xFF6B5A38},
+      {UpdateStage::Downloading, "RE: UPDATING TO V1.0", "DOWNLOADING", true, "", 0xFF6B5A38},
+      {UpdateStage::Verifying, "RE: UPDATING TO V1.0", "CHECKING THE DOWNLOAD (SHA-256)", true, "", 0xFF6B5A38},
+      {UpdateStage::Unpacking, "RE: UPDATING TO V1.0", "UNPACKING", true, "", 0xFF6B5A38},
+      {UpdateStage::Installing, "RE: UPDATING TO V1.0", "INSTALLING", true, "", 0xFF6B5A38},
+      {UpdateStage::Installed, "RE: UPDATED TO V1.0", "READY FOR DUTY", false, "APPROVED", 0xFF3F6B2A},
+      {UpdateStage::UpToDate, "RE: NO NEWER VERSION", "UP TO DATE", false, "", 0xFF3F6B2A},
+      {UpdateStage::Failed, "RE: THE UPDATE DID NOT COMPLETE", "UPDATE FAILED", false, "VOID", 0xFFAC1C22},
+      {UpdateStage::Cancelled, "RE: UPDATE CANCELLED", "NOTHING WAS CHANGED", false, "", 0xFF8A7A58},
   };
   for (const Case& c : cases) {
     status.stage = c.stage;
@@ -302,6 +303,7 @@ TEST(UpdateLinesTest, TextsOfEveryStage) {
     EXPECT_EQ(lines.status, c.line);
     EXPECT_EQ(lines.bar, c.bar);
     EXPECT_EQ(lines.stamp, c.stamp);
+    EXPECT_EQ(lines.status_colour, c.colour) << lines.status;
   }
   status.stage = UpdateStage::Downloading;
   EXPECT_EQ(DescribeUpdate(status, "0.9.7c").size_text, "3.2 / 45.7 MB");
@@ -332,6 +334,37 @@ TEST_F(UpdateWindowTest, PaintsTheMemo) {
   auto at = [&](float x, float y) { return image.Pixel(static_cast<int>(x * 1.18f), static_cast<int>(y * 1.18f)); };
   EXPECT_EQ(at(300, 300) & 0xFFFFFF, 0xF2EAD2u);  // paper
   EXPECT_EQ(at(10, 390) >> 24, 0xFFu);             // the background is opaque
+  // The status line in its own font and its stage's colour: its ink covers
+  // the pixels of that line drawn alone on the paper (the ruled lines under
+  // it are far paler than the ink).
+  const ui::RectF status_rect{56, 182, 360, 22};
+  auto ink_box = [&](const ui::Image& im) {
+    int box[4] = {im.width(), im.height(), -1, -1};
+    const int x0 = static_cast<int>(status_rect.x * window.scale), y0 = static_cast<int>(status_rect.y * window.scale);
+    const int x1 = static_cast<int>((status_rect.x + status_rect.w) * window.scale);
+    const int y1 = static_cast<int>((status_rect.y + status_rect.h) * window.scale);
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t px = im.Pixel(x, y);
+        int d = 0;
+        for (int shift : {16, 8, 0}) d += std::abs(int((px >> shift) & 0xFF) - int((0xF2EAD2u >> shift) & 0xFF));
+        if (d < 200) continue;
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+      }
+    }
+    return std::vector<int>(box, box + 4);
+  };
+  ui::Image alone(image.width(), image.height());
+  ui::Painter painter(alone);
+  painter.Scale(window.scale, window.scale);
+  painter.FillRect(status_rect, ui::SolidBrush{0xFFF2EAD2});
+  ui::TextFormat line_format;
+  line_format.trim = ui::Trim::EndEllipsis;
+  painter.DrawText("UPDATE FAILED", UpdateWindowFont(kUpdateFontStatus), 0xFFAC1C22, status_rect, line_format);
+  const std::vector<int> expected = ink_box(alone);
+  ASSERT_GE(expected[2], 0);
+  EXPECT_EQ(ink_box(image), expected);
   if (const char* out = std::getenv("TB_UPDATE_WINDOW_PNG")) image.WritePng(out);
 }
 

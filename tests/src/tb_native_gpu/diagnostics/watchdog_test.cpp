@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "rex/render/null.h"
 #include "support/guest_bench.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
@@ -108,6 +110,32 @@ TEST_F(WatchdogTest, ALostDeviceIsReportedOnceWithItsFramesAndStage) {
   NativeReportDeviceLost();
   EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 2 frames, stage 12; private "));
+  ResetDeviceLossForTesting();
+}
+
+// The thread that sees its device lost notes the loss and reports it itself,
+// before its watch ends.
+TEST_F(WatchdogTest, TheThreadReportsALostDevice) {
+  ResetDeviceLossForTesting();
+  tb::test::LogCapture log;
+  rex::render::NullRecorder recorder;
+  std::atomic<bool> lost{false};
+  rex::render::NullOptions options;
+  options.lost = [&] { return lost.load(); };
+  auto device = rex::render::CreateNullInterface(recorder, options)->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  PresentBookkeeping presents;
+  CountPresent(presents, 1000.0, 0.0, 1, false);
+  WriteU32(Words().current_stage, 9);
+  {
+    Watchdog watchdog(presents, base(), device.get());
+    while (!log.Contains("TBNATIVE memory: private ")) std::this_thread::yield();
+    EXPECT_FALSE(NativeDeviceRemoved());
+    lost = true;
+    while (!NativeDeviceRemoved()) std::this_thread::yield();
+  }  // joined: the thread reports before it ends
+  EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 1 frames, stage 9; private "));
   ResetDeviceLossForTesting();
 }
 

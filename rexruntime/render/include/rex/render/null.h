@@ -25,6 +25,8 @@ struct NullOptions {
   // (none: 1280 x 720), and the present modes it offers.
   std::function<std::pair<uint32_t, uint32_t>()> surface_size;
   uint32_t present_modes = 0b111;
+  // What the device's Lost() answers (none: never lost).
+  std::function<bool()> lost;
 };
 
 class NullRecorder {
