@@ -271,6 +271,18 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   // A level the texture lacks locks nothing.
   Call(slots::D3DTexture_LockRect, {texture, 2, locked, 0, 0});
   EXPECT_EQ(ReadU32(locked + 4), 0u);
+  // A rectangle starts at its top row and left texel.
+  constexpr uint32_t kRect = 0x82F83100;
+  WriteU32(kRect, 8), WriteU32(kRect + 4, 3);
+  Call(slots::D3DTexture_LockRect, {texture, 0, locked, kRect, 0});
+  EXPECT_EQ(ReadU32(locked + 4), bits + 3 * 256 + 8 * 4);
+  // No texture: the record is cleared and nothing is read from the bottom of
+  // memory, whatever lies there.
+  for (uint32_t a = 0; a < 64; a += 4) WriteU32(a, 0x5A5A5A5A);
+  WriteU32(locked, 0xDEADBEEF), WriteU32(locked + 4, 0xDEADBEEF);
+  Call(slots::D3DTexture_LockRect, {0, 0, locked, 0, 0});
+  EXPECT_EQ(ReadU32(locked), 0u);
+  EXPECT_EQ(ReadU32(locked + 4), 0u);
 
   Call(slots::D3DDevice_SetSamplerState_AddressU, {device, 1, 2});
   const uint32_t next_sampler = device + kFetchConstants + 2 * kFetchConstantSize;
@@ -303,6 +315,29 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   tb::test::LogCapture log;
   EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {8192, 8192, 1, 0, 0, 0x18280186, 0, 5}).u32(), 0u);
   EXPECT_TRUE(log.Contains("Texture of 8192x8192 not created: out of guest memory"));
+}
+
+TEST_F(D3DStandInTest, CubeFacesLockOneAfterAnotherUpToTheSixth) {
+  const uint32_t cube =
+      Call(slots::D3DDevice_CreateTexture, {16, 16, 1, 1, 0, 0x18280186, 0, 5}).u32();
+  ASSERT_NE(cube, 0u);
+  const uint32_t locked = 0x82F83000;
+  uint32_t face_bits[6];
+  for (uint32_t face = 0; face < 6; ++face) {
+    Call(slots::D3DCubeTexture_LockRect, {cube, face, 0, locked, 0});
+    face_bits[face] = ReadU32(locked + 4);
+    EXPECT_NE(ReadU32(locked), 0u) << face;
+  }
+  EXPECT_EQ(face_bits[0], ReadU32(cube + 32) & 0xFFFFF000u);
+  const uint32_t face_size = face_bits[1] - face_bits[0];
+  EXPECT_EQ(face_size % 4096, 0u);
+  EXPECT_NE(face_size, 0u);
+  EXPECT_EQ(face_bits[5], face_bits[0] + 5 * face_size);
+  Call(slots::D3DCubeTexture_LockRect, {cube, 6, 0, locked, 0});
+  EXPECT_EQ(ReadU32(locked), 0u) << "a cube has six faces";
+  EXPECT_EQ(ReadU32(locked + 4), 0u);
+  Call(slots::D3DCubeTexture_LockRect, {cube, 0, 1, locked, 0});
+  EXPECT_EQ(ReadU32(locked + 4), 0u) << "a level the cube lacks";
 }
 
 TEST_F(D3DStandInTest, OffsetTextureHeaderBaseMovesTheHeaderOntoItsMemory) {

@@ -59,20 +59,24 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
     const char* what;
     std::function<void(tb::test::XexImageSpec&, std::vector<uint8_t>&)> change;
     rex::X_STATUS status;
+    const char* said;
   } cases[] = {
-      {"no signature", [](auto&, auto& f) { f[0] = 'M'; }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {"no signature", [](auto&, auto& f) { f[0] = 'M'; }, rex::X_STATUS_INVALID_IMAGE_FORMAT,
+       "bad.xex: not a console executable"},
       {"compressed", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.compression = 2, s)); },
-       rex::X_STATUS_NOT_SUPPORTED},
+       rex::X_STATUS_NOT_SUPPORTED, "stored encrypted (0) or compressed (2)"},
       {"encrypted", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.encryption = 1, s)); },
-       rex::X_STATUS_NOT_SUPPORTED},
+       rex::X_STATUS_NOT_SUPPORTED, "stored encrypted (1) or compressed (0)"},
       {"encrypted, high byte only", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.encryption = 0x8000, s)); },
-       rex::X_STATUS_NOT_SUPPORTED},
+       rex::X_STATUS_NOT_SUPPORTED, "stored encrypted (32768)"},
       {"elsewhere", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.load_address = 0x90000000, s)); },
-       rex::X_STATUS_INVALID_IMAGE_FORMAT},
-      {"truncated", [](auto&, auto& f) { f.resize(f.size() - 1); }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+       rex::X_STATUS_INVALID_IMAGE_FORMAT, "loads at 0x90000000, not at the image base 0x82000000"},
+      {"truncated", [](auto&, auto& f) { f.resize(f.size() - 1); }, rex::X_STATUS_INVALID_IMAGE_FORMAT,
+       "bad.xex ends before its image does"},
       {"entry outside code", [](auto& s, auto& f) { f = tb::test::BuildXexImage((s.entry_point = 0x82000000, s)); },
-       rex::X_STATUS_INVALID_IMAGE_FORMAT},
-      {"header table past end", [](auto&, auto& f) { f[20] = 0x7F; }, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+       rex::X_STATUS_INVALID_IMAGE_FORMAT, "enters at 0x82000000, outside the translated code"},
+      {"header table past end", [](auto&, auto& f) { f[20] = 0x7F; }, rex::X_STATUS_INVALID_IMAGE_FORMAT,
+       "runs past the file"},
   };
   for (auto& c : cases) {
     tb::test::XexImageSpec spec;
@@ -82,7 +86,9 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
     std::ofstream(root_ / "bad.xex", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     rex::Runtime runtime(root_, {}, {}, {}, {});
     ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    tb::test::LogCapture log;
     EXPECT_EQ(runtime.LoadXexImage("game:\\bad.xex"), c.status) << c.what;
+    EXPECT_TRUE(log.Contains(c.said)) << c.what;
     EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000000), 0) << c.what;
     EXPECT_EQ(runtime.module(), nullptr) << c.what;
   }

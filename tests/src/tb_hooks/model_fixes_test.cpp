@@ -29,18 +29,18 @@ class ModelFixes : public FixesBench {
     return (Call(slots::tb_model_draw_fixes, {kWord}).u32() & 0xFF) == 0;
   }
   // An arm list of `blocks` draw blocks (16 bytes each) and the end.
-  std::vector<uint32_t> Arm(uint32_t blocks) {
+  std::vector<uint32_t> Arm(uint32_t blocks, uint32_t list = kList) {
     WriteU32(kModel + 8, kHeader);
     WriteU32(kHeader + 236, kPair);
     std::vector<uint32_t> out;
-    uint32_t a = kList;
+    uint32_t a = list;
     for (uint32_t i = 0; i < blocks; ++i, a += 16) {
       WriteU32(a, 0x00101600);
       WriteU32(a + 4, 0xB0000000 + i);
       out.push_back(a);
     }
     WriteU32(a, 0x00041D00);
-    WriteU32(kPair, kList);
+    WriteU32(kPair, list);
     WriteU32(kPair + 4, a + 4);
     return out;
   }
@@ -65,14 +65,52 @@ TEST_F(ModelFixes, AMissBesideThePlayerMakesNoSpark) {
 TEST_F(ModelFixes, ClassicCuffsFollowTheOutfitAndComeBackExactly) {
   const auto blocks = Arm(24);
   Outfit(3);
+  LogCapture log;
   EXPECT_TRUE(Drawn("game:\\original\\char\\suitlfhand\\default.bin"));
+  EXPECT_TRUE(log.Contains("TBCUFF classic arm wears outfit 3"));
   for (uint32_t i = 8; i <= 15; ++i) EXPECT_EQ(Jumps(blocks[i]), i != 8 && i != 9) << i;
   EXPECT_EQ(ReadU32(blocks[10] + 4), blocks[11]);
   Outfit(0);
   Drawn("game:\\original\\char\\suitlfhand\\default.bin");
   for (uint32_t i = 8; i <= 15; ++i) EXPECT_EQ(Jumps(blocks[i]), i != 10 && i != 13) << i;
   EXPECT_EQ(ReadU32(blocks[10] + 4), 0xB000000Au) << "restored from the saved bytes";
+  EXPECT_TRUE(log.Contains("TBCUFF classic arm wears outfit 0"));
   EXPECT_EQ(ReadU32(blocks[7]), 0x00101600u);
+}
+
+// Each outfit keeps its own cuffs of the arm's candidates (8 to 15 on the
+// classic arm, 6 to 10 on the remastered one); an outfit past the last
+// changes nothing.
+TEST_F(ModelFixes, EachOutfitKeepsItsOwnCuffsOnBothArms) {
+  struct Case {
+    uint32_t outfit;
+    std::vector<uint32_t> kept;
+  };
+  const struct {
+    const char* path;
+    uint32_t blocks, first, last;
+    std::vector<Case> cases;
+  } arms[] = {
+      {"game:\\original\\char\\suitlfhand\\default.bin", 24, 8, 15,
+       {{0, {13, 10}}, {1, {11, 10}}, {2, {14}}, {3, {8, 9}}, {4, {15}}, {5, {12, 10}}, {6, {11, 10}},
+        {8, {11, 10}}, {3, {8, 9}}, {9, {8, 9}}}},
+      {"game:\\new\\char\\suitlfhand\\default.bin", 17, 6, 10,
+       {{0, {10}}, {1, {6}}, {2, {7}}, {3, {9}}, {4, {8}}, {5, {6}}, {3, {9}}, {9, {9}}}},
+  };
+  uint32_t list = kList;
+  for (const auto& arm : arms) {
+    const auto blocks = Arm(arm.blocks, list);
+    list += 0x1000;
+    for (const Case& c : arm.cases) {
+      Outfit(c.outfit);
+      Drawn(arm.path);
+      for (uint32_t i = 0; i < arm.blocks; ++i) {
+        const bool candidate = i >= arm.first && i <= arm.last;
+        const bool kept = std::find(c.kept.begin(), c.kept.end(), i) != c.kept.end();
+        EXPECT_EQ(Jumps(blocks[i]), candidate && !kept) << arm.path << " outfit " << c.outfit << " block " << i;
+      }
+    }
+  }
 }
 
 TEST_F(ModelFixes, ARemasteredArmOfTheWrongBlockCountStaysAsItIs) {
