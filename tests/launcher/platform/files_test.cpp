@@ -144,13 +144,15 @@ TEST(MappedFileTest, AClosedMappingHoldsNothing) {
 std::atomic<int> g_interrupts{0};
 void count_interrupt(int) { g_interrupts.fetch_add(1); }
 
-// Waits until thread `tid` sleeps in system call `number`.
-void wait_in_call(pid_t tid, long number) {
+// Waits until thread `tid` sleeps in system call `number`; false where the
+// kernel does not say what a thread waits in.
+bool wait_in_call(pid_t tid, long number) {
   const std::string at = "/proc/self/task/" + std::to_string(tid) + "/syscall";
   for (;;) {
     std::ifstream in(at);
+    if (!in) return false;
     long now = -1;
-    if (in >> now && now == number) return;
+    if (in >> now && now == number) return true;
     ::sched_yield();
   }
 }
@@ -192,11 +194,15 @@ TEST(FileWaitTest, ASignalDuringAWaitIsNoFailure) {
       moved = reading ? in.Read(buffer, 4) : (out.Write("wxyz", 4) ? 4 : -1);
     });
     while (tid == 0) ::sched_yield();
-    wait_in_call(tid, reading ? SYS_read : SYS_write);
-    ::pthread_kill(worker.native_handle(), SIGUSR1);
-    while (g_interrupts == 0) ::sched_yield();
+    const bool waiting = wait_in_call(tid, reading ? SYS_read : SYS_write);
+    if (waiting) {
+      ::pthread_kill(worker.native_handle(), SIGUSR1);
+      while (g_interrupts == 0) ::sched_yield();
+    } else {
+      ADD_FAILURE() << "the kernel does not say what a thread waits in";
+    }
     if (reading) {
-      ASSERT_EQ(::write(ours, "abcd", 4), 4);
+      EXPECT_EQ(::write(ours, "abcd", 4), 4);
     } else {
       // Drain the pipe until the waiting write's bytes come through.
       std::string tail;
