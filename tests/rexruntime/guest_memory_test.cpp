@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -116,15 +118,21 @@ TEST(PPCContextTest, RegistersByNumberReachTheirSlots) {
 }
 
 // The process's current memory is forgotten when that memory is released,
-// and only then.
+// and only then; a released memory gives its address space back.
 TEST(GuestMemoryLifetime, ReleasingTheCurrentMemoryForgetsIt) {
   rex::GuestMemory current, other;
   ASSERT_TRUE(current.Reserve());
   ASSERT_TRUE(other.Reserve());
   uint8_t* const kept = rex::CurrentGuestBase();
   rex::SetCurrentGuestBase(current.base());
+  uint8_t* const gone = other.base();
+  unsigned char resident = 0;
+  ASSERT_EQ(mincore(gone, 1, &resident), 0);
   other.Release();
   EXPECT_FALSE(other);
+  errno = 0;
+  EXPECT_EQ(mincore(gone, 1, &resident), -1);
+  EXPECT_EQ(errno, ENOMEM);
   EXPECT_EQ(rex::CurrentGuestBase(), current.base());
   current.Release();
   EXPECT_EQ(rex::CurrentGuestBase(), nullptr);

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <fstream>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "launcher/support/roomy_disk.h"
@@ -130,6 +139,89 @@ TEST(MappedFileTest, AClosedMappingHoldsNothing) {
   EXPECT_EQ(mapped.size(), 0u);
   EXPECT_EQ(mapped.data(), nullptr);
   std::filesystem::remove(file);
+}
+
+std::atomic<int> g_interrupts{0};
+void count_interrupt(int) { g_interrupts.fetch_add(1); }
+
+// Waits until thread `tid` sleeps in system call `number`; false where the
+// kernel does not say what a thread waits in.
+bool wait_in_call(pid_t tid, long number) {
+  const std::string at = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  for (;;) {
+    std::ifstream in(at);
+    if (!in) return false;
+    long now = -1;
+    if (in >> now && now == number) return true;
+    ::sched_yield();
+  }
+}
+
+// A signal that lands while a read or a write waits (no restart asked) is no
+// failure: the call goes on and moves every byte.
+TEST(FileWaitTest, ASignalDuringAWaitIsNoFailure) {
+  const std::filesystem::path fifo =
+      std::filesystem::temp_directory_path() / ("tb-files-test-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct sigaction action = {}, before = {};
+  action.sa_handler = count_interrupt;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &before), 0);
+
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "read" : "write");
+    g_interrupts = 0;
+    // Our own end opens first, so neither open waits for the other side.
+    const int ours = ::open(fifo.c_str(), (reading ? O_RDWR : O_RDONLY | O_NONBLOCK) | O_CLOEXEC);
+    ASSERT_GE(ours, 0);
+    InFile in;
+    OutFile out;
+    ASSERT_TRUE(reading ? in.Open(fifo) : out.Open(fifo));
+    if (!reading) {
+      // A full pipe makes the next write wait before it moves a byte.
+      const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(filler, 0);
+      const std::vector<char> block(4096, 'f');
+      while (::write(filler, block.data(), block.size()) > 0) {}
+      ::close(filler);
+    }
+    std::atomic<pid_t> tid{0};
+    std::atomic<int64_t> moved{-2};
+    std::thread worker([&] {
+      tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      char buffer[4] = {};
+      moved = reading ? in.Read(buffer, 4) : (out.Write("wxyz", 4) ? 4 : -1);
+    });
+    while (tid == 0) ::sched_yield();
+    const bool waiting = wait_in_call(tid, reading ? SYS_read : SYS_write);
+    if (waiting) {
+      ::pthread_kill(worker.native_handle(), SIGUSR1);
+      while (g_interrupts == 0) ::sched_yield();
+    } else {
+      ADD_FAILURE() << "the kernel does not say what a thread waits in";
+    }
+    if (reading) {
+      EXPECT_EQ(::write(ours, "abcd", 4), 4);
+    } else {
+      // Drain the pipe until the waiting write's bytes come through.
+      std::string tail;
+      char chunk[4096];
+      while (tail.size() < 4 || tail.substr(tail.size() - 4) != "wxyz") {
+        const ssize_t n = ::read(ours, chunk, sizeof chunk);
+        if (n > 0) tail.append(chunk, static_cast<size_t>(n));
+        if (tail.size() > 8) tail.erase(0, tail.size() - 8);
+        if (n > 0) continue;
+        if (moved != -2) break;  // the write gave up: nothing more comes
+        ::sched_yield();
+      }
+    }
+    worker.join();
+    EXPECT_EQ(moved, 4);
+    ::close(ours);
+  }
+  ::sigaction(SIGUSR1, &before, nullptr);
+  std::filesystem::remove(fifo);
 }
 
 }  // namespace

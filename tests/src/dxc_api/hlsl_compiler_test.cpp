@@ -65,6 +65,9 @@ TEST_F(HlslCompilerTest, EachStageCompilesToValidSpirv) {
   EXPECT_TRUE(validates());
   EXPECT_EQ(bytes_[0], 0x03);  // the SPIR-V magic, little-endian
   EXPECT_EQ(bytes_[3], 0x07);
+  // Version 1.3, the one whose buffer decorations the validator takes.
+  EXPECT_EQ(bytes_[6], 1);
+  EXPECT_EQ(bytes_[5], 3);
   ASSERT_TRUE(compile(kComputeShader, L"cs_6_0", true, false)) << message_;
   EXPECT_TRUE(validates());
   // The vertex flag flips y: the two modules differ.
@@ -180,6 +183,34 @@ TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
     EXPECT_EQ(answer.object_size > 0, good) << c.what;
     EXPECT_EQ(answer.errors, c.errors) << c.what;
   }
+}
+
+// A call without its source, with a size but no text, or with a count but no
+// list is refused before anything is read, and hands back no result.
+TEST_F(HlslCompilerTest, ACallMissingItsInputIsRefused) {
+  const std::wstring profile = L"-T", stage = L"vs_6_0", spirv = L"-spirv";
+  const wchar_t* arguments[] = {profile.c_str(), stage.c_str(), spirv.c_str()};
+  const dxc::DxcBuffer good{kVertexShader, std::strlen(kVertexShader), dxc::kCodePageUtf8};
+  const dxc::DxcBuffer no_text{nullptr, 16, dxc::kCodePageUtf8};
+  const struct {
+    const char* what;
+    const dxc::DxcBuffer* source;
+    const wchar_t** arguments;
+  } cases[] = {{"no source", nullptr, arguments}, {"no text", &no_text, arguments}, {"no list", &good, nullptr}};
+  for (const auto& c : cases) {
+    void* made = &compiler_;
+    EXPECT_EQ(compiler_->Compile(c.source, c.arguments, 3, nullptr, dxc::kIidResult, &made), dxc::kFail) << c.what;
+    EXPECT_EQ(made, nullptr) << c.what;
+  }
+  // The same call with everything it needs compiles.
+  void* made = nullptr;
+  ASSERT_EQ(compiler_->Compile(&good, arguments, 3, nullptr, dxc::kIidResult, &made), dxc::kOk);
+  auto* result = static_cast<dxc::IDxcResult*>(made);
+  ASSERT_NE(result, nullptr);
+  dxc::HRESULT status = dxc::kFail;
+  EXPECT_EQ(result->GetStatus(&status), dxc::kOk);
+  EXPECT_EQ(status, dxc::kOk);
+  result->Release();
 }
 
 TEST_F(HlslCompilerTest, OneInstancePerThreadCompilesInParallel) {

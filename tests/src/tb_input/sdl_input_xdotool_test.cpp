@@ -214,6 +214,32 @@ void run_window_test() {
     EXPECT_FALSE(SDL_GetRelativeMouseMode());
     EXPECT_EQ(SDL_GetWindowMouseRect(window->sdl_window()), nullptr);
     tb::input::SetInputSource(nullptr);
+
+    // A detached input hears the window no more: a resize that a listener
+    // added after it sees leaves its size as it was.
+    struct ResizeSeen : rex::ui::WindowListener {
+      int resizes = 0;
+      void OnResize(rex::ui::UIEvent&) override { ++resizes; }
+    } seen;
+    window->AddListener(&seen);
+    SDL_SetWindowSize(window->sdl_window(), 200, 100);
+    EXPECT_TRUE(pump_until(context, [&] { return seen.resizes > 0; }));
+    window->RemoveListener(&seen);
+    const auto kept = input.ClientSize();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->width, 320);
+    EXPECT_EQ(kept->height, 1);
+    // Nor its keys: a tap heard after it counts for nothing.
+    struct KeyUpSeen : rex::ui::WindowInputListener {
+      int ups = 0;
+      void OnKeyUp(rex::ui::KeyEvent&) override { ++ups; }
+    } key_seen;
+    window->AddInputListener(&key_seen, 0);
+    input.KeysRead();
+    ASSERT_TRUE(xdotool("key h"));
+    EXPECT_TRUE(pump_until(context, [&] { return key_seen.ups > 0 && !rex::ui::IsKeyDown('H'); }));
+    window->RemoveInputListener(&key_seen);
+    EXPECT_FALSE(input.KeyDown('H'));
   }
   window.reset();
 }

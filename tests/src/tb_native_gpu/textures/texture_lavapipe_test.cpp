@@ -228,5 +228,28 @@ TEST_F(TextureLavapipeTest, UploadedTexturesSampledInADrawReadBackAsConverted) {
   }
 }
 
+// A handle the device does not hold, never made or released before, is
+// released as nothing: no texture is told gone and the others stay.
+TEST_F(TextureLavapipeTest, ReleasingAHandleNotHeldTellsNothing) {
+  RenderTextureDevice device(*device_);
+  std::vector<const Texture*> told;
+  device.SetFrame({list_.get(), upload_.get(), static_cast<uint8_t*>(upload_->Map()), 0, &cursor_, {}, set_.get(),
+                   [&](const Texture* t) { told.push_back(t); }});
+  const TextureHandle first = device.CreateTexture2D(8, 8, TextureFormat::kRgba8Unorm, 1);
+  const TextureHandle second = device.CreateTexture2D(8, 8, TextureFormat::kRgba8Unorm, 1);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  const Texture* first_texture = device.Get(first);
+  device.ReleaseTexture(first);
+  ASSERT_EQ(told, std::vector<const Texture*>{first_texture});
+  for (const TextureHandle gone : {TextureHandle(0), first, TextureHandle(second + 1)}) {
+    SCOPED_TRACE(gone);
+    device.ReleaseTexture(gone);
+    EXPECT_EQ(told.size(), 1u);
+  }
+  EXPECT_EQ(device.Get(first), nullptr);
+  EXPECT_NE(device.Get(second), nullptr);
+}
+
 }  // namespace
 }  // namespace tb::native_gpu
