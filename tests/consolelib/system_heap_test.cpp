@@ -361,6 +361,26 @@ TEST_F(SystemHeapTest, ZeroFlagClearsNewBlocks) {
   for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ReadU8(b + i), 0) << i;
 }
 
+// A zeroed request takes the free block of exactly its size, a small bin's
+// or a large one's, before the heap's larger free room after it.
+TEST_F(SystemHeapTest, AZeroedRequestTakesTheFreeBlockOfItsOwnSize) {
+  for (uint32_t tail : {800u, 2800u}) {
+    SCOPED_TRACE(tail);
+    uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+    uint32_t a = sh::Allocate(base(), heap, 0, 1192 + tail);
+    ASSERT_TRUE(sh::Allocate(base(), heap, 0, 16));  // the tail cannot join the room after
+    rex::FillBytes(base(), a, 0x5A, 1192 + tail);
+    ASSERT_EQ(sh::Resize(base(), heap, sh::kResizeInPlaceOnly, a, 1192), a);
+    ASSERT_EQ(sh::BlockSize(base(), heap, a), 1192u);
+    const uint32_t freed = a + 1192 + 8;
+    uint32_t b = sh::Allocate(base(), heap, sh::kZeroMemory, tail - 8);
+    EXPECT_EQ(b, freed);
+    for (uint32_t i = 0; i < tail - 8; i += 4) ASSERT_EQ(ReadU32(b + i), 0u) << i;
+    EXPECT_TRUE(Consistent(heap));
+    EXPECT_TRUE(sh::Destroy(base(), heap));
+  }
+}
+
 TEST_F(SystemHeapTest, RequestsBeyondTheRangeFail) {
   EXPECT_EQ(sh::Create(base(), 0, 0xF0000000u, 0), 0u);
   uint32_t heap = sh::Create(base(), 0, 0x1000, 0);

@@ -58,6 +58,24 @@ TEST_F(GuestThreadTest, RunsEntryWithArgumentsOnItsOwnStack) {
   EXPECT_EQ(rex::ThreadState::Get(), nullptr);  // the test's thread runs no guest code
 }
 
+// A thread runs its entry once: a second start is refused while it runs and
+// after it ended.
+TEST_F(GuestThreadTest, AThreadStartsOnce) {
+  g_thread_release = false;
+  rex::GuestThread held(base(), tb::slots::ThreadEntryWaitsForRelease);
+  ASSERT_TRUE(held.Start());
+  EXPECT_FALSE(held.Start());
+  g_thread_release = true;
+  EXPECT_TRUE(held.Join());
+
+  rex::GuestThread t(base(), tb::slots::ThreadEntrySumsArgs, {2, 3});
+  ASSERT_TRUE(t.Start());
+  EXPECT_TRUE(t.Join());
+  EXPECT_FALSE(t.Start());
+  EXPECT_TRUE(t.Join());
+  EXPECT_EQ(t.result(), 5u);
+}
+
 // A thread's stack is the whole pages it asked for, no more.
 TEST_F(GuestThreadTest, AThreadsStackIsItsWholePages) {
   for (auto [asked, pages] : {std::pair<uint32_t, uint32_t>{0x5001, 0x6000}, {0x6000, 0x6000}}) {

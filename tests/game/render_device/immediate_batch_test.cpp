@@ -171,14 +171,20 @@ TEST_F(ImmediateTransformTest, TheConstantsHoldTheColumnsOfTheProduct) {
 TEST_F(ImmediateTransformTest, BuiltinShadersAreMadeOnceAndTheOddOnesSkipTheMatrices) {
   const uint32_t entry = kBuiltinVertexShaders + 16 * 2;
   WriteU32(entry, 0x82F94000);      // a function that is no container: still an object
-  WriteU32(entry + 4, 0x82F94100);  // an empty element list
-  WriteU16(0x82F94100, 0xFF);
+  WriteU32(entry + 4, 0x82F94100);  // one element, then the end
+  WriteU16(0x82F94100, 0);
+  WriteU16(0x82F94102, 12);
+  WriteU32(0x82F94104, 0x002A23B9);
+  WriteU16(0x82F9410C, 0xFF);
   Call(slots::UseBuiltinVertexShader, {2});
   Call(slots::UseBuiltinVertexShader, {2});
   EXPECT_EQ(Calls("D3DDevice_CreateVertexShader").size(), 1u);
   EXPECT_EQ(ReadU32(device + d3d::kVertexShader), ReadU32(entry + 8));
   EXPECT_EQ(View<d3d::ShaderObject>(base(), ReadU32(entry + 8)).function, 0x82F94000u) << "the shader made";
   EXPECT_EQ(ReadU32(device + d3d::kVertexDeclaration), ReadU32(entry + 12));
+  const uint32_t declaration = ReadU32(entry + 12);
+  EXPECT_EQ(ReadU32(declaration + d3d::kDeclarationCount), 1u) << "the declaration made of the entry's list";
+  EXPECT_EQ(ReadU32(declaration + d3d::kDeclarationElements + 4), 0x002A23B9u);
   EXPECT_EQ(ReadU32(device + d3d::kViewportControl) & 0x3F, 0x3Fu);
   EXPECT_EQ(Calls("D3DDevice_SetVertexShaderConstantFN").size(), 2u);
 
@@ -188,6 +194,14 @@ TEST_F(ImmediateTransformTest, BuiltinShadersAreMadeOnceAndTheOddOnesSkipTheMatr
   EXPECT_EQ(ReadU32(device + d3d::kViewportControl) & 0x3F, 0u);
   EXPECT_EQ(ReadU32(device + d3d::kVertexConstants), 0x12345678u);
   EXPECT_EQ(ReadU32(device + d3d::kVertexShader), 0x82F95000u);
+
+  // Every odd number and only those skip the matrices.
+  for (uint32_t n = 0; n < 8; ++n) {
+    WriteU32(kBuiltinVertexShaders + 16 * n + 8, 0x82F95000 + 16 * n);
+    WriteU32(device + d3d::kViewportControl, n % 2 ? 0x3F : 0);
+    Call(slots::UseBuiltinVertexShader, {n});
+    EXPECT_EQ(ReadU32(device + d3d::kViewportControl) & 0x3F, n % 2 ? 0u : 0x3Fu) << n;
+  }
 }
 
 }  // namespace

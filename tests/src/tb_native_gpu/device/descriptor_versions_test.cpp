@@ -85,15 +85,16 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   EXPECT_FALSE(set_->Changed());
 }
 
-// A fresh set carries the buffers over with their ranges, and writes no
-// buffer into a slot that has none.
+// A buffer goes into the unbound set with its range; a fresh set carries it
+// over with that range, and writes no buffer into a slot that has none.
 TEST_F(VersionedSetTest, AFreshSetHoldsTheBuffersWithTheirRanges) {
   DescriptorRange ranges[2] = {{DescriptorType::kConstantBuffer, 2}, {DescriptorType::kTexture, 1}};
   auto set = VersionedSet::Create(*device_, {ranges, 2});
   ASSERT_NE(set, nullptr);
   auto buffer = device_->CreateBuffer({1024, 0, HeapType::kDefault});
   set->SetBuffer(1, buffer.get(), 256, 512);
-  set->Bind(0);
+  const std::string first = NullName(set->Bind(0));
+  EXPECT_EQ(recorder_.Count("SetBuffer " + first + " 1 " + NullName(buffer.get()) + " 256 512"), 1u);
   set->SetTexture(2, picture_.get(), TextureLayout::kShaderRead);
   const std::string name = NullName(set->Bind(0));
   EXPECT_EQ(recorder_.Count("SetBuffer " + name + " 1 " + NullName(buffer.get()) + " 256 512"), 1u);
