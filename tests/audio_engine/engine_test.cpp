@@ -386,4 +386,19 @@ TEST_F(EngineBench, CuePlaysThroughTheDeviceIntoItsFile) {
   EXPECT_GE(heard, 2u * 4000);
 }
 
+// No device opens: the null output mixes in its place, so cues still end;
+// stopped, the output reports none, whatever the next start will want.
+TEST_F(EngineBench, OutputFallsBackToTheNullMixerWhenNoDeviceOpens) {
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  StopOutput();
+  SetOutputMode(OutputMode::kDevice);
+  Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"a", {0}}});
+  EXPECT_EQ(ActiveOutput(), OutputMode::kNull);
+  EXPECT_TRUE(WaitForMixedFrames(MixedFrames() + kOutputRate / 100, std::chrono::seconds(10)));
+  StopOutput();
+  EXPECT_EQ(ActiveOutput(), OutputMode::kManual);
+  SetOutputMode(OutputMode::kManual);
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace

@@ -439,6 +439,21 @@ TEST(ProfileText, ParsesOnlyWellFormedSettings) {
   EXPECT_EQ(settings[0].id, 0x10000001u);
   EXPECT_EQ(settings[1].id, 0x60000003u);
   EXPECT_TRUE(us::ParseProfile("0x1 = [").empty());
+  // A key is 0x and at most eight hex digits; a longer one would wrap to
+  // another setting's id.
+  const struct {
+    const char* text;
+    uint32_t id;  // 0: not taken
+  } keys[] = {{"0x10000001 = 7", 0x10000001}, {"0X1000000a = 7", 0x1000000A}, {"0x1000000F = 7", 0x1000000F},
+              {"0x110000001 = 7", 0},         {"1x10000001 = 7", 0},          {"0y10000001 = 7", 0},
+              {"0x1000000g = 7", 0}};
+  for (const auto& k : keys) {
+    const auto parsed = us::ParseProfile(k.text);
+    ASSERT_EQ(parsed.size(), k.id != 0 ? 1u : 0u) << k.text;
+    if (k.id != 0) {
+      EXPECT_EQ(parsed[0].id, k.id) << k.text;
+    }
+  }
   // A float is an integer setting's value only when an int64 holds it whole.
   const struct {
     const char* text;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "rex/guest_exit.h"
@@ -195,6 +197,17 @@ TEST_F(GuestThreadTest, AJoinWaitsOnlyForAStartedThreadAndTheTitleEndsOnce) {
   EXPECT_FALSE(x->running());
   EXPECT_EQ(kernel.running_thread_count(), 0u);
   x->Release();
+}
+
+// A thread dropped before it starts leaves its kernel state: the state would
+// otherwise count (and signal) memory that is gone and now holds other data.
+TEST_F(GuestThreadTest, AThreadDroppedUnstartedLeavesItsKernelState) {
+  alignas(rex::system::XThread) unsigned char storage[sizeof(rex::system::XThread)];
+  rex::system::KernelState kernel(base());
+  auto* x = new (storage) rex::system::XThread(&kernel, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntrySumsArgs), 0);
+  x->~XThread();
+  std::memset(storage, 0x01, sizeof storage);
+  EXPECT_EQ(kernel.running_thread_count(), 0u);
 }
 
 // A kernel state that goes stops being the current one; one that was not

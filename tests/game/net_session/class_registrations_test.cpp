@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/net_transport/peer_bench.h"
+#include "net_core/game_session.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_messages.h"
 #include "rex/indirect_check.h"
@@ -100,6 +101,28 @@ TEST_P(RegisteredClassesTest, EachReaderTakesWhatItsWriterWroteAndLeavesTheNextM
     ++read_back;
   }
   EXPECT_GT(read_back, GetParam() ? 30 : 20);
+}
+
+// The network's static start-up registers every class of the protocol once,
+// newest first on the list the receive path searches (where two share an id
+// the later registration is met first): the session hello, 0x58, among them
+// with its own record and factory.
+class NetStaticStartUpTest : public PeerBench {};
+
+TEST_F(NetStaticStartUpTest, TheStaticStartUpRegistersEachClassOfTheProtocol) {
+  const std::vector<uint32_t> expected = {34, 53, 49, 92, 89, 76, 52, 51, 50, 48, 26, 25, 24, 15, 88, 32, 31, 30, 29, 83, 65,
+                                          64, 63, 62, 61, 28, 87, 27, 33, 93, 56, 55, 14, 13, 12, 11, 17, 81, 80, 8,  7,  6,
+                                          4,  3,  10, 9,  91, 90, 81, 6,  5,  4,  3,  77, 23, 22, 21, 20, 18, 2,  1,  0};
+  std::vector<uint32_t> ids;
+  uint32_t hello = 0;
+  for (uint32_t r = ReadU32(kClassListHead), n = 0; r != 0 && n < 256; r = View<NetClassInfo>(base(), r).next, ++n) {
+    ids.push_back(View<NetClassInfo>(base(), r).class_id.get());
+    if (ids.back() == kSessionHelloClassId) hello = r;
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(hello, kSessionHelloClassRecord);
+  ASSERT_NE(hello, 0u);
+  EXPECT_EQ(View<NetClassInfo>(base(), hello).factory.get(), slots::SessionHelloMessageCreate.guest_address());
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RegisteredClassesTest, testing::Bool(),

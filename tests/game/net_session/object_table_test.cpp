@@ -171,6 +171,20 @@ TEST_F(ObjectTableTest, TheStartMemberFollowsTheLeadAndItsBit) {
   }
 }
 
+// The step drives the table's last slot too, and stops there: the count
+// after the ids names no slot, nor does the property after the last.
+TEST_F(ObjectTableTest, TheStepDrivesTheLastSlotAndNothingAfterIt) {
+  const uint32_t last = Door(5, 0.0f, 70);
+  Door(5, 0.0f, static_cast<int32_t>(kNetTableObjects));
+  Table().ids[kNetTableObjects - 1] = 70;
+  Table().count = static_cast<int32_t>(kNetTableObjects);
+  WriteU32(Property(kNetTableObjects), kPropertyClass);
+  values_[kNetTableObjects - 1] = kObjectOpening;
+  values_[kNetTableObjects] = kObjectOpening;
+  Step();
+  EXPECT_EQ(Requests(), (std::vector<std::pair<uint32_t, uint32_t>>{{last, 1}}));
+}
+
 TEST_F(ObjectTableTest, ACloseWhileOpeningTurnsTheDoorsAround) {
   host_ = 1;
   const uint32_t a = Door(2, 0.2f, 80), b = Door(1, 0.2f, 80);

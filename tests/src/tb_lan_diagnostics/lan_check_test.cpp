@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,26 @@ TEST(LanCheck, TheSystemSourceGivesTheCauseWhenTheListCannotBeRead) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), EMFILE);
+}
+
+// The menu reads the list each time it shows the LAN page: every read hands
+// back what the system gave it (the child has one thread, so the heap
+// moves only with these reads).
+TEST(LanCheck, TheSystemSourceKeepsNothingOfARead) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr int kReads = 100;
+    tb::SystemNetworkSource().interfaces();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kReads; ++i) tb::SystemNetworkSource().interfaces();
+    const size_t after = mallinfo2().uordblks;
+    ::_exit(after < before + kReads * 64 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
