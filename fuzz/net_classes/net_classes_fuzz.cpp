@@ -311,8 +311,11 @@ void build_host(uint8_t* b) {
                          HandlerSlot{kHandlerReadRefSlot, &slots::SharedObjectRefRead}})
     Store32(b, kSharedObjectHandlerClass + slot, f->guest_address());
   test::WriteNetPlayerClassTables(b, none);
+  // Written after the start-up, so the status message's reader is the one
+  // its registration fills: its class id alone.
   test::WriteSharedObjectClassTables(b, test::BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
-                                     test::BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
+                                     test::BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }),
+                                     rex::GuestRoutineAddress(slots::TransportEmptyMessageRead));
   for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass, kPinMessageClass, kRequestMessageClass,
                          kReplyMessageClass, kAnnounceMessageClass, kTakeMessageClass, kTakeReplyMessageClass,
                          kPresenceMessageClass, kNotifyMessageClass})
