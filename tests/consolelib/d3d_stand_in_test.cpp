@@ -460,10 +460,15 @@ TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {
   // The next batch follows the first in the ring.
   EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, 3, 12}).u32(), pointer + 144);
 
-  // A batch larger than the ring is refused, and its End draws nothing.
-  EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes, 2}).u32(), 0u);
-  Call(slots::D3DDevice_EndVertices, {device});
-  EXPECT_EQ(Draws().size(), 1u);
+  // A batch larger than the ring is refused and told, and its End draws
+  // nothing.
+  {
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes / 2 + 1, 2}).u32(), 0u);
+    EXPECT_TRUE(log.Contains("BeginVertices of 524289 vertices of 2 bytes does not fit the 1048576-byte ring"));
+    Call(slots::D3DDevice_EndVertices, {device});
+    EXPECT_EQ(Draws().size(), 1u);
+  }
   // An empty batch opens without a complaint, takes no room and draws nothing.
   {
     tb::test::LogCapture log;
@@ -481,6 +486,13 @@ TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {
   Call(slots::D3DDevice_EndVertices, {device});
   ASSERT_EQ(Draws().size(), 2u);
   EXPECT_EQ(Draws()[1].kind, "up");
+  // One of the ring's whole size fits, from the ring's start.
+  tb::test::LogCapture log;
+  EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes / 2, 2}).u32(), pointer);
+  Call(slots::D3DDevice_EndVertices, {device});
+  ASSERT_EQ(Draws().size(), 3u);
+  EXPECT_EQ(Draws()[2].count, kVertexRingBytes / 2);
+  EXPECT_FALSE(log.Contains("does not fit"));
 }
 
 // Draws from the bound stream and index buffers: where their data starts,
@@ -546,6 +558,35 @@ TEST_F(D3DStandInTest, EachSwapIssuesTheNextFence) {
   EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(ReadU32(device + kIssuedFence), 3u);
   EXPECT_EQ(ReadU32(device + kFrameCount), 3u);
+}
+
+// A swap waits, running the blocking check, until the GPU has reached the
+// fence two frames back; a device whose waits skip the check does not wait.
+uint8_t* g_gpu_base = nullptr;
+uint32_t g_gpu_device = 0, g_checks = 0;
+void check_completes_one_fence(rex::PPCRegister*, rex::PPCRegister*) {
+  ++g_checks;
+  const uint32_t id_block = rex::Load32(g_gpu_base, g_gpu_device + kIdBlockAddress);
+  rex::Store32(g_gpu_base, id_block, rex::Load32(g_gpu_base, id_block) + 1);
+}
+
+TEST_F(D3DStandInTest, ASwapWaitsForTheFenceTwoFramesBack) {
+  SetFenceCompleter([](uint8_t*, uint32_t) {});  // a GPU that only the check moves on
+  const uint32_t id_block = ReadU32(device + kIdBlockAddress);
+  ASSERT_NE(id_block, 0u);
+  WriteU32(id_block, 0);
+  for (int i = 0; i < 5; ++i) Call(slots::D3DDevice_Swap, {device, 0, 0});  // no check: no wait
+  g_gpu_base = base(), g_gpu_device = device, g_checks = 0;
+  SetGpuWaitHooks(check_completes_one_fence, nullptr);
+  Call(slots::D3DDevice_Swap, {device, 0, 0});
+  EXPECT_EQ(ReadU32(device + kIssuedFence), 6u);
+  EXPECT_EQ(ReadU32(id_block), 4u);
+  EXPECT_EQ(g_checks, 4u);
+  WriteU8(device + kWaitFlags, kWaitsSkipHook);
+  Call(slots::D3DDevice_Swap, {device, 0, 0});
+  EXPECT_EQ(g_checks, 4u);
+  SetGpuWaitHooks(nullptr, nullptr);
+  SetFenceCompleter(nullptr);
 }
 
 TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {

@@ -5,6 +5,7 @@
 // a finished target coming back from its owner; an explosion set off on
 // one console goes off on the others.
 #include <array>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -234,6 +235,24 @@ TEST_F(SharedWorldLinkTest, OrderedHitsArriveOnceInOrderAndTheTargetsOwnerSendsT
   EXPECT_EQ(PeerExpectedOrder(B(0), Record(0, 1)), 1u);
   EXPECT_EQ(PeerExpectedOrder(B(2), Record(2, 1)), 1u);
   EXPECT_EQ(Load32(B(0), kOrderNext), 12u);
+}
+
+// With no lobby the per-frame switch reads nothing, even where memory at the
+// properties' offsets from zero holds a bound property that reads true.
+TEST_F(SharedWorldLinkTest, WithoutALobbyTheSwitchTouchesNothing) {
+  StartConsoles();
+  Players();
+  uint8_t* b = B(kHost);
+  const uint32_t manager = Lobby(kHost);
+  for (uint32_t offset : {kReplicationWantedProperty, kReplicationRunningProperty})
+    std::memcpy(rex::GuestToHost(b, offset), rex::GuestToHost(b, manager + offset), sizeof(Property));
+  ASSERT_EQ(CallVirtual(M(kHost).ctx(), b, kReplicationWantedProperty, kPropertyValueSlot) & 0xFF, 1u);
+  Store32(b, kLobbyManagerInstance, 0);
+  M(kHost).Call(slots::SessionFlagsFromFrame);
+  EXPECT_EQ(Load8(b, kReplicationActive), 0);
+  Store32(b, kLobbyManagerInstance, manager);
+  M(kHost).Call(slots::SessionFlagsFromFrame);
+  EXPECT_EQ(Load8(b, kReplicationActive), 1) << "the lobby's own property switches it on";
 }
 
 TEST_F(SharedWorldLinkTest, ReplicationStopsOnlyOnceEveryCopyIsDelivered) {

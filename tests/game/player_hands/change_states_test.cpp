@@ -247,6 +247,36 @@ TEST_F(ChangeStatesTest, QuickChangeFilesTheRequestAndWaitsForTheModel) {
   EXPECT_EQ(State(), hands::kIdle);
 }
 
+// The wait ends when the hand's model slot is ready, or when nothing is
+// loaded and nothing asked for; the other hand's words, set the other way,
+// are not read.
+TEST_F(ChangeStatesTest, QuickWaitEndsOnAReadySlotOrOnNothingToWaitFor) {
+  const struct {
+    int32_t slot, loaded, request;
+    bool ready;
+  } cases[] = {
+      {1, 5, 7, true}, {0, 5, 7, false}, {-1, 0, -1, true}, {-1, 0, 0, false}, {-1, 1, -1, false},
+  };
+  const uint32_t kLock = kPlayer + hands::kPlayerHandRequest + 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slot << " " << c.loaded << " " << c.request);
+    WriteU32(kLock, 0);
+    WriteU32(kPlayer + hands::kPlayerHandModelState, 1);
+    HandOf(0).Item(5, 2).State(0).Queue(hands::kQuickLower, 7);
+    Update(0, 0);
+    ASSERT_EQ(State(), hands::kQuickWait);
+    WriteU32(kLock, 1);  // the request is filed again, and now ignored
+    WriteU32(kPlayer + hands::kPlayerHandModelState, c.slot);
+    WriteU32(kPlayer + hands::kPlayerHandLoadedItem, c.loaded);
+    WriteU32(kPlayer + hands::kPlayerHandRequest, c.request);
+    WriteU32(kPlayer + hands::kPlayerHandModelState + 4, c.ready ? 0 : 1);
+    WriteU32(kPlayer + hands::kPlayerHandLoadedItem + 4, c.ready ? 5 : 0);
+    WriteU32(kPlayer + hands::kPlayerHandRequest + 4, c.ready ? 7 : -1);
+    Update(0, 0);
+    EXPECT_EQ(State(), c.ready ? hands::kIdle : hands::kQuickWait);
+  }
+}
+
 // The reload and the pair rule with the real routines of the item tables
 // and the inventory.
 class ChangeStatesWithPartnersTest : public ChangeStatesTest {

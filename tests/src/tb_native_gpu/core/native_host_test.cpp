@@ -1,5 +1,5 @@
 // The renderer's own answers for its neighbours that the app keeps: the
-// restart and the Vulkan device.
+// restart, the Vulkan device and the name of the shader output.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -27,6 +27,17 @@ TEST(NativeHostTest, ARestartThatCannotStartEndsWithOneAndSaysSo) {
         Host().restart_self({std::string(256 * 1024, 'x')});
       },
       ::testing::ExitedWithCode(1), "TBNATIVE restarting .* failed: Argument list too long");
+}
+
+// The shader lookup names its files by the output the pool makes, as set
+// through the same table.
+TEST(NativeHostTest, TheOutputExtensionFollowsTheOutputKind) {
+  const std::string saved = Translation().output_extension();
+  for (bool spirv : {true, false}) {
+    Translation().set_spirv_output(spirv);
+    EXPECT_EQ(Translation().output_extension(), spirv ? "final.spv" : "final.dxil");
+  }
+  Translation().set_spirv_output(saved == "final.spv");
 }
 
 // The layers the loader reports for a device are those the instance enabled.

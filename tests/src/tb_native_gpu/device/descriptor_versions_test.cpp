@@ -80,9 +80,14 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
         << slot;
   EXPECT_EQ(recorder_.Count("SetTexture " + name + " 0 " + NullName(picture_.get())), 0u);
   EXPECT_EQ(recorder_.Count("SetTexture " + name + " 1 " + NullName(picture_.get())), 0u);
-  // Slots beyond the table are ignored.
+  // Slots beyond the table are ignored, by each kind of write.
+  const uint64_t writes = set_->Writes();
+  auto buffer = device_->CreateBuffer({1024, 0, HeapType::kDefault});
   set_->SetTexture(6, picture_.get(), TextureLayout::kShaderRead);
+  set_->SetSampler(6, point_.get());
+  set_->SetBuffer(6, buffer.get(), 0, 256);
   EXPECT_FALSE(set_->Changed());
+  EXPECT_EQ(set_->Writes(), writes);
 }
 
 // A buffer goes into the unbound set with its range; a fresh set carries it
