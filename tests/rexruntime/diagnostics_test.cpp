@@ -126,9 +126,11 @@ TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "59.940060"));
   EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 59.94006);
   EXPECT_FALSE(rex::cvar::SetFlagByName("vblank_rate_hz", "fast"));
-  // A display faster than 1,000 Hz is taken at 1,000.
+  // A display faster than 1,000 Hz is taken at 1,000, a rate below zero at zero.
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "1500"));
   EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 1000.0);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "-5"));
+  EXPECT_EQ(rex::VblankRateHz(), 0.0);
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "0"));
   EXPECT_FALSE(rex::kernel::xam::TbNetworkGameActive());
 }

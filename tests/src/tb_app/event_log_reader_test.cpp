@@ -32,6 +32,11 @@ TEST(EventLogLine, BuildsTimeProviderIdAndDataValues) {
       {event("<Data>caf\xC3\xA9</Data>"), "2026-01-02T03:04:05.0Z Application Error event 1000: | caf?"},
       {event("<Data>" + std::string(200, 'x') + "</Data>"),
        "2026-01-02T03:04:05.0Z Application Error event 1000: | " + std::string(160, 'x') + "..."},
+      // A value of 160 is kept whole, one of 161 cut.
+      {event("<Data>" + std::string(160, 'x') + "</Data>"),
+       "2026-01-02T03:04:05.0Z Application Error event 1000: | " + std::string(160, 'x')},
+      {event("<Data>" + std::string(161, 'x') + "</Data>"),
+       "2026-01-02T03:04:05.0Z Application Error event 1000: | " + std::string(160, 'x') + "..."},
   };
   for (const auto& c : cases) EXPECT_EQ(tb::BuildEventLine(c.xml), c.line);
 }

@@ -27,8 +27,19 @@ TEST(PeriodicThread, TicksOncePerPeriodOfItsClock) {
   clock.Advance(1ms);
   ASSERT_TRUE(clock.WaitForSleeps(2));
   EXPECT_EQ(ticks, 2);
+  // A second start while it runs keeps the one thread; a stopped one starts again.
+  std::atomic<int> others{0};
+  EXPECT_TRUE(thread.Start(15ms, [&] { ++others; }, clock));
+  clock.Advance(15ms);
+  ASSERT_TRUE(clock.WaitForSleeps(3));
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(others, 0);
   thread.Stop();
   EXPECT_FALSE(thread.running());
+  ASSERT_TRUE(thread.Start(15ms, [&] { ++others; }, clock));
+  ASSERT_TRUE(clock.WaitForSleeps(4));
+  EXPECT_EQ(others, 1);
+  thread.Stop();
 }
 
 class CaptureRule : public ::testing::Test {
