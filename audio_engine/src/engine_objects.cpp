@@ -47,6 +47,10 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltInValues[] = {{"SpeedOfSound", 343.5f}, {"ReleaseTime", 0.0f}, {"AttackTime", 0.0f}};
 constexpr const char* kCueValueNames[] = {"Distance", "DopplerPitchScalar", "OrientationAngle"};
 constexpr uint32_t kCueDoppler = 1;
+// The rate a cue's Doppler value gives its voices, set before or while it
+// plays: a value from a bad calculation (0 never ends the cue, below 0 runs
+// the wave backwards out of its samples) is held to what the mix plays.
+float doppler_rate(float value) { return std::clamp(value, 0.25f, 4.0f); }
 
 struct EngineState;
 
@@ -291,7 +295,7 @@ void start_voices(CueState& cue) {
     auto voice = std::make_shared<Voice>(w.pcm, w.loops, w.pitch);
     voice->SetGain(w.gain);
     if (w.category < e.category_volume.size()) voice->SetCategoryVolume(e.category_volume[w.category]);
-    voice->SetRateScale(cue.values[kCueDoppler]);
+    voice->SetRateScale(doppler_rate(cue.values[kCueDoppler]));
     apply_matrix(cue, *voice);
     cue.voices.push_back(voice);
     Mixer::Get().Add(std::move(voice));
@@ -803,7 +807,7 @@ TB_GUEST_FUNCTION(CueSetVariable) {
   cue->values[index] = value;
   if (index == kCueDoppler) {
     std::lock_guard mix(audio::Mixer::Get().lock());
-    for (auto& v : cue->voices) v->SetRateScale(std::clamp(value, 0.25f, 4.0f));
+    for (auto& v : cue->voices) v->SetRateScale(doppler_rate(value));
   }
   ctx.r3.u64 = audio::kStatusOk;
 }

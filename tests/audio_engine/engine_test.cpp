@@ -116,6 +116,34 @@ TEST_F(EngineBench, CueGoesFromPreparedThroughPlayingToStoppedWhenItsWaveEnds) {
   EXPECT_EQ(Slot(cue, slot::kCueDestroy, {}), kStatusOk);
 }
 
+// The Doppler value scales the rate its cue's wave plays at, held to a
+// quarter up to four times, whether set before the cue plays or while it
+// does: a 480-frame wave at the output's rate ends after 480 / rate frames.
+TEST_F(EngineBench, TheDopplerValueScalesTheRateWithinItsBounds) {
+  const struct {
+    float value;
+    bool before_play;
+    size_t frames;
+  } cases[] = {{2.0f, false, 240}, {8.0f, false, 120}, {0.1f, false, 1920}, {4.0f, false, 120},
+               {0.5f, true, 960},  {8.0f, true, 120},   {0.0f, true, 1920},  {-1.0f, true, 1920}};
+  Build({ConstantWave(8192, 480)}, {{.track = 0}}, {{"hit", {0}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << (c.before_play ? " before" : " while playing"));
+    const uint32_t cue = Prepare(0);
+    ASSERT_NE(cue, 0u);
+    const uint32_t doppler = Slot(cue, slot::kCueVariableIndex, {Name("DopplerPitchScalar")});
+    auto set = [&] { EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {doppler}, c.value), kStatusOk); };
+    if (c.before_play) set();
+    ASSERT_EQ(Slot(cue, slot::kCuePlay, {}), kStatusOk);
+    if (!c.before_play) set();
+    Mix(c.frames - 1);
+    EXPECT_EQ(State(cue), kCuePlaying);
+    Mix(1);
+    EXPECT_EQ(State(cue), kCueStopped);
+    Slot(cue, slot::kCueDestroy, {});
+  }
+}
+
 TEST_F(EngineBench, StoppedCueFadesThroughStoppingAndAPreparedOneStopsAtOnce) {
   Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"loop", {0}}});
   const uint32_t playing = Prepare(0);

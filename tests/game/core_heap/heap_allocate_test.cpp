@@ -184,16 +184,20 @@ TEST_F(HeapAllocateTest, ShrinkWritesReleasedFillEvenWhenTheResizeFails) {
 TEST_F(HeapAllocateTest, ResizeInPlaceKeepsTheAddressAndTheStatistics) {
   uint32_t heap = Create(tb::kHeapFillNew | tb::kHeapGuards);
   uint32_t block = Alloc(heap, 100);
+  const uint32_t remaining = Rec(heap).remaining;
   EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 40}).u32(), block);
   EXPECT_EQ(Rec(heap).in_use, 40u);
+  EXPECT_EQ(Rec(heap).remaining, remaining + 60);
   EXPECT_TRUE(All(block + 40, 32, 0xDD));
   EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 300}).u32(), block);
   EXPECT_EQ(Rec(heap).in_use, 300u);
+  EXPECT_EQ(Rec(heap).remaining, remaining - 200);
+  EXPECT_EQ(Rec(heap).unused56, 0u);
   EXPECT_EQ(Rec(heap).largest_size, 300u);
   EXPECT_TRUE(All(block + 300, 32, 0xDD));
   EXPECT_EQ(ReadU32(block - 32 - 44 + 32), 300u + 64);
   // A neighbour in the way: the block stays where and as it is.
-  Alloc(heap, 100);
+  const uint32_t neighbour = Alloc(heap, 100);
   auto& failed = DoubleReturning(tb::slots::SharedReturnZero, 0x4444);
   Rec(heap).resize_fail_hook = tb::slots::SharedReturnZero.guest_address();
   EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block, 0x8000}).u32(), 0x4444u);
@@ -201,6 +205,8 @@ TEST_F(HeapAllocateTest, ResizeInPlaceKeepsTheAddressAndTheStatistics) {
   EXPECT_EQ(Rec(heap).in_use, 400u);
   Release(heap, block);
   EXPECT_EQ(Rec(heap).in_use, 100u);
+  Release(heap, neighbour);
+  EXPECT_EQ(Rec(heap).remaining, kBudget) << "the resizes were counted as the releases give back";
 }
 
 TEST_F(HeapAllocateTest, HooksSeeAndReplaceResults) {

@@ -92,6 +92,27 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
     EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000000), 0) << c.what;
     EXPECT_EQ(runtime.module(), nullptr) << c.what;
   }
+  // No file, or a folder in its place: nothing to read, not a bad image.
+  std::filesystem::create_directories(root_ / "folder.xex");
+  for (const char* name : {"game:\\none.xex", "game:\\folder.xex"}) {
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    tb::test::LogCapture log;
+    EXPECT_EQ(runtime.LoadXexImage(name), rex::X_STATUS_NO_SUCH_FILE) << name;
+    EXPECT_TRUE(log.Contains("cannot be read")) << name;
+    EXPECT_EQ(runtime.module(), nullptr) << name;
+  }
+}
+
+// An image loads only into a runtime that is set up, and a runtime is set
+// up once.
+TEST_F(XexLoaderTest, ARuntimeIsSetUpOnceAndLoadsOnlyAfterIt) {
+  tb::test::WriteXexImage(root_ / "default.xex", {});
+  rex::Runtime runtime(root_, {}, {}, {}, {});
+  EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_UNSUCCESSFUL);
+  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  EXPECT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
 }
 
 // The entry point may be any instruction of the translated code, the first

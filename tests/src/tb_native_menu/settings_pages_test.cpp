@@ -471,4 +471,26 @@ TEST_F(SettingsPagesTest, TypingKeepsToTheLengthAndEnterWrites) {
   EXPECT_EQ(Edit().setting, nullptr);
 }
 
+// Each key that types gives its character: letters small unless shifted,
+// both rows of digits, the space, both dashes (shifted: the underscore) and
+// both points; a key without one types nothing.
+TEST_F(SettingsPagesTest, EachTypingKeyGivesItsCharacter) {
+  namespace vk = rex::ui::vk;
+  SettingOverride name("tb_username", "");
+  RowList rows = BuildPage(kLanPlayPage);
+  ActivateRow(RowLabelled(rows, "Player Name:"));
+  KeyRebindStep();  // armed
+  const std::vector<std::vector<int>> keys_typed = {
+      {'A'},          {vk::kShift, 'Z'}, {'0'},          {'9'},        {vk::kNumpad0}, {vk::kNumpad0 + 9},
+      {vk::kSpace},   {vk::kSubtract},   {vk::kShift, vk::kSubtract}, {vk::kMinus},   {vk::kDecimal},
+      {vk::kPeriod},  {vk::kF1}};
+  for (const auto& held : keys_typed) {
+    for (int k : held) keys.Hold(k);
+    KeyRebindStep();
+    for (int k : held) keys.Hold(k, false);
+    KeyRebindStep();
+  }
+  EXPECT_EQ(Edit().text, "aZ0909 -_-..");
+}
+
 }  // namespace

@@ -257,6 +257,20 @@ TEST_F(TextureCacheTest, BudgetSendsTexturesToTheWorkerPastAMillisecond) {
   EXPECT_EQ(device_.region[device_.copies.back().offset], 1);
 }
 
+// The budget is a millisecond whole: a frame that has spent exactly that
+// still prepares inline, the next texture past it goes to the worker.
+TEST_F(TextureCacheTest, AFrameAtItsMillisecondStillPreparesInline) {
+  device_.create_ms = 0.5;
+  for (uint32_t i = 0; i < 4; ++i) {
+    Texture(kObject + i * 0x100, {.format = 6, .width = 4, .height = 4, .base = kPhysical + i * 0x1000});
+  }
+  EXPECT_EQ(Slot(kObject), 1u);
+  EXPECT_EQ(Slot(kObject + 0x100), 2u);
+  EXPECT_EQ(Slot(kObject + 0x200), 3u);  // 1.0 ms spent before it
+  EXPECT_EQ(Slot(kObject + 0x300), 0u);  // 1.5 ms: queued
+  worker_.WaitUntilIdle();
+}
+
 TEST_F(TextureCacheTest, FrontEndAndBusyFramesPrepareInline) {
   device_.create_ms = 2;
   for (uint32_t i = 0; i < 30; ++i) {
