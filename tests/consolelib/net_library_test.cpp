@@ -2052,6 +2052,26 @@ TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
   console::ScriptTimeBase(receiver, 1000 + 3 * minute);
   EXPECT_FALSE(C(1).Receive(S(1)));
   EXPECT_EQ(reports(log).size(), 2u) << "nothing new dropped, nothing reported";
+  // A drop the game's receive side counts is reported when it is counted,
+  // under its own cause.
+  const std::pair<netlib::DropCause, const char*> game_drops[] = {
+      {netlib::DropCause::kOversized, "too large"},
+      {netlib::DropCause::kUnknownSender, "from an unknown sender"},
+      {netlib::DropCause::kBadCount, "with a wrong count"},
+      {netlib::DropCause::kNoReader, "naming a class it cannot read"},
+      {netlib::DropCause::kRefusedBody, "with a body its reader refused"},
+      {netlib::DropCause::kNotAdmitted, "messages other than a join request from a sender not admitted"},
+  };
+  uint64_t at = 1000 + 3 * minute;
+  size_t reported = 2;
+  for (const auto& [cause, text] : game_drops) {
+    at += minute;
+    console::ScriptTimeBase(receiver, at);
+    netlib::CountDrop(receiver, cause);
+    ASSERT_EQ(reports(log).size(), ++reported) << text;
+    EXPECT_NE(reports(log).back().find(std::string("dropped 1 datagram (1 ") + text + ")"), std::string::npos)
+        << reports(log).back();
+  }
   console::ReleaseTimeBase(receiver);
 }
 

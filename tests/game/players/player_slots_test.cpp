@@ -210,6 +210,26 @@ TEST_F(PlayerSlotsTest, AProfileReleasedWhileIdleMovesTheUserToAFreeSlot) {
   EXPECT_EQ(carriers, 1);
 }
 
+// Clearing a slot that keeps its profile lets the profile go: the slot has
+// no user and keeps nothing, and a free slot takes the user index the
+// clearing left (0). A slot that keeps no profile hands nothing on.
+TEST_F(PlayerSlotsTest, ClearingASlotThatKeepsItsProfileLetsItGo) {
+  Init();
+  const uint32_t a = SlotAddress(1);
+  Call(tb::slots::SetPlayerSlotKeepsProfile, {a, 1});
+  Slot(1).state = 12;
+  Call(tb::slots::ClearPlayerSlot, {a});
+  EXPECT_EQ(Slot(1).keeps_profile, 0);
+  EXPECT_EQ(Slot(1).user_index, kNoUser);
+  EXPECT_EQ(Slot(1).release_pending, 0);
+  EXPECT_EQ(Slot(1).state, 0);
+  EXPECT_EQ(Slot(4).user_index, 0);
+
+  Call(tb::slots::ClearPlayerSlot, {SlotAddress(2)});
+  EXPECT_EQ(Slot(2).user_index, 0);
+  EXPECT_EQ(Slot(5).user_index, kNoUser);
+}
+
 TEST_F(PlayerSlotsTest, AProfileReleasedWhileBusyWaitsForTheIdleRequest) {
   Init();
   const uint32_t a = SlotAddress(2);
