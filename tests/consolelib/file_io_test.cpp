@@ -62,6 +62,8 @@ TEST_F(FileIoTest, GuestPathsMapBelowTheRootOnly) {
       {"game:\\out.lnk", false},
       {"game:\\Data\\", false},
       {"game:\\", false},
+      {"game:\\.", false},  // the root itself is no file
+      {"./.", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(tb::fileio::MapGuestPath(c.path).has_value(), c.found) << c.path;

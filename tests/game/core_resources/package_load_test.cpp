@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "consolelib/crt.h"
 #include "consolelib/file_io.h"
@@ -203,6 +205,12 @@ TEST_F(NamedResourceTest, UnknownNameClearsTheResourceWordOnly) {
   LogCapture log;
   Call(tb::slots::FindNamedResource, {GuestString("game:\\missing.bin"), kOutWord, kEntryWord});
   EXPECT_TRUE(log.Contains("Resources: 'game:\\missing.bin' is not in the game data"));
+  // A file that is not there is told once, as news, not as a damaged file.
+  std::vector<std::string> told;
+  for (const std::string& line : log.lines())
+    if (line.find("Resources:") != std::string::npos) told.push_back(line);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("info|", 0), 0u) << told[0];
   EXPECT_EQ(ReadU32(kOutWord), 0u);
   EXPECT_EQ(ReadU32(kEntryWord), 0xAAAAu);
   EXPECT_EQ(LiveBlocks(), 0u);

@@ -32,9 +32,9 @@ class RemotePlacementTest : public MotionBench {
     WriteF32(o_ + kRecordCatchUp, 400.0f);
   }
   uint32_t Body() { return ReadU32(p_ + kPlayerBodyField); }
-  void Add(uint32_t time, float x, float z = 0) {
+  void Add(uint32_t time, float x, float z = 0, float y = 0) {
     WriteF32(kScratch, x);
-    WriteF32(kScratch + 4, 0);
+    WriteF32(kScratch + 4, y);
     WriteF32(kScratch + 8, z);
     Call(slots::MotionSampleAdd, {h_, time, kScratch, 0, 0, Call(slots::EmptySharedObjectRefGet).u32(), 0, 0},
          {0.0, 0.0});
@@ -127,6 +127,35 @@ TEST_F(RemotePlacementTest, ThePlayerApproachesWithBoundedInputs) {
   EXPECT_EQ(ReadF32(p_ + kPlayerStrafeInput), 0.0f);
   EXPECT_EQ(ReadF32(p_ + kPlayerForwardInput), 0.0f);
   EXPECT_EQ(ReadF32(o_ + kRecordVelocity), 0.0f);
+}
+
+// The approach heads for the target along each of its axes: one step moves
+// every coordinate part of the way in proportion, and the player arrives.
+TEST_F(RemotePlacementTest, TheApproachFollowsEveryAxisOfTheTarget) {
+  const float targets[][3] = {{0, 0, 100}, {0, 100, 0}, {60, -30, 80}};
+  for (const auto& t : targets) {
+    SCOPED_TRACE(::testing::Message() << t[0] << " " << t[1] << " " << t[2]);
+    Call(slots::SampleHistoryClear, {h_});
+    for (uint32_t i = 0; i < 3; ++i) {
+      WriteF32(Body() + 12 + 4 * i, 0.0f);
+      WriteF32(o_ + kRecordVelocity + 4 * i, 0.0f);
+    }
+    Add(1000, t[0], t[2], t[1]);
+    PlayAt(1000);
+    Place();
+    const float length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+    float moved[3];
+    for (uint32_t i = 0; i < 3; ++i) moved[i] = ReadF32(Body() + 12 + 4 * i);
+    const float step = std::sqrt(moved[0] * moved[0] + moved[1] * moved[1] + moved[2] * moved[2]);
+    ASSERT_GT(step, 0.0f);
+    ASSERT_LT(step, length);
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(moved[i] / step, t[i] / length, 1e-4) << i;
+      EXPECT_NEAR(ReadF32(o_ + kRecordVelocity + 4 * i), moved[i] * 60.0f, 1e-2) << i;
+    }
+    for (int i = 0; i < 600; ++i) Place();
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(ReadF32(Body() + 12 + 4 * i), t[i], 1e-3) << i;
+  }
 }
 
 TEST_F(RemotePlacementTest, ALargeStepIsCappedForTheSolverNotForTheVelocity) {

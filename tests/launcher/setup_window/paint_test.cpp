@@ -307,6 +307,22 @@ TEST_F(PaintTest, ChooseFolderHoverLightsTheButtonAndTheRow) {
   EXPECT_TRUE(Near(At(RenderSetupWindow(window), 522, 565), 0xFFD1C29A)) << "pressed wins over hot";
 }
 
+// A hovered option lights its own row alone, the first and the last as the
+// middle one.
+TEST_F(PaintTest, AHoveredOptionLightsItsRowAlone) {
+  const uint32_t row_hot = Over(kPaper, 0x286B5A38);
+  for (const int hot : {int(kItemNone), int(kItemFullscreen), kItemFullscreen + 1, kItemFullscreen + 2}) {
+    window.hot = hot;
+    const ui::Image image = Render("option_hot_" + std::to_string(hot));
+    for (int k = 0; k < 3; ++k) {
+      const float top = 432 + 42.0f * static_cast<float>(k) - 4;
+      const uint32_t want = hot == kItemFullscreen + k ? row_hot : kPaper;
+      EXPECT_TRUE(Near(At(image, 660, top + 1), want)) << "hot " << hot << ", row " << k;
+      EXPECT_TRUE(Near(At(image, 660, top + 38.5f), want)) << "hot " << hot << ", row " << k;
+    }
+  }
+}
+
 TEST_F(PaintTest, TickedExtrasShowARedCross) {
   window.extras.desktopShortcut = true;
   window.chosenSaves = "/media/usb/saves";

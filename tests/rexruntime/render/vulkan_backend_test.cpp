@@ -394,7 +394,11 @@ TEST_F(VulkanBackendTest, DescriptorsLayoutsSamplersAndTimestamps) {
   list_->Begin();
   list_->Barrier(white.get(), TextureLayout::kShaderRead);
   list_->WriteTimestamp(queries.get(), 0);
+  // A set bound before any layout, or no set, binds nothing.
+  list_->SetGraphicsDescriptorSet(0, texture_set.get());
+  list_->SetComputeDescriptorSet(0, texture_set.get());
   list_->SetGraphicsPipelineLayout(layout.get());
+  list_->SetGraphicsDescriptorSet(0, nullptr);
   for (uint32_t i = 0; i < 3; ++i) list_->SetGraphicsDescriptorSet(i, texture_set.get());
   list_->SetGraphicsDescriptorSet(3, sampler_set.get());
   list_->WriteTimestamp(queries.get(), 1);
