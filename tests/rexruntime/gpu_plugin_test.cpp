@@ -2,8 +2,12 @@
 // this program knows reaches the library loader.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "rex/system/graphics_system.h"
+#include "support/app_harness.h"
 #include "support/guest_bench.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -24,6 +28,22 @@ TEST(GpuPlugin, APluginIsTakenOnlyWhenItMakesAGraphicsSystem) {
   EXPECT_TRUE(log.Contains("GPU plugin 'xenos' loaded from"));
   EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "d3d12"), nullptr);
   EXPECT_TRUE(log.Contains("error|gpu|GPU plugin 'xenos' made no graphics system for the back end d3d12"));
+}
+
+// A plugin file that is missing, or a library without the plugin's entry,
+// is refused with its reason rather than called.
+TEST(GpuPlugin, AMissingPluginOrOneWithoutTheEntryIsRefused) {
+  tb::test::ScratchFolder folder;
+  tb::test::ProgramPathOverride program(folder / "program");
+  tb::test::LogCapture log;
+  EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "vulkan"), nullptr);
+  EXPECT_TRUE(log.Contains("error|gpu|GPU plugin 'xenos' cannot be loaded from " +
+                           rex::system::GpuPluginPath("xenos").string()));
+  // Some other library under the plugin's name.
+  std::filesystem::create_symlink(TB_FAKE_VULKAN_DRIVER, rex::system::GpuPluginPath("xenos"));
+  EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "vulkan"), nullptr);
+  EXPECT_TRUE(log.Contains("error|gpu|GPU plugin " + rex::system::GpuPluginPath("xenos").string() + " has no entry " +
+                           rex::system::kGpuPluginEntry));
 }
 
 }  // namespace

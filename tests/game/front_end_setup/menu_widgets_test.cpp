@@ -51,6 +51,20 @@ TEST_F(MenuWidgetsTest, TheDeadZoneEndsAtItsBound) {
   Call(slots::MenuStickInput, {0});
   EXPECT_NE(X(), 200.0f);
   EXPECT_EQ(Y(), 100.0f);  // y at rest: untouched
+  // Diagonal sticks on either side of the bound by one rounding of the
+  // magnitude: the square of y is the fused one.
+  struct Diagonal {
+    float x, y;
+    bool moves;
+  };
+  for (const Diagonal& d :
+       {Diagonal{0x1.9999cp-4f, 0x1.d5417p-3f, true}, Diagonal{0x1.99999ap-4f, 0x1.d54178p-3f, false}}) {
+    Cursor(200, 100);
+    Stick(d.x, -d.y);
+    Call(slots::MenuStickInput, {0});
+    EXPECT_EQ(X() != 200.0f, d.moves) << d.x << "," << d.y;
+    EXPECT_EQ(Y() != 100.0f, d.moves) << d.x << "," << d.y;
+  }
 }
 
 TEST_F(MenuWidgetsTest, EachAxisTakesItsStrongerStickAndTheScalePair) {

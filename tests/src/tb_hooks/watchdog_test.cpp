@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "consolelib/system_heap.h"
+#include "rex/diagnostics.h"
 #include "diagnostics_fixture.h"
 
 namespace tb::test {
@@ -267,6 +269,49 @@ TEST_F(StuckCharacters, TheFrontEndAndMovingCharactersGiveNothing) {
     Seconds(1);
   }
   EXPECT_EQ(Count("tb npc stuck"), 0u);
+}
+
+// The program's own environment reads the system heap's range from its
+// first word up to what the heap has handed out, and nothing around it:
+// before the first heap from the range's own words, then from the region the
+// heap registers.
+class DefaultDiagnosticsEnv : public GuestBench {
+ protected:
+  void ExpectReadableUpTo(uint32_t high_water, const char* when) {
+    WriteU32(sysheap::kRangeBase - 4, 0x11111111);
+    WriteU32(high_water - 4, 0x22222222);
+    WriteU32(high_water, 0x33333333);
+    struct Case {
+      uint32_t address;
+      bool readable;
+    };
+    for (const Case& c : {Case{sysheap::kRangeBase - 4, false}, Case{sysheap::kRangeBase - 1, false},
+                          Case{sysheap::kRangeBase, true}, Case{high_water - 4, true}, Case{high_water - 3, false},
+                          Case{high_water, false}}) {
+      uint32_t value = 0;
+      EXPECT_EQ(diag::ReadGuestWord(c.address, value), c.readable) << when << std::hex << " " << c.address;
+      if (c.readable) {
+        EXPECT_EQ(value, ReadU32(c.address)) << when << std::hex << " " << c.address;
+      }
+    }
+    // A stack starting at the high water lies outside the range.
+    std::string words;
+    EXPECT_TRUE(diag::StackImageWords(high_water - 4, 64, 4, 100, words)) << when;
+    EXPECT_FALSE(diag::StackImageWords(high_water, 64, 4, 100, words)) << when;
+  }
+};
+
+TEST_F(DefaultDiagnosticsEnv, TheSystemHeapRangeIsReadableUpToItsHighWater) {
+  diag::SetEnvForTesting(diag::DefaultEnv());
+  rex::UnregisterGuestRegion(sysheap::kRangeBase);  // another test's heap
+  const uint32_t first = sysheap::RangeHighWater(base());
+  ASSERT_GT(first, sysheap::kRangeBase + 8);
+  ExpectReadableUpTo(first, "before any heap");
+  sysheap::DefaultHeap(base());
+  const uint32_t high_water = sysheap::RangeHighWater(base());
+  ASSERT_GT(high_water, first);
+  ExpectReadableUpTo(high_water, "with a heap");
+  rex::UnregisterGuestRegion(sysheap::kRangeBase);
 }
 
 }  // namespace
