@@ -517,6 +517,36 @@ TEST_F(ContentCallsTest, OpenFindsOnlyWhatCreateMadeAndCloseFreesTheRoot) {
 }
 
 // A content's picture is kept byte for byte.
+// Every user's selector names the one storage device; a user past the last
+// or no word for the answer is refused and touches nothing. Only that
+// device is connected.
+TEST_F(ContentCallsTest, TheDeviceSelectorAndTheDeviceStateAnswerTheStorageDevice) {
+  constexpr uint32_t kDevice = 0x82F00400;
+  const struct {
+    uint32_t user, device_word, answer;
+  } cases[] = {{0, kDevice, us::kPending}, {3, kDevice, us::kPending}, {4, kDevice, us::kBadArguments},
+               {0, 0, us::kBadArguments}};
+  for (const auto& c : cases) {
+    WriteU32(kDevice, 0x5A5A5A5A);
+    WriteU32(kRecord, 0x5A5A5A5A);
+    EXPECT_EQ(Call(tb::slots::__imp__XamShowDeviceSelectorUI, {c.user, 1, 512, 0x20000, c.device_word, kRecord}).u32(),
+              c.answer)
+        << c.user;
+    const bool done = c.answer == us::kPending;
+    EXPECT_EQ(ReadU32(kDevice), done ? us::kStorageDevice : 0x5A5A5A5Au) << c.user;
+    EXPECT_EQ(ReadU32(kRecord), done ? 0u : 0x5A5A5A5Au) << c.user;
+  }
+  const struct {
+    uint32_t device, result;
+  } states[] = {{us::kStorageDevice, 0}, {us::kStorageDevice + 1, us::kDeviceNotConnected}, {0, us::kDeviceNotConnected}};
+  for (const auto& st : states) {
+    WriteU32(kRecord + 24, 0x5A5A5A5A);
+    EXPECT_EQ(Call(tb::slots::__imp__XamContentGetDeviceState, {st.device, kRecord}).u32(), us::kPending);
+    EXPECT_EQ(ReadU32(kRecord), st.result) << st.device;
+    EXPECT_EQ(ReadU32(kRecord + 24), st.result) << st.device;
+  }
+}
+
 TEST_F(ContentCallsTest, AThumbnailKeepsThePicturesBytes) {
   constexpr uint32_t kPicture = 0x82F00400;
   ASSERT_EQ(Open(50), 0u);

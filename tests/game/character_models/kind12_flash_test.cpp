@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "character_models/character_models.h"
+#include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
@@ -107,6 +108,43 @@ TEST_F(FlashBench, TheQuadIsCentredBehindItsPointAndTexturedRoundTheCentre) {
   for (uint32_t a = 0; a < 5; ++a) EXPECT_NEAR(mean[a], centre[a], 1e-5) << a;
   for (uint32_t k : {0u, 1u, 2u, 4u})
     EXPECT_NEAR(std::hypot(sent[k][3] - 0.5f, sent[k][4] - 0.5f), 0.25f, 1e-6) << k;
+}
+
+// The quad's half-edges follow the eye: U = (B cos yaw, 0, -A sin yaw) and
+// V = (B cos pitch sin yaw, yh, A cos pitch cos yaw), with the yaw turned
+// back from a full turn when the eye lies on the local +x side.
+TEST_F(FlashBench, TheQuadsEdgesFollowTheEyesPitchAndYaw) {
+  WriteF32(kData + 12, 1.0f);
+  WriteF32(kData + 16, 2.0f);
+  WriteF32(kData + 20, 3.0f);
+  WriteU32(kContext + 8, 2);
+  WriteU16(kState, 1);
+  // The game's arc cosine reads a table of the image; the plain one here.
+  Double(slots::AngleFromCosine, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::acos(c.f1.f64); });
+  std::vector<std::array<float, 3>> sent;
+  Double(slots::ImmediateBatchVertexTransformed, [&](PPCContext& c, uint8_t* b) {
+    const uint32_t v = c.r4.u32;
+    sent.push_back({LoadF32(b, v), LoadF32(b, v + 4), LoadF32(b, v + 8)});
+  });
+  const double f = 1 + 127 * 0.01, half_b = 0.5 * f * 1, half_a = 0.5 * f * 3;
+  for (float x : {3.0f, -3.0f}) {
+    sent.clear();
+    // The node at the part's origin, the part 13 away: e = -(x, 4, -12) / 13.
+    WriteF32(kMatrix + 48, x);
+    WriteF32(kMatrix + 52, 4.0f);
+    WriteF32(kMatrix + 56, -12.0f);
+    Call(slots::DrawModelNodeKind12, {kContext, kRecord, kNode});
+    ASSERT_EQ(sent.size(), 6u) << x;
+    const double pitch = std::acos(-4.0 / 13), sp = std::sin(pitch), cp = std::cos(pitch);
+    double yaw = std::acos(-(12.0 / 13) / sp);
+    if (-x / 13 > 0) yaw = 6.2831855 - yaw;
+    const double u[3] = {half_b * std::cos(yaw), 0, -half_a * std::sin(yaw)};
+    const double v[3] = {half_b * cp * std::sin(yaw), 0.5 * f * 2 * sp, half_a * cp * std::cos(yaw)};
+    for (uint32_t a = 0; a < 3; ++a) {
+      EXPECT_NEAR(sent[2][a] - sent[1][a], 2 * u[a], 1e-4) << x << " U " << a;
+      EXPECT_NEAR(sent[1][a] - sent[0][a], 2 * v[a], 1e-4) << x << " V " << a;
+    }
+  }
 }
 
 }  // namespace

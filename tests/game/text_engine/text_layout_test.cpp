@@ -215,6 +215,26 @@ TEST_F(TextLayoutTest, LineCallbackSeesEachNewLine) {
   EXPECT_EQ(runs_.size(), 3u);
 }
 
+// Drawing steps over the newline that starts a line, and only over a
+// newline: a line that starts with another control character draws it.
+TEST_F(TextLayoutTest, DrawingSkipsOnlyTheNewlineAtALineStart) {
+  State().break_flags = 1;
+  Wrap(35);
+  ASSERT_EQ(Layout(u"abcdefg"), 1u);
+  ASSERT_EQ(Lines().size(), 3u);
+  ASSERT_EQ(Lines()[1].start, 3u);
+  for (char16_t first : {u'\u000A', u'\u0009', u'\u0001', u'\u000B'}) {
+    runs_.clear();
+    WriteU16(kText + 2 * 3, first);
+    Call(slots::DrawTextLayout, {layout()});
+    const std::u16string second = first == u'\n' ? u"ef" : std::u16string(1, first) + u"ef";
+    ASSERT_EQ(runs_.size(), 3u) << int(first);
+    EXPECT_EQ(runs_[0].text, u"abc") << int(first);
+    EXPECT_EQ(runs_[1].text, second) << int(first);
+    EXPECT_EQ(runs_[2].text, u"g") << int(first);
+  }
+}
+
 TEST_F(TextLayoutTest, FreeingWithoutAHookKeepsTheArrays) {
   auto& records = View<TextLayout>(base(), layout()).records;
   records.more_lines = 0x82F40000;

@@ -48,6 +48,11 @@ TEST_F(ImportStateTest, RestoreRemovesALeftoverOnlyBesideAFinishedImport) {
   test::WriteFile(paths_.assetsPrevious / "x", "old");
   RestoreInterruptedImport(paths_);
   EXPECT_FALSE(fs::exists(paths_.assetsPrevious));
+  // Only a folder is a leftover of the swap: a file of that name stays.
+  test::WriteFile(paths_.assetsPrevious, "not ours");
+  RestoreInterruptedImport(paths_);
+  EXPECT_TRUE(fs::is_regular_file(paths_.assetsPrevious));
+  fs::remove(paths_.assetsPrevious);
 
   // Neither side finished: nothing moves.
   fs::remove(paths_.assets / ".tb-import-ok");

@@ -303,16 +303,25 @@ TEST_F(InstallUpdateTest, TheRepairLeavesARunningUpdateAlone) {
   EXPECT_FALSE(fs::exists(InstallRecordPath(paths)));
 }
 
-// A record that names a path outside the program files is refused, and the
-// files it would move are left alone.
+// A record that names a path outside the program files, or that is not a
+// record of this kind, is refused, and the files it would move are left alone.
 TEST_F(InstallUpdateTest, ASwapRecordOutsideTheProgramFilesIsNotFollowed) {
   const Paths& paths = fixture_.paths();
-  for (const char* line : {"1 ../outside", "1 resources/assets/default.xex", "1 /etc/passwd", "2 README.txt", "1 "}) {
-    fixture_.WriteTree(paths.root, {{"resources/.update-swap", std::string("tb-install-swap 1\n") + line + "\n"},
-                                    {"resources/assets/default.xex.update-old", "old data"}});
-    EXPECT_FALSE(FinishInterruptedInstall(paths)) << line;
-    EXPECT_TRUE(fs::exists(InstallRecordPath(paths))) << line;
-    EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["resources/assets/default.xex"], "game data") << line;
+  std::vector<std::string> records;
+  for (const char* line : {"1 ../outside", "1 resources/assets/default.xex", "1 /etc/passwd", "2 README.txt", "1 "})
+    records.push_back(std::string("tb-install-swap 1\n") + line + "\n");
+  // Another kind of record, one cut off in its last line, one of no file.
+  for (const char* record : {"tb-install-swap 2\n1 README.txt\n", "tb-install-swap 1\n1 README.txt", "tb-install-swap 1\n"})
+    records.push_back(record);
+  for (const std::string& record : records) {
+    fixture_.WriteTree(paths.root, {{"resources/.update-swap", record},
+                                    {"resources/assets/default.xex.update-old", "old data"},
+                                    {"README.txt.update-new", "new readme"}});
+    EXPECT_FALSE(FinishInterruptedInstall(paths)) << record;
+    EXPECT_TRUE(fs::exists(InstallRecordPath(paths))) << record;
+    auto tree = InstallationFixture::ReadTree(paths.root);
+    EXPECT_EQ(tree["resources/assets/default.xex"], "game data") << record;
+    EXPECT_EQ(tree["README.txt"], "old readme") << record;
   }
   std::string error;
   EXPECT_FALSE(InstallUpdate(paths, release_, error));

@@ -185,9 +185,13 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
   Replace(kBeginVertices, {kDevice, 4, 3, 16});
   Replace(kEndVertices, {kDevice});
   Replace(kDrawVertices, {kDevice, 4, 0, 3});
+  Replace(kDrawVerticesUP, {kDevice, 5, 4, 0x61000000, 12});
+  Replace(kDrawIndexedVertices, {kDevice, 4, 0, 0, 6});
   EXPECT_EQ(fixes, 1);  // the texture fix runs either way
   EXPECT_EQ(seen_texture, 0x1234u);
-  EXPECT_EQ(originals_.size(), 7u);
+  EXPECT_EQ(originals_, (std::vector<uint32_t>{kSetTexture, kCreatePixelShader, kSetStreamSource, kClear,
+                                               kBeginVertices, kEndVertices, kDrawVertices, kDrawVerticesUP,
+                                               kDrawIndexedVertices}));
   EXPECT_EQ(state().device_state->textures[1], 0u);
   EXPECT_TRUE(state().shaders->objects.empty());
   EXPECT_EQ(state().device_state->streams[0].buffer, 0u);
@@ -233,6 +237,7 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
 
   Replace(kBeginVertices, {kDevice, 4, 6, 20});
   Replace(kDrawVerticesUP, {kDevice, 5, 4, 0x61000000, 12});
+  EXPECT_EQ(originals_.back(), kDrawVerticesUP) << "drawn, and the library's call made as well";
   Replace(kEndVertices, {kDevice});
   ASSERT_EQ(draws_.size(), 2u);  // only the DrawVerticesUP
   EXPECT_EQ(draws_[1].immediate_data, 0x61000000u);
