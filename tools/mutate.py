@@ -23,7 +23,9 @@ The boundary kinds (--boundary), the faults that edge-case tests catch:
           next or the previous word, a constant subscript for its neighbour
   guard   an early return, continue or break under an if dropped
   call    a statement that is only a call left out (kept under `while (false)`)
-A sampled line draws a kind first, then one of its changes. The summary gives
+A sampled line draws a kind first, then one of its changes; a drawn change that
+does not compile is replaced by one drawn from a line not sampled (at most three
+times for a sampled line), so each sampled line is measured. The summary gives
 the boundary figure apart, caught / (caught + survived) over the boundary kinds
 alone, and a row for tools/mutation_runs.md. A change recorded in
 tools/mutation_equivalents.txt (--equivalent) is not tried and not counted.
@@ -1143,10 +1145,34 @@ def plan_changes(folder, files):
                 kind = rng.choice(sorted({c[0] for c in changes}))
                 chosen = [rng.choice([c for c in changes if c[0] == kind])]
             plan += [(*place, *c) for c in chosen]
+        if not ARGS.every:
+            RESERVE.extend(reserve_draw(offered, {(p[0], p[1]) for p in plan}, ARGS.seed))
         print(f"{folder}: {len(places)} lines offer a boundary change; {len(plan)} changes on "
               f"{len({(p[0], p[1]) for p in plan})} sampled lines")
     plan.sort(key=lambda p: (str(p[0]), p[1]))
     return plan
+
+
+# Drawn changes, one a line, that stand in for a sampled one that does not compile, so a folder
+# whose drawn line happens not to compile is still measured.
+RESERVE = []
+REPLACEMENTS = 3  # at most, for one sampled line
+
+
+def reserve_draw(offered, taken, seed):
+    """[(path, line, change...)]: the lines not sampled, each with one change, in a seeded order.
+
+    A generator of its own draws them, so the sample a seed gives is the same with or without them.
+    """
+    rng = random.Random(f"{seed}:reserve")
+    spare = sorted((p for p in offered if p not in taken), key=lambda p: (str(p[0]), p[1]))
+    rng.shuffle(spare)
+    drawn = []
+    for place in spare:
+        changes = offered[place]
+        kind = rng.choice(sorted({c[0] for c in changes}))
+        drawn.append((*place, *rng.choice([c for c in changes if c[0] == kind])))
+    return drawn
 
 
 def summary(folder, entries, seconds):
@@ -1262,7 +1288,11 @@ def main():
     entries, survivors = [], []
     try:
         with record.open("a") as out:
-            for i, (path, no, kind, new, what, span) in enumerate(plan, 1):
+            queue = [(change, 0, None) for change in plan]
+            i = 0
+            while i < len(queue):
+                (path, no, kind, new, what, span), tries, stands_in_for = queue[i]
+                i += 1
                 where = f"{path.relative_to(ROOT)}:{no}"
                 original = "\n".join(path.read_text().split("\n")[no - 1:no - 1 + span])
                 reason = known(path, no, new, span)
@@ -1270,11 +1300,18 @@ def main():
                     status, failed = "equivalent", ""
                 else:
                     status, failed = try_change(path, no, new, span, program, suites, timeout)
-                print(f"[{i}/{len(plan)}] {status:13} {where}: {kind}: {what}" + (f"  ({failed})" if failed else "") +
-                      (f"  ({reason[:60]})" if reason else ""), flush=True)
+                replaced = status == "no-compile" and RESERVE and tries < REPLACEMENTS
+                if replaced:
+                    queue.insert(i, (RESERVE.pop(0), tries + 1, where))
+                print(f"[{i}/{len(queue)}] {status:13} {where}: {kind}: {what}" + (f"  ({failed})" if failed else "") +
+                      (f"  ({reason[:60]})" if reason else "") +
+                      (f"  (in place of {stands_in_for})" if stands_in_for else "") +
+                      ("  (another line is drawn in its place)" if replaced else ""), flush=True)
                 entry = {"folder": folder, "at": where, "kind": kind, "what": what, "status": status,
                          "seed": SEEDS.get((str(path), no, new), ARGS.seed), "line": new, "old": original, "span": span,
                          "boundary": kind in BOUNDARY_KINDS}
+                if stands_in_for:
+                    entry["in_place_of"] = stands_in_for
                 entries.append(entry)
                 out.write(json.dumps(entry) + "\n")
                 out.flush()
@@ -1393,12 +1430,17 @@ def self_test():
         offered = [(c[1], c[3]) for c in changes.get(no, []) if c[0] == kind]
         if (want, span) not in offered:
             failures.append(f"file line {no}: {kind} does not give {(want, span)}; it gives {offered}")
+    offered = {(Path("a.cpp"), n): [("bound", f"x{n}", "w", 1), ("guard", f"y{n}", "w", 1)] for n in range(1, 30)}
+    taken = {(Path("a.cpp"), 3), (Path("a.cpp"), 17)}
+    spare = reserve_draw(offered, taken, 5)
+    if spare != reserve_draw(offered, taken, 5) or sorted(s[1] for s in spare) != sorted({n for n in range(1, 30)} - {3, 17}):
+        failures.append(f"the reserve draw is not every line left over once, in the seed's order: {spare}")
     bad = [(no, c) for no, cs in changes.items() for c in cs if c[0] == "row" and no not in (7, 8)]
     if bad:
         failures.append(f"rows outside the table: {bad}")
     for f in failures:
         print("FAILED", f)
-    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES)} checks, {len(failures)} failed")
+    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 1} checks, {len(failures)} failed")
     return 1 if failures else 0
 
 
