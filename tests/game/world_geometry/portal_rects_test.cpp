@@ -57,6 +57,17 @@ TEST_F(PortalRectsTest, PortalInFrontIsBoundedAndCachedForThePass) {
   EXPECT_EQ(Rect(), (std::array<float, 4>{-0.5f, -0.2f, 0.5f, 0.2f}));  // the same pass: the cached one
 }
 
+TEST_F(PortalRectsTest, APortalsMarginWidensItsRectangleOnBothSidesOfItsPlane) {
+  // Margin byte 0x12: mantissa 2, one doubling, in units of the image's margin step (1.25): 5.
+  WriteF32(kConst3264, 1.25f);
+  WriteF32(kImageTwo, 2.0f);
+  WriteU8(kPortals + 7, 0x12);
+  Quad({{{-5, -2, -10}, {-5, 2, -10}, {5, 2, -10}, {5, -2, -10}}});
+  // The copy pushed 5 towards the viewer (z -5) bounds it; the one pushed away (z -15) lies within.
+  EXPECT_EQ(Rect(), (std::array<float, 4>{-1, -0.4f, 1, 0.4f}));
+  EXPECT_EQ(result, 8u);
+}
+
 TEST_F(PortalRectsTest, PortalCrossingTheViewersPlaneGainsTheCrossingPoints) {
   // Two corners behind the viewer: the rectangle is bounded by the two in
   // front and the points where the edges meet z = 0 (which project far).
