@@ -226,6 +226,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
   // The walk reaches the left or right triangle by the end point's x, when
   // the world has them.
   d.emplace_back(&slots::CollisionWalkTilesPlain, [world](PPCContext& c, uint8_t* b) {
+    world->walk_starts.push_back(Load32(b, c.r3.u32));
     if (world->walk_left != 0)
       Store32(b, c.r3.u32, static_cast<float>(c.f3.f64) < world->walk_split ? world->walk_left : world->walk_right);
     c.r3.u64 = world->walk_arrives ? 1 : 0;

@@ -84,6 +84,7 @@ struct SetupWorld {
   bool walk_arrives = true;
   uint32_t walk_left = 0, walk_right = 0;     // triangles the walk reaches
   float walk_split = 0;                       // by the end x
+  std::vector<uint32_t> walk_starts;          // the triangle each walk set out from
   int32_t portal = -1;                        // the portal between two rooms
   std::vector<int32_t> hidden;                // portals hidden
   bool plain_items = false;                   // the modifier that makes carried items plain

@@ -788,6 +788,28 @@ TEST_F(ObjectSetupTest, DoorsGetRoomsPortalsTravelAndTheirRing) {
   EXPECT_FLOAT_EQ(ReadF32(Record(b) + 172), -2.0f);  // type 1: along up, scaled by 0 - 2
   EXPECT_EQ(RoomMembers(base(), 7).size(), 2u);      // a and b on both sides
   EXPECT_EQ(WorldWalk(base()).size(), 3u);
+  // Every walk sets out from a triangle: the pad's floor, or one a walk reached.
+  ASSERT_FALSE(world.walk_starts.empty());
+  for (const uint32_t start : world.walk_starts) EXPECT_TRUE(start == left || start == right) << std::hex << start;
+  // The first door's walk to its centre reaches the right-hand triangle: its side walks set out from there.
+  ASSERT_GE(world.walk_starts.size(), 3u);
+  EXPECT_EQ(std::vector<uint32_t>(world.walk_starts.begin(), world.walk_starts.begin() + 3),
+            (std::vector<uint32_t>{left, right, right}));
+}
+
+// The walk to the pad's centre fails: the walks to the door's two sides set
+// out from the pad's own floor.
+TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorWalksToItsSidesFromThePadsFloor) {
+  WriteF32(0x82000B90, 2.0f);  // side step
+  world.walk_left = PutFloorTriangle(base(), kFloors + 0x40, 7, 0.0f);
+  world.walk_right = PutFloorTriangle(base(), kFloors + 0x60, 8, 0.0f);
+  world.walk_arrives = false;
+  setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -0.5f, 0.5f}, flat);
+  setup.Set32(setup.Object(1, kModelA, 0), kObjFlags, 0x40000000);
+  Run();
+  ASSERT_GE(world.walk_starts.size(), 3u);
+  EXPECT_EQ(std::vector<uint32_t>(world.walk_starts.begin(), world.walk_starts.begin() + 3),
+            (std::vector<uint32_t>{flat, flat, flat}));
 }
 
 TEST_F(ObjectSetupTest, DoorOnAMissingPadOrModelIsLeftOut) {
