@@ -128,9 +128,15 @@ TEST_F(SystemHeapTest, GivenBackSegmentsAreTakenFirstFitAndJoinTheFreeOneBefore)
   ASSERT_EQ(top - c, 3 * kGranule);
   ASSERT_TRUE(sh::Destroy(base(), c));
   ASSERT_TRUE(sh::Destroy(base(), a));
-  EXPECT_EQ(sh::Create(base(), 0, granules(3), 0), c) << "the first free segment is too small";
+  // A taken segment still holds the free list's words: the heap on it must
+  // not read them as its own.
+  const uint32_t c_again = sh::Create(base(), 0, granules(3), 0);
+  EXPECT_EQ(c_again, c) << "the first free segment is too small";
+  EXPECT_TRUE(Consistent(c_again));
   ASSERT_TRUE(sh::Destroy(base(), b));
-  EXPECT_EQ(sh::Create(base(), 0, granules(2), 0), a) << "the two given back side by side are one";
+  const uint32_t a_again = sh::Create(base(), 0, granules(2), 0);
+  EXPECT_EQ(a_again, a) << "the two given back side by side are one";
+  EXPECT_TRUE(Consistent(a_again));
   // The list's first segment, taken whole, is no longer free: the next heap
   // comes from above the others.
   EXPECT_GT(sh::Create(base(), 0, granules(1), 0), top);

@@ -68,6 +68,23 @@ TEST(ReplaceFile, TheNewBytesKeepTheFilesModeAndNoDescriptorStaysOpen) {
   if (next >= 0) ::close(next);
 }
 
+// Started with its standard input closed, the program gets descriptor 0 for
+// the temporary and then for the folder: both are used and given back.
+TEST(ReplaceFile, DescriptorZeroServesWhenTheStandardInputIsClosed) {
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("save.bin", "old");
+  const int saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(saved, 0);
+  ::close(0);
+  const bool replaced = fs::ReplaceFile(file, "new");
+  const bool zero_open = ::fcntl(0, F_GETFD) != -1;
+  ::dup2(saved, 0);
+  ::close(saved);
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(tb::test::ScratchFolder::Read(file), "new");
+  EXPECT_FALSE(zero_open) << "descriptor 0 left open";
+}
+
 // A new file takes the mode the umask leaves (a shared installation's game
 // narrows it by nothing for the users who share the folder).
 TEST(ReplaceFile, ANewFileTakesTheUmasksMode) {

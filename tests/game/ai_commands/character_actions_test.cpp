@@ -167,6 +167,7 @@ TEST_F(CharacterActionsTest, ReturnToStandFromAHeldPosePlaysTheRestOfThePose) {
   WriteF32(0x82006FCC, 40.0f);
   Call(slots::CharacterReturnToStand, {kChr});
   EXPECT_EQ(Action(), 1);
+  EXPECT_EQ(ReadU8(kChr + 14), 10) << "the reset ran";
   EXPECT_EQ(ReadU32(kChr + 44), 1u);
   EXPECT_EQ(Delay(), 0);
   ASSERT_EQ(starts_.size(), 1u);
@@ -184,6 +185,7 @@ TEST_F(CharacterActionsTest, PlayAnimationStoresItsFlagsAndRefusesNumbersWithout
   WriteU32(kChr + 20, 0x02000000);
   Call(slots::CharacterStartPlayAnimation, {kChr, 7, 3, 0xFFFFFFFF, 0x15, 12});
   EXPECT_EQ(Action(), 3);
+  EXPECT_EQ(ReadU8(kChr + 14), 10) << "the reset ran";
   EXPECT_EQ(Delay(), 12);
   EXPECT_EQ(ReadU32(kChr + 20), 0u);
   EXPECT_EQ((std::vector<uint32_t>{ReadU32(kChr + 44), ReadU32(kChr + 48), ReadU32(kChr + 52), ReadU32(kChr + 56)}),
@@ -207,6 +209,7 @@ TEST_F(CharacterActionsTest, ReactionDrawsTwiceForTheEndAndTwiceForTheMirror) {
   WriteF32(0x82003DA0, 21.0f);
   Call(slots::CharacterStartReaction, {kChr});
   EXPECT_EQ(Action(), 18);
+  EXPECT_EQ(ReadU8(kChr + 14), 10) << "the reset ran";
   EXPECT_EQ(draws_, 4);
   EXPECT_EQ(starts_[0].anim, 0x82C7DD04u);
   EXPECT_EQ(starts_[0].mirror, 1u);
@@ -218,6 +221,7 @@ TEST_F(CharacterActionsTest, DisarmedPoseLetsGoOfHeldObjectsOnlyWhenThereAreAny)
   Call(slots::CharacterStartDisarmedPose, {kChr});
   EXPECT_EQ(Action(), 16);
   EXPECT_EQ(Delay(), 16);
+  EXPECT_EQ(ReadU8(kChr + 14), 10) << "the reset ran";
   ASSERT_EQ(releases_->count(), 2u);
   EXPECT_EQ(releases_->calls[0].r[0], kObject1);
   EXPECT_EQ(releases_->calls[0].r[1], 2u);
@@ -264,6 +268,7 @@ TEST_F(CharacterActionsTest, SidestepAnimationBySideAndHeldHand) {
   random_ = {0, 0};   // c = 0
   Call(slots::CharacterStartSidestep, {kChr, 1});
   EXPECT_EQ(Action(), 12);
+  EXPECT_EQ(ReadU8(kChr + 14), 10) << "the reset ran";
   EXPECT_EQ(draws_, 2);
   EXPECT_EQ(starts_[0].anim, 0x82C7C5BCu);
   EXPECT_EQ(starts_[0].mirror, 1u);

@@ -267,6 +267,43 @@ TEST_F(DebugMenuTest, OnlyRoutinesOfTheIndirectTablesSpanAreBound) {
   EXPECT_EQ(ReadU32(entry(odd - 2)) | ReadU32(entry(odd - 2) + 4), 0u);
 }
 
+// Every kind's Activate and Update entries of the image's tables reach the
+// kind's own routines once bound.
+TEST_F(DebugMenuTest, EachKindsTableEntriesReachItsOwnRoutines) {
+  const struct {
+    uint32_t ops;
+    rex::GuestFunctionSlot* activate;
+    rex::GuestFunctionSlot* update;
+  } kinds[] = {
+      {tb::kLinkItemOps, &s::DebugMenuLinkItemActivate, &s::DebugMenuItemNoUpdate},
+      {tb::kModifierItemOps, &s::DebugMenuModifierItemActivate, &s::DebugMenuItemNoUpdate},
+      {tb::kToggleItemOps, &s::DebugMenuToggleItemActivate, &s::DebugMenuItemNoUpdate},
+      {tb::kStageStepOps, &s::DebugMenuStageStep, &s::DebugMenuItemNoUpdate},
+      {tb::kSoundStepOps, &s::DebugMenuSoundStep, &s::DebugMenuItemNoUpdate},
+      {tb::kCallbackItemOps, &s::DebugMenuCallbackItemActivate, &s::DebugMenuItemNoUpdate},
+      {tb::kFloatItemOps, &s::DebugMenuFloatItemActivate, &s::DebugMenuFloatItemUpdate},
+      {tb::kByteItemOps, &s::DebugMenuByteItemActivate, &s::DebugMenuByteItemUpdate},
+      {tb::kIntItemOps, &s::DebugMenuIntItemActivate, &s::DebugMenuIntItemUpdate},
+      {tb::kBodyItemOps, &s::DebugMenuBodyItemActivate, &s::DebugMenuItemNoUpdate},
+      {tb::kModelItemOps, &s::DebugMenuModelItemActivate, &s::DebugMenuItemNoUpdate},
+      {tb::kCompleteAllOps, &s::DebugMenuCompleteAllStages, &s::DebugMenuItemNoUpdate},
+      {tb::kCompleteNextOps, &s::DebugMenuCompleteNextStage, &s::DebugMenuItemNoUpdate},
+      {tb::kFreeCameraOps, &s::DebugMenuToggleFreeCamera, &s::DebugMenuItemNoUpdate},
+      {tb::kPlaySoundOps, &s::DebugMenuPlaySelectedSound, &s::DebugMenuItemNoUpdate},
+      {tb::kRestartAudioOps, &s::DebugMenuRestartAudio, &s::DebugMenuItemNoUpdate},
+      {tb::kMessageItemOps, &s::DebugMenuItemNoUpdate, &s::DebugMenuItemNoUpdate},
+  };
+  const uint32_t item = Bump(64);
+  for (const auto& k : kinds) {
+    auto& activate = Double(*k.activate);
+    auto& update = k.update == k.activate ? activate : Double(*k.update);
+    tb::CallGuestAddress(ctx(), base(), ReadU32(k.ops + tb::kOpActivate), {item});
+    EXPECT_EQ(activate.count(), 1u) << std::hex << k.ops;
+    tb::CallGuestAddress(ctx(), base(), ReadU32(k.ops + tb::kOpUpdate), {item});
+    EXPECT_EQ(update.count(), k.update == k.activate ? 2u : 1u) << std::hex << k.ops;
+  }
+}
+
 // --- the tree ---
 
 TEST_F(DebugMenuTest, BuildMakesTheRootAndItsPagesInOrder) {

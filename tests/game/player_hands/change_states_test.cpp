@@ -6,14 +6,15 @@
 namespace tb::test {
 namespace {
 
-constexpr float kPa = 1.0f, kPb = 2.0f, kPc = 3.0f, kPcItem25 = 5.0f;
+// The full angle is not 1, so it cannot pass for the image's 1.0.
+constexpr float kPa = 1.25f, kPb = 2.0f, kPc = 3.0f, kPcItem25 = 5.0f;
 
 class ChangeStatesTest : public HandsBench {
  protected:
   void SetUp() override {
     HandsBench::SetUp();
     WriteF32(0x82003860, kPa);
-    WriteF64(0x82003858, 1.0);
+    WriteF64(0x82003858, kPa);
     WriteF32(0x82003864, kPb);
     WriteF32(0x82003714, kPc);
     WriteF32(0x82003710, kPcItem25);
@@ -39,8 +40,8 @@ TEST_F(ChangeStatesTest, PutAwayChangeAndBringUp) {
   EXPECT_EQ(int32_t(H(0).wait_ticks), 17);
   Update(0, 0);  // t = 8: half way down
   EXPECT_EQ(int32_t(H(0).pose_active), 1);
-  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(0.5f)) * kPc);
-  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][2]), std::sin(0.5f) * kPb);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(0.5f * kPa)) * kPc);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][2]), std::sin(0.5f * kPa) * kPb);
 
   // t = 16: the rounds go back, the item changes, and the hand waits for
   // the new model (5 -> 6 -> 7 in one update).
@@ -54,7 +55,7 @@ TEST_F(ChangeStatesTest, PutAwayChangeAndBringUp) {
   EXPECT_EQ(pair_->last().r[1], 6u);
   EXPECT_EQ(PlayerS32(hands::kPlayerOwnItem), 1);
   EXPECT_EQ(PlayerS32(8388), 7);  // the model request filed
-  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - static_cast<float>(std::cos(1.0))) * kPc);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - static_cast<float>(std::cos(double(kPa)))) * kPc);
   Update(0, 0);
   EXPECT_EQ(State(), hands::kAwaitItem);
 
@@ -177,7 +178,7 @@ TEST_F(ChangeStatesTest, ReloadRunsFromThePoolIntoTheMagazine) {
   EXPECT_EQ(int32_t(H(0).wait_ticks), 17);
   ASSERT_EQ(Sounds(), std::vector<uint32_t>{50});
   EXPECT_EQ(sound_->last().r[5], 5680u);
-  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - static_cast<float>(std::cos(1.0))) * kPc);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - static_cast<float>(std::cos(double(kPa)))) * kPc);
   Step(40);
   Update(0, 0);  // the lowered pose lasts two updates at least
   EXPECT_EQ(State(), hands::kReloadLowered);
@@ -210,7 +211,7 @@ TEST_F(ChangeStatesTest, ReloadCheckAndTheReloadPose) {
     sound_->calls.clear();
     Update(0, 0);
     const float lift = item == 25 ? kPcItem25 : kPc;
-    EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - static_cast<float>(std::cos(1.0))) * lift) << item;
+    EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - static_cast<float>(std::cos(double(kPa)))) * lift) << item;
     EXPECT_EQ(sound_->count(), item == 25 ? 1u : 0u) << item;
   }
 }

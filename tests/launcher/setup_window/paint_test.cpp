@@ -109,6 +109,8 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
   window.hot = kItemPackageRow + 1;
   const ui::Image pick = Render("pick_one");
   EXPECT_TRUE(Near(At(pick, 490, 273), Over(kPaper, 0x3CAC1C22))) << "hot row, no rule";
+  EXPECT_GT(Count(pick, {410, 247, 88, 22}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 0)
+      << "a row's size at its right";
   EXPECT_TRUE(Near(At(pick, 300, 362), kPaper)) << "no progress bar";
 }
 

@@ -52,7 +52,10 @@ class ScriptedShell : public SetupShell {
     if (on_paint_now) on_paint_now();
   }
   void Destroy() override { destroyed = true; }
-  void SetCursor(ui::Cursor c) override { cursor = c; }
+  void SetCursor(ui::Cursor c) override {
+    cursor = c;
+    cursors.push_back(c);
+  }
   bool IsForeground() override { return foreground; }
   void Flash() override { ++flashes; }
   void BringForward() override { ++raised; }
@@ -80,6 +83,7 @@ class ScriptedShell : public SetupShell {
   std::function<void()> on_paint_now;  // what a test looks at as the window is painted at once
   bool destroyed = false;
   ui::Cursor cursor = ui::Cursor::Arrow;
+  std::vector<ui::Cursor> cursors;  // every one set, in order
   bool foreground = true;
   int flashes = 0;
   int raised = 0;

@@ -280,7 +280,10 @@ TEST_F(SetupWindowTest, NothingFoundAndRejectedPaths) {
 
   // Browse: the chooser is asked as the window says, its answer classified.
   shell.dialogs.answers.push_back((install.base / "missing.bin").string());
+  shell.cursors.clear();
   ClickItem(window, kItemBrowse);
+  EXPECT_EQ(shell.cursors, (std::vector<ui::Cursor>{ui::Cursor::Hand, ui::Cursor::Wait, ui::Cursor::Hand}))
+      << "the wait cursor while the choice is looked at";
   ASSERT_EQ(shell.dialogs.requests.size(), 1u);
   EXPECT_EQ(shell.dialogs.requests[0].title, "Select your Tamberlyn Q88 Xbox 360 package");
   EXPECT_EQ(shell.dialogs.requests[0].start_folder, install.root.string());

@@ -1,10 +1,15 @@
 // The overlay drawer's frame and keys, headless (no window).
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "rex/cvar.h"
+#include "rex/system/kernel_state.h"
 #include "rex/ui/dialogs.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
@@ -57,6 +62,38 @@ TEST(ImGuiDrawerTest, TheDebugOverlayReadsItsStatisticsProviderEachFrame) {
   rex::ui::DebugOverlayDialog plain(&drawer, {});
   EXPECT_NO_THROW(drawer.BuildFrame());
   EXPECT_EQ(asked, 2);
+  ImGui::SetCurrentContext(nullptr);
+}
+
+// Each overlay closes the window it opened: what draws after it lands in the
+// frame's own window, not inside the overlay's.
+TEST(ImGuiDrawerTest, EachOverlayClosesItsOwnWindow) {
+  using Make = std::function<std::unique_ptr<rex::ui::OverlayDialog>(rex::ui::ImGuiDrawer*)>;
+  const std::pair<const char*, Make> overlays[] = {
+      {"debug", [](auto* d) { return std::make_unique<rex::ui::DebugOverlayDialog>(d, nullptr); }},
+      {"console", [](auto* d) { return std::make_unique<rex::ui::ConsoleDialog>(d, nullptr); }},
+      {"settings", [](auto* d) { return std::make_unique<rex::ui::SettingsDialog>(d, "settings.toml"); }},
+      {"achievements",
+       [](auto* d) { return std::make_unique<rex::ui::AchievementsOverlayDialog>(d, nullptr, nullptr, nullptr); }},
+      {"toast",
+       [](auto* d) {
+         auto toast = std::make_unique<rex::ui::AchievementToastDialog>(d, nullptr, nullptr);
+         toast->Show(rex::system::AchievementEvent{});
+         return toast;
+       }},
+  };
+  struct After : rex::ui::OverlayDialog {
+    using OverlayDialog::OverlayDialog;
+    void OnDraw(ImGuiIO&) override { window = ImGui::GetCurrentWindowRead()->Name; }
+    std::string window;
+  };
+  for (const auto& [name, make] : overlays) {
+    rex::ui::ImGuiDrawer drawer(nullptr, 0);
+    auto overlay = make(&drawer);
+    After after(&drawer);
+    drawer.BuildFrame();
+    EXPECT_EQ(after.window, "Debug##Default") << name;
+  }
   ImGui::SetCurrentContext(nullptr);
 }
 
