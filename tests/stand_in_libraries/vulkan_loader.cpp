@@ -1,6 +1,7 @@
 // A graphics loader for the adapter probe's tests, loaded by path before the
 // probe loads the loader by name: a software rasteriser first, then one
-// hardware adapter whose kind the test picks.
+// hardware adapter whose kind the test picks; or a loader that gives no
+// instance, without the call that makes one or with one that fails.
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan.h>
 
@@ -9,13 +10,15 @@
 namespace {
 
 VkPhysicalDeviceType g_adapter_type = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
+int g_instance_mode = 0;  // 0 made, 1 no vkCreateInstance, 2 it fails
 // Handles are only compared, never followed.
 int g_instance, g_devices[2];
 
 VKAPI_ATTR VkResult VKAPI_CALL create_instance(const VkInstanceCreateInfo*, const VkAllocationCallbacks*,
                                                VkInstance* instance) {
+  // A failed call may leave the handle written: only its result tells.
   *instance = reinterpret_cast<VkInstance>(&g_instance);
-  return VK_SUCCESS;
+  return g_instance_mode == 2 ? VK_ERROR_INITIALIZATION_FAILED : VK_SUCCESS;
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL enumerate_devices(VkInstance, uint32_t* count, VkPhysicalDevice* devices) {
@@ -65,6 +68,7 @@ __attribute__((visibility("default"))) PFN_vkVoidFunction vkGetInstanceProcAddr(
       {"vkGetPhysicalDeviceProperties", reinterpret_cast<PFN_vkVoidFunction>(device_properties)},
       {"vkGetPhysicalDeviceMemoryProperties", reinterpret_cast<PFN_vkVoidFunction>(device_memory)},
   };
+  if (g_instance_mode == 1 && std::strcmp(name, "vkCreateInstance") == 0) return nullptr;
   for (const auto& f : functions)
     if (std::strcmp(f.name, name) == 0) return f.function;
   return nullptr;
@@ -73,5 +77,7 @@ __attribute__((visibility("default"))) PFN_vkVoidFunction vkGetInstanceProcAddr(
 __attribute__((visibility("default"))) void tb_stand_in_adapter_type(VkPhysicalDeviceType type) {
   g_adapter_type = type;
 }
+
+__attribute__((visibility("default"))) void tb_stand_in_instance_mode(int mode) { g_instance_mode = mode; }
 
 }  // extern "C"

@@ -158,6 +158,9 @@ TEST_F(FrontEndScreensTest, MainMenuItems) {
   uint32_t signed_in = 0;
   Double(slots::__imp__XamUserGetSigninState, [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? signed_in : 1; });
   EXPECT_EQ(Call(slots::MainMenuItemEnabled, {4}).u32(), 0u);
+  // Past the sign-in item every index is available, signed in or not.
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {5}).u32(), 1u);
+  EXPECT_EQ(Call(slots::MainMenuItemEnabled, {0xFFFFFFFF}).u32(), 1u);
   signed_in = 1;
   EXPECT_EQ(Call(slots::MainMenuItemEnabled, {4}).u32(), 1u);
   EXPECT_EQ(Call(slots::MainMenuItemEnabled, {1}).u32(), 0u);

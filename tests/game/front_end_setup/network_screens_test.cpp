@@ -459,6 +459,17 @@ TEST_F(NetworkScreensTest, SessionSearchAppliesTheFiltersWhoseAnyByteIsClear) {
       EXPECT_EQ(NetCalls("SessionContextApplyC").back().u(4), 5u);
     }
   }
+  // The option toggled on screen 39 goes to the session context and the lobby's search property.
+  for (uint8_t option : {1, 0}) {
+    WriteU8(kSearchOptionByte, option);
+    const size_t set = Count("PropertySetBool"), context = NetCount("SessionContextSetA");
+    Call(slots::StartSessionSearch);
+    ASSERT_EQ(Count("PropertySetBool"), set + 1);
+    EXPECT_EQ(Calls("PropertySetBool").back().u(3), kNetGameRecord + 988);
+    EXPECT_EQ(Calls("PropertySetBool").back().u(4), option);
+    ASSERT_EQ(NetCount("SessionContextSetA"), context + 1);
+    EXPECT_EQ(NetCalls("SessionContextSetA").back().u(4), option);
+  }
 }
 
 // The LAN join's waits: a frame the port's refresh takes is left alone; the

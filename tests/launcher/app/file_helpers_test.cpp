@@ -203,5 +203,38 @@ TEST(TextConversions, ReplaceInvalidSequences) {
   EXPECT_EQ(WideToUtf8(L""), "");
 }
 
+TEST(TextConversions, EachLengthEndsAtItsBound) {
+  // Both sides of every length's bound, both ways.
+  struct Row {
+    uint32_t cp;
+    const char* utf8;
+  };
+  const Row rows[] = {
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+  };
+  for (const Row& row : rows) {
+    const std::wstring wide(1, static_cast<wchar_t>(row.cp));
+    EXPECT_EQ(WideToUtf8(wide), row.utf8) << std::hex << row.cp;
+    EXPECT_EQ(Utf8ToWide(row.utf8), wide) << std::hex << row.cp;
+  }
+  // Past the last code point and the surrogates' ends become the replacement.
+  EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
+  EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xDFFF))), "\xEF\xBF\xBD");
+  // The longest form of a shorter length's last point is refused; past U+10FFFF too.
+  EXPECT_EQ(Utf8ToWide("\xC1\xBF" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xE0\x9F\xBF" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xF0\x8F\xBF\xBF" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xF4\x90\x80\x80" "a"), L"\uFFFDa");
+  // A sequence cut short by the end or by a byte that does not continue it.
+  EXPECT_EQ(Utf8ToWide("\xE2\x82"), L"\uFFFD");
+  EXPECT_EQ(Utf8ToWide("\xE2\x82" "a"), L"\uFFFDa");
+}
+
 }  // namespace
 }  // namespace tb::launcher

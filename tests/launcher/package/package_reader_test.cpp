@@ -247,6 +247,18 @@ TEST(PackageReader, FromFileAndReopen) {
   ASSERT_TRUE(reader.Open(dir / "p.pkg", error)) << error;
   ASSERT_TRUE(reader.Open(dir / "p.pkg", error)) << "a reader can be reopened";
   EXPECT_EQ(ExtractAll(reader, *reader.Find("a.bin"), error), "hello");
+  // A closed reader lets go of the file, not only of its entries.
+  const auto package = std::filesystem::canonical(dir / "p.pkg");
+  auto holds_package = [&] {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(fd.path(), ec) == package) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(holds_package());
+  reader.Close();
+  EXPECT_FALSE(holds_package());
   EXPECT_FALSE(reader.Open(dir / "missing.pkg", error));
   EXPECT_EQ(error, "The package could not be opened. Check that it is not in use and that you can read it.");
   EXPECT_TRUE(reader.entries().empty());

@@ -261,6 +261,25 @@ TEST_F(GameAppDeathTest, MissingSavesFolderEndsWithOne) {
       ::testing::ExitedWithCode(1), "can't find your saves and settings folder:\n\n.*unplugged");
 }
 
+// The window's close with no game running ends the program at once, with 0:
+// there are no profiles to save first.
+TEST_F(GameAppDeathTest, ClosingTheWindowWithNoGameRunningEndsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        tb::TbApp app(context_, rex::PPCImageInfo{});
+        rex::ReXApp::SetProcessExitForTesting([](int code) {
+          std::fprintf(stderr, "closed with %d\n", code);
+          std::fflush(stderr);
+          std::_Exit(code);
+        });
+        rex::ui::UIEvent event;
+        app.OnClosing(event);
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(0), "closed with 0");
+}
+
 // The pre-setup installs the crash handlers and starts the journal reader,
 // so it runs in a child process of its own. There is no renderer but the
 // native one: without its shader compiler the start-up stops, saying what to

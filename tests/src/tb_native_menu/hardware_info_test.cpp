@@ -84,6 +84,28 @@ TEST(HardwareInfoDeathTest, TheFirstHardwareAdapterIsDescribed) {
       "found=1 integrated=1,0 memory=768 name=Stand-in adapter driver=23\\.1\\.4\\.0 rasteriser=0");
 }
 
+// A loader that makes no instance, for want of the call or because it fails,
+// describes no adapter and no rasteriser.
+TEST(HardwareInfoDeathTest, ALoaderThatMakesNoInstanceDescribesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int mode : {1, 2}) {
+    EXPECT_EXIT(
+        {
+          void* loader = dlopen(TB_VULKAN_STAND_IN, RTLD_NOW | RTLD_LOCAL);
+          auto instance_mode =
+              loader ? reinterpret_cast<void (*)(int)>(dlsym(loader, "tb_stand_in_instance_mode")) : nullptr;
+          if (!instance_mode) std::_Exit(2);
+          instance_mode(mode);
+          const GpuInfo info = GpuAdapterInfo();
+          std::fprintf(stderr, "found=%d rasteriser=%d\n", int(info.found), int(!info.cpu_device.empty()));
+          std::fflush(stderr);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "found=0 rasteriser=0")
+        << mode;
+  }
+}
+
 // With the clock library there, the three numbers are read from its first
 // device (the library is the tests' stand-in, in a process of its own).
 TEST(HardwareInfoDeathTest, WithTheClockLibraryTheClocksAreRead) {
