@@ -188,17 +188,26 @@ class RumbleRecorder {
     if (index >= 0) instance_ = SDL_JoystickGetDeviceInstanceID(index);
   }
   ~RumbleRecorder() {
+    if (joystick_) SDL_JoystickClose(joystick_);
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == instance_) SDL_JoystickDetachVirtual(i);
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
   bool attached() const { return instance_ >= 0; }
   SDL_JoystickID instance() const { return instance_; }
+  // Sets one of SDL's own axes, as a real controller's driver would.
+  void SetAxis(SDL_GameControllerAxis axis, Sint16 value) {
+    for (int i = 0; !joystick_ && i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == instance_) joystick_ = SDL_JoystickOpen(i);
+    ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+  }
 
   std::vector<Call> calls;
 
  private:
   bool started_ = false;
+  SDL_Joystick* joystick_ = nullptr;
   SDL_JoystickID instance_ = -1;
 };
 
@@ -220,6 +229,26 @@ TEST(HostPadSource, AControllerVibratesAsAskedAndNotBefore) {
   EXPECT_NE(SDL_GameControllerFromInstanceID(pad.instance()), nullptr);
   host.reset();
   EXPECT_EQ(SDL_GameControllerFromInstanceID(pad.instance()), nullptr) << "the controller was left open";
+}
+
+// A controller held before the source first looks at it reads as held on
+// that look, triggers included; SDL's full up has no opposite on the guest
+// side and reads one step short.
+TEST(HostPadSource, TheFirstLookReadsWhatAControllerHolds) {
+  RumbleRecorder pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+  pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  pad.SetAxis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+  pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  auto host = tb::pads::MakeHostPadSource();
+  const auto read = host->Read(0);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->left_trigger, 255);
+  EXPECT_EQ(read->left_y, 32767);
+  EXPECT_EQ(read->right_y, -32767);
+  EXPECT_EQ(read->left_x, -32768);
 }
 
 // Each controller is one user, the lowest free one; a fifth waits until a

@@ -255,6 +255,7 @@ TEST_F(CvarConfigTest, ALineThatDoesNotParseIsLeftOutAndTheRestRead) {
       {"t_cfg_ratio = \"\"\"16:9\nt_cfg_width = 640\nt_cfg_fps = true\n", {1}, 640, true},
       {"t_cfg_sens = [1,\nt_cfg_width = 640\nt_cfg_fps = true\n", {1}, 640, true},
       {"t_cfg_width = 640\n[t]\na = 1\na = 2\n", {4}, 640, false},
+      {"t_cfg_width = 640\nt.a = 1\nt.a = 2\n", {3}, 640, false},  // a dotted key given again
       {"\xEF\xBB\xBF" "broken\nt_cfg_width = 640\n", {1}, 640, false},
       {"t_cfg_width = 640 t_cfg_fps = true\n", {1}, 1280, false},
       {"t_cfg_width = 640\nt_cfg_width = = 800\n", {2}, 640, false},  // a broken later line leaves the first

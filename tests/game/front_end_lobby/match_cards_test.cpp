@@ -162,7 +162,8 @@ TEST_F(MatchCardsTest, OptionRowsToggleWithASoundAndModifierRowsSilently) {
     int32_t row;
   };
   // Visible rows' lower edges: options 0..3 at 100..160, 5 at 180, modifiers at 200, 220.
-  for (const Case& c : {Case{99, 0}, Case{130, 2}, Case{175, 5}, Case{210, 7}, Case{400, 7}}) {
+  for (const Case& c : {Case{99, 0}, Case{99.5f, 0}, Case{100, 1}, Case{130, 2}, Case{175, 5}, Case{199.5f, 6},
+                        Case{200, 7}, Case{210, 7}, Case{400, 7}}) {
     Update(slots::ModifierSetupAltUpdate, 100, c.y);
     EXPECT_EQ(Word(kMatchOptionsHoveredRow), c.row) << c.y;
   }

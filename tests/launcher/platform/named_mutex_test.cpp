@@ -1,7 +1,9 @@
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +148,40 @@ TEST_F(LockFileTest, AKeptDescriptorHandsTheLockToTheProgramStarted) {
     fs::remove(started);
     fs::remove(stop);
   }
+}
+
+// Another user's lock file that this one may only read is still shared and
+// owned through a read-only descriptor, descriptor 0 included (a launcher
+// started with its input closed); one closed to this user reads as held.
+TEST_F(LockFileTest, AnotherUsersLockFileIsTakenReadOnlyOrReadsAsHeld) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make it and to become nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  const fs::path readable = folder_ / "readable.lock";
+  const fs::path closed = folder_ / "closed.lock";
+  std::ofstream(readable).put('\n');
+  std::ofstream(closed).put('\n');
+  ::chmod(folder_.c_str(), 0755);
+  ::chmod(readable.c_str(), 0644);
+  ::chmod(closed.c_str(), 0600);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(9);
+    ::close(0);
+    NamedMutex lock;
+    if (lock.ShareAt(readable) != NamedMutex::Status::Owned) ::_exit(1);
+    lock.Release();
+    if (lock.CreateAt(readable) != NamedMutex::Status::Owned) ::_exit(2);
+    lock.Release();
+    if (lock.CreateAt(closed) != NamedMutex::Status::AlreadyHeld) ::_exit(3);
+    if (lock.ShareAt(closed) != NamedMutex::Status::AlreadyHeld) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the readable file shared or owned; 3, 4: the closed one; 9: not nobody";
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ struct Answer {
   dxc::HRESULT status = dxc::kOk;
   size_t object_size = 0;
   std::string errors;
+  std::vector<dxc::OutputKind> outputs;  // by index, up to the first past the count
 };
 
 Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const std::vector<std::wstring>& arguments) {
@@ -136,6 +137,7 @@ Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const s
   auto* result = static_cast<dxc::IDxcResult*>(made);
   if (!result) return answer;
   EXPECT_EQ(result->GetStatus(&answer.status), dxc::kOk);
+  for (uint32_t i = 0; i <= result->GetNumOutputs(); ++i) answer.outputs.push_back(result->GetOutputByIndex(i));
   dxc::IDxcBlob* object = nullptr;
   EXPECT_EQ(result->GetResult(&object), dxc::kOk);
   if (object) {
@@ -182,7 +184,14 @@ TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
     EXPECT_EQ(answer.status, good ? dxc::kOk : dxc::kFail) << c.what;
     EXPECT_EQ(answer.object_size > 0, good) << c.what;
     EXPECT_EQ(answer.errors, c.errors) << c.what;
+    EXPECT_EQ(answer.outputs, (std::vector<dxc::OutputKind>{good ? dxc::kOutObject : dxc::kOutErrors, dxc::kOutNone}))
+        << c.what;
   }
+  // A compile with warnings has both: the object first.
+  const Answer warned = compile_with(compiler_.get(), std::string("#extension GL_unknown_thing : warn\n") + kNamedEntry,
+                                     {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main"});
+  EXPECT_EQ(warned.status, dxc::kOk);
+  EXPECT_EQ(warned.outputs, (std::vector<dxc::OutputKind>{dxc::kOutObject, dxc::kOutErrors, dxc::kOutNone}));
 }
 
 // A call without its source, with a size but no text, or with a count but no

@@ -168,5 +168,20 @@ TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
   EXPECT_EQ(hooks::FrontEndLine(base()), "stage 90 screen 33 cursor 40 222 item 4 back");
 }
 
+// The host's frame tick logs a state line every tb_debug_state_frames
+// frames, none when it is 0.
+TEST_F(FrontEndStateLine, IsLoggedEveryGivenNumberOfFrames) {
+  Stage(90);
+  Screen(7);
+  for (const auto& [every, lines] : {std::pair{"3", 2u}, std::pair{"0", 0u}}) {
+    Set("tb_debug_state_frames", every);
+    LogCapture log;
+    for (int i = 0; i < 6; ++i) Tick();
+    size_t seen = 0;
+    for (const std::string& l : log.lines()) seen += l.find("TBSTATE frame ") != std::string::npos;
+    EXPECT_EQ(seen, lines) << every;
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

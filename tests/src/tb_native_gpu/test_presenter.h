@@ -33,7 +33,7 @@ class TestPresenter final : public native_vk::VulkanPresenter {
     EXPECT_EQ(width, width_);
     EXPECT_EQ(height, height_);
     native_vk::RefreshContext context;
-    context.destination = destination.get();
+    context.destination = without_destination ? nullptr : destination.get();
     refresher(context);
     refreshes += context.output_refreshed;
   }
@@ -46,6 +46,7 @@ class TestPresenter final : public native_vk::VulkanPresenter {
     return vblanks;
   }
   std::unique_ptr<rex::render::Texture> destination;
+  bool without_destination = false;  // a refresh with no picture to draw into
   int refreshes = 0;
 
  private:

@@ -85,6 +85,18 @@ TEST(OutputConstantsTest, AMissingPictureFallsBackToTheOtherOrToNone) {
   EXPECT_EQ(c.mode, output_mode::kFxaaExtreme);
 }
 
+// Frames narrower than 1.55 take the 4:3 layout of the backdrop.
+TEST(OutputConstantsTest, FramesBelowAnAspectOf1_55TakeThe4x3Layout) {
+  for (const auto& [x, layout] : {std::pair{"1.549", 1u}, std::pair{"1.55", 0u}, std::pair{"1.333", 1u}}) {
+    Fixture f;
+    f.settings = {{"present_aspect_x", x}, {"present_aspect_y", "1"}};
+    f.pictures = {{0, {1920, 1080}}};
+    OutputConstants c;
+    ASSERT_EQ(FillOutputConstants(c, 1280, 720, true, f.source(), f.setting()), 0) << x;
+    EXPECT_EQ(c.layout_4x3, layout) << x;
+  }
+}
+
 TEST(OutputConstantsTest, BootCoverAndColourGrade) {
   Fixture f;
   f.settings = {{"tb_boot_cover", "true"}, {"gpu_native_fxaa", "fxaa"}, {"postfx_enabled", "true"},

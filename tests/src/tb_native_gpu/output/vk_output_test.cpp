@@ -128,6 +128,22 @@ TEST_F(VulkanOutputLavapipe, EachFrameReachesThePresentersPictureThroughThePassA
   EXPECT_EQ(presenter_->refreshes, 5);
 }
 
+// A refresh without a picture to draw into draws nothing and still ends
+// its job; the next one with a picture gets the frame.
+TEST_F(VulkanOutputLavapipe, ARefreshWithoutAPictureEndsItsJobAndTheNextDraws) {
+  output_ = Output::Setup(*renderer_, presenter_.get(), kWidth, kHeight, "/nonexistent");
+  ASSERT_NE(output_, nullptr);
+  uint32_t image = 0;
+  presenter_->without_destination = true;
+  output_->WaitOutputJob(Frame(0, {255, 0, 0}, &image));
+  EXPECT_EQ(presenter_->refreshes, 1);
+  presenter_->without_destination = false;
+  output_->WaitOutputJob(Frame(1, {0, 0, 255}, &image));
+  EXPECT_EQ(presenter_->refreshes, 2);
+  auto picture = test::ReadBackTexture(*presenter_device_, *presenter_->queue(), *presenter_->destination);
+  EXPECT_EQ(picture[0], 1023u | 0xC0000000u);
+}
+
 TEST_F(VulkanOutputLavapipe, JobsQueuedBackToBackAreAllPresentedBeforeTheWorkerStops) {
   output_ = Output::Setup(*renderer_, presenter_.get(), kWidth, kHeight, "/nonexistent");
   ASSERT_NE(output_, nullptr);
