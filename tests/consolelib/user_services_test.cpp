@@ -262,6 +262,24 @@ TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
   EXPECT_EQ(ReadString(kBlock + 8 + 3 * 40), "\x01\x02\x03");
   EXPECT_EQ(ReadU32(missing), 0u);
   EXPECT_EQ(ReadU32(missing + 16), kMissing);
+
+  // Each kind's value sits at the record's value word, over a block that
+  // held a pattern.
+  constexpr uint32_t kWide = 0x20040023, kDouble = 0x30040024, kFloat = 0x50040025;
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {kWide, true, 0x0102030405060708ull, 0, {}}));
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {kDouble, true, 0, 0.25, {}}));
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {kFloat, true, 0, 1.5, {}}));
+  for (uint32_t i = 0; i < 8 + 3 * 40; ++i) WriteU8(kBlock + i, 0xA5);
+  WriteU32(kIds, kWide);
+  WriteU32(kIds + 4, kDouble);
+  WriteU32(kIds + 8, kFloat);
+  WriteU32(kSizeWord, 8 + 3 * 40);
+  ASSERT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, 0, 3, kIds, kSizeWord, kBlock, 0}).u32(), 0u);
+  EXPECT_EQ(rex::Load64(base(), kBlock + 8 + 32), 0x0102030405060708ull);
+  EXPECT_EQ(ReadU8(kBlock + 8 + 24), 2u);
+  EXPECT_EQ(rex::LoadF64(base(), kBlock + 48 + 32), 0.25);
+  EXPECT_EQ(rex::LoadF32(base(), kBlock + 88 + 32), 1.5f);
+  EXPECT_EQ(ReadU32(kBlock + 88 + 36), 0u);
 }
 
 // A read without its size word, or with settings but no list of their ids,
@@ -454,13 +472,15 @@ TEST(ProfileText, ParsesOnlyWellFormedSettings) {
       EXPECT_EQ(parsed[0].id, k.id) << k.text;
     }
   }
-  // A float is an integer setting's value only when an int64 holds it whole.
+  // A float is an integer setting's value only when an int64 holds it whole;
+  // a block's bytes run 0 to 255.
   const struct {
     const char* text;
     bool taken;
   } floats[] = {{"0x10000000 = 1e19", false},  {"0x10000000 = -1e19", false}, {"0x10000000 = 9.3e18", false},
                 {"0x10000000 = -9.2e18", true}, {"0x10000000 = 2.5", false},  {"0x10000000 = nan", false},
-                {"0x10000000 = inf", false},     {"0x10000000 = 4.0", true},   {"0x60000000 = [1e19]", false}};
+                {"0x10000000 = inf", false},     {"0x10000000 = 4.0", true},   {"0x60000000 = [1e19]", false},
+                {"0x60000000 = [0, 255]", true}, {"0x60000000 = [256]", false}, {"0x60000000 = [-1]", false}};
   for (const auto& f : floats) EXPECT_EQ(us::ParseProfile(f.text).size(), f.taken ? 1u : 0u) << f.text;
   // A block longer than the game's buffer is cut to it.
   std::string long_block = "0x60000001 = [";
@@ -511,6 +531,10 @@ TEST_F(ContentCallsTest, OpenFindsOnlyWhatCreateMadeAndCloseFreesTheRoot) {
   Call(tb::slots::__imp__XamContentDelete, {0, kDescriptor, kRecord});
   EXPECT_EQ(ReadU32(kRecord), us::kFailed);
   EXPECT_EQ(Close(), 0u);
+  // No descriptor is no content, whatever the low words hold.
+  WriteString(us::kDescriptorFileName, "SAVEGAME");
+  Call(tb::slots::__imp__XamContentDelete, {0, 0, kRecord});
+  EXPECT_EQ(ReadU32(kRecord), us::kBadArguments);
   Call(tb::slots::__imp__XamContentDelete, {0, kDescriptor, kRecord});
   EXPECT_EQ(ReadU32(kRecord), 0u);
   EXPECT_EQ(Open(3), us::kFailed);
@@ -618,6 +642,8 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   }
   ASSERT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), 0u);
   EXPECT_EQ(ReadU32(kSize), 100 * us::kFriendRecordSize);
+  EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, 0, ReadU32(kSize), 0, kRecord}).u32(),
+            us::kBadArguments);
   // Room for one record only, then for all.
   for (uint32_t room : {us::kFriendRecordSize + 100, ReadU32(kSize)}) {
     ASSERT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kList, room, 0, kRecord}).u32(), us::kPending);
@@ -637,11 +663,15 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   EXPECT_EQ(ReadU32(kHandle), 0u);
 }
 
-// A reset forgets every user's friends, the first user's as much as the last's.
-TEST_F(UserServicesTest, AResetForgetsEveryUsersFriends) {
+// A reset forgets every user's friends, the first user's as much as the
+// last's, and the requests still running.
+TEST_F(UserServicesTest, AResetForgetsEveryUsersFriendsAndRunningRequests) {
   for (uint32_t u = 0; u < us::kUserCount; ++u) us::SetFriends(u, {{0x0009000000000042ull + u, "Wren"}});
+  us::SetCompletionFrames(3);
+  us::StartRequest(base(), 0x82F00000, 0, 5);
   us::Reset();
   for (uint32_t u = 0; u < us::kUserCount; ++u) EXPECT_TRUE(us::Friends(u).empty()) << u;
+  EXPECT_EQ(us::RunningRequests(), 0u);
 }
 
 TEST_F(UserServicesTest, AWaitFinishesARunningRequestAndARecordServesItsLatestRequest) {

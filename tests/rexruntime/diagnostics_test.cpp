@@ -64,6 +64,8 @@ TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
 
 TEST_F(RuntimeDiagnostics, RegionsAreTheImageAndWhatOwnersRegister) {
   EXPECT_TRUE(rex::QueryGuestRegion(0x82000000).has_value());
+  EXPECT_FALSE(rex::QueryGuestRegion(0x81FFFFFF).has_value()) << "the byte before the image";
+  EXPECT_TRUE(rex::QueryGuestRegion(0x830EFFFF).has_value());
   EXPECT_FALSE(rex::QueryGuestRegion(0x830F0000).has_value());
   EXPECT_FALSE(rex::QueryGuestRegion(0x50000000).has_value());
   rex::RegisterGuestRegion(0x50000000, 0x1000);
@@ -137,9 +139,12 @@ TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
 
 TEST_F(RuntimeDiagnostics, TheStartUpTimeBaseSettingSetsTheClockRate) {
   // The program sets the console's rate; a rate the clock cannot use is refused.
-  EXPECT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "49875000"));
-  EXPECT_FALSE(rex::cvar::SetFlagByName("guest_timebase_hz", "0"));
-  EXPECT_FALSE(rex::cvar::SetFlagByName("guest_timebase_hz", "50MHz"));
+  const struct {
+    const char* text;
+    bool taken;
+  } rates[] = {{"49875000", true}, {"0", false},         {"50MHz", false},      {"999", false},
+               {"1000", true},     {"1000000000", true}, {"1000000001", false}};
+  for (const auto& r : rates) EXPECT_EQ(rex::cvar::SetFlagByName("guest_timebase_hz", r.text), r.taken) << r.text;
   ASSERT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "1000000"));
   const uint64_t t0 = rex::chrono::QueryGuestTickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

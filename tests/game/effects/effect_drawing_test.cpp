@@ -183,6 +183,22 @@ TEST_F(EffectDrawingTest, SpriteFadesInAndFacesTheViewer) {
   EXPECT_FLOAT_EQ(corners_[0].x, -100.0f);
   EXPECT_FLOAT_EQ(corners_[2].x, -100.0f);
   EXPECT_EQ(corners_[0].alpha, 200);
+  // The sway moves x by the sine of wobble_x and z by that of wobble_z.
+  WriteF32(kConst3690, 10.0f);
+  s.position[0] = 50.0f;
+  auto centre = [&](float wobble_x, float wobble_z) {
+    s.wobble_x = wobble_x;
+    s.wobble_z = wobble_z;
+    corners_.clear();
+    Call(slots::EmitEffectSprite, {kRecord, kRecord + 8, kRoomTableAt + kRoomEntrySize * 1 + 12});
+    EXPECT_EQ(corners_.size(), 4u);
+    return std::pair{(corners_[0].x + corners_[2].x) / 2, (corners_[0].z + corners_[2].z) / 2};
+  };
+  const float quarter = std::acos(0.0f);
+  const auto still = centre(0, 0), sway_x = centre(quarter, 0), sway_z = centre(0, quarter);
+  EXPECT_GT(sway_x.first, still.first);
+  EXPECT_FLOAT_EQ(sway_x.second, still.second);
+  EXPECT_GT(sway_z.second, still.second);
 }
 
 TEST_F(EffectDrawingTest, SpriteCornersTurnWithTheAngleAndGoToLocalUnitsAroundTheOrigin) {

@@ -137,9 +137,19 @@ TEST_F(DrawFixes, PalettesLeftAloneWhenNotAHeadOrNotMixed) {
     ResetDrawFixesForTesting();
     WriteString(kRecord + 16, c.path);
     const uint32_t entries = HeadList(c.bones);
+    LogCapture log;
     Begin();
     EXPECT_EQ(Bones(entries, c.bones.size()), c.bones) << c.path;
+    EXPECT_FALSE(log.Contains("TBHEADS")) << c.path;
   }
+  // No record is drawn: nothing is mended, whatever the low words hold.
+  ResetDrawFixesForTesting();
+  WriteU32(8, kHeader);
+  WriteString(16, "game:\\original\\head\\guard\\default.bin");
+  const uint32_t entries = HeadList({5, 7, 7});
+  WriteU32(kWord, 0);
+  Call(slots::tb_door_draw_begin, {kWord});
+  EXPECT_EQ(Bones(entries, 3), (std::vector<uint16_t>{5, 7, 7}));
 }
 
 TEST_F(DrawFixes, GlassBlockFoundOnlyWhenItIsTheOnlyOne) {

@@ -204,6 +204,10 @@ TEST_F(HitFixes, LensHitHandsTheGameTheLensPart) {
     EXPECT_EQ(Node(), c.lens ? kLensNode : 0u) << c.z << " matrix " << c.matrix;
     EXPECT_EQ(Stop(), 7u) << "a camera's stop word is the game's";
   }
+  // A model neither door nor camera keeps the game's part.
+  WriteU32(kHeader + 4, kCameraModelType + 1);
+  EXPECT_FALSE(Hit(0, -80, 13.0f, 1));
+  EXPECT_EQ(Node(), 0u);
 }
 
 TEST_F(HitFixes, HitLogAloneChangesNothing) {

@@ -88,6 +88,15 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   set_->SetBuffer(6, buffer.get(), 0, 256);
   EXPECT_FALSE(set_->Changed());
   EXPECT_EQ(set_->Writes(), writes);
+  // What a slot holds reads back up to the last slot; past it, nothing.
+  set_->SetSampler(5, point_.get());
+  EXPECT_EQ(set_->Held(5).sampler, point_.get());
+  EXPECT_EQ(set_->Held(3).texture, white_.get());
+  const DescriptorWrite past = set_->Held(6);
+  EXPECT_EQ(past.slot, 6u);
+  EXPECT_EQ(past.texture, nullptr);
+  EXPECT_EQ(past.sampler, nullptr);
+  EXPECT_EQ(past.layout, TextureLayout::kShaderRead);
 }
 
 // A buffer goes into the unbound set with its range; a fresh set carries it

@@ -202,6 +202,9 @@ TEST_F(TextureCacheTest, TexturesOutsideGuestMemorySampleTheFallback) {
   EXPECT_EQ(Slot(kObject), 0u);
   EXPECT_TRUE(log.Contains("lies outside guest memory, not uploaded"));
   EXPECT_TRUE(device_.created.empty());
+  // One that ends on guest memory's last byte is uploaded.
+  WriteFetch(kObject + 0x200, MakeFetch({.format = 6, .width = 64, .height = 64, .base = 0xFFFFC000}));
+  EXPECT_NE(Slot(kObject + 0x200), 0u);
   // A base address of 0 is not a texture at all.
   WriteFetch(kObject + 0x100, MakeFetch({.format = 6, .base = 0}));
   EXPECT_EQ(Slot(kObject + 0x100), 0u);
