@@ -174,6 +174,13 @@ TEST_F(D3DStandInTest, ConstantsGoToTheShadowsWithTheirPendingGroups) {
   EXPECT_EQ(ReadU64(device + kVertexPending), 0x8000000000000000ull | (1ull << 61));
   EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 2, 0, 1}).u32(), 0u);
   EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 1, 254, 4}).u32(), 0u);
+  // The float setters take (first, count): registers 9..10 are group 2 alone.
+  for (auto [slot, pending] : {std::pair{&slots::D3DDevice_SetVertexShaderConstantF, kVertexPending},
+                               std::pair{&slots::D3DDevice_SetPixelShaderConstantF, kPixelPending}}) {
+    rex::Store64(base(), device + pending, 0);
+    Call(*slot, {device, 9, data, 2});
+    EXPECT_EQ(ReadU64(device + pending), 1ull << 61) << pending;
+  }
 }
 
 // A function that is no compiled container still makes a shader (which
@@ -241,6 +248,13 @@ TEST_F(D3DStandInTest, ShadersAndDeclarationsAreObjectsTheDeviceBinds) {
   EXPECT_EQ(ReadU32(declaration + kDeclarationCount), 2u);
   EXPECT_EQ(ReadU16(declaration + kDeclarationElements + 14), 12u);
   EXPECT_EQ(ReadU16(declaration + kDeclarationElements + 24), 0xFFu);
+  // A list without its end element is cut one short of the most a
+  // declaration holds, and gets the end element there.
+  for (uint32_t i = 0; i < kDeclarationMaxElements + 4; ++i) WriteU16(elements + 12 * i, i % 4);
+  const uint32_t cut = Call(slots::D3DDevice_CreateVertexDeclaration, {elements}).u32();
+  ASSERT_NE(cut, 0u);
+  EXPECT_EQ(ReadU32(cut + kDeclarationCount), kDeclarationMaxElements - 1);
+  EXPECT_EQ(ReadU16(cut + kDeclarationElements + 12 * (kDeclarationMaxElements - 1)), 0xFFu);
 
   Call(slots::D3DDevice_SetVertexShader, {device, shader});
   Call(slots::D3DDevice_SetVertexDeclaration, {device, declaration});
@@ -642,6 +656,9 @@ TEST_F(D3DCompileTest, CompileAnswersAContainerAndKeepsTheText) {
   EXPECT_GT(ReadU32(shader + 32), shader);
   EXPECT_EQ(ReadU32(shader + kVertexShaderContainer + 4), ReadU32(code + 4));
   EXPECT_EQ(Method(buffer, 2), 0u);
+  // The last release gives back the object as well as its data.
+  EXPECT_EQ(Compile(text, "vs_3_0").u32(), 0u);
+  EXPECT_EQ(ReadU32(kCode), buffer);
 }
 
 TEST_F(D3DCompileTest, FailuresAnswerAStatusAndAnErrorText) {

@@ -37,6 +37,8 @@ TEST(Utf8, EachBoundOfTheEncodingGetsACaseOnEachSide) {
       {"\xFC\x80\x80\x80", 0},  // a six-byte lead whose low bits spell U+100000
       {"\x80", 0},              // a continuation on its own
       {"\x81\x80\x80\x80", 0},  // a continuation where a lead goes, before three more
+      {"\x82\x80", 0},          // one before one more, whose low bits spell U+0080
+      {"\xAF\xBF\xBF", 0},      // one before two more, whose low bits spell U+FFFF
       {"\xC2", 0},              // cut short
       {"\xE2\x82", 0},
       {"\xC2\x41", 0},          // not followed by a continuation

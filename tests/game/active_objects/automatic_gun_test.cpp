@@ -255,25 +255,32 @@ TEST_F(AutomaticGunTest, TrackingNeedsRangeFacingWindowYawBoundsAndAClearLineEnd
     bool line;
     uint32_t on_target;
     int32_t seen_after, tight_after;
+    float pitch_to;  // the pitch's ramp target; kAim: toward the player
   };
   const uint32_t alert = 0x40000000, alert2 = 0x20000000, ranged = kGunRangeWhileAlerted;
   const int32_t never = -1;
+  // The rest pitch and the current one differ: a gun that does not track
+  // pitches back to rest, one that remembers the player holds its pitch.
+  const float rest = 0.25f, held = 0.0f, kAim = -1.0f;
   const Case cases[] = {
-      {"seen ahead", 0, 150, kRight, kRight, 1, kBodyTriangle, never, true, 1, 1000, 1000},
-      {"alert cleared on sight", alert, 150, kRight, kRight, 1, kBodyTriangle, never, true, 1, 1000, 1000},
-      {"out of range", 0, 50, kRight, kRight, 1, kBodyTriangle, never, false, 0, never, never},
-      {"alerted ignores range", alert2, 50, kRight, kRight, 1, kBodyTriangle, never, true, 1, 1000, 1000},
+      {"seen ahead", 0, 150, kRight, kRight, 1, kBodyTriangle, never, true, 1, 1000, 1000, kAim},
+      {"alert cleared on sight", alert, 150, kRight, kRight, 1, kBodyTriangle, never, true, 1, 1000, 1000, kAim},
+      {"out of range", 0, 50, kRight, kRight, 1, kBodyTriangle, never, false, 0, never, never, rest},
+      {"alerted ignores range", alert2, 50, kRight, kRight, 1, kBodyTriangle, never, true, 1, 1000, 1000, kAim},
       {"alerted but range-limited", alert2 | ranged, 50, kRight, kRight, 1, kBodyTriangle, never, false, 0, never,
-       never},
+       never, rest},
       {"player behind the facing window", 0, 150, kRight + 0.8f, kRight + 0.8f, 1, kBodyTriangle, never, false, 0,
-       never, never},
+       never, never, rest},
       {"alerted turns to a player behind", alert, 150, kRight + 0.8f, kRight + 0.8f, 1, kBodyTriangle, never, true, 1,
-       1000, 1000},
-      {"outside the yaw bounds: no line", 0, 150, kRight, kRight + 2, 1, kBodyTriangle, never, false, 0, never, never},
-      {"blocked, never seen: stops at once", 0, 150, kRight, kRight, 0, kBodyTriangle, never, true, 0, never, never},
-      {"blocked, seen 100 ticks ago: holds", 0, 150, kRight, kRight, 0, kBodyTriangle, 900, true, 1, 900, never},
-      {"blocked, seen 120 ticks ago: forgotten", 0, 150, kRight, kRight, 0, kBodyTriangle, 880, true, 0, 880, never},
-      {"line ends elsewhere", 0, 150, kRight, kRight, 1, 0x9999, never, true, 0, never, never},
+       1000, 1000, kAim},
+      {"outside the yaw bounds: no line", 0, 150, kRight, kRight + 2, 1, kBodyTriangle,
+       never, false, 0, never, never, rest},
+      {"blocked, never seen: stops at once", 0, 150, kRight, kRight, 0, kBodyTriangle,
+       never, true, 0, never, never, rest},
+      {"blocked, seen 100 ticks ago: holds", 0, 150, kRight, kRight, 0, kBodyTriangle, 900, true, 1, 900, never, held},
+      {"blocked, seen 120 ticks ago: forgotten", 0, 150, kRight, kRight, 0, kBodyTriangle,
+       880, true, 0, 880, never, rest},
+      {"line ends elsewhere", 0, 150, kRight, kRight, 1, 0x9999, never, true, 0, never, never, rest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,8 +289,8 @@ TEST_F(AutomaticGunTest, TrackingNeedsRangeFacingWindowYawBoundsAndAClearLineEnd
     WriteF32(o + 168, c.range);
     WriteF32(o + 144, c.yaw);
     WriteF32(o + 132, c.base_yaw);
-    WriteF32(o + 152, 0.0f);
-    WriteF32(o + 156, 0.0f);
+    WriteF32(o + 152, rest);
+    WriteF32(o + 156, held);
     WriteU32(o + 184, static_cast<uint32_t>(c.last_seen));
     WriteU32(o + 188, static_cast<uint32_t>(never));
     WriteU32(o + 208, 0);
@@ -294,6 +301,10 @@ TEST_F(AutomaticGunTest, TrackingNeedsRangeFacingWindowYawBoundsAndAClearLineEnd
     EXPECT_EQ(ReadU32(o + 208), c.on_target);
     EXPECT_EQ(static_cast<int32_t>(ReadU32(o + 184)), c.seen_after);
     EXPECT_EQ(static_cast<int32_t>(ReadU32(o + 188)), c.tight_after);
+    ASSERT_EQ(ramps.size(), 2u);
+    if (c.pitch_to != kAim) {
+      EXPECT_FLOAT_EQ(ramps[1].target, c.pitch_to);
+    }
     if (c.seen_after == 1000) {
       EXPECT_EQ(ReadU32(o + 8) & kGunAlerted, 0u);
     }

@@ -347,6 +347,23 @@ TEST_F(LobbyMainStepTest, PhaseOneWaitsForTheLobbyStepWithoutAskingThePeers) {
   EXPECT_EQ(Phase(), 2) << "no remote peer to wait for";
 }
 
+// Without a session, or without the lobby, the phase is not stepped.
+TEST_F(LobbyMainStepTest, WithoutASessionOrALobbyPhaseOneHolds) {
+  WriteU8(kLobby + kLobbySyncPhaseProperty + 12, 1);
+  Peer(base(), Own()).lobby_owner = 0;
+  Step();
+  EXPECT_EQ(Phase(), 1);
+  Peer(base(), Own()).lobby_owner = 1;
+  WriteU32(kLobbyManagerInstance, 0);
+  Step();
+  EXPECT_EQ(Phase(), 1);
+  EXPECT_EQ(catch_up_->count(), 0u);
+  EXPECT_EQ(all_test_->count(), 0u);
+  WriteU32(kLobbyManagerInstance, kLobby);
+  Step();
+  EXPECT_EQ(Phase(), 2) << "with both, the same phase moves on";
+}
+
 TEST_F(LobbyMainStepTest, PhaseTwoWaitsForEveryParticipatingPeer) {
   const uint32_t peer = Remote(3, 5);
   WriteU8(kLobby + kLobbySyncPhaseProperty + 12, 2);

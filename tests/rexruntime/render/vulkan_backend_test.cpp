@@ -648,6 +648,15 @@ TEST(NullSwapChainTest, HasTheTexturesAskedForEachTheWindowsSize) {
   EXPECT_TRUE(std::regex_match(NullName(queue.get()), std::regex("queue[0-9]+"))) << NullName(queue.get());
   EXPECT_TRUE(std::regex_match(NullName(swap.get()), std::regex("swapchain[0-9]+"))) << NullName(swap.get());
   EXPECT_EQ(recorder.Count("CreateSwapChain " + NullName(swap.get()) + " 3 "), 1u);
+  // Each object's creation is a line under its own name.
+  auto list = device->CreateCommandList(queue.get());
+  auto fence = device->CreateFence();
+  auto semaphore = device->CreateSemaphore();
+  for (auto [kind, object] : {std::pair<std::string, const void*>{"CreateCommandQueue ", queue.get()},
+                              {"CreateCommandList ", list.get()},
+                              {"CreateFence ", fence.get()},
+                              {"CreateSemaphore ", semaphore.get()}})
+    EXPECT_EQ(recorder.Count(kind + NullName(object)), 1u) << kind;
   ASSERT_EQ(swap->TextureCount(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {
     ASSERT_NE(swap->GetTexture(i), nullptr) << i;

@@ -63,6 +63,25 @@ TEST_F(WatchdogTest, NoWarningBeforeTheFirstFrameAndMemoryOnceAMinute) {
   EXPECT_FALSE(log.Contains("video"));
 }
 
+// A stall is a frame older than the limit, and the memory line comes again
+// once a full minute has passed: each bound with a case on either side.
+TEST_F(WatchdogTest, StallAndMemoryLinesComeOnlyPastTheirLimits) {
+  PresentBookkeeping presents;
+  WatchdogMemo memo;
+  tb::test::LogCapture log;
+  CountPresent(presents, 1000.0, 0.0, 1, false);
+  WatchdogPass(presents, nullptr, memo, 1000.0 + kStallMs);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 0u);
+  WatchdogPass(presents, nullptr, memo, 1000.0 + kStallMs + 1);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 1u);
+  const double first = 1000.0 + kStallMs;
+  EXPECT_EQ(count(log, "TBNATIVE memory: private "), 1u);
+  WatchdogPass(presents, nullptr, memo, first + kMemoryReportMs);
+  EXPECT_EQ(count(log, "TBNATIVE memory: private "), 1u);
+  WatchdogPass(presents, nullptr, memo, first + kMemoryReportMs + 1);
+  EXPECT_EQ(count(log, "TBNATIVE memory: private "), 2u);
+}
+
 // The memory line names the process's private memory in MB, as the system
 // counts it (read here before and after, since it moves while tests run).
 TEST(MemoryReportTest, NamesThePrivateMemoryInMegabytes) {
