@@ -269,6 +269,24 @@ TEST(SessionDirectory, MembersJoinAndLeaveExactlyOnce) {
   EXPECT_EQ(d->Join(Id(2), {{5, false}}), ss::Answer::kNoSession);
 }
 
+// A session holds the most members and no more: a join that would pass the
+// limit adds none of its members, and members already in count once.
+TEST(SessionDirectory, ASessionHoldsTheMostMembersAndNoMore) {
+  auto d = ss::MakeLocalDirectory();
+  ss::SessionEntry e;
+  e.id = Id(6);
+  ASSERT_EQ(d->Create(e), ss::Answer::kOk);
+  std::vector<ss::Member> first;
+  for (uint64_t x = 1; x < ss::kMostMembers; ++x) first.push_back({x, false});
+  ASSERT_EQ(d->Join(e.id, first), ss::Answer::kOk);
+  EXPECT_EQ(d->Join(e.id, {{1, false}, {500, true}, {501, true}}), ss::Answer::kFull) << "one past the most";
+  EXPECT_EQ(d->Find(e.id)->members.size(), ss::kMostMembers - 1);
+  EXPECT_EQ(d->Join(e.id, {{1, false}, {500, true}}), ss::Answer::kOk) << "the most";
+  EXPECT_EQ(d->Find(e.id)->members.size(), ss::kMostMembers);
+  EXPECT_EQ(d->Join(e.id, {{501, true}}), ss::Answer::kFull);
+  EXPECT_EQ(d->Join(e.id, {{500, false}}), ss::Answer::kOk) << "already in";
+}
+
 TEST(SessionDirectory, StatisticsSurviveReopeningTheStore) {
   ScratchFolder folder;
   const std::string file = (folder / "stats.sqlite").string();
@@ -392,6 +410,12 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
                                 "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
                                 "DELETE  " + id, "find " + id, "BOARD", "BOARD 123456789", std::string(ss::kMostLineBytes + 1, 'A')})
     EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad.substr(0, 40);
+  const std::string other = "0909090909090909";
+  ASSERT_EQ(ss::HandleLine(*d, "CREATE " + other + " " + key + " " + host + " 7 4 0"), "OK");
+  std::string most = "JOIN " + other + " 80";
+  for (size_t x = 0; x < ss::kMostMembers; ++x) most += " " + std::to_string(100 + x) + ":0";
+  EXPECT_EQ(ss::HandleLine(*d, most), "OK") << "the most members in one line";
+  EXPECT_EQ(d->Find(Id(9))->members.size(), ss::kMostMembers);
   EXPECT_EQ(ss::HandleLine(*d, "JOIN " + id + " 2 a:0 b:1"), "OK");
   EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + key + " " + host + " 7 4 0 0 2 a:0 b:1");
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");

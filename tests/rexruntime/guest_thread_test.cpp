@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@ TB_DECLARE_GUEST(ThreadEntryEndsOnRequest, 0)
 TB_DECLARE_GUEST(ThreadEntryWaitsForRelease, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsStackSize, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsStackBase, 0)
+TB_DECLARE_GUEST(ThreadEntrySetsAnSdlError, 0)
 
 namespace {
 std::atomic<bool> g_thread_release{false};
@@ -39,6 +41,8 @@ TB_GUEST_FUNCTION(ThreadEntryEndsOnRequest) {
 }
 TB_GUEST_FUNCTION(ThreadEntryAnswersItsStackSize) { ctx.r3.u64 = rex::ThreadState::Get()->stack_size(); }
 TB_GUEST_FUNCTION(ThreadEntryAnswersItsStackBase) { ctx.r3.u64 = rex::ThreadState::Get()->stack_base(); }
+// SDL makes this thread its own error buffer.
+TB_GUEST_FUNCTION(ThreadEntrySetsAnSdlError) { SDL_SetError("guest thread %u", ctx.r3.u32); }
 TB_GUEST_FUNCTION(ThreadEntryWaitsForRelease) {
   while (!g_thread_release) std::this_thread::yield();
 }
@@ -143,6 +147,24 @@ TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
   }
   EXPECT_EQ(ended, 2u);
   EXPECT_EQ(stopped, 1u);
+}
+
+// A guest thread that made SDL keep a buffer for it hands the buffer back
+// when it ends, on both kinds of guest thread.
+TEST_F(GuestThreadTest, AnEndedThreadLeavesNoSdlBufferBehind) {
+  const int before = SDL_GetNumAllocations();
+  rex::GuestThread t(base(), tb::slots::ThreadEntrySetsAnSdlError);
+  ASSERT_TRUE(t.Start());
+  EXPECT_TRUE(t.Join());
+  EXPECT_EQ(SDL_GetNumAllocations(), before) << "a guest thread";
+
+  InstallFunctionTable();
+  auto* x = new rex::system::XThread(nullptr, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntrySetsAnSdlError), 0);
+  x->Resume();
+  ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  EXPECT_TRUE(x->completed());
+  x->Release();
+  EXPECT_EQ(SDL_GetNumAllocations(), before) << "a kernel thread";
 }
 
 // A kernel thread hands its stack back when it ends: the next stack of its

@@ -153,6 +153,21 @@ TEST_F(PadLayerTest, TriggersCountAsPulledFromThirty) {
     Call(tb::slots::ResetPads);
     WriteF32(tb::kPadRepeatInterval, kInterval);
   }
+  // A trigger's edges: let go it is released, pulled again the release is
+  // gone and the pull is new.
+  NoFilters();
+  PadState pulled;
+  pulled.left_trigger = pulled.right_trigger = 200;
+  source->Set(0, pulled);
+  Poll();
+  source->Set(0, PadState{});
+  Poll();
+  EXPECT_EQ(Record(0).released & 0x30000000u, 0x30000000u);
+  EXPECT_EQ(Record(0).pressed & 0x30000000u, 0u);
+  source->Set(0, pulled);
+  Poll();
+  EXPECT_EQ(Record(0).released & 0x30000000u, 0u);
+  EXPECT_EQ(Record(0).pressed & 0x30000000u, 0x30000000u);
 }
 
 TEST_F(PadLayerTest, RepeatFiresAtTheDelayAndThenOncePerInterval) {

@@ -43,6 +43,14 @@ TEST(ImportProgressCounter, ReportsEvery4MiBAndTheLastChunk) {
   EXPECT_EQ(percents, (std::vector<int>{37, 69, 85}));
   EXPECT_EQ(last_detail, "3 of 3 files  \u00B7  10 MB of 10 MB");
 
+  // A report comes at 4 MiB past the last one, not a byte before.
+  percents.clear();
+  ImportProgress edge(16ull << 20, 2, fn);
+  edge.Add((4ull << 20) - 1);
+  EXPECT_TRUE(percents.empty());
+  edge.Add(1);
+  EXPECT_EQ(percents, (std::vector<int>{25}));
+
   percents.clear();
   ImportProgress empty(0, 0, fn);
   empty.Add(0);

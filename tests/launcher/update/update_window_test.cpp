@@ -338,11 +338,11 @@ TEST_F(UpdateWindowTest, PaintsTheMemo) {
   // the pixels of that line drawn alone on the paper (the ruled lines under
   // it are far paler than the ink).
   const ui::RectF status_rect{56, 182, 360, 22};
-  auto ink_box = [&](const ui::Image& im) {
+  auto ink_box = [&](const ui::Image& im, const ui::RectF& r) {
     int box[4] = {im.width(), im.height(), -1, -1};
-    const int x0 = static_cast<int>(status_rect.x * window.scale), y0 = static_cast<int>(status_rect.y * window.scale);
-    const int x1 = static_cast<int>((status_rect.x + status_rect.w) * window.scale);
-    const int y1 = static_cast<int>((status_rect.y + status_rect.h) * window.scale);
+    const int x0 = static_cast<int>(r.x * window.scale), y0 = static_cast<int>(r.y * window.scale);
+    const int x1 = static_cast<int>((r.x + r.w) * window.scale);
+    const int y1 = static_cast<int>((r.y + r.h) * window.scale);
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
         const uint32_t px = im.Pixel(x, y);
@@ -362,9 +362,19 @@ TEST_F(UpdateWindowTest, PaintsTheMemo) {
   ui::TextFormat line_format;
   line_format.trim = ui::Trim::EndEllipsis;
   painter.DrawText("UPDATE FAILED", UpdateWindowFont(kUpdateFontStatus), 0xFFAC1C22, status_rect, line_format);
-  const std::vector<int> expected = ink_box(alone);
-  ASSERT_GE(expected[2], 0);
-  EXPECT_EQ(ink_box(image), expected);
+  // The note under it, wrapped in its own box in the failure's ink.
+  const ui::RectF note_rect{56, 232, 518, 66};
+  painter.FillRect(note_rect, ui::SolidBrush{0xFFF2EAD2});
+  ui::TextFormat note_format;
+  note_format.wrap = true;
+  note_format.trim = ui::Trim::Word;
+  painter.DrawText(DescribeUpdate(window.Status(), window.version()).note, UpdateWindowFont(kUpdateFontBody), 0xFF4A3F2A,
+                   note_rect, note_format);
+  for (const ui::RectF& r : {status_rect, note_rect}) {
+    const std::vector<int> expected = ink_box(alone, r);
+    ASSERT_GE(expected[2], 0);
+    EXPECT_EQ(ink_box(image, r), expected) << r.y;
+  }
   if (const char* out = std::getenv("TB_UPDATE_WINDOW_PNG")) image.WritePng(out);
 }
 

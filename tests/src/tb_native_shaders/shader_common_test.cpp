@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace tb::native_shaders {
@@ -129,6 +131,27 @@ TEST(ShaderCommonTest, BicubicWeightsAreTheCubicBSplineBasis) {
     }
     EXPECT_NEAR(total, 1.0, 1e-12) << a;
   }
+}
+
+// Each of the four bicubic taps sits at its x weight's offset across and its
+// y weight's offset down, and is weighed by those same two weights.
+TEST(ShaderCommonTest, BicubicTapsPairEachOffsetWithItsOwnWeight) {
+  const std::string header(ShaderCommonHeader());
+  const size_t body = header.find("float4 tfetch2DBicubic(");
+  ASSERT_NE(body, std::string::npos);
+  const std::string text = header.substr(body, header.find("\n}", body) - body);
+  const std::regex row(R"(g(\d)\(fy\) \* \(([^;]*?)\)\)( \+|;))");
+  const std::regex tap(R"(g(\d)x \* tex\.Sample\(samplerState, float2\(px \+ h(\d)x, py \+ h(\d)y\) / dimensions)");
+  std::set<std::string> taps;
+  for (std::sregex_iterator r(text.begin(), text.end(), row), end; r != end; ++r) {
+    const std::string y_weight = (*r)[1], inner = (*r)[2];
+    for (std::sregex_iterator t(inner.begin(), inner.end(), tap); t != end; ++t) {
+      EXPECT_EQ((*t)[1], (*t)[2]) << "x offset of " << (*t)[0];
+      EXPECT_EQ((*t)[3], y_weight) << "y offset of " << (*t)[0];
+      taps.insert(std::string((*t)[1]) + std::string((*t)[3]));
+    }
+  }
+  EXPECT_EQ(taps, (std::set<std::string>{"00", "01", "10", "11"}));
 }
 
 // Helpers whose results follow from the instruction they stand for.

@@ -117,6 +117,14 @@ TEST_F(DrawIndexRead, BigEndianIndicesAndGuardedEnd) {
   EXPECT_FALSE(ReadGuestIndices(base(), 0, 3, false, &out));
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(ReadGuestIndices(base(), 0xDFFFFFFC, 2, false, &out));
+  // The high window's first and last words are its own.
+  WriteU16(0xE0000000, 0x0A0B);
+  WriteU32(0xFFFFFFFC, 0x0C0D0E0F);
+  ASSERT_TRUE(ReadGuestIndices(base(), 0xE0000000, 1, false, &out));
+  EXPECT_EQ(out, (List{0x0A0B}));
+  ASSERT_TRUE(ReadGuestIndices(base(), 0xFFFFFFFC, 1, true, &out));
+  EXPECT_EQ(out, (List{0x0C0D0E0F}));
+  EXPECT_FALSE(ReadGuestIndices(base(), 0xFFFFFFFC, 3, false, &out));
 }
 
 }  // namespace
