@@ -471,6 +471,7 @@ TEST_F(NetLibraryTest, FourConsolesReachEachOtherAndOneBroadcastReachesTheOtherT
 
 TEST_F(NetLibraryTest, ForgedAlteredReplayedAndForeignKeyDatagramsAreDroppedAndCounted) {
   Start(2);
+  console::ScriptTimeBase(network_->console(1).base(), 1000);
   C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
   ASSERT_TRUE(C(1).Receive(S(1)));
   const netlib::OutgoingDatagram genuine = network_->sent(0).back();
@@ -496,6 +497,14 @@ TEST_F(NetLibraryTest, ForgedAlteredReplayedAndForeignKeyDatagramsAreDroppedAndC
   EXPECT_EQ(counts.replayed, 1u);
   EXPECT_EQ(counts.unknown_key, 1u);
   EXPECT_EQ(counts.accepted, 1u);
+  // The first drop was reported at once; the others a minute on, by cause.
+  uint8_t* receiver = network_->console(1).base();
+  const uint64_t minute = 60ull * 1000000 * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+  LogCapture log;
+  console::ScriptTimeBase(receiver, 1000 + minute);
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_TRUE(log.Contains("dropped 3 datagrams (1 under an unknown key, 1 with a wrong tag, 1 replayed)"));
+  console::ReleaseTimeBase(receiver);
 }
 
 // A listener on the network has the session key (the game's search answers
@@ -1398,6 +1407,7 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
 
   // Before its key: two datagrams, the newer waits; the key comes in answer.
   const uint32_t early = 0x7F600010;
+  LogCapture log;
   sealed(early, 1);
   sealed(early, 2);
   EXPECT_TRUE(numbers().empty());
@@ -1481,6 +1491,18 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   ASSERT_EQ(opened.size(), 32u);
   EXPECT_EQ(opened[0], 21u);
   for (size_t i = 1; i < opened.size(); ++i) EXPECT_TRUE(opened[i] > 300 && opened[i] < 364) << opened[i];
+  // Those given up are reported under their cause once the minute is up,
+  // and the next report counts from that one: the 32 still waiting were
+  // given up after it.
+  const uint64_t given_up = netlib::Counts(host).no_link_key;
+  console::ScriptTimeBase(host, now += 60 * second);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_TRUE(log.Contains("(" + std::to_string(given_up) + " before their link key)")) << given_up;
+  const uint64_t since = netlib::Counts(host).no_link_key - given_up;
+  EXPECT_EQ(since, 32u);
+  console::ScriptTimeBase(host, now += 60 * second);
+  EXPECT_TRUE(numbers().empty());
+  EXPECT_TRUE(log.Contains("(" + std::to_string(since) + " before their link key)")) << since;
   console::ReleaseTimeBase(host);
 }
 
@@ -2176,6 +2198,11 @@ TEST_F(NetLibraryTest, AListenerWithoutATapLogsAChangedDropSettingAtItsReceive) 
 TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {
   Start(2);
   EXPECT_EQ(C(0).Send(S(0), 0x7F7F7F7F, kVdpPort, {1}), netlib::kSocketError);
+  EXPECT_EQ(C(0).LastError(), netlib::kWsaEHostUnreach);
+  // An address let go keeps its key's record but no longer stands under it.
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, {1}), 0u);
+  network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
+  EXPECT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, {1}), netlib::kSocketError);
   EXPECT_EQ(C(0).LastError(), netlib::kWsaEHostUnreach);
 }
 

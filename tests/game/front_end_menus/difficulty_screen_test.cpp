@@ -68,6 +68,18 @@ TEST_F(DifficultyScreenTest, TheRowUnderThePointerIsTheDrawnOneLimitedByTheOpenD
   }
 }
 
+// A chosen stage row outside the table opens no difficulty; the first and
+// the last rows open theirs.
+TEST_F(DifficultyScreenTest, OnlyAStageRowOfTheTableOpensItsDifficulties) {
+  open_ = 3;
+  const int32_t last = static_cast<int32_t>(kStageRowCount) - 1;
+  for (auto [stage_row, row] : {std::pair{-1, 0}, {0, 2}, {last, 2}, {last + 1, 0}}) {
+    WriteU32(kSelectedStageRow, static_cast<uint32_t>(stage_row));
+    Update(250);
+    EXPECT_EQ(Word(fe::kHoveredItem), row) << stage_row;
+  }
+}
+
 // Each open row chosen by the pointer is the difficulty the briefing gets.
 TEST_F(DifficultyScreenTest, SelectTakesTheDifficultyOfTheRowUnderThePointer) {
   open_ = 2;

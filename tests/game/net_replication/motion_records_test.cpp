@@ -1,6 +1,7 @@
 // The two motion records: the local capture (yaw wrapped into one turn,
 // pitch clamped, only network players captured) and the remote history's
 // pool of 120 samples, its lag start and its one pending event.
+#include <algorithm>
 #include <string>
 #include "game/net_replication/motion_bench.h"
 
@@ -40,6 +41,25 @@ TEST_F(RemoteHistoryTest, A121stSampleEvictsTheOldest) {
   EXPECT_FLOAT_EQ(s.pitch, 0.25f);
   EXPECT_EQ(s.state_byte, 3);
   EXPECT_EQ(s.state_word, 0x1234);
+}
+
+// Destroying a history gives every sample the root class word and frees
+// the record only when asked.
+TEST_F(RemoteHistoryTest, DestroyingTheHistoryResetsItsSamplesAndFreesItOnlyWhenAsked) {
+  CallRecorder& freed = Double(slots::GameFree);
+  WriteU32(kObjectRootClassWord, 0x00ABCDEF);
+  const uint32_t kept = Alloc(sizeof(RemotePlayerMotionHistory));
+  Call(slots::RemotePlayerMotionHistoryInit, {kept, 0});
+  Add(1000);
+  for (auto [r, flags] : {std::pair{kept, 0u}, {h_, 1u}}) {
+    Call(slots::RemotePlayerMotionHistoryDestroy, {r, flags});
+    const auto& h = View<RemotePlayerMotionHistory>(base(), r);
+    for (uint32_t i : {0u, kRemoteSamples - 1}) EXPECT_EQ(h.samples[i].link, 0x00ABCDEFu) << flags << " " << i;
+    EXPECT_NE(h.free_list[0], 0x00ABCDEFu) << "the pool's words after the last sample";
+    const auto record_freed = std::count_if(freed.calls.begin(), freed.calls.end(),
+                                            [r](const RecordedCall& c) { return static_cast<uint32_t>(c.r[0]) == r; });
+    EXPECT_EQ(record_freed, flags) << flags;
+  }
 }
 
 TEST_F(RemoteHistoryTest, ASampleAtAStoredTimeGoesBackToThePool) {

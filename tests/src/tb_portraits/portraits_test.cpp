@@ -81,6 +81,13 @@ TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
   Picture(2, SolidPng(512, 512, {10, 20, 30, 255}));
   Picture(4, SolidPng(16, 16, {1, 2, 3, 4}));
   Picture(3, "not a picture");
+  // The texels just past the picture's last row and column.
+  const uint32_t data = 0xE0120000;
+  const uint32_t past[] = {PortraitTexelOffset(0, kPortraitHeight),
+                           PortraitTexelOffset(kPortraitWidth - 1, kPortraitHeight),
+                           PortraitTexelOffset(kPortraitWidth, 0),
+                           PortraitTexelOffset(kPortraitWidth, kPortraitHeight - 1)};
+  for (uint32_t at : past) WriteU32(data + at, 0x5A5A5A5A);
   LogCapture log;
   Load();
   EXPECT_EQ(SlotOf(16), 27);
@@ -100,9 +107,9 @@ TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
   EXPECT_EQ(created_[0].r1.u32, (ctx().r1.u32 & ~0xFu) - 1024);
   EXPECT_EQ(ctx().r3.u64, kR30Word) << "the registers are back";
   // The 512 x 512 picture scaled down keeps its colour; bytes A, B, G, R.
-  const uint32_t data = 0xE0120000;
   EXPECT_EQ(ReadU32(data), 0xFF1E140Au);
   EXPECT_EQ(ReadU32(data + PortraitTexelOffset(128, 132)), 0xFF1E140Au);
+  for (uint32_t at : past) EXPECT_EQ(ReadU32(data + at), 0x5A5A5A5Au) << at;
   EXPECT_EQ(ReadU32(kTextures + 0x100 + 104), 0xFFFFFC3Fu) << "format bits 6-9 cleared";
   // A second load reuses the textures.
   Load();

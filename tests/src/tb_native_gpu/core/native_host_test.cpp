@@ -5,10 +5,16 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <vulkan/vulkan_core.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "rex/render/vulkan.h"
 #include "tb_native_gpu/core/native_host.h"
@@ -27,6 +33,29 @@ TEST(NativeHostTest, ARestartThatCannotStartEndsWithOneAndSaysSo) {
         Host().restart_self({std::string(256 * 1024, 'x')});
       },
       ::testing::ExitedWithCode(1), "TBNATIVE restarting .* failed: Argument list too long");
+}
+
+// The program starts again in its own folder, wherever this one was: a
+// report named by a relative path lands there.
+TEST(NativeHostTest, ARestartStartsInTheProgramsFolder) {
+  const std::filesystem::path program = rex::filesystem::GetExecutablePath();
+  const std::filesystem::path elsewhere = std::filesystem::temp_directory_path() /
+                                          ("tb_restart_" + std::to_string(getpid()));
+  const std::string report = "tb_restart_" + std::to_string(getpid()) + ".json";
+  std::filesystem::create_directories(elsewhere);
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(elsewhere);
+        Host().restart_self({"--gtest_filter=NoSuchTest", "--gtest_output=json:" + report});
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::filesystem::path beside = program.parent_path() / report, there = elsewhere / report;
+  for (int i = 0; i < 6000 && !std::filesystem::exists(beside) && !std::filesystem::exists(there); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(beside));
+  EXPECT_FALSE(std::filesystem::exists(there));
+  std::filesystem::remove(beside);
+  std::filesystem::remove_all(elsewhere);
 }
 
 // The shader lookup names its files by the output the pool makes, as set
