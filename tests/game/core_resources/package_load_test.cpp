@@ -217,6 +217,33 @@ TEST_F(NamedResourceTest, UnknownNameClearsTheResourceWordOnly) {
   EXPECT_EQ(ReadU32(tb::kLoadsInProgress), 0u);
 }
 
+// A file that is there but cannot be used is a warning naming the file and
+// what is wrong with it.
+TEST_F(NamedResourceTest, AFileThatCannotBeUsedIsWarnedOfWithWhy) {
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  } cases[] = {
+      {"short.bin", std::vector<uint8_t>(4, 0x5A), "is cut short or damaged"},
+      {"other.bin", std::vector<uint8_t>(4096, 0x5A), "is not a resource package"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    const std::string path = WriteFile(c.file, c.bytes);
+    Call(tb::slots::FindNamedResource, {GuestString(path), kOutWord, kEntryWord});
+    EXPECT_EQ(ReadU32(kOutWord), 0u) << c.file;
+    std::vector<std::string> told;
+    for (const std::string& line : log.lines())
+      if (line.find("Resources:") != std::string::npos) told.push_back(line);
+    ASSERT_EQ(told.size(), 1u) << c.file;
+    const std::string want = "Resources: '" + path + "' " + c.why + " (error bits 0x";
+    EXPECT_EQ(told[0].rfind("warning|", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(want), std::string::npos) << told[0];
+    EXPECT_TRUE(told[0].ends_with("); it is left out")) << told[0];
+  }
+}
+
 TEST_F(NamedResourceTest, LookupUsesTheFirst256Characters) {
   std::string stem(249, 'n');
   WriteStandard(stem + ".bin");  // 6 + 249 + 4 = 259 characters as a guest path

@@ -149,11 +149,20 @@ TEST_F(MessageBoxTest, LongLinesAreBrokenToTheColumns) {
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
       {"one\n\ntwo three four", "one\n\ntwo three\nfour"},
+      // A slash ending the limit's column stays; one just past it starts the next line.
+      {"abcdefghi/klm", "abcdefghi/\nklm"},
+      {"abcdefghij/kl", "abcdefghij\n/kl"},
+      // A space or slash that begins the text is no place to break.
+      {" abcdefghijkl", " abcdefghi\njkl"},
+      {"/abcdefghijkl", "/abcdefghi\njkl"},
   };
   for (const auto& c : cases) EXPECT_EQ(WrapMessageText(c.text, 10), c.wrapped) << c.text;
   EXPECT_EQ(MessageColumns(640), 64u);
   EXPECT_EQ(MessageColumns(480), 46u);
   EXPECT_EQ(MessageColumns(240), 20u);
+  EXPECT_EQ(MessageColumns(249), 21u);
+  EXPECT_EQ(MessageColumns(231), 20u);
+  EXPECT_EQ(MessageColumns(10), 20u) << "narrower than the frame";
   EXPECT_EQ(MessageColumns(3840), 64u);
 }
 

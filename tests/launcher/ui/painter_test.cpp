@@ -28,13 +28,28 @@ TEST(PainterTest, AngledGradientPutsItsEndColoursOnTheCorners) {
     int from_x, from_y, to_x, to_y;
   };
   // The first corner along the direction gets `from`, the last one `to`.
-  const Case cases[] = {{0, 0, 50, 99, 50}, {90, 50, 0, 50, 99}, {180, 99, 50, 0, 50}, {45, 0, 0, 99, 99}};
+  const Case cases[] = {{0, 0, 50, 99, 50},  {90, 50, 0, 50, 99},  {180, 99, 50, 0, 50},
+                        {45, 0, 0, 99, 99},  {225, 99, 99, 0, 0},  {315, 0, 99, 99, 0}};
   for (const Case& c : cases) {
     Image image(100, 100);
     Painter p(image);
     p.FillRect({0, 0, 100, 100}, GradientBrush{{0, 0, 100, 100}, 0xFFFF0000, 0xFF0000FF, c.angle, false});
     EXPECT_GT(channel(image.Pixel(c.from_x, c.from_y), 16), 240) << c.angle;
     EXPECT_GT(channel(image.Pixel(c.to_x, c.to_y), 0), 240) << c.angle;
+    // The centre lies half way between the two corners.
+    EXPECT_TRUE(Near(image.Pixel(50, 50), 0xFF800080, 8)) << c.angle;
+  }
+}
+
+// Past its rectangle a tiled gradient starts again; an untiled one keeps its
+// last colour.
+TEST(PainterTest, TiledGradientsRepeatPastTheirRectangle) {
+  for (bool tiled : {true, false}) {
+    Image image(200, 10);
+    Painter p(image);
+    p.FillRect({0, 0, 200, 10}, GradientBrush{{0, 0, 100, 10}, 0xFFFF0000, 0xFF0000FF, 0, tiled});
+    EXPECT_TRUE(Near(image.Pixel(100, 5), tiled ? 0xFFFF0000 : 0xFF0000FF, 8)) << tiled;
+    EXPECT_TRUE(Near(image.Pixel(150, 5), tiled ? 0xFF800080 : 0xFF0000FF, 8)) << tiled;
   }
 }
 
@@ -50,6 +65,36 @@ TEST(PainterTest, HatchKeepsItsPixelPitchUnderScaling) {
         const uint32_t want = ((x + y) & 3) < 2 ? 0xFF2B2418 : 0xFF3D3322;
         EXPECT_EQ(image.Pixel(x, y), want) << x << "," << y << " scale " << scale;
       }
+    }
+  }
+}
+
+// Each hatch style's eight-pixel tile ('#' the foreground), laid twice across.
+TEST(PainterTest, HatchStylesLayTheirLines) {
+  const struct {
+    HatchStyle style;
+    const char* rows[8];
+  } cases[] = {
+      {HatchStyle::DarkUpwardDiagonal,
+       {"##..##..", "#..##..#", "..##..##", ".##..##.", "##..##..", "#..##..#", "..##..##", ".##..##."}},
+      {HatchStyle::DarkDownwardDiagonal,
+       {"##..##..", ".##..##.", "..##..##", "#..##..#", "##..##..", ".##..##.", "..##..##", "#..##..#"}},
+      {HatchStyle::Horizontal,
+       {"########", "........", "........", "........", "........", "........", "........", "........"}},
+      {HatchStyle::Cross,
+       {"########", "#.......", "#.......", "#.......", "#.......", "#.......", "#.......", "#......."}},
+  };
+  for (const auto& c : cases) {
+    Image image(16, 16);
+    Painter p(image);
+    p.FillRect({0, 0, 16, 16}, HatchBrush{c.style, 0xFF102030, 0xFFF0E0D0});
+    for (int y = 0; y < 16; ++y) {
+      std::string row;
+      for (int x = 0; x < 16; ++x) {
+        const uint32_t pixel = image.Pixel(x, y);
+        row += pixel == 0xFF102030u ? '#' : pixel == 0xFFF0E0D0u ? '.' : '?';
+      }
+      EXPECT_EQ(row, std::string(c.rows[y % 8]) + c.rows[y % 8]) << "style " << int(c.style) << " row " << y;
     }
   }
 }
@@ -82,6 +127,73 @@ TEST(PainterTest, RoundedRectCutsItsCornersAndPensHaveCaps) {
   q.DrawLine({20, 30}, {80, 30}, Pen{0xFF000000, 8, LineCap::Round});
   EXPECT_EQ(caps.Pixel(17, 10), 0u) << "a flat cap ends at the point";
   EXPECT_EQ(channel(caps.Pixel(17, 30), 24), 255) << "a round cap reaches past it";
+  // Half the width past the point, a square cap fills the corner a round one leaves.
+  Image square(100, 40);
+  Painter s(square);
+  s.DrawLine({20, 30}, {80, 30}, Pen{0xFF000000, 8, LineCap::Square});
+  EXPECT_EQ(channel(square.Pixel(16, 26), 24), 255);
+  EXPECT_EQ(channel(caps.Pixel(16, 26), 24), 0);
+  EXPECT_EQ(square.Pixel(15, 30), 0u);
+}
+
+// At the outer corner of a bend a mitre fills the square, a round join the
+// quarter circle and a bevel only the triangle up to its cut.
+TEST(PainterTest, PenJoinsShapeTheOuterCorner) {
+  const struct {
+    LineJoin join;
+    bool far_corner, near_corner;
+  } cases[] = {{LineJoin::Miter, true, true}, {LineJoin::Round, false, true}, {LineJoin::Bevel, false, false}};
+  for (const auto& c : cases) {
+    Image image(100, 100);
+    Painter p(image);
+    Path bend;
+    bend.AddLines({{10, 50}, {50, 50}, {50, 90}});
+    p.StrokePath(bend, Pen{0xFF000000, 10, LineCap::Flat, c.join});
+    EXPECT_EQ(channel(image.Pixel(54, 46), 24) > 128, c.far_corner) << int(c.join);
+    EXPECT_EQ(channel(image.Pixel(53, 47), 24) > 128, c.near_corner) << int(c.join);
+    EXPECT_EQ(channel(image.Pixel(51, 49), 24), 255) << int(c.join);
+  }
+}
+
+// A negative sweep turns the other way; an arc of no width or height adds
+// nothing and spoils nothing drawn after it; a figure begun after a closed
+// one is not joined to it.
+TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
+  for (float sweep : {90.0f, -90.0f}) {
+    Image image(100, 100);
+    Painter p(image);
+    Path pie;
+    pie.MoveTo(50, 50);
+    pie.AddArc({10, 10, 80, 80}, 0, sweep);
+    pie.Close();
+    p.FillPath(pie, SolidBrush{0xFF0000FF});
+    EXPECT_EQ(image.Pixel(70, 70), sweep > 0 ? 0xFF0000FFu : 0u) << sweep;
+    EXPECT_EQ(image.Pixel(70, 30), sweep > 0 ? 0u : 0xFF0000FFu) << sweep;
+    EXPECT_EQ(image.Pixel(30, 30), 0u) << sweep;
+  }
+
+  for (RectF flat : {RectF{5, 5, 0, 20}, RectF{5, 5, 20, 0}}) {
+    Image image(100, 40);
+    Painter p(image);
+    Path path;
+    path.AddArc(flat, 0, 360);
+    path.AddRect({40, 10, 20, 20});
+    p.FillPath(path, SolidBrush{0xFF00FF00});
+    EXPECT_EQ(image.Pixel(50, 20), 0xFF00FF00u);
+  }
+
+  Image apart(100, 40);
+  Painter q(apart);
+  Path figures;
+  figures.AddRect({5, 5, 10, 10});
+  figures.AddEllipse({70, 5, 20, 20});  // begins at its right, (90, 15)
+  figures.Close();
+  figures.LineTo(60, 35);  // a new figure, not a line from where the ellipse closed
+  figures.LineTo(90, 35);
+  q.StrokePath(figures, Pen{0xFF000000, 2});
+  EXPECT_EQ(apart.Pixel(50, 10), 0u) << "no line from the square to the ellipse";
+  EXPECT_EQ(apart.Pixel(67, 30), 0u) << "no line from the ellipse to the last figure";
+  EXPECT_EQ(apart.Pixel(75, 35), 0xFF000000u);
 }
 
 TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
@@ -99,6 +211,9 @@ TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
 TEST(PainterTest, MissingFamiliesFallBack) {
   EXPECT_EQ(ResolveFontFamily("Courier New"), "Liberation Mono");
   EXPECT_EQ(ResolveFontFamily("Arial"), "Liberation Sans");
+  EXPECT_EQ(ResolveFontFamily("Helvetica"), "Liberation Sans");
+  EXPECT_EQ(ResolveFontFamily("Times New Roman"), "Liberation Serif");
+  EXPECT_EQ(ResolveFontFamily("Liberation Serif"), "Liberation Serif");
   EXPECT_EQ(ResolveFontFamily("No Such Family 123"), "sans-serif");
 }
 
@@ -189,6 +304,11 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_EQ(back.width(), 20);
   EXPECT_EQ(back.Pixel(2, 2), 0xFF112233u);
   EXPECT_TRUE(Near(back.Pixel(15, 5), image.Pixel(15, 5), 1));
+  // Off either side of a row is nothing, not the next or the last row's end.
+  EXPECT_NE(back.Pixel(19, 5), 0u);
+  EXPECT_EQ(back.Pixel(20, 5), 0u);
+  EXPECT_NE(back.Pixel(0, 5), 0u);
+  EXPECT_EQ(back.Pixel(-1, 5), 0u);
   EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
   std::filesystem::remove(file);
 }
@@ -217,6 +337,9 @@ TEST(PainterTest, AWeightWordAtTheEndOfAMissingFamilyWeighsTheBaseFamily) {
                   p.MeasureText(text, {"Liberation Sans", 13, true}).w);
   EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light", 13, false}).w,
                   p.MeasureText(text, {"Liberation Sans", 13, false}).w);
+  // Asked for bold, the weight word gives way.
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light", 13, true}).w,
+                  p.MeasureText(text, {"Liberation Sans", 13, true}).w);
 }
 
 bool whole_characters(const std::string& text) {

@@ -75,6 +75,123 @@ TEST_F(WindowEventsTest, CloseAndPointerMovesOfThisWindow) {
   EXPECT_EQ(event.y, 34);
 }
 
+// Each event of the window system the loop acts on, by the kind it comes as;
+// events of no interest bring nothing.
+TEST_F(WindowEventsTest, WindowSystemEventsComeAsTheirKinds) {
+  const struct {
+    Uint8 what;
+    EventType type;
+  } window_events[] = {
+      {SDL_WINDOWEVENT_LEAVE, EventType::MouseLeave},
+      {SDL_WINDOWEVENT_EXPOSED, EventType::Expose},
+      {SDL_WINDOWEVENT_SHOWN, EventType::Expose},
+      {SDL_WINDOWEVENT_SIZE_CHANGED, EventType::Expose},
+      {SDL_WINDOWEVENT_RESTORED, EventType::Expose},
+      {SDL_WINDOWEVENT_DISPLAY_CHANGED, EventType::DisplayChanged},
+      {SDL_WINDOWEVENT_MOVED, EventType::None},
+  };
+  Event event;
+  for (const auto& c : window_events) {
+    SCOPED_TRACE(int(c.what));
+    PushWindowEvent(c.what, window_->id());
+    if (c.type == EventType::None) {
+      EXPECT_FALSE(Next(event));
+      continue;
+    }
+    ASSERT_TRUE(Next(event));
+    EXPECT_EQ(event.type, c.type);
+  }
+
+  for (Uint32 type : {Uint32{SDL_QUIT}, Uint32{SDL_DISPLAYEVENT}}) {
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = type;
+    Push(ev);
+    ASSERT_TRUE(Next(event)) << type;
+    EXPECT_EQ(event.type, type == SDL_QUIT ? EventType::Close : EventType::DisplayChanged);
+  }
+}
+
+// Return on either keyboard part is Enter; the left button alone is reported,
+// pressed and released where it happened.
+TEST_F(WindowEventsTest, KeysAndTheLeftButton) {
+  const struct {
+    SDL_Keycode sym;
+    Key key;
+  } keys[] = {{SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter}, {SDLK_ESCAPE, Key::Escape}, {SDLK_a, Key::Other}};
+  Event event;
+  for (const auto& c : keys) {
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = window_->id();
+    ev.key.keysym.sym = c.sym;
+    Push(ev);
+    ASSERT_TRUE(Next(event)) << c.sym;
+    EXPECT_EQ(event.type, EventType::KeyDown);
+    EXPECT_EQ(event.key, c.key) << c.sym;
+  }
+
+  const struct {
+    Uint32 type;
+    Uint8 button;
+    EventType reported;
+  } buttons[] = {
+      {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, EventType::MouseDown},
+      {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, EventType::MouseUp},
+      {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, EventType::None},
+      {SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, EventType::None},
+  };
+  for (const auto& c : buttons) {
+    SCOPED_TRACE(int(c.button));
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = c.type;
+    ev.button.windowID = window_->id();
+    ev.button.button = c.button;
+    ev.button.x = 21;
+    ev.button.y = 9;
+    Push(ev);
+    if (c.reported == EventType::None) {
+      EXPECT_FALSE(Next(event));
+      continue;
+    }
+    ASSERT_TRUE(Next(event));
+    EXPECT_EQ(event.type, c.reported);
+    EXPECT_EQ(event.x, 21);
+    EXPECT_EQ(event.y, 9);
+  }
+}
+
+struct CountedMessage : Message {
+  explicit CountedMessage(int* freed) : freed(freed) {}
+  ~CountedMessage() override { ++*freed; }
+  int* freed;
+};
+
+// A posted record comes back whole; one never handled, or posted after the
+// window is gone, is freed and not delivered.
+TEST_F(WindowEventsTest, PostedMessagesComeBackOrAreFreed) {
+  int freed = 0;
+  Poster post = window_->MakePoster();
+  auto message = std::make_unique<CountedMessage>(&freed);
+  message->code = 41;
+  post(std::move(message));
+  Event event;
+  ASSERT_TRUE(Next(event));
+  EXPECT_EQ(event.type, EventType::Posted);
+  ASSERT_TRUE(event.message);
+  EXPECT_EQ(event.message->code, 41);
+  event = Event{};
+  EXPECT_EQ(freed, 1);
+
+  post(std::make_unique<CountedMessage>(&freed));
+  window_.reset();
+  EXPECT_EQ(freed, 2) << "left in the queue when the window went";
+  post(std::make_unique<CountedMessage>(&freed));
+  EXPECT_EQ(freed, 3) << "posted after the window went";
+}
+
 TEST_F(WindowEventsTest, ADropHandsOverEveryFileInOrder) {
   Event event;
   PushDrop(SDL_DROPBEGIN);
