@@ -150,6 +150,10 @@ TEST_F(TranslateShaderTest, ConstantBufferMeasurement) {
       {"cbuffer VertexShaderConstants\n{ float4 A[2] : packoffset(c3); }", true, 80},
       // A line that ends at its colon is no declaration; the next line still counts.
       {"cbuffer VertexShaderConstants\n{\n\tfloat4 A :\n\tfloat4 B : packoffset(c3);\n}", true, 64},
+      // A declaration needs its type and its name: a line short of either is none.
+      {"cbuffer VertexShaderConstants\n{\n\tA : packoffset(c9);\n\tfloat4 : packoffset(c9);\n"
+       "\tfloat4 B : packoffset(c4);\n}",
+       true, 80},
       // Every word character, the ends of each range included.
       {"cbuffer PixelShaderConstants\n{\n\tfloat4 az_AZ09[3] : packoffset(c5);\n}", false, 128},
   };
