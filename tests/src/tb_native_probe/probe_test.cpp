@@ -362,6 +362,8 @@ TEST_F(ProbeCaptureTest, QueriesAreFirstSeenOnceAndResolvedTexturesBindInSampleF
   Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
   p::SwapHook();
   Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next frame: nothing
+  while (!p::SampleFrame()) p::SwapHook();
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next sample frame, not resolved in it: nothing
   const auto queries = Rows("queries.csv");
   ASSERT_EQ(queries.size(), 2u);
   EXPECT_EQ(queries[0], "1,40030000,5,3,1");
