@@ -359,6 +359,16 @@ TEST_F(PauseMenuDialogTest, CaptureTableFollowsTheKeyList) {
                                       {vk::kEscape, 0},     {vk::kF1 + 12, 0},    {vk::kDecimal, 0},
                                       {vk::kPause, 0}};
   for (const auto& [seen, taken] : keys) EXPECT_EQ(CaptureKeyFor(seen), taken) << seen;
+  // Every key a binding can name is taken but these (the mouse buttons come
+  // as clicks, Escape cancels), so a row the table loses shows here.
+  std::vector<std::string> left_out;
+  for (int key = 1; key < 256; ++key) {
+    const std::string name = rex::ui::VirtualKeyToString(key);
+    if (!name.empty() && CaptureKeyFor(key) == 0) left_out.push_back(name);
+  }
+  EXPECT_EQ(left_out, (std::vector<std::string>{"LMB", "RMB", "MMB", "Mouse4", "Mouse5", "Pause", "Escape", "Decimal",
+                                                "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22",
+                                                "F23", "F24"}));
 }
 
 TEST_F(PauseMenuDialogTest, OnlinePageRepairsThePortAndSavesOnlyOnTheButton) {
