@@ -265,6 +265,7 @@ TEST_F(MainMenuKeys, UpAndDownStepARowBesideTheListAndStopAtItsEnds) {
     EXPECT_EQ(CursorY(), c.want_y) << c.y << " " << c.dpad;
     EXPECT_EQ(CursorX(), c.dpad == hooks::kPadRightButton ? 300.0f : 40.0f) << c.y << " " << c.dpad;
   }
+  EXPECT_TRUE(input_.warps.empty()) << "the keys moved the cursor while no pointer was followed: none is moved";
 }
 
 // The lists the game picks by the pointer's height alone: a press puts the
