@@ -38,6 +38,14 @@ struct FakeMenu : rex::ui::ImGuiDialog {
   static inline int made = 0, deleted = 0;
 };
 
+// Stands in for the overlays the app draws beside the menu.
+struct FakeOverlay : rex::ui::ImGuiDialog {
+  explicit FakeOverlay(rex::ui::ImGuiDrawer* drawer) : ImGuiDialog(drawer) {}
+  ~FakeOverlay() override { ++deleted; }
+  void OnDraw(ImGuiIO&) override {}
+  static inline int deleted = 0;
+};
+
 // The game's app without its pre-setup (the crash handlers and the journal
 // reader stay out of the test process), with an ImGui drawer on a headless
 // window so that the game's dialog set-up runs.
@@ -273,6 +281,13 @@ TEST_F(PauseMenuTest, DialogSetUpQueuesAResizeOnlyForAnotherWindowedSize) {
 }
 
 TEST_F(PauseMenuTest, DialogTeardownRemovesTheMenuTheBindAndTheHooks) {
+  const auto overlay = [](rex::ui::ImGuiDrawer* drawer) {
+    return std::unique_ptr<rex::ui::ImGuiDialog>(std::make_unique<FakeOverlay>(drawer));
+  };
+  tb::Services().create_backdrop_bars = overlay;
+  tb::Services().create_postfx_overlay = overlay;
+  tb::Services().create_save_notice = overlay;
+  FakeOverlay::deleted = 0;
   MenuApp& app = Start();
   app.TogglePauseMenu();
   EXPECT_TRUE(rex::ui::IsBindRegistered("bind_pause_menu"));
@@ -280,6 +295,7 @@ TEST_F(PauseMenuTest, DialogTeardownRemovesTheMenuTheBindAndTheHooks) {
   app.OnDestroyDialogs();
   EXPECT_EQ(app.menu_dialog(), nullptr);
   EXPECT_EQ(FakeMenu::deleted, 1);
+  EXPECT_EQ(FakeOverlay::deleted, 3) << "the overlays go with the dialogs, before the runtime";
   EXPECT_FALSE(rex::ui::IsBindRegistered("bind_pause_menu"));
   EXPECT_EQ(tb::FindGameWindow(), nullptr);
   tb::CallTogglePauseMenu();

@@ -124,6 +124,26 @@ TEST_F(DrawFixes, HeadPalettesOfTwoAndOfEightBonesAreMended) {
   }
 }
 
+// The walk stops at the list's first palette: a later one is not the head's.
+TEST_F(DrawFixes, OnlyTheListsFirstPaletteIsTheHeads) {
+  WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
+  ListWriter w(*this, base(), kList);
+  const auto palette = [&](std::vector<uint16_t> bones) {
+    const uint32_t entries = w.at() + 12;
+    std::vector<uint32_t> words = {entries, static_cast<uint32_t>(bones.size()) << 16};
+    for (uint16_t b : bones) words.push_back(uint32_t(b) << 16), words.push_back(0);
+    w.Block(18, words);
+    return entries;
+  };
+  const uint32_t first = palette({5, 7, 7}), second = palette({5, 7});
+  w.Block(22, {0});
+  w.Block(29, {});
+  Bounds(kList, w.at());
+  Begin();
+  EXPECT_EQ(Bones(first, 3), (std::vector<uint16_t>{7, 7, 7}));
+  EXPECT_EQ(Bones(second, 2), (std::vector<uint16_t>{5, 7}));
+}
+
 TEST_F(DrawFixes, PalettesLeftAloneWhenNotAHeadOrNotMixed) {
   struct Case {
     const char* path;

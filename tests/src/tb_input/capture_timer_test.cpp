@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "tb_hooks/host_tick.h"
 #include "tb_hooks/input_flags.h"
@@ -40,6 +41,12 @@ TEST(PeriodicThread, TicksOncePerPeriodOfItsClock) {
   ASSERT_TRUE(clock.WaitForSleeps(4));
   EXPECT_EQ(others, 1);
   thread.Stop();
+  // A thread gone leaves no sleeper with the clock: moving it on touches none.
+  auto gone = std::make_unique<PeriodicThread>();
+  ASSERT_TRUE(gone->Start(15ms, [] {}, clock));
+  ASSERT_TRUE(clock.WaitForSleeps(5));
+  gone.reset();
+  clock.Advance(15ms);
 }
 
 class CaptureRule : public ::testing::Test {
