@@ -32,6 +32,28 @@ TEST(ImGuiDrawerTest, AFrameLeavesTheCallersContextCurrent) {
   ImGui::SetCurrentContext(nullptr);
 }
 
+// The plain form of a frame holds the font's runs, and only the draw lists
+// that have one hand over their vertices.
+TEST(ImGuiDrawerTest, APlainFrameTakesOnlyTheListsThatDrawWithTheFont) {
+  rex::ui::ImGuiDrawer drawer(nullptr, 0);
+  struct Boxes : rex::ui::ImGuiDialog {
+    using ImGuiDialog::ImGuiDialog;
+    void OnDraw(ImGuiIO&) override {
+      ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(uintptr_t(0x1234)), ImVec2(0, 0),
+                                               ImVec2(5, 5));
+      ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(10, 20), ImVec2(30, 40), IM_COL32_WHITE);
+    }
+    bool deleted_on_close() const override { return false; }
+  } boxes(&drawer);
+  drawer.BuildFrame();
+  rex::ui::UiFrame frame;
+  drawer.CopyFrame(frame);
+  ASSERT_EQ(frame.draws.size(), 1u);
+  EXPECT_EQ(frame.vertices.size(), 4u) << "the picture's list hands over nothing";
+  EXPECT_EQ(frame.indices.size(), 6u);
+  ImGui::SetCurrentContext(nullptr);
+}
+
 // Made inside another ImGui user's frame, the drawer hands that user its
 // context back.
 TEST(ImGuiDrawerTest, MakingADrawerLeavesTheCallersContextCurrent) {
