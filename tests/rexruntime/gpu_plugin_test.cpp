@@ -18,6 +18,7 @@ TEST(GpuPlugin, OnlyAKnownNameReachesTheLoader) {
   tb::test::LogCapture log;
   EXPECT_EQ(rex::system::LoadGpuPlugin("../evil", "vulkan"), nullptr);
   EXPECT_TRUE(log.Contains("error|gpu|GPU plugin '../evil' is not one this program knows; nothing loaded"));
+  EXPECT_FALSE(log.Contains("cannot be loaded")) << "the loader was never asked";
 }
 
 // The tests' stand-in plugin lies beside their program: it is taken when it
