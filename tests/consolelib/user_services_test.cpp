@@ -147,6 +147,10 @@ TEST_F(UserServicesTest, ContentNamesStayInsideTheUsersFolder) {
   // Nothing was written outside the content root.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
     EXPECT_EQ(entry.path().string().rfind(folder.path().string(), 0), 0u);
+  EXPECT_EQ(us::ContentRoot(), folder.path());
+  // Without a root set, saves live in the user's own folder.
+  us::SetContentRoot({});
+  EXPECT_EQ(us::ContentRoot(), rex::filesystem::GetUserFolder() / "tamberlyn-q88" / "content");
 }
 
 TEST_F(UserServicesTest, ASaveIsWrittenWholeAndReadOnlyAtItsSize) {

@@ -761,6 +761,9 @@ TEST_F(ObjectSetupTest, DoorsGetRoomsPortalsTravelAndTheirRing) {
     setup.Set16(i, 154, type);
     setup.Set32(i, 128, static_cast<uint32_t>(next));
     setup.Set32(i, 132, 8);  // open amount 8 x 0.5
+    setup.Set32(i, 184, 0x5A5A5A5A);  // speed, then both sound slots: cleared
+    setup.Set32(i, 240, 0x5A5A5A5A);
+    setup.Set32(i, 244, 0x5A5A5A5A);
     return i;
   };
   const int32_t a = door(4, 0x10000000, 1);
@@ -782,6 +785,7 @@ TEST_F(ObjectSetupTest, DoorsGetRoomsPortalsTravelAndTheirRing) {
   EXPECT_TRUE(logs.Contains("door record 2 covers no portal, or starts open"));
   EXPECT_FLOAT_EQ(ReadF32(Record(b) + 180), 4.0f);
   EXPECT_FLOAT_EQ(ReadF32(Record(a) + 180), 0.0f);
+  for (uint32_t offset : {184u, 240u, 244u}) EXPECT_EQ(ReadU32(Record(plain) + offset), 0u) << offset;
   EXPECT_EQ(ReadU32(Record(a) + 200), Record(b));
   EXPECT_EQ(ReadU32(Record(b) + 200), Record(a));
   EXPECT_FLOAT_EQ(ReadF32(Record(a) + 176), 1.0f);   // type 4: along look, 1 long
