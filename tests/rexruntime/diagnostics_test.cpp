@@ -152,6 +152,9 @@ TEST_F(RuntimeDiagnostics, TheStartUpTimeBaseSettingSetsTheClockRate) {
   EXPECT_GE(t1 - t0, 20u * 1000u);
   EXPECT_LT(t1 - t0, 20u * 49875u);
   EXPECT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "49875000"));
+  // Its default is the console's rate.
+  EXPECT_EQ(rex::cvar::GetFlagInfo("guest_timebase_hz")->default_value,
+            std::to_string(rex::chrono::kGuestTicksPerSecond));
 }
 
 // The clock's settings are the program's own: the command line sets neither.

@@ -455,6 +455,8 @@ TEST_F(StandAndStartersTest, InsideTheTurnWindowTheActionTestDecidesTheStand) {
   bearing_ = 0.0f;
   Double(slots::AnimSpeed, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
   CallRecorder& stand = Double(slots::CharacterReturnToStand);
+  CallRecorder& heading =
+      Double(slots::CharacterHeadingToPoint, [this](PPCContext& c, uint8_t*) { c.f1.f64 = bearing_; });
   const struct {
     uint8_t action;
     uint32_t w56;
@@ -472,6 +474,9 @@ TEST_F(StandAndStartersTest, InsideTheTurnWindowTheActionTestDecidesTheStand) {
     EXPECT_EQ(stand.count() - before, c.stands ? 1u : 0u) << int(c.action) << " " << c.frame;
     EXPECT_EQ(Action(), c.action);
   }
+  // The bearing is the character's toward the player's position.
+  EXPECT_EQ(heading.last().r[0], kChr);
+  EXPECT_EQ(heading.last().r[1], kBody + 12);
 }
 
 class SideStartersTest : public StandAndStartersTest {

@@ -202,6 +202,22 @@ TEST_F(AnimatedQuadTest, UnknownCodesAndLoopsWithoutAWaitEndTheRun) {
   EXPECT_FLOAT_EQ(ReadF32(kState + 12), 0.5f);
 }
 
+// Code 15 turns the window by its step in angle units and keeps the angle
+// within one turn: a full turn reached wraps to 0, below 0 adds a turn.
+TEST_F(AnimatedQuadTest, TheTurnKeepsTheAngleWithinOneTurn) {
+  struct Case {
+    int32_t start, turn;
+    float angle;
+  };
+  for (const Case& c : {Case{2, 2, 2.0f}, Case{6, 1, 3.5f}, Case{6, 2, 0.0f}, Case{6, 4, 1.0f}, Case{2, -2, 0.0f},
+                        Case{2, -4, 3.0f}}) {
+    WriteU16(kState + 4, 0);
+    Script(kScript, {14, static_cast<uint32_t>(c.start), 15, static_cast<uint32_t>(c.turn), 12});
+    Run();
+    EXPECT_FLOAT_EQ(ReadF32(kState + 12), c.angle) << c.start << " " << c.turn;
+  }
+}
+
 TEST_F(AnimatedQuadTest, RandomJumpTakesTheHighHalfOfTheMixedDraws) {
   // a = 1, b = 0x4000: R = ((0x4000 << 1) + 1) >> 16 = 0; b = 0x80000000:
   // R = (0 + 1) >> 16 = 0 too; b = 0x10000: R = 2.
