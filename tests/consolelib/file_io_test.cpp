@@ -205,7 +205,12 @@ TEST_F(ContentFileTest, AWrittenFileTakesItsNameWhenItsHandleCloses) {
   const uint32_t r = Open("save:\\SAVEDATA", tb::fileio::kGenericRead, tb::fileio::kOpenExisting);
   ASSERT_NE(r, tb::fileio::kInvalidHandle);
   EXPECT_EQ(Write(r, kData, 1), 0u) << "a file opened to read is not written";
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorInvalidHandle);
   Call(tb::slots::SystemHandleClose, {r});
+  tb::fileio::SetLastError(0);
+  EXPECT_EQ(Write(r, kData, 1), 0u) << "nor one that is closed";
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorInvalidHandle);
+  EXPECT_EQ(Saved(), "NEW SAVE");
 }
 
 TEST_F(ContentFileTest, AWriteThatDidNotGoThroughLeavesTheOldFile) {

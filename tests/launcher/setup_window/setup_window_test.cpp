@@ -515,6 +515,9 @@ TEST_F(SetupWindowTest, HitTestsFollowTheScreenAndTheItemOrder) {
     EXPECT_EQ(window.HitTest(c.x, c.y), c.item) << c.x << "," << c.y << " screen " << static_cast<int>(c.screen);
   }
   window.cancel = false;
+  // Rows are laid out for the candidates offered and no further.
+  EXPECT_EQ(SetupItemRect(kItemPackageRow + kMaxCandidates - 1).y, 242.0f + 30.0f * (kMaxCandidates - 1));
+  EXPECT_EQ(SetupItemRect(kItemPackageRow + kMaxCandidates).w, 0.0f);
 }
 
 TEST_F(SetupWindowTest, PressAndReleaseMustHitTheSameItem) {
