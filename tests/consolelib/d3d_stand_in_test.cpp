@@ -343,6 +343,7 @@ TEST_F(D3DStandInTest, CubeFacesLockOneAfterAnotherUpToTheSixth) {
     EXPECT_NE(ReadU32(locked), 0u) << face;
   }
   EXPECT_EQ(face_bits[0], ReadU32(cube + 32) & 0xFFFFF000u);
+  EXPECT_EQ(ReadU32(cube + 48) & 0xFFFFF000u, 0u) << "one level: the header names no mip memory";
   const uint32_t face_size = face_bits[1] - face_bits[0];
   EXPECT_EQ(face_size % 4096, 0u);
   EXPECT_NE(face_size, 0u);

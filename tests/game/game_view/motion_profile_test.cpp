@@ -54,6 +54,8 @@ class MotionProfileTest : public tb::test::GuestBench {
 const Step kSteps[] = {
     {"inside both tolerances snaps to target and end speed",
      {9.995f, 0.505f, 10, 0.5f, 2, 2, 5, 0.1f}, 10, 0.5f},
+    {"an end speed below minus the top speed is clamped to it before the snap",
+     {9.995f, -5, 10, -5.5f, 2, 2, 5, 0.1f}, 10, -5},
     {"a speed off by exactly its tolerance still snaps",
      {9.9375f, 0.75f, 10, 0.5f, 2, 2, 5, 0.01f, 0.25f, 0.1f}, 10, 0.5f},
     {"a step that ends exactly on the target above the end speed goes on",

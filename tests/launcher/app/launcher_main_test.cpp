@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -827,6 +828,37 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 0) << "a second setup of the same folder only brings the first forward";
   testing::internal::GetCapturedStderr();
+}
+
+// A saves folder of the player's choosing that is not there (its drive
+// unplugged): the box asks; cancelled (piped input is no answer), the start
+// ends with 1 and neither plays nor opens setup.
+TEST_F(LauncherMainTest, AMissingSavesFolderThatIsNotAnsweredEndsTheStart) {
+  InstallOldAssets();
+  paths_.customSaves = true;
+  paths_.saves = temp_ / "unplugged" / "saves";
+  static int setups = 0;
+  setups = 0;
+  modes_.setup = [](const Paths&, const LaunchOptions&) { return ++setups, 7; };
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ::dup2(ends[0], STDIN_FILENO);
+  ::close(ends[1]);
+  testing::internal::CaptureStderr();
+  const int code = Run({});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ::close(ends[0]);
+  std::cin.clear();
+  std::clearerr(stdin);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(setups, 0);
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+  EXPECT_NE(err.find("can't find your saves and settings folder:\n\n" + paths_.saves.string()), std::string::npos)
+      << err;
+  EXPECT_NE(SetupLogText().find("The saves folder is missing: " + paths_.saves.string()), std::string::npos);
 }
 
 // A swap cut off between two files: the start completes it before anything

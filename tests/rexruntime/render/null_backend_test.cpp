@@ -1,0 +1,32 @@
+// The null back end's record of a texture names each of its fields, which
+// the renderer's tests read: the samples apart from the mip levels and the
+// layers, and no line for a texture it is told to refuse.
+#include "rex/render/null.h"
+
+#include <gtest/gtest.h>
+
+namespace rex::render {
+namespace {
+
+TEST(NullBackend, ATextureIsRecordedFieldByField) {
+  NullRecorder recorder;
+  NullOptions options;
+  options.fail_texture = [](const TextureDesc& d) { return d.width == 7; };
+  auto interface = CreateNullInterface(recorder, options);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  TextureDesc d;
+  d.width = 64, d.height = 32, d.depth = 3, d.mip_levels = 5, d.array_size = 6, d.sample_count = 4;
+  d.format = Format::kR8G8B8A8Unorm;
+  d.usage = texture_usage::kRenderTarget | texture_usage::kSampled;
+  ASSERT_NE(device->CreateTexture(d), nullptr);
+  const auto lines = recorder.CallsStartingWith("CreateTexture");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "CreateTexture texture1 64x32 samples 4 format 2 usage 3");
+  d.width = 7;
+  EXPECT_EQ(device->CreateTexture(d), nullptr);
+  EXPECT_EQ(recorder.Count("CreateTexture"), 1u);
+}
+
+}  // namespace
+}  // namespace rex::render
