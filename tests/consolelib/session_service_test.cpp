@@ -1,7 +1,13 @@
 // The session service stand-in: message blocks checked before they are read,
 // the directory's membership and values, the statistics store, the service
 // program's protocol, and the program itself shared by two clients.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "consolelib/file_io.h"
 #include "consolelib/session_directory.h"
@@ -517,6 +523,58 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   EXPECT_EQ(again->StatValueOf(kUser, 3, 0x10), 42u);
   EXPECT_EQ(again->Board(3).size(), 2u);
   EXPECT_FALSE(again->Find(e.id));  // sessions live only as long as the service
+}
+
+// A service that answers each connection's line with the next of `answers`
+// as it stands (a line feed only where one is given) and closes it.
+class CannedService {
+ public:
+  explicit CannedService(std::vector<std::string> answers) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, answers = std::move(answers)] {
+      for (const std::string& answer : answers) {
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        char ch = 0;
+        while (recv(c, &ch, 1, 0) == 1 && ch != '\n') {
+        }
+        send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+        close(c);
+      }
+    });
+  }
+  ~CannedService() {
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// An answer is only a whole line: a service that closes before its line
+// feed, or sends a line longer than any answer, answers nothing.
+TEST(RemoteDirectory, AnAnswerCutShortOrTooLongIsNone) {
+  const std::string too_long = "OK 2a" + std::string(ss::kMostLineBytes + 8192, ' ') + "\n";
+  CannedService service({"OK 2a\n", "OK 2a", "", too_long, "OK 2b\n"});
+  ASSERT_NE(service.port(), 0);
+  auto d = ss::MakeRemoteDirectory("127.0.0.1", service.port());
+  EXPECT_EQ(d->Context(kUser, 3), 0x2au);
+  EXPECT_EQ(d->Context(kUser, 3), std::nullopt) << "no line feed";
+  EXPECT_EQ(d->Context(kUser, 3), std::nullopt) << "nothing";
+  EXPECT_EQ(d->Context(kUser, 3), std::nullopt) << "too long";
+  EXPECT_EQ(d->Context(kUser, 3), 0x2bu);
 }
 
 }  // namespace

@@ -285,6 +285,40 @@ TEST_F(LobbyCycleTest, State4PassesIntoState5AndItsEndTestInOneFrame) {
   EXPECT_EQ(State(kHost), 13u);
 }
 
+// The pre-pass gives a peer its match flag past the lobby states only while
+// the peer takes part (flag C) and holds the host's values; in the lobby
+// states it clears the match flag and sets the lobby flag once they are held.
+TEST_F(LobbyCycleTest, ThePrePassFlagsAPeerOnlyWhileItHoldsTheHostsValues) {
+  StartCycle(2);
+  Frames(20, false);
+  const uint32_t m = Lobby(kHost), peer = Record(kHost, 1);
+  auto flag = [&](uint32_t property) { return ValueFor(kHost, m + property, peer) & 0xFF; };
+  struct Case {
+    uint32_t state;
+    uint8_t flag_c;
+    bool held;
+    uint32_t match_flag;
+  } cases[] = {{13, 1, true, 1}, {13, 0, true, 0}, {13, 1, false, 0}, {2, 1, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << int(c.flag_c) << " " << c.held);
+    M(kHost).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(15), c.held ? 0u : 9u});
+    if (c.held) Frames(20, false);
+    Control(kHost).state = c.state;
+    Peer(B(kHost), peer).flag_c = c.flag_c;
+    M(kHost).Call(slots::LobbyStateMachine);
+    EXPECT_EQ(flag(kPeerMatchFlagProperty), c.match_flag);
+  }
+  for (const bool held : {false, true}) {
+    M(kHost).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(15), held ? 0u : 9u});
+    if (held) Frames(20, false);
+    M(kHost).Call(slots::PropertySetByteForPeer, {m + kPeerLobbyFlagProperty, 0u, peer});
+    Control(kHost).state = 0;
+    M(kHost).Call(slots::LobbyStateMachine);
+    EXPECT_EQ(flag(kPeerMatchFlagProperty), 0u) << held;
+    EXPECT_EQ(flag(kPeerLobbyFlagProperty), held ? 1u : 0u) << held;
+  }
+}
+
 TEST_F(LobbyCycleTest, State10PassesToState11AndClearsEveryPlayersStayByte) {
   StartCycle(1);
   const uint32_t o = AddPlayer(kHost, 0, true);

@@ -4,6 +4,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "unplaced_values/built_in_block.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {
@@ -125,6 +126,9 @@ TEST_F(VehicleFloorTest, DistanceLevelRampsBetweenNearAndFar) {
   const uint32_t body = PutPosition(base(), 2, {kThingPlayerBody, 0, 0, 0, 0, {0}});
   Double(slots::GetPlayerBodyObject, [body](PPCContext& c, uint8_t*) { c.r3.u64 = body; });
   const uint32_t point = kFixture + 0x13000;
+  // The scale is the program's own value of the port's block.
+  WriteF32(kImageDistanceLevelScale, 0.0f);
+  ApplyBuiltInBlock(base());
   struct Case {
     float distance, near_level;
     int32_t level;
