@@ -386,6 +386,40 @@ TEST_F(EngineBench, PositionalCalculationPutsAnEmitterOnTheRightIntoTheRightChan
   EXPECT_EQ(Call(slots::PositionalCalculate, {instance, 0, emitter, 0x61, dsp}).u32(), kStatusNullPointer);
 }
 
+// An emitter's distance curve: its first value before it, straight lines
+// between its points, its last value past it; a point after the count is
+// not read, and a curve of more than 64 points is none (1 falling to 0).
+TEST_F(EngineBench, PositionalVolumeFollowsTheEmittersDistanceCurve) {
+  const uint32_t instance = kWords + 0x300, listener = kWords + 0x400, emitter = kWords + 0x500, dsp = kWords + 0x600;
+  const uint32_t matrix = kWords + 0x700, curve = kWords + 0x800, points = kWords + 0x900;
+  ASSERT_EQ(Call(slots::PositionalInitialize, {0x3F, 0, instance}, {343.5}).u32(), kStatusOk);
+  const float l[13] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 13; ++i) WriteF32(listener + 4 * i, l[i]);
+  for (uint32_t i = 0; i < 100; i += 4) WriteU32(emitter + i, 0);
+  WriteF32(emitter + 92, 100);
+  WriteU32(emitter + 72, curve);
+  WriteU32(curve, points);
+  const float shape[4][2] = {{0.02f, 1.0f}, {0.05f, 0.8f}, {0.15f, 0.2f}, {0.3f, 0.7f}};
+  for (uint32_t i = 0; i < 64; ++i) {
+    WriteF32(points + 8 * i, i < 4 ? shape[i][0] : 0.3f + i);
+    WriteF32(points + 8 * i + 4, i < 4 ? shape[i][1] : 0.7f);
+  }
+  WriteU32(dsp, matrix);
+  WriteU32(dsp + 8, 1);
+  WriteU32(dsp + 12, 6);
+  struct Case {
+    uint32_t count;
+    float x, volume;
+  };
+  for (const Case& c : {Case{3, 1, 1.0f}, Case{3, 2, 1.0f}, Case{3, 5, 0.8f}, Case{3, 10, 0.5f}, Case{3, 15, 0.2f},
+                        Case{3, 25, 0.2f}, Case{64, 10, 0.5f}, Case{65, 10, 0.9f}}) {
+    WriteU32(curve + 4, c.count);
+    WriteF32(emitter + 28, c.x);  // on the right: the front right gain is half the volume
+    ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
+    EXPECT_NEAR(ReadF32(matrix + 4), c.volume / 2, 1e-5) << c.count << " " << c.x;
+  }
+}
+
 // The real output: SDL's disk driver writes what the device would play.
 TEST_F(EngineBench, CuePlaysThroughTheDeviceIntoItsFile) {
   const auto file = std::filesystem::temp_directory_path() / ("tb_audio_out_" + std::to_string(getpid()) + ".raw");

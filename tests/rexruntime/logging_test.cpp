@@ -168,6 +168,7 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   // flushed with the line in, the file has been too.
   auto watcher = std::make_shared<FlushWatcher>();
   rex::AddSink(watcher);
+  rex::AddSink(nullptr);  // no sink: nothing added, the lines still go out
   rex::GetLogger("core")->info("written by the worker");
   EXPECT_TRUE(watcher->WaitForFlushAfterLine());
   rex::RemoveSink(watcher);

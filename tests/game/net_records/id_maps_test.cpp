@@ -154,6 +154,14 @@ TEST_F(IdMapsTest, TheLastLookupIsCachedUntilTheTreeChanges) {
 }
 
 TEST_F(IdMapsTest, The129thKeyTakesASecondBlockAndEveryBlockGoesBack) {
+  // The game's allocator hands out memory as it was left: a block's every
+  // word is set up by the map, not found zero.
+  allocs_ = &Double(slots::GameAlloc, [this](PPCContext& c, uint8_t* b) {
+    const uint32_t size = c.r3.u32, block = Alloc(size);
+    std::fill_n(b + block, size, uint8_t{0xA5});
+    c.r3.u64 = block;
+  });
+  InstallFunctionTable();
   Call(slots::IdMapInit, {kMap});
   const size_t at_start = allocs_->count();
   for (uint32_t k = 0; k < 128; ++k) Insert(k);
