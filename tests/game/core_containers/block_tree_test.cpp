@@ -186,6 +186,25 @@ TEST_F(BlockTreeTest, StackJustDeepEnoughForThePathIsKept) {
   EXPECT_EQ(Walk(2), expected);
 }
 
+// The first path fits the stack but a later left spine does not: the walk
+// goes on by parent links from there and writes nothing past the stack. A
+// later path that just fills the stack keeps it.
+TEST_F(BlockTreeTest, ALaterPathDeeperThanTheStackIsWalkedByParentLinks) {
+  WriteU32(kRootRecord + 12, tb::kTreeNoRebalance);
+  const uint32_t keys[] = {1, 10, 9, 8, 7, 6};
+  for (uint32_t i = 0; i < 2; ++i) ASSERT_EQ(Insert(kNodes + 48 * i, keys[i]), 1u);
+  Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 12});
+  Call(tb::slots::TreeIterNext, {kIterator, kOut});
+  EXPECT_EQ(ReadU32(kOut), kNodes);
+  EXPECT_EQ(ReadU32(kIterator), kStack) << "the step to 10 fills the three slots";
+  for (uint32_t i = 2; i < 6; ++i) ASSERT_EQ(Insert(kNodes + 48 * i, keys[i]), 1u);
+  for (uint32_t i = 0; i < 8; ++i) WriteU32(kStack + 12 + 4 * i, 0xA5A5A5A5);
+  Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 12});
+  ASSERT_EQ(ReadU32(kIterator), kStack) << "the first path fits";
+  EXPECT_EQ(Walk(3), (std::vector<uint32_t>{1, 6, 7, 8, 9, 10, 0xFFFFFFFF}));
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ReadU32(kStack + 12 + 4 * i), 0xA5A5A5A5u) << i;
+}
+
 // The compare routine is a guest call and may spoil its argument registers:
 // the insert and the find hand it the node and the key again at every step.
 TEST_F(BlockTreeTest, CompareThatSpoilsItsArgumentsStillOrdersTheTree) {

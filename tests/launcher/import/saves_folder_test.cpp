@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 
@@ -255,6 +257,26 @@ TEST_F(SavesFolderTest, NewFolderInsideTheOldOneIsNotCopiedIntoItself) {
   ASSERT_TRUE(SetSavesFolder(paths_, inner.string(), message)) << message;
   EXPECT_EQ(test::ReadFile(inner / "slot.sav"), "x");
   EXPECT_FALSE(fs::exists(inner / "moved"));
+}
+
+// A saves folder moved inside the installation is every user's: the folders
+// the copy makes there take the installation's group and others' write, as
+// the saves folder itself does. Outside it they keep the user's own modes.
+TEST_F(SavesFolderTest, FoldersMadeInsideTheInstallationAreShared) {
+  ASSERT_EQ(::chmod(paths_.resources.c_str(), 0777), 0);
+  test::WriteFile(paths_.saves / "profiles" / "a.sav", "a");
+  const mode_t mask = ::umask(022);
+  const auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  std::string message;
+  for (const auto& [wanted, mode] : {std::pair{paths_.resources / "mine", 0777u}, std::pair{temp_ / "mine", 0755u}}) {
+    EXPECT_TRUE(SetSavesFolder(paths_, wanted.string(), message)) << message;
+    EXPECT_EQ(mode_of(wanted), mode) << wanted;
+    EXPECT_EQ(mode_of(wanted / "profiles"), mode) << wanted;
+  }
+  ::umask(mask);
 }
 
 // What a move of the saves folder left, as a child reports it: the message,
