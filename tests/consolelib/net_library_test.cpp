@@ -1498,6 +1498,9 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   console::ScriptTimeBase(host, now += 60 * second);
   EXPECT_TRUE(numbers().empty());
   EXPECT_TRUE(log.Contains("(" + std::to_string(given_up) + " before their link key)")) << given_up;
+  // Those held are told too, one datagram as one, many as many.
+  EXPECT_TRUE(log.Contains(": held 1 sealed datagram until the sender's key or a link agreement came (0 opened then);"));
+  EXPECT_TRUE(log.Contains(" sealed datagrams until the sender's key or a link agreement came ("));
   const uint64_t since = netlib::Counts(host).no_link_key - given_up;
   EXPECT_EQ(since, 32u);
   console::ScriptTimeBase(host, now += 60 * second);

@@ -602,7 +602,18 @@ TEST_F(MenuPageDrawTest, TheInventoryListDrawsOnlyTheBandAndRestoresTheProjectio
   WriteU32(kItemPageBandBottom, 200);
   WriteU32(kItemPageSelectTimer, 2);
   WriteU32(RecordAddress(0) + 4496, 0x40777700);
+  // The item is drawn under the page's own perspective, of the page's field
+  // of view and the display's aspect.
+  Stub(slots::ItemListFloatConst, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.75; });
+  Stub(slots::DisplayAspectFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  uint32_t drawn_under = 0;
+  Stub(slots::MenuItemModelDraw, [&](PPCContext&, uint8_t*) { drawn_under = ReadU32(RecordAddress(0) + 4496); });
   Call(slots::InventoryPageDraw, {kMatrix});
+  const auto perspective = Calls("Matrix4Perspective");
+  ASSERT_EQ(perspective.size(), 1u);
+  EXPECT_EQ(perspective[0].u(3), drawn_under);
+  EXPECT_EQ(perspective[0].f[0], 0.75);
+  EXPECT_EQ(perspective[0].f[1], 1.5);
   std::vector<float> ys;
   for (const Drawn& d : TextObjects()) ys.push_back(d.y);
   // 140 + 12 i strictly between 152 and 200: rows 2..4 only.
