@@ -1133,18 +1133,12 @@ def plan_changes(folder, files):
         print(f"{folder}: {len(lines)} lines offer a change; {len(plan)} changes on "
               f"{len({(p[0], p[1]) for p in plan})} sampled lines")
     else:
-        # A kind first, then one of its changes: a line of many fields does not draw fields only.
         kinds = ARGS.kind or BOUNDARY_KINDS
         offered = boundary_candidates(files, kinds)
         places = sorted(offered, key=lambda p: (str(p[0]), p[1]))
         for place in rng.sample(places, min(ARGS.lines, len(places))):
             changes = offered[place]
-            if ARGS.every:
-                chosen = changes
-            else:
-                kind = rng.choice(sorted({c[0] for c in changes}))
-                chosen = [rng.choice([c for c in changes if c[0] == kind])]
-            plan += [(*place, *c) for c in chosen]
+            plan += [(*place, *c) for c in (changes if ARGS.every else [draw_change(rng, changes)])]
         if not ARGS.every:
             RESERVE.extend(reserve_draw(offered, {(p[0], p[1]) for p in plan}, ARGS.seed))
         print(f"{folder}: {len(places)} lines offer a boundary change; {len(plan)} changes on "
@@ -1169,10 +1163,14 @@ def reserve_draw(offered, taken, seed):
     rng.shuffle(spare)
     drawn = []
     for place in spare:
-        changes = offered[place]
-        kind = rng.choice(sorted({c[0] for c in changes}))
-        drawn.append((*place, *rng.choice([c for c in changes if c[0] == kind])))
+        drawn.append((*place, *draw_change(rng, offered[place])))
     return drawn
+
+
+def draw_change(rng, changes):
+    """One of a line's changes: a kind first, so a line of many fields does not draw fields only."""
+    kind = rng.choice(sorted({c[0] for c in changes}))
+    return rng.choice([c for c in changes if c[0] == kind])
 
 
 def summary(folder, entries, seconds):
