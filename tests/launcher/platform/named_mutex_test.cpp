@@ -1,7 +1,6 @@
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -16,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "launcher/support/child_run.h"
 
 extern char** environ;
 
@@ -164,24 +165,21 @@ TEST_F(LockFileTest, AnotherUsersLockFileIsTakenReadOnlyOrReadsAsHeld) {
   ::chmod(folder_.c_str(), 0755);
   ::chmod(readable.c_str(), 0644);
   ::chmod(closed.c_str(), 0600);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(9);
-    ::close(0);
-    NamedMutex lock;
-    if (lock.ShareAt(readable) != NamedMutex::Status::Owned) ::_exit(1);
-    lock.Release();
-    if (lock.CreateAt(readable) != NamedMutex::Status::Owned) ::_exit(2);
-    lock.Release();
-    if (lock.CreateAt(closed) != NamedMutex::Status::AlreadyHeld) ::_exit(3);
-    if (lock.ShareAt(closed) != NamedMutex::Status::AlreadyHeld) ::_exit(4);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the readable file shared or owned; 3, 4: the closed one; 9: not nobody";
+  const test::ChildRun run = test::RunInChild(
+      [&]() -> std::string {
+        ::close(0);
+        NamedMutex lock;
+        if (lock.ShareAt(readable) != NamedMutex::Status::Owned) return "the readable file was not shared";
+        lock.Release();
+        if (lock.CreateAt(readable) != NamedMutex::Status::Owned) return "the readable file was not owned";
+        lock.Release();
+        if (lock.CreateAt(closed) != NamedMutex::Status::AlreadyHeld) return "the closed file was owned";
+        if (lock.ShareAt(closed) != NamedMutex::Status::AlreadyHeld) return "the closed file was shared";
+        return "ok";
+      },
+      nobody);
+  ASSERT_EQ(run.code, 0) << "99: the child could not become nobody";
+  EXPECT_EQ(run.report, "ok");
 }
 
 }  // namespace
