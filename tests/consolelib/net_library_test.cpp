@@ -329,6 +329,27 @@ TEST_F(NetLibraryTest, CleanLinkDeliversEveryDatagramInOrderFromTheSendersAddres
   EXPECT_EQ(netlib::Counts(network_->console(1).base()).accepted, 31u);
 }
 
+// A port another program holds for every address (as a socket that sent
+// unbound holds its ephemeral one) is in use for the console's address too;
+// the port beside it binds.
+TEST_F(NetLibraryTest, APortHeldForEveryAddressIsInUse) {
+  network_ = std::make_unique<PeerNetwork>(1, 1);
+  ASSERT_TRUE(network_->ok());
+  const int held = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(static_cast<uint16_t>(network_->port_base() + kVdpPort));
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  Console console(network_->console(0));
+  console.Socket(netlib::kProtocolVdp, kVdpPort);
+  EXPECT_EQ(console.bind_result(), netlib::kSocketError);
+  EXPECT_EQ(console.LastError(), netlib::kWsaEAddrInUse);
+  console.Socket(netlib::kProtocolUdp, kBroadcastPort);
+  EXPECT_EQ(console.bind_result(), 0u);
+  ::close(held);
+}
+
 TEST_F(NetLibraryTest, ImpairedLinksLoseHoldOrDuplicateButNeverDeliverTwice) {
   struct Case {
     const char* name;

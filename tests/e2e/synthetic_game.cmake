@@ -344,7 +344,10 @@ macro(synthetic_link_pair root)
   if(DEFINED SEED)
     set(link_draw ${SEED})
   endif()
-  math(EXPR link_port_base "20000 + (${link_draw} % 4000) * 8")
+  # Below the kernel's ephemeral ports (32768 on): a socket that sent
+  # unbound holds its port for every address, and the game's bind to it
+  # would fail.
+  math(EXPR link_port_base "2000 + (${link_draw} % 3600) * 8")
   math(EXPR link_octet "2 + (${link_draw} % 60) * 4")
   set(link_step "tb_debug_fixed_step = true\n")
   if(NOT DEFINED LINK_STATE_FRAMES)

@@ -21,11 +21,29 @@ extern char** environ;
 
 namespace tb::test {
 
+namespace {
+
+// The lowest port of the kernel's ephemeral range: a socket that sends
+// unbound takes its port from there for every address, and while it holds
+// it a console's bind to that port fails.
+uint32_t ephemeral_ports_start() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  uint32_t low = 0;
+  return range >> low && low > 4000 ? low : 32768;
+}
+
+}  // namespace
+
 NetworkPlace ProcessNetworkPlace() {
   const uint32_t pid = static_cast<uint32_t>(getpid());
   NetworkPlace p;
   p.first_address = 0x7F000000u | ((pid & 0xFFFF) << 8) | 0x10;
-  p.port_base = static_cast<uint16_t>(20000 + (pid % 400) * 100);
+  // Broadcasts reach every process on the port, so each takes a base of its
+  // own; a console binds base + 1000 and base + 1001 only, all below the
+  // ephemeral range.
+  constexpr uint32_t kFirstBase = 2000, kBaseStep = 4, kHighestPort = 1001;
+  const uint32_t bases = (ephemeral_ports_start() - kHighestPort - kFirstBase) / kBaseStep;
+  p.port_base = static_cast<uint16_t>(kFirstBase + (pid % bases) * kBaseStep);
   return p;
 }
 
@@ -128,7 +146,17 @@ std::optional<std::pair<uint64_t, uint64_t>> udp_receive_queue(uint32_t address,
 }  // namespace
 
 SpoofedSender::SpoofedSender(Delivery delivery)
-    : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), delivery_(delivery) {}
+    : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), delivery_(delivery) {
+  // Bound to one address, so its port is not held for every address (each
+  // datagram names its own source).
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
 
 SpoofedSender::~SpoofedSender() {
   if (fd_ >= 0) ::close(fd_);

@@ -696,7 +696,13 @@ uint32_t do_bind(Console& c, const uint8_t* base, uint32_t handle, uint32_t name
   const uint32_t host_port = uint32_t{c.config.port_base} + port;
   if (port == 0 || host_port > 65535) return fail(c, kWsaEAddrNotAvail);
   const sockaddr_in a = host_address(c.config.address, static_cast<uint16_t>(host_port));
-  if (::bind(s->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(c, error_of_errno());
+  if (::bind(s->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    const int error = errno;
+    const uint32_t code = error_of_errno();
+    rex::GetLogger("net")->warn("Socket {:X} could not bind port {} (host port {}): {}", handle, port, host_port,
+                                std::strerror(error));
+    return fail(c, code);
+  }
   s->bound = true;
   s->port = port;
   rex::GetLogger("net")->debug("Socket {:X} bound to port {} (host port {})", handle, port, host_port);
