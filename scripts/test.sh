@@ -66,21 +66,45 @@ tb_jobs
 # A test that crashes is reported by its own output; a core file of the
 # sanitizer tree's programs (over 1 GB each) would only fill the disk.
 ulimit -c 0
-run_tree() {
+configure() {  # configure <tree> <dir> <cmake options...>
   local tree=$1 dir=$2
   shift 2
   phase "$tree: configure" cmake -S . -B "$dir" -G Ninja -DTB_WERROR=ON "$@" >/dev/null
-  phase "$tree: build" cmake --build "$dir" -j "$jobs"
-  phase "$tree: test" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+}
+run_tests() {  # run_tests <tree> <dir>
+  phase "$1: test" ctest --test-dir "$2" -j "$jobs" --output-on-failure --timeout 600
 }
 
 # Both trees carry line tables only (-g1; the normal one's settings are in
 # build_settings.sh, which scripts/run.sh builds with too). The sanitizer
 # tree is built -Og, which costs its compiles less than half of what -O1 does.
 echo "== normal build"
-run_tree normal build/release "${tb_normal_tree[@]}"
-echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tree sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
+configure normal build/release "${tb_normal_tree[@]}"
+phase "normal: build" cmake --build build/release -j "$jobs"
+configure sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \
   -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" -DTB_SANITIZE=ON -DTB_BUILD_BENCH=OFF
+
+# The normal tree's tests leave cores idle once only the end-to-end runs,
+# one at a time, are left: the sanitizer tree builds meanwhile at the
+# lowest priority, so it takes only what the tests leave, and its output
+# is printed once the tests are done.
+build_log=build/asan/build.log
+build_start=$SECONDS
+nice -n 19 cmake --build build/asan -j "$jobs" >"$build_log" 2>&1 &
+build_pid=$!
+trap 'kill $build_pid 2>/dev/null || true' INT TERM
+echo "== normal tests (the sanitizer tree building beside them: $build_log)"
+tests_rc=0
+run_tests normal build/release || tests_rc=$?
+build_rc=0
+wait $build_pid || build_rc=$?
+took=$((SECONDS - build_start))
+phases+=("$(printf '%-24s %3d:%02d%s' "sanitizer: build" $((took / 60)) $((took % 60)) \
+  "$([ $build_rc = 0 ] || echo '  (failed)')")")
+echo "== sanitizer build"
+cat "$build_log"
+[ $tests_rc = 0 ] || exit $tests_rc
+[ $build_rc = 0 ] || exit $build_rc
+echo "== sanitizer tests"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitizer build/asan
 echo "== all tests passed"
