@@ -61,6 +61,11 @@ bool FakeTimerClock::WaitForSleeps(int count) {
   return sleeps_changed_.wait_for(lock, std::chrono::seconds(5), [&] { return sleeps_ >= count; });
 }
 
+size_t FakeTimerClock::sleepers() {
+  std::lock_guard lock(mutex_);
+  return sleeping_.size();
+}
+
 PeriodicThread::~PeriodicThread() { Stop(); }
 
 bool PeriodicThread::Start(std::chrono::milliseconds period, std::function<void()> tick, TimerClock& clock) {

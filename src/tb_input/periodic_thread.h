@@ -2,6 +2,7 @@
 // A host thread that runs one function at a fixed period until it is
 // stopped, on a clock that tests replace with one they step by hand.
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -35,6 +36,8 @@ class FakeTimerClock final : public TimerClock {
   void Advance(Duration by);
   // Blocks until `count` sleeps have begun in all (false after 5 s).
   bool WaitForSleeps(int count);
+  // The threads asleep on the clock now.
+  size_t sleepers();
 
  private:
   Duration now();

@@ -46,6 +46,7 @@ TEST(PeriodicThread, TicksOncePerPeriodOfItsClock) {
   ASSERT_TRUE(gone->Start(15ms, [] {}, clock));
   ASSERT_TRUE(clock.WaitForSleeps(5));
   gone.reset();
+  EXPECT_EQ(clock.sleepers(), 0u);
   clock.Advance(15ms);
 }
 
