@@ -1,15 +1,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <thread>
 
 #include "rex/guest_exit.h"
+#include "rex/runtime.h"
 #include "rex/system/kernel_state.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
@@ -313,6 +316,40 @@ TEST(GuestStackTest, TheLastStackOfTheRangeIsGivenOut) {
         std::exit(refused && met ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A guest thread still in guest code when the runtime goes keeps the
+// runtime's memory and kernel state: the teardown waits for it a while, says
+// so and leaves them, and the thread ends later on memory still there.
+TEST(RuntimeShutdown, AGuestThreadStillRunningKeepsTheRuntimesMemory) {
+  g_thread_release = false;
+  rex::system::XThread* held = nullptr;
+  {
+    auto runtime = std::make_unique<rex::Runtime>(std::filesystem::temp_directory_path(), std::filesystem::path(),
+                                                  std::filesystem::path(), std::filesystem::path(),
+                                                  std::filesystem::path());
+    rex::PPCImageInfo info{};
+    info.code_base = rex::kCodeBase;
+    info.code_size = rex::kCodeSize;
+    info.image_base = rex::kImageBase;
+    info.image_size = rex::kImageSize;
+    ASSERT_EQ(runtime->Setup(info, {}), rex::X_STATUS_SUCCESS);
+    held = new rex::system::XThread(runtime->kernel_state(), runtime->memory_base(),
+                                    rex::GuestRoutineAddress(tb::slots::ThreadEntryWaitsForRelease), 0);
+    held->Resume();
+    ASSERT_TRUE(held->running());
+    tb::test::LogCapture log;
+    runtime.reset();
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "warning|core|Runtime: 1 guest thread(s) still running at shutdown; their memory stays until exit"),
+              1);
+  }
+  g_thread_release = true;
+  ASSERT_TRUE(held->JoinFor(std::chrono::seconds(10)));
+  held->Release();
+  rex::SetCurrentGuestBase(nullptr);
+  rex::SetFunctionTable(nullptr);
 }
 
 }  // namespace
