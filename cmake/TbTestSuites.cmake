@@ -14,6 +14,9 @@ if(NOT listed EQUAL 0)
   return()
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
+# The suites that take a minute or more: in a tree without timings yet
+# ctest starts them early (after the end-to-end runs) instead of last.
+set(long_suites Seeds/LossyLinkTest InstallUpdateTest KdQueryTest Floods/FloodTableTest)
 foreach(line IN LISTS lines)
   # Suite lines start in the first column and end with '.', perhaps followed
   # by a "# TypeParam = ..." comment; test lines are indented.
@@ -22,5 +25,9 @@ foreach(line IN LISTS lines)
     add_test("${suite}" "${TB_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
     set_tests_properties("${suite}" PROPERTIES ENVIRONMENT "${TB_SUITE_ENVIRONMENT}"
       WORKING_DIRECTORY "${TB_SUITE_WORKING_DIRECTORY}")
+    list(FIND long_suites "${suite}" long)
+    if(NOT long EQUAL -1)
+      set_tests_properties("${suite}" PROPERTIES COST 50)
+    endif()
   endif()
 endforeach()
