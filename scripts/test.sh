@@ -29,12 +29,14 @@ source scripts/build_settings.sh
 tb_compile_cache "$(pwd -P)"
 
 phases=()
+record_phase() {  # record_phase <name> <seconds> <exit code>
+  phases+=("$(printf '%-24s %3d:%02d%s' "$1" $(($2 / 60)) $(($2 % 60)) "$([ "$3" = 0 ] || echo '  (failed)')")")
+}
 phase() {  # phase <name> <command...>: runs the command and records its time
   local name=$1 start=$SECONDS rc=0
   shift
   "$@" || rc=$?
-  local took=$((SECONDS - start))
-  phases+=("$(printf '%-24s %3d:%02d%s' "$name" $((took / 60)) $((took % 60)) "$([ $rc = 0 ] || echo '  (failed)')")")
+  record_phase "$name" $((SECONDS - start)) $rc
   return $rc
 }
 report() {
@@ -98,9 +100,7 @@ tests_rc=0
 run_tests normal build/release || tests_rc=$?
 build_rc=0
 wait $build_pid || build_rc=$?
-took=$((SECONDS - build_start))
-phases+=("$(printf '%-24s %3d:%02d%s' "sanitizer: build" $((took / 60)) $((took % 60)) \
-  "$([ $build_rc = 0 ] || echo '  (failed)')")")
+record_phase "sanitizer: build" $((SECONDS - build_start)) $build_rc
 echo "== sanitizer build"
 cat "$build_log"
 [ $tests_rc = 0 ] || exit $tests_rc
