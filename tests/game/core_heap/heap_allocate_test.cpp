@@ -417,6 +417,27 @@ TEST_F(HeapDebugTest, WalkReportFillsBlockInfoFromTheRecord) {
   EXPECT_EQ(first_context_word, 0u) << "a record without context gives a single 0 word";
 }
 
+// A record's context reaches the walk's info word for word from the first,
+// all 64 of a full stack.
+TEST_F(HeapDebugTest, WalkReportCopiesTheRecordsContextFromItsFirstWord) {
+  uint32_t heap = Create(tb::kHeapTrackLabel | tb::kHeapTrackContext);
+  uint32_t tracker = Create(0, kHandle + 4);
+  Rec(heap).tracking_heap = tracker;
+  WriteString(tb::kHeapLabel, "ammo");
+  for (uint32_t i = 0; i < 64; ++i) WriteU32(tb::kHeapContextStack + 4 * i, 0xC0DE0000 + i);
+  WriteU32(tb::kHeapContextStack + 4 * 64, 0);
+  Alloc(heap, 24);
+  std::vector<uint32_t> words;
+  Double(tb::slots::HeapHookPassResult, [&](tb::PPCContext& c, uint8_t* b) {
+    for (uint32_t i = 0; i < 64; ++i) words.push_back(rex::Load32(b, c.r6.u32 + 48 + 4 * i));
+  });
+  Call(tb::slots::HeapWalkBlocks, {heap, tb::slots::HeapHookPassResult.guest_address()});
+  ASSERT_EQ(words.size(), 64u);
+  EXPECT_EQ(words[0], 0xC0DE0000u);
+  EXPECT_EQ(words[1], 0xC0DE0001u);
+  EXPECT_EQ(words[63], 0xC0DE003Fu);
+}
+
 struct FillCase {
   std::vector<uint32_t> changed;  // indices of changed bytes
   uint32_t result, bad_index, run;

@@ -51,7 +51,9 @@ PackageSpec standard_spec(PackageSpec spec, bool compress_sections) {
       {"aux", 3, TextLikeData(3000, 22), compress_sections, 0},
   };
   spec.symbols = {{0x100, 1, 0, 32}, {0x200, 1, 32, 32}, {0x300, 2, 0, 9000}, {0x400, 3, 0, 3000}};
-  spec.swaps[0] = {{2, 1, 4, 0, {8}}, {2, 1, 2, 0, {12}}, {2, 3, 4, 4, {16}}};
+  // The three words after the first two fields through the second table.
+  spec.swaps[0] = {{2, 1, 4, 0, {8}}, {2, 1, 2, 0, {12}}};
+  spec.swaps[1] = {{2, 3, 4, 4, {16}}};
   spec.fixups[0] = {{1, 3, {8}}};
   // Trailer bytes make the table region big enough to be packed.
   spec.p_bytes = {1, 2, 3};

@@ -267,6 +267,16 @@ TEST_F(DebugMenuTest, OnlyRoutinesOfTheIndirectTablesSpanAreBound) {
   EXPECT_EQ(ReadU32(entry(odd - 2)) | ReadU32(entry(odd - 2) + 4), 0u);
 }
 
+// The build binds the kinds' routines itself.
+TEST_F(DebugMenuTest, TheBuildBindsTheKindsRoutines) {
+  const uint32_t target = ReadU32(tb::kLinkItemOps + tb::kOpActivate);
+  const uint32_t entry = rex::kIndirectTableBase + 2 * (target - rex::kCodeBase);
+  WriteU32(entry, 0);
+  WriteU32(entry + 4, 0);
+  Build();
+  EXPECT_NE(ReadU32(entry) | ReadU32(entry + 4), 0u);
+}
+
 // Every kind's Activate and Update entries of the image's tables reach the
 // kind's own routines once bound.
 TEST_F(DebugMenuTest, EachKindsTableEntriesReachItsOwnRoutines) {

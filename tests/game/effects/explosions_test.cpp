@@ -75,6 +75,9 @@ TEST_F(ExplosionsTest, ExplosionPlaysItsSoundAndSpawnsFlameAndDebris) {
   // Flame 0 from two words, then 24 words for each of the three debris.
   EXPECT_EQ(x.flames[0].state.get(), 1);
   EXPECT_FLOAT_EQ(x.flames[0].y, 20.0f);
+  // Its drift turned by the table's quarter: along z alone.
+  EXPECT_NEAR(x.flames[0].drift_x, 0.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(x.flames[0].drift_z, 1.125f);
   EXPECT_EQ(x.flames[1].state.get(), 0);
   EXPECT_EQ(draws_, 2u + 3u * kDebrisDrawsPerSpawn);
   EXPECT_EQ(LiveParticles(), 3u);

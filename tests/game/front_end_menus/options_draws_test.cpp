@@ -16,6 +16,7 @@
 #include "support/later_screens_bench.h"
 #include "game_menus/menu_page_draws.h"
 #include "support/unplaced_notes.h"
+#include "unplaced_values/built_in_block.h"
 #include "image_constants.h"
 
 namespace {
@@ -245,6 +246,35 @@ TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {
   EXPECT_EQ(Count("DrawQuadImmediate"), 0u);
   EXPECT_EQ(Count("ExtraRowsDrawHook"), 0u);
   EXPECT_EQ(Names().back(), "DrawMenuCursor");
+}
+
+// The values the port supplies place the two volume rows and make each
+// slider's two parts the whole bar.
+TEST_F(OptionsDrawsTest, TheBuiltInValuesPlaceTheVolumeSliders) {
+  ApplyBuiltInBlock(base());
+  WriteF32(kSliderLeft, 200.0f);
+  WriteF32(kSliderWidth, 100.0f);
+  music_ = 32767;
+  WriteU32(kOptionsRow, 1);
+  Call(slots::OptionsScreenDraw);
+  const auto quads = Calls("DrawQuadImmediate");
+  ASSERT_EQ(quads.size(), 4u);
+  struct Expected {
+    float top, split;
+  };
+  // Music full, effects at 0x8000 a hair past full.
+  const Expected rows[] = {{72.0f, 300.0f}, {116.0f, 300.0f + 100.0f / 32767.0f}};
+  for (uint32_t r = 0; r < 2; ++r) {
+    const auto& filled = quads[2 * r];
+    const auto& rest = quads[2 * r + 1];
+    EXPECT_FLOAT_EQ(static_cast<float>(filled.f[5]), rows[r].top) << r;
+    EXPECT_FLOAT_EQ(static_cast<float>(filled.f[7]), rows[r].top + 10.0f) << r;
+    EXPECT_FLOAT_EQ(static_cast<float>(filled.f[0]), 1.0f) << r;
+    EXPECT_FLOAT_EQ(static_cast<float>(filled.f[3]), 1.0f) << r;
+    EXPECT_FLOAT_EQ(static_cast<float>(filled.f[6]), rows[r].split) << r;
+    EXPECT_FLOAT_EQ(static_cast<float>(rest.f[3]), 0.25f) << r;
+    EXPECT_FLOAT_EQ(static_cast<float>(rest.f[6]), 300.0f) << r;  // the rest ends where the bar does
+  }
 }
 
 TEST_F(OptionsDrawsTest, InformationPagesPushTheSecondParagraphAndSwapThePrompts) {

@@ -235,6 +235,26 @@ TEST_F(StickFilterTest, AFinerClassRestartsTheAverageAtItsValue) {
   }
 }
 
+// The average restarts when the finest step moves below a class bound it
+// stood on or above: a finest step of 450 or 550 is still the coarser class.
+TEST_F(StickFilterTest, TheAverageRestartsOnlyWhenTheFinestStepCrossesAClassBound) {
+  const struct {
+    int32_t finest_before, step, count_after;
+  } cases[] = {{450, 400, 2}, {449, 400, 11}, {550, 500, 2}, {549, 500, 11}};
+  for (const auto& c : cases) {
+    Start(0);
+    auto& rec = Record(0);
+    rec.previous_valid = 1;
+    rec.previous[0] = 0;
+    rec.previous[1] = 0;
+    rec.finest_step[0] = c.finest_before;
+    rec.rest_sum[0] = 3000;
+    rec.rest_count[0] = 10;
+    Filter(0, c.step, 0);
+    EXPECT_EQ(rec.rest_count[0], c.count_after) << c.finest_before << " then " << c.step;
+  }
+}
+
 TEST_F(StickFilterTest, PairsOutsideTheCircleAreBroughtBackOntoIt) {
   Record(0).learning = 0;
   auto [x, y] = Filter(0, 30000, -30000);

@@ -307,6 +307,7 @@ TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
 // a player alone.
 TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
   constexpr uint32_t kRecords = 0x40100000, kSlot = 0x42000000;
+  constexpr uint32_t kMenuEffectFirst = 0x8242458C, kMenuEffectLast = 0x82424680;
   for (auto* slot : tb::test::SlotList{&s::ApplyPlayerSettingsAtStageStart, &s::ResetPlayerItemSlots, &s::SelectCurrentPlayer,
                      &s::CountPlayers})
     rex::ClearDouble(*slot);
@@ -335,6 +336,7 @@ TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
     }
     WriteU32(kRecords + 8412, 5);
     WriteU32(kRecords + 8424, 0);
+    for (uint32_t a : {kMenuEffectFirst, kMenuEffectLast}) WriteU32(a, 7);
   };
   leave_a_stage();
   RunSetup(12);
@@ -343,6 +345,8 @@ TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
   EXPECT_EQ(ReadU32(tb::kMenuStickReadyV), 0u);
   EXPECT_EQ(ReadU32(tb::kMenuFlicker), 224u);
   EXPECT_EQ(ReadU32(tb::kMenuExtraSoundChance), 0xF800u);
+  EXPECT_EQ(ReadU32(kMenuEffectFirst), 0xFFFFFFFFu);  // the menu effect's first and last start words
+  EXPECT_EQ(ReadU32(kMenuEffectLast), 50u);
   EXPECT_EQ(ReadU32(tb::kQuitToFrontEnd), 0u);
   EXPECT_EQ(ReadF32(tb::kItemPagePosition), 0.0f);
   EXPECT_EQ(ReadU32(tb::kMenuHighlightColour), 0x11223344u);

@@ -81,8 +81,12 @@ TEST_F(PoolsTest, EveryAllocationReportsPoolZeroAsLastUsed) {
 }
 
 TEST_F(PoolsTest, AttributeWordRoutesByAllocatorId) {
+  tb::sysheap::HeapStats before, after;
+  ASSERT_TRUE(tb::sysheap::Check(base(), tb::sysheap::DefaultHeap(base()), &before));
   uint32_t system_block = Call(tb::slots::AllocWithAttributes, {100, 128u << 16}).u32();
   ASSERT_NE(system_block, 0u);
+  ASSERT_TRUE(tb::sysheap::Check(base(), tb::sysheap::DefaultHeap(base()), &after));
+  EXPECT_EQ(after.live_blocks, before.live_blocks + 1) << "a block of the system's default heap";
   EXPECT_EQ(ReadU8(tb::kPoolsReady), 0) << "the system path leaves the pools alone";
   EXPECT_EQ(Heap(0), 0u);
   EXPECT_GE(tb::sysheap::BlockSize(base(), tb::sysheap::DefaultHeap(base()), system_block), 100u);

@@ -230,6 +230,27 @@ TEST_F(MatchEndCheckTest, GameType1EndsWhenOnePlayerReachesAColumnSumOf2) {
   EXPECT_EQ(End(), 0u);
 }
 
+// A player numbered past the four has neither a row nor a column of the
+// tallies, whatever lies after them; with three players two columns must
+// reach 2.
+TEST_F(MatchEndCheckTest, GameType1CountsOnlyTheFourPlayersTallies) {
+  game_type_ = 1;
+  AddPlayer(kHost, 4, false);
+  Tally(0, 0, 2);
+  Tally(4, 1, 2);
+  Tally(0, 4, 2);
+  EXPECT_EQ(End(), 0u);
+  Tally(1, 1, 2);
+  EXPECT_EQ(End(), 1u);
+  // A fourth player: three columns must reach 2, player 3's among them, its
+  // row counted too.
+  AddPlayer(kHost, 3, false);
+  EXPECT_EQ(End(), 0u);
+  Tally(3, 3, 1);
+  Tally(0, 3, 1);
+  EXPECT_EQ(End(), 1u);
+}
+
 TEST_F(LobbyCycleTest, MismatchTestAcceptsTheHostStatesThatFit) {
   StartCycle(1);
   auto mismatch = [&](uint32_t local, uint32_t host, uint32_t round = 3, uint32_t local_round = 3) {
@@ -384,6 +405,10 @@ TEST_F(LobbyCycleTest, EnteringTheLobbyResetsTheCycleAndTheRoundsCounters) {
   M(kHost).Call(slots::LobbySubStateSet, {4});
   M(kHost).Call(slots::LobbyStateSet, {7});
   c.match_start_time = 5;
+  c.match_end_time = 6;
+  c.clock_pending_time = 7;
+  c.match_started = 1;
+  c.match_ended = 1;
   c.clock_pending = 1;
   c.pending_word = 1;
   c.catch_up = 1;
@@ -395,6 +420,10 @@ TEST_F(LobbyCycleTest, EnteringTheLobbyResetsTheCycleAndTheRoundsCounters) {
   EXPECT_EQ(Round(kHost), 0u);
   EXPECT_EQ(Value(kHost, Lobby(kHost) + kMatchStateProperty) & 0xFF, 0u);
   EXPECT_EQ(c.match_start_time, 0u);
+  EXPECT_EQ(c.match_end_time, 0u);
+  EXPECT_EQ(c.clock_pending_time, 0u);
+  EXPECT_EQ(c.match_started, 0);
+  EXPECT_EQ(c.match_ended, 0);
   EXPECT_EQ(c.clock_pending, 0);
   EXPECT_EQ(c.pending_word, 0u);
   EXPECT_EQ(c.catch_up, 0);

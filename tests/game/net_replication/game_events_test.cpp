@@ -399,6 +399,20 @@ TEST_F(WeaponFireTest, TwoFiresInOneTimeStepReplayOneNowTheOtherLater) {
   EXPECT_EQ(tracers_.size(), 4u);
 }
 
+// The sender's player number picks one of the four player records; a number
+// past them replays nothing, whatever the word after the table holds.
+TEST_F(WeaponFireTest, OnlyTheFourPlayerNumbersReplayAShot) {
+  WriteU32(kPlayerRecords + 12, kPlayer);
+  WriteU32(kPlayerRecords + 16, kPlayer);
+  for (const auto& [index, tracers] : {std::pair{3u, 2u}, {4u, 0u}}) {
+    Double(slots::NetPlayerSettingGet, [index](PPCContext& c, uint8_t*) { c.r3.u64 = index; });
+    tracers_.clear();
+    now_ += 16;
+    Call(slots::WeaponFireArrive, {Fire(0, 16384, 1, 3)});
+    EXPECT_EQ(tracers_.size(), tracers) << index;
+  }
+}
+
 TEST_F(WeaponFireTest, EachHandStartsTheCharactersTracerFromItsFireOriginThenItsOwnFromItsMuzzle) {
   for (uint8_t first : {1, 0}) {
     const uint32_t hand = first != 0 ? 0 : 1;

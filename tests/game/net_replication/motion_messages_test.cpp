@@ -186,6 +186,16 @@ TEST_F(MotionMessagesTest, ThePositionTravelsRelativeToTheBaselineThePeerHolds) 
   EXPECT_EQ(M(own).state_word, 0xBEEF);
 }
 
+TEST_F(MotionMessagesTest, AStateMessageGoesBackToItsPoolOnlyWhenItsDestroyIsToldToFree) {
+  auto& freed = Double(slots::PoolFreeDefault);
+  Call(slots::PlayerStateMessageDestroy, {Make(slots::PlayerStateMessageCreate), 0});
+  EXPECT_EQ(freed.count(), 0u);
+  const uint32_t m = Make(slots::PlayerStateMessageCreate);
+  Call(slots::PlayerStateMessageDestroy, {m, 1});
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], m);
+}
+
 TEST_F(MotionMessagesTest, DestroyingAChangeMessageUnlinksItFromItsRecord) {
   const uint32_t o = Object(Own(), 3, true), r = SendRecord(o);
   uint32_t m[3];

@@ -257,9 +257,18 @@ TEST_F(ReliableDeliveryTest, TheReceiverCountsSequencedMessagesAndTheBitsOfTheir
 
 TEST_F(ReliableDeliveryTest, TwoUnreliableMessagesMakeOneDatagramOfTwoPlusNineteenBytes) {
   const uint32_t counter = Connection(network_->console(0).base(), link_).datagram_counter;
-  Queue(kDataClass, 1, false, 100);
-  Queue(kDataClass, 2, false, 50);
+  // Each message's secondary data is written, then it is told it was sent
+  // (the fixture's classes hold one routine in both slots).
+  std::vector<uint32_t> told;
+  const uint8_t* sender = network_->console(0).base();
+  Double(slots::PlayerEventSendB, [&](PPCContext& c, uint8_t* b) {
+    if (b == sender) told.push_back(c.r3.u32);
+    c.r3.u64 = 0;
+  });
+  const uint32_t first = Queue(kDataClass, 1, false, 100);
+  const uint32_t second = Queue(kDataClass, 2, false, 50);
   Frame();
+  EXPECT_EQ(told, (std::vector<uint32_t>{first, first, second, second}));
   const auto wire = Wire();
   ASSERT_EQ(wire.size(), 1u);
   EXPECT_EQ(wire[0].size(), 21u);

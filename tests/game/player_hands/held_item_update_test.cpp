@@ -267,16 +267,26 @@ TEST_F(HeldItemTest, RecoilEndsByReleaseRefireOrShortening) {
   EXPECT_EQ(State(), hands::kIdle);  // t = 7
   Update(0, 1);
   EXPECT_EQ(State(), hands::kFiring);  // the held trigger starts the next use
-  // Pressed again during the recoil: the shortened recoil of F ticks.
-  Item(5).Recoil(2, 6, -1, 1, 2);
+  // Pressed again during the recoil: the shortened recoil of F ticks, which
+  // turns the kick's target back to rest.
+  for (const auto& [at, value] : {std::pair{0x82002ECCu, 1.5707964f}, {0x82003868u, 1.0f}, {0x8200369Cu, 1.0f},
+                                  {0x820019BCu, 6.2831855f}, {0x820036D0u, 3.1415927f}})
+    WriteF32(at, value);
+  items::ItemInfo& info = Item(5).Recoil(2, 6, -1, 1, 2).info();
+  info.side_offset = 0.5f;
+  info.recoil[0] = 2.0f;
+  info.recoil[1] = 0.5f;
   HandOf(0).State(0);
   Run({1, 1, 0, 0});
   EXPECT_EQ(State(), hands::kRecoil);
+  ASSERT_NE(float(H(0).recoil_target[0]), 0.0f);
   Update(0, 1);
   EXPECT_EQ(State(), hands::kShortRecoil);
   EXPECT_EQ(int32_t(H(0).short_recoil), 2);
   EXPECT_EQ(int32_t(H(0).pose_active), 1);
-  Run({1, 1});
+  Update(0, 1);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(float(H(0).recoil_target[i]), 0.0f) << i;
+  Update(0, 1);
   EXPECT_EQ(State(), hands::kIdle);
 }
 

@@ -206,6 +206,7 @@ TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {
   constexpr uint32_t kErrors = 0x6B000500, kErrorText = 0x6B000600;
   WriteU32(kErrors, kTable);
   WriteString(kErrorText, "error X3000: syntax error");
+  WriteString(kErrorText + 26, "what lies after it");  // past the message's terminator
   WriteU32(kOut, 0xFFFFFFFF);
   Double(slots::D3DXCompileShader, [](tb::PPCContext& c, uint8_t* b) {
     tb::Store32(b, tb::StackArgument(b, c, 9), kErrors);
@@ -220,6 +221,7 @@ TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {
   EXPECT_EQ(ReadU32(kOut), 0u);
   EXPECT_EQ(create.count(), 0u);
   EXPECT_TRUE(logs.Contains("syntax error"));
+  EXPECT_FALSE(logs.Contains("lies after"));
   ASSERT_EQ(release.count(), 1u);
   EXPECT_EQ(release.last().r[0], kErrors);
 }

@@ -171,6 +171,47 @@ TEST_F(VisibilityPassTest, SomeStagesAlwaysShowARoomOfTheirOwn) {
   }
 }
 
+// The view point may stand portals away from the player's room: the walk
+// crosses each portal on the segment between them, from either of its rooms.
+TEST_F(VisibilityPassTest, TheViewRoomIsWalkedFromThePlayersRoomThroughEachPortalCrossed) {
+  constexpr uint32_t kStand = 0x3D530100;
+  struct Case {
+    uint32_t player_room;
+    float player_x, view_x, y;
+    uint32_t view_room;
+  };
+  // Along the portals' top edge (y 8) from the view point's side the segment
+  // passes through neither.
+  for (const Case& c : {Case{1, 5, 25, 4, 3}, Case{3, 25, 5, 4, 1}, Case{4, 35, 25, 4, 3}, Case{2, 15, 15, 4, 2},
+                        Case{3, 25, 5, 8, 3}}) {
+    WriteF32(kStand, c.player_x);
+    WriteF32(kStand + 4, c.y);
+    WriteF32(kStand + 8, 5);
+    WriteF32(kEye, c.view_x);
+    WriteF32(kEye + 4, c.y);
+    DoubleReturning(slots::PlayerViewRoom, kStand);
+    DoubleReturning(slots::PlayerRoomKind, c.player_room);
+    Call(slots::DrawPassForPlayer);
+    EXPECT_EQ(ReadU32(kViewRoom), c.view_room) << c.player_room << " " << c.view_x << " " << c.y;
+  }
+}
+
+// Every portal crossed: the walk asks no record past the table's end (whose
+// rooms here would lead on), and stops after eleven crossings.
+TEST_F(VisibilityPassTest, TheViewRoomWalkStopsAtTheTablesEndAndAfterElevenCrossings) {
+  Double(slots::SegmentCrossesPortal, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  WriteU8(kPortals + 24 + 4, 5);
+  WriteU8(kPortals + 24 + 5, 4);
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(ReadU32(kViewRoom), 4u);
+  // Two portals between rooms 1 and 2: the walk goes back and forth.
+  WriteU8(kPortals + 8 + 4, 2);
+  WriteU8(kPortals + 8 + 5, 1);
+  WriteU32(kPortals + 16, 0);
+  Call(slots::DrawPassForPlayer);
+  EXPECT_EQ(ReadU32(kViewRoom), 2u);
+}
+
 TEST_F(VisibilityPassTest, QueueDropsStepsPastItsRingAndRepeatArrivals) {
   LogCapture log;
   const uint32_t rect = kScratch;
