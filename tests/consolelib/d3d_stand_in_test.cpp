@@ -405,6 +405,18 @@ TEST_F(D3DStandInTest, BuffersLockToGuestAddresses) {
   ASSERT_EQ(Draws().size(), 1u);
   EXPECT_EQ(Draws()[0].data, (ReadU32(indices + 24) & ~3u) + 12);
   EXPECT_EQ(Draws()[0].stride, 4u);
+
+  // The last release of a buffer gives its data back; one held twice keeps
+  // it over the first.
+  const uint32_t heap = tb::sysheap::DefaultHeap(base());
+  const uint32_t index_data = ReadU32(indices + 24) & ~3u;
+  WriteU32(indices + offsetof(ResourceHeader, ref_count), 2);
+  EXPECT_EQ(Call(slots::D3DResource_Release, {indices}).u32(), 1u);
+  EXPECT_NE(tb::sysheap::BlockSize(base(), heap, index_data), 0xFFFFFFFFu);
+  for (const auto& [buffer, at] : {std::pair{indices, index_data}, std::pair{vertices, data}}) {
+    EXPECT_EQ(Call(slots::D3DResource_Release, {buffer}).u32(), 0u);
+    EXPECT_EQ(tb::sysheap::BlockSize(base(), heap, at), 0xFFFFFFFFu) << "the data of " << buffer << " was not freed";
+  }
 }
 
 // Headers over the game's own memory: nothing allocated, locks reach the
@@ -446,6 +458,40 @@ TEST_F(D3DStandInTest, TilingCopiesRowsIntoTheSurfacePitch) {
   EXPECT_EQ(ReadU16(kSurface + 0x1000 + 256 + 2), 0x1D1Eu);
   EXPECT_EQ(ReadU16(kSurface + 0x1000 + 512), 0x2324u);  // source row 4, surface row 2
   EXPECT_EQ(ReadU16(kSurface + 0x1000 + 768), 0u);       // no fourth row
+  // A point on the last texel gets one; a point one past the last column or
+  // row writes nothing. The surface is filled, so any write shows.
+  constexpr uint32_t kEdge = 0x40560000, kPoint = 0x40540100;
+  struct Point {
+    uint32_t x, y;
+    bool written;
+  };
+  for (const Point p : {Point{3, 3, true}, Point{4, 3, false}, Point{3, 4, false}}) {
+    for (uint32_t a = kEdge; a < kEdge + 5 * 256; a += 4) WriteU32(a, 0x5A5A5A5A);
+    WriteU32(kPoint, p.x), WriteU32(kPoint + 4, p.y);
+    Call(slots::SurfaceTilingCopy, {kEdge, 4, 4, kPoint, kSource, 16, 0, 4});
+    EXPECT_EQ(ReadU32(kEdge + 3 * 256 + 12), p.written ? 0x01020304u : 0x5A5A5A5Au) << p.x << "," << p.y;
+    EXPECT_EQ(ReadU32(kEdge + 4 * 256 + 12), 0x5A5A5A5Au) << p.x << "," << p.y;
+    EXPECT_EQ(ReadU32(kEdge + 3 * 256 + 16), 0x5A5A5A5Au) << p.x << "," << p.y;
+  }
+}
+
+// The helpers outside the device log each call under its own name with its
+// arguments, also where they refuse it.
+TEST_F(D3DStandInTest, LibraryHelpersLogTheirCalls) {
+  constexpr uint32_t kObject = 0x40590000;
+  const rex::GuestFunctionSlot* helpers[] = {
+      &slots::FillVertexBufferHeader,     &slots::FillIndexBufferHeader,   &slots::XGSetPixelShaderHeader,
+      &slots::XGRegisterVertexShader,     &slots::XGTileSurface,           &slots::SurfaceTilingCopy,
+      &slots::D3DQuery_Issue,             &slots::D3DXBuffer_Release,      &slots::D3DXBuffer_QueryInterface,
+      &slots::D3DXBuffer_GetBufferPointer, &slots::D3DXBuffer_GetBufferSize, &slots::D3DXBuffer_AddRef,
+  };
+  tb::test::LogCapture log;
+  for (const rex::GuestFunctionSlot* helper : helpers) {
+    Call(*helper, {kObject, 0, 0, 0, 0, 0});
+    ASSERT_FALSE(CallLog().empty());
+    EXPECT_EQ(CallLog().back().name, helper->name());
+    EXPECT_EQ(CallLog().back().r[0], kObject) << helper->name();
+  }
 }
 
 TEST_F(D3DStandInTest, ShaderHeadersTakeTheirMicrocode) {
@@ -610,6 +656,41 @@ TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
   Call(slots::D3DDevice_SetRenderState_CullMode, {0, 2});
   EXPECT_TRUE(log.Contains("called without a device"));
   EXPECT_EQ(ReadU32(kModeControl), 0u);
+}
+
+// Targets, the viewport and the counters keep their words of the record.
+TEST_F(D3DStandInTest, TargetsViewportAndCountersKeepTheirWords) {
+  Call(slots::D3DDevice_SetDepthStencilSurface, {device, 0x40600000});
+  for (uint32_t target : {0u, 3u, 4u}) Call(slots::D3DDevice_SetRenderTarget, {device, target, 0x40610000 + target});
+  EXPECT_EQ(ReadU32(device + kRenderTargets), 0x40610000u);
+  EXPECT_EQ(ReadU32(device + kRenderTargets + 12), 0x40610003u);
+  EXPECT_EQ(ReadU32(device + kDepthStencil), 0x40600000u) << "a fifth target is out of range";
+  EXPECT_EQ(Call(slots::D3DDevice_GetDepthStencilSurface, {device}).u32(), 0x40600000u);
+  EXPECT_EQ(Call(slots::D3DDevice_GetDepthStencilSurface, {0}).u32(), 0u);
+
+  // The viewport's corner and size are whole numbers in the record, floats
+  // in the device; the depth range goes as it is.
+  constexpr uint32_t kIn = 0x40620000, kOut = 0x40620100;
+  const uint32_t in[6] = {16, 24, 640, 360, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(0.75f)};
+  for (uint32_t i = 0; i < 6; ++i) WriteU32(kIn + 4 * i, in[i]);
+  for (uint32_t i = 0; i < 7; ++i) WriteU32(kOut + 4 * i, 0x5A5A5A5A);
+  Call(slots::D3DDevice_SetViewport, {device, kIn});
+  EXPECT_EQ(ReadF32(device + kViewport), 16.0f);
+  EXPECT_EQ(ReadF32(device + kViewport + 12), 360.0f);
+  EXPECT_EQ(ReadF32(device + kViewport + 20), 0.75f);
+  Call(slots::D3DDevice_GetViewport, {device, kOut});
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ReadU32(kOut + 4 * i), in[i]) << i;
+  EXPECT_EQ(ReadU32(kOut + 24), 0x5A5A5A5Au);
+  Call(slots::D3DDevice_SetViewport, {device, 0});
+  EXPECT_EQ(ReadF32(device + kViewport + 8), 640.0f);
+
+  for (auto [slot, word] : {std::pair{&slots::D3DDevice_Resolve, kResolveCount},
+                            std::pair{&slots::D3DDevice_EndTiling, kResolveCount},
+                            std::pair{&slots::D3DDevice_Present, kFrameCount}}) {
+    const uint32_t before = ReadU32(device + word);
+    Call(*slot, {device});
+    EXPECT_EQ(ReadU32(device + word), before + 1) << slot->name();
+  }
 }
 
 TEST_F(D3DStandInTest, TargetsAndTheThunkReachTheSetter) {

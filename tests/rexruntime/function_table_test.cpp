@@ -100,6 +100,11 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
   const rex::GuestFunctionPair extra[] = {
       {0x8240F6CC, reinterpret_cast<uint64_t>(stub)},      // an import stub
       {0x82000000, reinterpret_cast<uint64_t>(stub)},      // below the code range
+      {0x8208FFFC, reinterpret_cast<uint64_t>(stub)},      // the word before it
+      {0x8208FFFF, reinterpret_cast<uint64_t>(stub)},      // its last byte: outside, not misaligned
+      {0x82410DDF, reinterpret_cast<uint64_t>(stub)},      // the range's last byte: misaligned
+      {0x82090000, reinterpret_cast<uint64_t>(stub)},      // its first word
+      {0x82410DDC, reinterpret_cast<uint64_t>(stub)},      // its last word
       {0x82410DE0, reinterpret_cast<uint64_t>(stub)},      // first address past it
       {0x82100000, reinterpret_cast<uint64_t>(stub)},      // SeamAddOne's: the caller's pair wins
   };
@@ -107,6 +112,15 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
   auto table = rex::BuildFunctionTable(extra);
   EXPECT_TRUE(log.Contains("guest 0x82000000 lies outside the code range"));
   EXPECT_TRUE(log.Contains("guest 0x82410DE0 lies outside the code range"));
+  EXPECT_TRUE(log.Contains("guest 0x8208FFFC lies outside the code range"));
+  EXPECT_FALSE(log.Contains("0x82090000")) << "the first word is inside";
+  EXPECT_TRUE(log.Contains("guest 0x8208FFFF lies outside the code range"));
+  EXPECT_TRUE(log.Contains("guest 0x82410DDF is not word-aligned"));
+  // Slots that are only declared, or have no address of their own, are no
+  // pairs: nothing to report about them.
+  EXPECT_FALSE(log.Contains("0x821000C0")) << "SeamNotBuilt";
+  EXPECT_FALSE(log.Contains("guest 0x00000000")) << "SeamNoAddress";
+  EXPECT_FALSE(log.Contains("0x82410DDC")) << "the last word is inside";
   EXPECT_FALSE(log.Contains("0x8240F6CC")) << "a pair inside is not reported";
   ASSERT_GE(table.size(), 2u);
   EXPECT_EQ(table.back().guest, 0u);
@@ -119,7 +133,9 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
       EXPECT_LT(table[i].guest, table[i + 1].guest);
     }
   }
-  EXPECT_EQ(table[table.size() - 2].guest, 0x82410DD8u);
+  EXPECT_EQ(table[0].guest, 0x82090000u);
+  EXPECT_EQ(table[table.size() - 2].guest, 0x82410DDCu);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82410DD8), &tb::SeamLast);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x8240F6CC), stub);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100000), stub);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82000000), nullptr);

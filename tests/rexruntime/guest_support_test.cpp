@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "rex/guest_support.h"
@@ -114,15 +115,16 @@ TEST_F(GuestSupportTest, ReusedBufferAddressSharesOneEntryAndReturnsToLaterSetjm
 
 using GuestSupportDeathTest = GuestSupportTest;
 
+// Aborted, not left to jump through a buffer that is not there.
 TEST_F(GuestSupportDeathTest, LongjmpToUnknownBufferAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         // A fresh thread has never set any buffer.
         std::thread t([] { rex::GuestLongjmp(0x82007000, 1); });
         t.join();
       },
-      "");
+      testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(GuestSupportTest, BuffersArePerThread) {

@@ -104,6 +104,21 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
   }
 }
 
+// A file that gives fewer bytes than its size says (a kernel attribute file
+// says a page) cannot be read whole: told so, and nothing is parsed.
+TEST_F(XexLoaderTest, AFileThatReadsShortIsUnreadable) {
+  const std::filesystem::path folder = "/sys/kernel/mm/transparent_hugepage";
+  std::error_code ec;
+  if (std::filesystem::file_size(folder / "enabled", ec) != 4096) GTEST_SKIP() << "no kernel attribute file here";
+  rex::Runtime runtime(folder, {}, {}, {}, {});
+  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  tb::test::LogCapture log;
+  EXPECT_EQ(runtime.LoadXexImage("game:\\enabled"), rex::X_STATUS_NO_SUCH_FILE);
+  EXPECT_TRUE(log.Contains("enabled failed"));
+  EXPECT_FALSE(log.Contains("not a console executable"));
+  EXPECT_EQ(runtime.module(), nullptr);
+}
+
 // An image loads only into a runtime that is set up, and a runtime is set
 // up once.
 TEST_F(XexLoaderTest, ARuntimeIsSetUpOnceAndLoadsOnlyAfterIt) {
@@ -163,14 +178,20 @@ TEST_F(XexLoaderTest, AnImageFitsItsRangeAndARefusalSaysTheSizes) {
     EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), c.status) << c.image;
     EXPECT_TRUE(log.Contains(c.said)) << c.image;
   }
+  // 256 MiB is still read (and then is no executable); a byte more is not.
   const auto big = root_ / "big.xex";
-  std::ofstream(big).close();
-  std::filesystem::resize_file(big, (256u << 20) + 1);  // sparse: nothing is written
-  rex::Runtime runtime(root_, {}, {}, {}, {});
-  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
-  tb::test::LogCapture log;
-  EXPECT_EQ(runtime.LoadXexImage("game:\\big.xex"), rex::X_STATUS_INVALID_IMAGE_FORMAT);
-  EXPECT_TRUE(log.Contains("big.xex is 268435457 bytes, larger than any console image"));
+  for (const uintmax_t size : {uintmax_t{256u << 20}, uintmax_t{(256u << 20) + 1}}) {
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, size);  // sparse: nothing is written
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+    tb::test::LogCapture log;
+    EXPECT_EQ(runtime.LoadXexImage("game:\\big.xex"), rex::X_STATUS_INVALID_IMAGE_FORMAT);
+    const bool refused_unread = size > (256u << 20);
+    EXPECT_EQ(log.Contains("big.xex is " + std::to_string(size) + " bytes, larger than any console image"),
+              refused_unread);
+    EXPECT_EQ(log.Contains("not a console executable"), !refused_unread) << size;
+  }
 }
 
 // The audio system the factory makes is set up once and kept: the runtime's

@@ -11,6 +11,7 @@
 #include <utility>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "rex/ui/keybinds.h"
 #include "rex/ui/window.h"
@@ -103,14 +104,29 @@ void run_window_test() {
     EXPECT_TRUE(input.KeyDown('E')) << "pressed since the last read";
     input.KeysRead();
     EXPECT_FALSE(input.KeyDown('E'));
-    // A tap or a click between two reads is seen by the next one, once.
-    for (const auto& [action, key] : {std::pair<const char*, int>{"key f", 'F'}, {"click 1", rex::ui::vk::kLButton}}) {
+    // A tap or a click between two reads is seen by the next one, once; so
+    // is a tap with shift held.
+    for (const auto& [action, key] : {std::pair<const char*, int>{"key f", 'F'}, {"click 1", rex::ui::vk::kLButton},
+                                      {"key shift+h", 'H'}}) {
       ASSERT_TRUE(xdotool(action));
       EXPECT_TRUE(pump_until(context, [&] { return input.KeyDown(key); })) << action;
       EXPECT_TRUE(pump_until(context, [&] { return !rex::ui::IsKeyDown(key); })) << action;
       EXPECT_TRUE(input.KeyDown(key)) << action;
       input.KeysRead();
       EXPECT_FALSE(input.KeyDown(key)) << action;
+    }
+
+    // Taps are kept for keys 1 to 255: the first and the last count; key 0, a
+    // key past the table and a repeat do not.
+    const std::tuple<int, bool, bool> presses[] = {
+        {1, false, true}, {255, false, true}, {0, false, false}, {256, false, false}, {'J', true, false}};
+    for (const auto& [key, repeat, kept] : presses) {
+      rex::ui::KeyEvent e;
+      e.virtual_key = key;
+      e.repeat = repeat;
+      input.OnKeyDown(e);
+      EXPECT_EQ(input.KeyDown(key), kept) << key;
+      input.KeysRead();
     }
 
     // A press and a release put our pointer where they happened, x and y
