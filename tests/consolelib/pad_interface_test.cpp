@@ -49,6 +49,20 @@ TEST_F(PadInterfaceTest, AStateIsWrittenBigEndianWithAPacketPerChange) {
   EXPECT_EQ(r.packet, first + 1);
 }
 
+// Each user counts its own packets, and a released pad's first state (the
+// same as no state read yet) still gets a packet number past 0.
+TEST_F(PadInterfaceTest, PacketsAreCountedPerUserFromOne) {
+  source->Set(0, PadState{});
+  source->Set(3, PadState{.buttons = tb::pads::kButtonA});
+  const auto& r = tb::View<tb::pads::StateRecord>(base(), kRecord);
+  std::vector<uint32_t> packets;
+  for (uint32_t user : {0u, 3u, 0u, 3u}) {
+    ASSERT_EQ(Get(user), 0u);
+    packets.push_back(r.packet);
+  }
+  EXPECT_EQ(packets, (std::vector<uint32_t>{1, 1, 1, 1}));
+}
+
 TEST_F(PadInterfaceTest, MissingPadsAndUsersAreRefused) {
   WriteU32(kRecord, 0xAAAAAAAA);
   EXPECT_EQ(Get(0), tb::pads::kDeviceNotConnected);
@@ -197,15 +211,22 @@ class RumbleRecorder {
   SDL_JoystickID instance() const { return instance_; }
   // Sets one of SDL's own axes, as a real controller's driver would.
   void SetAxis(SDL_GameControllerAxis axis, Sint16 value) {
-    for (int i = 0; !joystick_ && i < SDL_NumJoysticks(); ++i)
-      if (SDL_JoystickGetDeviceInstanceID(i) == instance_) joystick_ = SDL_JoystickOpen(i);
-    ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(open()) << SDL_GetError();
     SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+  }
+  void Press(SDL_GameControllerButton button) {
+    ASSERT_TRUE(open()) << SDL_GetError();
+    SDL_JoystickSetVirtualButton(joystick_, button, 1);
   }
 
   std::vector<Call> calls;
 
  private:
+  bool open() {
+    for (int i = 0; !joystick_ && i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == instance_) joystick_ = SDL_JoystickOpen(i);
+    return joystick_ != nullptr;
+  }
   bool started_ = false;
   SDL_Joystick* joystick_ = nullptr;
   SDL_JoystickID instance_ = -1;
@@ -232,8 +253,8 @@ TEST(HostPadSource, AControllerVibratesAsAskedAndNotBefore) {
 }
 
 // A controller held before the source first looks at it reads as held on
-// that look, triggers included; SDL's full up has no opposite on the guest
-// side and reads one step short.
+// that look, triggers and buttons included; SDL's full up has no opposite on
+// the guest side and reads one step short.
 TEST(HostPadSource, TheFirstLookReadsWhatAControllerHolds) {
   RumbleRecorder pad;
   ASSERT_TRUE(pad.attached()) << SDL_GetError();
@@ -242,13 +263,20 @@ TEST(HostPadSource, TheFirstLookReadsWhatAControllerHolds) {
   pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
   pad.SetAxis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
   pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  pad.SetAxis(SDL_CONTROLLER_AXIS_RIGHTX, 1234);
+  // The first and the last button of the table.
+  pad.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pad.Press(SDL_CONTROLLER_BUTTON_Y);
   auto host = tb::pads::MakeHostPadSource();
   const auto read = host->Read(0);
   ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->buttons, tb::pads::kDpadUp | tb::pads::kButtonY);
   EXPECT_EQ(read->left_trigger, 255);
+  EXPECT_EQ(read->right_trigger, 127) << "SDL's middle of the trigger's travel";
   EXPECT_EQ(read->left_y, 32767);
   EXPECT_EQ(read->right_y, -32767);
   EXPECT_EQ(read->left_x, -32768);
+  EXPECT_EQ(read->right_x, 1234);
 }
 
 // Each controller is one user, the lowest free one; a fifth waits until a
@@ -267,8 +295,10 @@ TEST(HostPadSource, AFifthControllerTakesTheFirstUserFreed) {
     EXPECT_EQ(pads[i]->calls, (std::vector<RumbleRecorder::Call>{{uint16_t(i + 1), 0}})) << i;
   EXPECT_TRUE(pads[4]->calls.empty());
 
+  const SDL_JoystickID first = pads[0]->instance();
   pads[0].reset();
   ASSERT_TRUE(host->Read(0).has_value()) << "the fifth controller is user 0";
+  EXPECT_EQ(SDL_GameControllerFromInstanceID(first), nullptr) << "the unplugged controller was left open";
   host->Rumble(0, 0x4444, 0x5555);
   EXPECT_EQ(pads[4]->calls, (std::vector<RumbleRecorder::Call>{{0x4444, 0x5555}}));
   EXPECT_EQ(pads[1]->calls.size(), 1u) << "the second controller stays user 1 only";

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "rex/filesystem.h"
+#include "rex/settings_text.h"
 #include "rexruntime/cvar_test_entries.h"
 #include "support/guest_bench.h"
 #include "support/save_results.h"
@@ -48,8 +49,10 @@ std::string Unreadable(const std::string& first) {
 TEST_F(CvarConfigTest, RoundTripsThroughTheFile) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1920"));
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_sens", "2.5"));
-  // Every escape a basic string needs, and a letter of two UTF-8 bytes.
-  const std::string text_value = " 16:9 \"wide\" \\ \n\b\t\f\r\x01\x7F \xC3\xA9";
+  // Every escape a basic string needs, the control bytes at both ends of
+  // their range with the plain '~' beside DEL, and a letter of two UTF-8
+  // bytes.
+  const std::string text_value = " 16:9 \"wide\" \\ \n\b\t\f\r\x01\x1F~\x7F \xC3\xA9";
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_ratio", text_value));
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_fps", "yes"));
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
@@ -57,7 +60,7 @@ TEST_F(CvarConfigTest, RoundTripsThroughTheFile) {
   EXPECT_NE(text.find("t_cfg_width = 1920\n"), std::string::npos) << text;
   EXPECT_NE(text.find("t_cfg_sens = 2.500000\n"), std::string::npos) << text;
   EXPECT_NE(text.find("t_cfg_fps = true\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"(t_cfg_ratio = " 16:9 \"wide\" \\ \n\b\t\f\r\u0001\u007F )"
+  EXPECT_NE(text.find(R"(t_cfg_ratio = " 16:9 \"wide\" \\ \n\b\t\f\r\u0001\u001F~\u007F )"
                       "\xC3\xA9\"\n"),
             std::string::npos)
       << text;
@@ -551,6 +554,26 @@ TEST_F(CvarConfigTest, ASaveWritesWhatThisProgramSetNotWhatItRead) {
   folder.Write("tb.toml", "t_cfg_width = 1300\n");
   ASSERT_TRUE(rex::cvar::SaveConfig(file));
   EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1300\n", 0), 0u);
+}
+
+// A program started with its standard input closed locks the folder through
+// descriptor 0, and lets that lock go as well.
+TEST_F(CvarConfigTest, TheFolderLockOnDescriptorZeroIsLetGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string at = folder.path().string();
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        {
+          rex::cvar::SettingsFolderLock lock(at);
+          if (::fcntl(0, F_GETFD) == -1) std::_Exit(2);
+          const int other = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          if (::flock(other, LOCK_EX | LOCK_NB) == 0) std::_Exit(4);
+        }
+        std::_Exit(::fcntl(0, F_GETFD) == -1 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "2: the lock took another descriptor; 3: the lock was kept; 4: the folder was not locked";
 }
 
 // Each unreadable file the player had is kept: a later one never replaces an

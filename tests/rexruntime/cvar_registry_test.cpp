@@ -67,6 +67,17 @@ TEST_F(CvarRegistryTest, SetByNameGoesThroughParseAndTellsListenersOfChanges) {
   rex::cvar::UnregisterChangeCallback(id);
   EXPECT_TRUE(rex::cvar::SetFlagByName("t_listen", "8"));
   EXPECT_EQ(seen, std::vector<std::string>{"7"});
+
+  // The entry's own notify is told the same way.
+  int32_t other = 5;
+  std::vector<std::string> told;
+  auto entry = TestIntEntry("t_notify", other);
+  entry.notify = [&](std::string_view t) { told.emplace_back(t); };
+  FlagRegistrar n(std::move(entry));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_notify", "7"));
+  EXPECT_TRUE(rex::cvar::SetFlagByName("t_notify", "7"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("t_notify", "seven"));
+  EXPECT_EQ(told, std::vector<std::string>{"7"});
 }
 
 TEST_F(CvarRegistryTest, BoundsAndAllowedTextsAreAppliedByTheRegistry) {

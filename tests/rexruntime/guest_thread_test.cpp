@@ -25,6 +25,7 @@ TB_DECLARE_GUEST(ThreadEntryWaitsForRelease, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsStackSize, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsStackBase, 0)
 TB_DECLARE_GUEST(ThreadEntrySetsAnSdlError, 0)
+TB_DECLARE_GUEST(ThreadEntryAnswersItsLastArgument, 0)
 
 namespace {
 std::atomic<bool> g_thread_release{false};
@@ -36,6 +37,10 @@ TB_GUEST_FUNCTION(ThreadEntrySumsArgs) {
   bool on_stack = state && ctx.r1.u32 > state->stack_base() && ctx.r1.u32 < state->stack_top();
   rex::Store32(base, ctx.r1.u32, 0x5A5A5A5A);  // the stack is guest memory
   ctx.r3.u64 = on_stack ? ctx.r3.u64 + ctx.r4.u64 : 0;
+}
+// The last argument (r10) and the first, while r11 after them is clear.
+TB_GUEST_FUNCTION(ThreadEntryAnswersItsLastArgument) {
+  ctx.r3.u64 = ctx.r11.u64 == 0 ? ctx.r10.u64 * 100 + ctx.r3.u64 : ~0ull;
 }
 TB_GUEST_FUNCTION(ThreadEntryCallsMissing) { TB_CALL(ThreadMissingCallee); }
 TB_GUEST_FUNCTION(ThreadEntryEndsOnRequest) {
@@ -65,6 +70,12 @@ TEST_F(GuestThreadTest, RunsEntryWithArgumentsOnItsOwnStack) {
   EXPECT_EQ(a.result(), 5u);
   EXPECT_EQ(b.result(), 30u);
   EXPECT_EQ(rex::ThreadState::Get(), nullptr);  // the test's thread runs no guest code
+
+  // All eight arguments reach r3 to r10, and nothing reaches r11.
+  rex::GuestThread eight(base(), tb::slots::ThreadEntryAnswersItsLastArgument, {1, 2, 3, 4, 5, 6, 7, 8});
+  ASSERT_TRUE(eight.Start());
+  EXPECT_TRUE(eight.Join());
+  EXPECT_EQ(eight.result(), 801u);
 }
 
 // A thread runs its entry once: a second start is refused while it runs and

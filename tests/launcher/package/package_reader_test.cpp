@@ -38,7 +38,7 @@ TEST(PackageBlocks, PositionsOfDataAndHashBlocks) {
   } cases[] = {
       {0, 0, 1, 0},         {0, 1, 2, 0},         {169, 0, 170, 0},     {170, 0, 173, 172},
       {170, 1, 176, 174},   {339, 0, 342, 172},   {340, 0, 344, 343},   {340, 1, 348, 346},
-      {28899, 0, 29070, 0}, {28900, 0, 29074, 0},
+      {28899, 0, 29070, 28900}, {28900, 0, 29074, 29073}, {28900, 1, 29248, 29246},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "block " << c.block << " shift " << c.shift);
@@ -249,19 +249,37 @@ TEST(PackageReader, FromFileAndReopen) {
   EXPECT_EQ(ExtractAll(reader, *reader.Find("a.bin"), error), "hello");
   // A closed reader lets go of the file, not only of its entries.
   const auto package = std::filesystem::canonical(dir / "p.pkg");
-  auto holds_package = [&] {
+  auto holds = [](const std::filesystem::path& file) {
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code ec;
-      if (std::filesystem::read_symlink(fd.path(), ec) == package) return true;
+      if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
     }
     return false;
   };
-  EXPECT_TRUE(holds_package());
+  EXPECT_TRUE(holds(package));
   reader.Close();
-  EXPECT_FALSE(holds_package());
+  EXPECT_FALSE(holds(package));
   EXPECT_FALSE(reader.Open(dir / "missing.pkg", error));
   EXPECT_EQ(error, "The package could not be opened. Check that it is not in use and that you can read it.");
   EXPECT_TRUE(reader.entries().empty());
+  // A file refused after it was opened is let go as well.
+  struct Refused {
+    std::string bytes;
+    const char* error;
+  } refused[] = {
+      {std::string(0xC000 - 1, 'C'), "This file is too small to be an Xbox 360 package."},
+      {std::string(0xC000, 'X'), "This is not an Xbox 360 package."},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.error);
+    ASSERT_TRUE(reader.Open(package, error)) << error;
+    test::WriteFile(dir / "bad.pkg", r.bytes);
+    EXPECT_FALSE(reader.Open(dir / "bad.pkg", error));
+    EXPECT_EQ(error, r.error);
+    EXPECT_TRUE(reader.entries().empty());
+    EXPECT_FALSE(holds(package));
+    EXPECT_FALSE(holds(std::filesystem::canonical(dir / "bad.pkg"))) << "the refused file is held";
+  }
 }
 
 TEST(PackageReader, NamesOutsidePrintableAreSkippedAndTakeNoPosition) {

@@ -182,6 +182,17 @@ TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
     EXPECT_EQ(image.Pixel(50, 20), 0xFF00FF00u);
   }
 
+  // A flat ellipse keeps its own width and height.
+  Image flat(100, 40);
+  Painter f(flat);
+  Path wide;
+  wide.AddEllipse({10, 10, 80, 20});
+  f.FillPath(wide, SolidBrush{0xFF0000FF});
+  EXPECT_EQ(flat.Pixel(85, 20), 0xFF0000FFu) << "near its right end";
+  EXPECT_EQ(flat.Pixel(50, 12), 0xFF0000FFu) << "near its top";
+  EXPECT_EQ(flat.Pixel(50, 34), 0u) << "below it";
+  EXPECT_EQ(flat.Pixel(12, 12), 0u) << "its box's corner";
+
   Image apart(100, 40);
   Painter q(apart);
   Path figures;
@@ -271,6 +282,22 @@ TEST(PainterTest, WrappedTextBreaksAtWordsWithinItsBox) {
 }
 
 // A text's measure does not follow the pixel grid of the window's scale.
+// Text drawn at a point has the point as its top left: all its ink lies
+// right of and below it.
+TEST(PainterTest, TextAtAPointBeginsThere) {
+  Image image(120, 60);
+  Painter p(image);
+  p.DrawTextAt("HW", Font{"Segoe UI", 13, false}, 0xFF000000, {60, 30});
+  int inked = 0, stray = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) {
+      if (image.Pixel(x, y) == 0) continue;
+      (x >= 59 && y >= 29 ? inked : stray) += 1;
+    }
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(stray, 0);
+}
+
 TEST(PainterTest, TextMeasuresAlikeAtEveryScale) {
   const Font font{"Segoe UI", 13, false};
   const std::string text = "Import the game package file";

@@ -6,11 +6,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/environment_override.h"
+#include "ui/painter.h"
 
 namespace tb::launcher::ui {
 namespace {
@@ -213,6 +215,40 @@ TEST_F(WindowEventsTest, ADropHandsOverEveryFileInOrder) {
   PushDrop(SDL_DROPTEXT, "some words");
   PushDrop(SDL_DROPCOMPLETE);
   EXPECT_FALSE(Next(event));
+}
+
+// A picture is shown from its top left, cut to the window in each direction,
+// and one smaller than the window leaves the rest as it was.
+TEST(WindowPresent, APictureIsCutToTheWindowEachWay) {
+  tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "offscreen"};
+  std::string error;
+  // Taller than wide, so a width taken for a height shows.
+  auto window = Window::Create({"present", 48, 64}, &error);
+  ASSERT_TRUE(window) << error;
+  SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window->id()));
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  ASSERT_EQ(surface->w, 48);
+  ASSERT_EQ(surface->h, 64);
+  auto pixel = [&](int x, int y) {
+    Uint32 value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
+                            x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  };
+  auto painted = [](int w, int h, uint32_t colour) {
+    Image image(w, h);
+    Painter(image).FillRect({0, 0, float(w), float(h)}, SolidBrush{colour});
+    return image;
+  };
+  window->Present(painted(100, 100, 0xFF0000FF));
+  EXPECT_EQ(pixel(0, 0), 0x0000FFu);
+  EXPECT_EQ(pixel(47, 63), 0x0000FFu) << "the window's last row and column";
+  window->Present(painted(20, 30, 0xFF00FF00));
+  EXPECT_EQ(pixel(19, 29), 0x00FF00u);
+  EXPECT_EQ(pixel(20, 29), 0x0000FFu) << "right of the picture";
+  EXPECT_EQ(pixel(19, 30), 0x0000FFu) << "below the picture";
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   set_->SetTexture(1, picture_.get(), TextureLayout::kShaderRead);
   set_->SetTexture(3, picture_.get(), TextureLayout::kShaderRead);
   set_->Bind(0);
+  set_->Forget(nullptr);  // no texture: the empty slot 2 stays empty
+  EXPECT_FALSE(set_->Changed());
+  EXPECT_EQ(set_->Held(2).texture, nullptr);
   set_->Forget(picture_.get());
   EXPECT_TRUE(set_->Changed());
   const std::string name = NullName(set_->Bind(0));
@@ -113,6 +116,12 @@ TEST_F(VersionedSetTest, AFreshSetHoldsTheBuffersWithTheirRanges) {
   const std::string name = NullName(set->Bind(0));
   EXPECT_EQ(recorder_.Count("SetBuffer " + name + " 1 " + NullName(buffer.get()) + " 256 512"), 1u);
   EXPECT_EQ(recorder_.Count("SetBuffer " + name + " "), 1u);
+  // A buffer written while bound goes to the next fresh set, not the bound one.
+  set->SetBuffer(0, buffer.get(), 0, 128);
+  EXPECT_TRUE(set->Changed());
+  EXPECT_EQ(recorder_.Count("SetBuffer " + name + " 0 "), 0u);
+  const std::string third = NullName(set->Bind(0));
+  EXPECT_EQ(recorder_.Count("SetBuffer " + third + " 0 " + NullName(buffer.get()) + " 0 128"), 1u);
 }
 
 }  // namespace

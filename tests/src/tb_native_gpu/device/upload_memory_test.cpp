@@ -51,6 +51,8 @@ TEST_F(UploadMemoryTest, PoolBumpsRecyclesAndGivesBigRequestsTheirOwnBuffer) {
   const rex::render::Buffer* chunk = b.buffer;
   PoolRelease(s, s.upload->vertex_pool, b);
   EXPECT_EQ(b.buffer, nullptr);
+  PoolRelease(s, s.upload->vertex_pool, b);  // released already: nothing more to retire
+  EXPECT_EQ(s.upload->retired.size(), 1u);
   s.frame_number = 2;
   RecycleRetiredAllocations(s);
   EXPECT_TRUE(s.upload->vertex_pool.free_lists[1].empty());  // the GPU may still read it
