@@ -187,6 +187,16 @@ TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
   EXPECT_TRUE(platform::NamedMutex::IsHeld("m"));
 }
 
+TEST(TextConversions, EqualsIgnoringLetterCase) {
+  EXPECT_TRUE(EqualsIgnoreCase("AbZ", "aBz"));
+  EXPECT_TRUE(EqualsIgnoreCase("", ""));
+  EXPECT_FALSE(EqualsIgnoreCase("ab", "abc"));
+  // The characters beside A and Z are no letters: '@' is not '`', '[' not '{'.
+  EXPECT_FALSE(EqualsIgnoreCase("@", "`"));
+  EXPECT_FALSE(EqualsIgnoreCase("[", "{"));
+  EXPECT_FALSE(EqualsIgnoreCase("x\xC3\x89", "x\xC3\xA9")) << "only ASCII letters are folded";
+}
+
 TEST(TextConversions, ReplaceInvalidSequences) {
   EXPECT_EQ(Utf8ToWide("a\xC3\xA9"), L"a\u00E9");
   EXPECT_EQ(Utf8ToWide("\xFF" "b"), L"\uFFFDb");

@@ -52,11 +52,16 @@ TEST(LauncherCommandLine, OptionsValuesAndPassThrough) {
   EXPECT_EQ(line.unknownOption, "-");
   EXPECT_FALSE(line.help);
 
-  // Other letter case, a value option without its value, a setting without a name.
-  for (const char* wrong : {"--SETUP", "--extras", "--=1", "--pakage"}) {
+  // Other letter case, a value option without its value, a setting without a name or
+  // after one dash.
+  for (const char* wrong : {"--SETUP", "--extras", "--=1", "--pakage", "-ab=1"}) {
     line = ParseCommandLine({"a", wrong});
     EXPECT_EQ(line.unknownOption, wrong);
   }
+  // The shortest settings: a one-letter name, with and without a value.
+  line = ParseCommandLine({"--a=", "--a=1"});
+  EXPECT_TRUE(line.unknownOption.empty()) << line.unknownOption;
+  EXPECT_EQ(line.options.passThrough, (Args{"--a=", "--a=1"}));
   // After "--" everything is the game program's, options (and "--") included.
   line = ParseCommandLine({"--setup", "--", "--fov=90", "--update", "-x", "--"});
   EXPECT_TRUE(line.setupRequested);
@@ -86,8 +91,14 @@ TEST(LauncherCommandLine, QuoteArgumentForLogs) {
 TEST(LauncherSetupMutex, NameFromTheFolder) {
   EXPECT_EQ(SetupMutexName("/Games/A"), "TamberlynQ88Setup-_games_a");
   EXPECT_EQ(SetupMutexName("/games/a/"), SetupMutexName("/Games/A"));
+  // Only A to Z are lowered; the characters beside them stay.
+  EXPECT_EQ(SetupMutexName("/Z@[`{"), "TamberlynQ88Setup-_z@[`{");
+  // The root keeps its one slash, however many it was given.
+  EXPECT_EQ(SetupMutexName("/"), "TamberlynQ88Setup-_");
+  EXPECT_EQ(SetupMutexName("//"), "TamberlynQ88Setup-_");
   std::string name = SetupMutexName("/" + std::string(300, 'x'));
   EXPECT_EQ(name.size(), 250u);
+  EXPECT_EQ(SetupMutexName("/" + std::string(232, 'x')).size(), 250u) << "one past the limit";
 }
 
 class LauncherMainTest : public test::InstallationTest {

@@ -110,6 +110,37 @@ TEST_F(SourceTest, FolderScanStopsSevenLevelsDown) {
   EXPECT_EQ(list[0].path.filename(), "found.pkg");
 }
 
+// A folder scan looks at 20,000 entries and checks 400 files big enough to be
+// a package; the package past either cap is not found. The package lies in a
+// sub-folder, which is read after every entry of the folder above it.
+TEST_F(SourceTest, FolderScanStopsAtItsCaps) {
+  auto found = [&](const fs::path& folder) {
+    std::string error;
+    return ClassifySource(folder, paths_.resources, error).size() == 1;
+  };
+  // Entries: the files, the sub-folder and the package in it.
+  const fs::path many = temp_ / "many";
+  Package(many / "sub" / "p.pkg");
+  for (int i = 0; i < 19998; ++i) test::WriteFile(many / std::to_string(i), "");
+  EXPECT_TRUE(found(many)) << "the package is the 20,000th entry";
+  test::WriteFile(many / "one more", "");
+  EXPECT_FALSE(found(many)) << "the package is the 20,001st entry";
+
+  // Checked files: big enough, but not packages.
+  const fs::path big = temp_ / "big";
+  Package(big / "sub" / "p.pkg");
+  for (int i = 0; i < 399; ++i) {
+    test::WriteFile(big / std::to_string(i), "");
+    fs::resize_file(big / std::to_string(i), 49152);
+  }
+  EXPECT_TRUE(found(big)) << "the package is the 400th file checked";
+  test::WriteFile(big / "one more", "");
+  fs::resize_file(big / "one more", 49151);
+  EXPECT_TRUE(found(big)) << "a file one byte short of a package is not checked";
+  fs::resize_file(big / "one more", 49152);
+  EXPECT_FALSE(found(big)) << "the package is the 401st file checked";
+}
+
 TEST_F(SourceTest, FindPackagesBesideTheLauncher) {
   Package(root_ / "z.pkg");
   Package(root_ / "Game Package" / "a.pkg");

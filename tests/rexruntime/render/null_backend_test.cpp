@@ -28,5 +28,24 @@ TEST(NullBackend, ATextureIsRecordedFieldByField) {
   EXPECT_EQ(recorder.Count("CreateTexture"), 1u);
 }
 
+// Timestamps are read only within the pool: up to its last one, not past it.
+TEST(NullBackend, TimestampsAreReadUpToThePoolsEnd) {
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto pool = device->CreateQueryPool(4);
+  ASSERT_NE(pool, nullptr);
+  uint64_t out[4] = {};
+  struct Case {
+    uint32_t first;
+    size_t count;
+    bool read;
+  };
+  for (const Case& c : {Case{0, 4, true}, Case{1, 4, false}, Case{3, 1, true}, Case{4, 1, false}}) {
+    EXPECT_EQ(pool->GetTimestamps(c.first, std::span<uint64_t>(out, c.count)), c.read) << c.first << " " << c.count;
+  }
+}
+
 }  // namespace
 }  // namespace rex::render

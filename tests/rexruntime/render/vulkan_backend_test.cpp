@@ -367,6 +367,40 @@ TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
   EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0x800000FFu);  // red, alpha 128
 }
 
+// Indexed draws wait to go out together; a plain draw after them still comes
+// after them: the blue triangle drawn last covers the red one.
+TEST_F(VulkanBackendTest, APlainDrawAfterIndexedDrawsComesAfterThem) {
+  std::vector<uint8_t> bytes(24, 0);
+  for (int i = 0; i < 3; ++i) {
+    TriangleVertex red = kWhole[i];
+    red.red = 127;
+    red.alpha = 127;
+    TriangleVertex blue = kWhole[i];
+    blue.alpha = 127;
+    std::memcpy(&bytes[4 * i], &red, 4);
+    std::memcpy(&bytes[12 + 4 * i], &blue, 4);
+  }
+  auto vertices = Vertices(bytes);
+  const uint16_t index_values[3] = {0, 1, 2};
+  auto indices = device_->CreateBuffer({sizeof index_values, buffer_usage::kIndex, HeapType::kUpload});
+  std::memcpy(indices->Map(), index_values, sizeof index_values);
+  auto pipeline = Triangles(4);
+  ASSERT_NE(pipeline, nullptr);
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->SetIndexBuffer(indices.get(), 0, false);
+  list_->DrawIndexed(3, 1, 0, 0, 0);
+  list_->DrawIndexed(3, 1, 0, 0, 0);
+  list_->Draw(3, 1, 3, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
+}
+
 TEST_F(VulkanBackendTest, DescriptorsLayoutsSamplersAndTimestamps) {
   DescriptorRange textures{DescriptorType::kTexture, 1024};
   DescriptorRange samplers{DescriptorType::kSampler, 64};

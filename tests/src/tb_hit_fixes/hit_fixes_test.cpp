@@ -138,9 +138,10 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     CountedHit();
     CountedHit();
     EXPECT_EQ(shatter.count(), 0u);
-    CountedHit();
-    CountedHit();
     const bool breaks = model == 138;
+    CountedHit();
+    EXPECT_EQ(shatter.count(), breaks ? 1u : 0u) << "the third hit breaks it";
+    CountedHit();
     ASSERT_EQ(shatter.count(), breaks ? 1u : 0u);
     EXPECT_EQ(BrokenGlassTable().count(kInstance), breaks ? 1u : 0u);
     if (!breaks) continue;
@@ -167,7 +168,57 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 window broken, glass at 113 389 -8"));
     EXPECT_TRUE(Hit(0, 400, -8.33f)) << "a broken window: the bullet goes on";
     EXPECT_FALSE(Hit(0, 0, 0));
+    // Only while the door counts three hits or more: a count the game set
+    // back below that is a whole window again.
+    for (uint8_t count : {2, 3}) {
+      WriteU8(kObject + kObjectHitCounter, count);
+      EXPECT_EQ(Hit(0, 400, -8.33f), count == 3) << int(count);
+    }
   }
+}
+
+// The part's matrix is read for the last of the 64 indices, never past them:
+// past it the bullet still goes through, but nothing is recorded to break.
+TEST_F(HitFixes, OnlyTheSixtyFourMatrixIndicesRecordTheWindow) {
+  Door(138);
+  Identity(kMatrices + 64 * 63, 100);
+  for (uint32_t index : {63u, 64u}) {
+    SCOPED_TRACE(index);
+    ResetHitFixesForTesting();
+    EXPECT_FALSE(Hit(0, 400, -8.33f, index));
+    EXPECT_EQ(Node(), kWindowNode);
+    EXPECT_EQ(DoorWindowStates().count(kObject), index == 63 ? 1u : 0u);
+  }
+}
+
+// A window recorded while the fix was on does not break once it is off.
+TEST_F(HitFixes, AWindowRecordedBeforeTheFixWasTurnedOffDoesNotBreak) {
+  Door(138);
+  WriteU8(kObject + kObjectHitCounter, 0);
+  auto& shatter = Double(slots::GlassPaneShatter);
+  Hit(0, 400, -8.33f);
+  ASSERT_EQ(DoorWindowStates().count(kObject), 1u);
+  SetFlag("tb_orrin_glass_hits", "false");
+  for (int i = 0; i < 4; ++i) CountedHit();
+  EXPECT_EQ(shatter.count(), 0u);
+  EXPECT_TRUE(BrokenGlassTable().empty());
+}
+
+// A shot whose entry is marked (its word at 60) does not break the window;
+// the words beside that one are not the mark.
+TEST_F(HitFixes, AMarkedShotDoesNotBreakTheWindow) {
+  Door(138);
+  WriteU8(kObject + kObjectHitCounter, 2);
+  auto& shatter = Double(slots::GlassPaneShatter);
+  Hit(0, 400, -8.33f);
+  WriteU32(kShot + 56, 0xFFFFFFFF);
+  WriteU32(kShot + 64, 0xFFFFFFFF);
+  WriteU32(kShot + 60, 1);
+  CountedHit();
+  EXPECT_EQ(shatter.count(), 0u);
+  WriteU32(kShot + 60, 0);
+  CountedHit();
+  EXPECT_EQ(shatter.count(), 1u);
 }
 
 TEST_F(HitFixes, WithoutThePlayersMatrixTheHitGoesThroughButRecordsNothing) {
