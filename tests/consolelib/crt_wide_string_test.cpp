@@ -26,9 +26,15 @@ TEST_F(CrtWideTest, LengthSearchAndCompares) {
   EXPECT_EQ(Call(tb::slots::CrtWcslen, {Wide(u"abc")}).u32(), 3u);
   EXPECT_EQ(Call(tb::slots::CrtWcschr, {Wide(u"a%b"), '%'}).u32(), kText + 2);
   EXPECT_EQ(Call(tb::slots::CrtWcschr, {Wide(u"ab"), 0x1025}).u32(), 0u) << "all 16 bits count";
+  EXPECT_EQ(Call(tb::slots::CrtWcschr, {Wide(u"ab"), 'b'}).u32(), kText + 2);
+  EXPECT_EQ(Call(tb::slots::CrtWcschr, {Wide(u"ab"), 0}).u32(), kText + 4) << "the terminator is found";
   EXPECT_EQ(Call(tb::slots::CrtWcscmp, {Wide(u"abc"), Wide(u"abd", kFormat)}).s32(), -1);
   EXPECT_EQ(Call(tb::slots::CrtWcscmp, {Wide(u"abc"), Wide(u"ABC", kFormat)}).s32(), 1);
   EXPECT_EQ(Call(tb::slots::CrtWcsicmp, {Wide(u"abc"), Wide(u"ABC", kFormat)}).s32(), 0);
+  EXPECT_EQ(Call(tb::slots::CrtWcsicmp, {Wide(u"AZ"), Wide(u"az", kFormat)}).s32(), 0);
+  // The units just outside 'A'..'Z' are not folded.
+  EXPECT_EQ(Call(tb::slots::CrtWcsicmp, {Wide(u"@"), Wide(u"`", kFormat)}).s32(), -1);
+  EXPECT_EQ(Call(tb::slots::CrtWcsicmp, {Wide(u"["), Wide(u"{", kFormat)}).s32(), -1);
   EXPECT_NE(Call(tb::slots::CrtWcsicmp, {Wide(u"\u00E9"), Wide(u"\u00C9", kFormat)}).s32(), 0);
   // A text running to the very end of the space stops there.
   tb::Store16(base(), 0xFFFFFFFE, 'x');
@@ -62,6 +68,19 @@ TEST_F(CrtWideTest, BoundedAppendEndsAtTheSourcesEnd) {
   for (uint32_t i = 0; i < want.size(); ++i) EXPECT_EQ(ReadU16(kOut + 2 * i), want[i]) << i;
   EXPECT_EQ(ReadU16(kOut + 10), 0);
   EXPECT_EQ(ReadU16(kOut + 12), 0xAAAA) << "nothing past the end was copied";
+  // A size of 4 units holds 3 and the terminator.
+  rex::FillBytes(base(), kOut, 0xAA, 32);
+  Wide(u"ab", kOut);
+  Call(tb::slots::CrtWcscatBounded, {kOut, 4, Wide(u"cdef")});
+  EXPECT_EQ(ReadU16(kOut + 4), 'c');
+  EXPECT_EQ(ReadU16(kOut + 6), 0);
+  EXPECT_EQ(ReadU16(kOut + 8), 0xAAAA);
+  // No terminator inside the size: nothing is appended.
+  rex::FillBytes(base(), kOut, 0xAA, 32);
+  Wide(u"abcd", kOut);
+  Call(tb::slots::CrtWcscatBounded, {kOut, 4, Wide(u"e")});
+  EXPECT_EQ(ReadU16(kOut + 8), 0);
+  EXPECT_EQ(ReadU16(kOut + 10), 0xAAAA);
 }
 
 TEST_F(CrtWideTest, NumberConversions) {
@@ -72,7 +91,11 @@ TEST_F(CrtWideTest, NumberConversions) {
   } cases[] = {{u"  12.5x", 12.5, 6}, {u"-3e2", -300, 4}, {u"1e", 1, 1},
                {u"%50", 0, 0},      {u".5", 0.5, 2},     {u"0x10", 0, 1},
                // The units just outside the digits end a number.
-               {u"1/2", 1, 1},       {u"9:1", 9, 1}};
+               {u"1/2", 1, 1},       {u"9:1", 9, 1},
+               // Digits up to the text's end.
+               {u"42", 42, 2},       {u"2.25", 2.25, 4},
+               // Spaces are the blank and tab to carriage return.
+               {u"\t\r 5", 5, 4},    {u"\x08" u"5", 0, 0}, {u"\x0E" u"5", 0, 0}};
   for (const auto& c : cases) {
     Call(tb::slots::CrtWcstodEnd, {Wide(c.text), kOut});
     EXPECT_EQ(ctx().f1.f64, c.value);
@@ -81,6 +104,10 @@ TEST_F(CrtWideTest, NumberConversions) {
   EXPECT_EQ(Call(tb::slots::CrtWcstod, {Wide(u"50%")}).f1, 50.0);
   EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u" -42z")}).s32(), -42);
   EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"99999999999")}).s32(), INT32_MAX);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"-99999999999")}).s32(), INT32_MIN);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"\t\r7")}).s32(), 7);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"\x08" u"7")}).s32(), 0);
+  EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"\x0E" u"7")}).s32(), 0);
   EXPECT_EQ(Call(tb::slots::CrtWtoi, {Wide(u"z")}).s32(), 0);
 }
 
@@ -99,6 +126,7 @@ TEST_F(CrtWideTest, FormattedScan) {
       {u"0x1F 017", u"%i %i", 2, {31, 15}},
       {u"1.5", u"%f", 1, {0x3FC00000}},
       {u"12345", u"%3d%d", 2, {123, 45}},
+      {u"125", u"%2f%d", 2, {0x41400000, 5}},
       {u"5 6", u"%*d %d", 1, {6}},
       {u"ab", u"%s", 0, {}},
       {u"a%", u"a%%", 0, {}},

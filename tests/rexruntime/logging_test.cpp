@@ -94,13 +94,19 @@ TEST_F(LoggingTest, FlushWritesEveryBufferedLine) {
 TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   folder.Write("logs/tb_002.log", "old");
   folder.Write("logs/tb_007.log", "newer");
+  folder.Write("logs/tb_005.log", "the newest beyond the three kept");
+  folder.Write("logs/tb_006.log", "the oldest kept");
   folder.Write("logs/tb_notes.log", "not a numbered log");
+  folder.Write("logs/tb_.log", "no number");
   auto config = FolderConfig();
   config.keep_files = 3;
   ASSERT_TRUE(rex::InitLogging(config));
   EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_008.log");
   EXPECT_FALSE(std::filesystem::exists(folder / "logs/tb_002.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs/tb_005.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_006.log"));
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_007.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_.log"));
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_notes.log"));
 }
 
@@ -162,7 +168,7 @@ TEST_F(LoggingTest, RawLoggersExistOnlyForRegisteredCategories) {
 
 TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   auto config = FolderConfig();
-  config.flush_interval = std::chrono::milliseconds(20);
+  config.flush_interval = std::chrono::milliseconds(1);  // the shortest that runs a worker
   ASSERT_TRUE(rex::InitLogging(config));
   // A sink added after the log file is flushed after it: once it has been
   // flushed with the line in, the file has been too.

@@ -17,6 +17,7 @@
 #include "tb_app/app_tb_app.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
+#include "tb_app/ui_layer.h"
 #include "game_menus/menu_hooks.h"
 #include "tb_native_menu/pause_menu.h"
 
@@ -289,6 +290,13 @@ TEST_F(PauseMenuTest, DialogTeardownRemovesTheMenuTheBindAndTheHooks) {
   tb::Services().create_save_notice = overlay;
   FakeOverlay::deleted = 0;
   MenuApp& app = Start();
+  // The renderer's ask for the dialogs' frame is built on the UI thread.
+  rex::ui::UiFrame frame;
+  EXPECT_FALSE(tb::TakeUiFrame(frame));
+  EXPECT_TRUE(context_.HasPendingFunctions());
+  Pump();
+  EXPECT_TRUE(tb::TakeUiFrame(frame));
+  Pump();
   app.TogglePauseMenu();
   EXPECT_TRUE(rex::ui::IsBindRegistered("bind_pause_menu"));
   EXPECT_EQ(tb::FindGameWindow(), app.window());
@@ -300,6 +308,7 @@ TEST_F(PauseMenuTest, DialogTeardownRemovesTheMenuTheBindAndTheHooks) {
   EXPECT_EQ(tb::FindGameWindow(), nullptr);
   tb::CallTogglePauseMenu();
   tb::CallCursorVisible(true);
+  EXPECT_FALSE(tb::TakeUiFrame(frame));
   EXPECT_FALSE(context_.HasPendingFunctions());
 }
 

@@ -139,11 +139,17 @@ TEST_F(WatchdogTest, TheThreadReportsALostDevice) {
   tb::test::LogCapture log;
   rex::render::NullRecorder recorder;
   std::atomic<bool> lost{false};
+  PresentBookkeeping presents;
   rex::render::NullOptions options;
-  options.lost = [&] { return lost.load(); };
+  // A frame counted as the device is seen lost: a pass after the loss would
+  // warn that it stalled.
+  options.lost = [&] {
+    if (!lost.load()) return false;
+    if (presents.presents.load() == 1) CountPresent(presents, 2000.0, 0.0, 2, false);
+    return true;
+  };
   auto device = rex::render::CreateNullInterface(recorder, options)->CreateDevice("");
   ASSERT_NE(device, nullptr);
-  PresentBookkeeping presents;
   CountPresent(presents, 1000.0, 0.0, 1, false);
   WriteU32(Words().current_stage, 9);
   {
@@ -154,7 +160,8 @@ TEST_F(WatchdogTest, TheThreadReportsALostDevice) {
     while (!NativeDeviceRemoved()) std::this_thread::yield();
   }  // joined: the thread reports before it ends
   EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 1u);
-  EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 1 frames, stage 9; private "));
+  EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 2 frames, stage 9; private "));
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 1u) << "the watch ends at the loss";
   ResetDeviceLossForTesting();
 }
 

@@ -121,6 +121,10 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
     for (const auto& call : recorder.CallsStartingWith("CopyBufferToTexture "))
       picture_copies += call.find(" 16x9 ") != std::string::npos;
     EXPECT_EQ(picture_copies, slot == 0 ? 1u : 0u) << slot;
+    // Every pass binds its sampler (binding 3) on the slot's set.
+    const auto samplers = recorder.CallsStartingWith("SetSampler ");
+    ASSERT_EQ(samplers.size(), 1u) << slot;
+    EXPECT_NE(samplers[0].find(" 3 "), std::string::npos) << samplers[0];
   }
   pass.reset();
 }
