@@ -159,13 +159,15 @@ TEST_F(SessionServiceTest, CreateFlagsTheLibraryRefuses) {
 // property with its array is a search like any other.
 TEST_F(SessionServiceTest, ASearchReadsItsCountsAsTwoWords) {
   constexpr uint32_t kProperties = 0x40110000, kResults = 0x40120000;
-  const auto search = [&](uint16_t properties, uint16_t contexts) {
-    WriteU32(kBlock + 8, 1);
+  // The arrays' defaults are kProperties and 0x1000 past it.
+  const auto search = [&](uint16_t properties, uint16_t contexts, uint32_t property_array = 0x40110000,
+                          uint32_t context_array = 0x40111000, uint32_t wanted = 1, int32_t spare = 0) {
+    WriteU32(kBlock + 8, wanted);
     rex::Store16(base(), kBlock + 12, properties);
     rex::Store16(base(), kBlock + 14, contexts);
-    WriteU32(kBlock + 16, kProperties);
-    WriteU32(kBlock + 20, kProperties + 0x1000);
-    WriteU32(kBlock + 24, ss::kSearchResultRoom + 8);
+    WriteU32(kBlock + 16, property_array);
+    WriteU32(kBlock + 20, context_array);
+    WriteU32(kBlock + 24, wanted * ss::kSearchResultRoom + 8 + spare);
     WriteU32(kBlock + 28, kResults);
     return Send(ss::kMsgSearch, ss::kSearchBlock);
   };
@@ -174,6 +176,91 @@ TEST_F(SessionServiceTest, ASearchReadsItsCountsAsTwoWords) {
   EXPECT_EQ(search(64, 64), ss::kSuccess);
   EXPECT_EQ(search(65, 0), ss::kBadParameter);
   EXPECT_EQ(search(0, 65), ss::kBadParameter);
+  // Each count is checked against its own array.
+  EXPECT_EQ(search(1, 0, 0), ss::kBadParameter) << "properties without their array";
+  EXPECT_EQ(search(0, 1, 0), ss::kSuccess);
+  EXPECT_EQ(search(0, 1, kProperties, 0), ss::kBadParameter) << "contexts without their array";
+  EXPECT_EQ(search(1, 0, kProperties, 0), ss::kSuccess);
+  // The most results, and a buffer one byte short of the results asked for.
+  EXPECT_EQ(search(0, 0, 0, 0, ss::kMostSearchResults), ss::kSuccess);
+  EXPECT_EQ(search(0, 0, 0, 0, ss::kMostSearchResults + 1), ss::kBadParameter);
+  EXPECT_EQ(search(0, 0, 0, 0, 2, -1), ss::kBadParameter);
+}
+
+// A hosted session reaches the directory with its flags and both slot counts;
+// a search gives each kind's open and filled slots (more members of a kind
+// than its slots leave none open), no more results than asked for, and no
+// session with every slot filled.
+TEST_F(SessionServiceTest, ASearchGivesEachKindsOpenAndFilledSlots) {
+  constexpr uint32_t kIds = 0x40110000, kPrivates = 0x40110400, kResults = 0x40120000;
+  WriteU32(kBlock + 4, 0x007);
+  WriteU32(kBlock + 8, 4);
+  WriteU32(kBlock + 12, 2);
+  WriteU32(kBlock + 16, 0);
+  WriteU32(kBlock + 20, kList);
+  WriteU32(kBlock + 24, kList + 64);
+  ASSERT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+  const uint64_t hosted = rex::Load64(base(), kList);
+  const auto entry = ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)));
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->flags, 0x007u);
+  EXPECT_EQ(entry->public_slots, 4u);
+  EXPECT_EQ(entry->private_slots, 2u);
+  const auto members = [&](uint32_t message, uint32_t count, uint32_t first, bool in_private) {
+    for (uint32_t i = 0; i < count; ++i) {
+      rex::Store64(base(), kIds + 8 * i, kUser + first + i);
+      WriteU32(kPrivates + 4 * i, in_private ? 0x100 : 0);
+    }
+    WriteU32(kBlock + 4, count);
+    WriteU32(kBlock + 8, kIds);
+    WriteU32(kBlock + 12, 0);
+    WriteU32(kBlock + 16, kPrivates);
+    return Send(message, ss::kMemberBlock);
+  };
+  const auto search = [&](uint32_t wanted) {
+    for (uint32_t at = 0; at < 8 + 2 * ss::kSearchResultBytes; at += 4) WriteU32(kResults + at, 0xA5A5A5A5);
+    WriteU32(kBlock + 8, wanted);
+    WriteU32(kBlock + 12, 0);
+    WriteU32(kBlock + 24, wanted * ss::kSearchResultRoom + 8);
+    WriteU32(kBlock + 28, kResults);
+    return Send(ss::kMsgSearch, ss::kSearchBlock);
+  };
+  // A session's result among the `n` given: {open public, open private, filled public, filled private}.
+  const auto slots_of = [&](uint64_t id, uint32_t n) {
+    std::vector<uint32_t> words;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t at = ReadU32(kResults + 4) + ss::kSearchResultBytes * i;
+      if (rex::Load64(base(), at) != id) continue;
+      EXPECT_EQ(ReadU32(at + 76), 0u) << "the result is cleared past its counts";
+      for (uint32_t k = 0; k < 4; ++k) words.push_back(ReadU32(at + 60 + 4 * k));
+    }
+    return words;
+  };
+  // One slot of each kind left.
+  ASSERT_EQ(members(ss::kMsgJoin, 3, 1, false), ss::kSuccess);
+  ASSERT_EQ(members(ss::kMsgJoin, 1, 4, true), ss::kSuccess);
+  ASSERT_EQ(search(1), ss::kSuccess);
+  ASSERT_EQ(ReadU32(kResults), 1u);
+  EXPECT_EQ(ReadU32(kResults + 4), kResults + 8);
+  EXPECT_EQ(slots_of(hosted, 1), (std::vector<uint32_t>{1, 1, 3, 1}));
+  // Every slot filled: only a second open session is found, and one of the two asked for.
+  ss::SessionEntry other;
+  other.id = Id(0x7F);
+  other.public_slots = 1;
+  other.private_slots = 2;
+  ASSERT_EQ(ss::CurrentDirectory().Create(other), ss::Answer::kOk);
+  ASSERT_EQ(members(ss::kMsgJoin, 2, 5, true), ss::kSuccess);
+  ASSERT_EQ(search(2), ss::kSuccess);
+  ASSERT_EQ(ReadU32(kResults), 1u);
+  EXPECT_EQ(rex::Load64(base(), ReadU32(kResults + 4)), 0x7F7F7F7F7F7F7F7Full);
+  // Two public members gone: three private members in two private slots leave none open.
+  ASSERT_EQ(members(ss::kMsgLeave, 2, 1, false), ss::kSuccess);
+  ASSERT_EQ(search(1), ss::kSuccess);
+  EXPECT_EQ(ReadU32(kResults), 1u) << "no more than asked for";
+  ASSERT_EQ(search(2), ss::kSuccess);
+  ASSERT_EQ(ReadU32(kResults), 2u);
+  EXPECT_EQ(slots_of(hosted, 2), (std::vector<uint32_t>{3, 0, 1, 3}));
+  EXPECT_EQ(slots_of(0x7F7F7F7F7F7F7F7Full, 2), (std::vector<uint32_t>{1, 2, 0, 0})) << "no member yet";
 }
 
 // A statistics read takes up to 64 columns a specification.

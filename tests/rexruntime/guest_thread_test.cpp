@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "rex/guest_exit.h"
 #include "rex/runtime.h"
@@ -257,6 +259,29 @@ TEST_F(GuestThreadTest, AGoneKernelStateIsNoLongerCurrent) {
   current.reset();
   EXPECT_EQ(rex::system::kernel_state(), nullptr);
   rex::system::set_kernel_state(before);
+}
+
+// Each callback registered hears every unlock until it is unregistered; ids
+// start at 1 (0 is none), and an id not registered changes nothing.
+TEST(AchievementManagerTest, EachRegisteredCallbackHearsAnUnlockUntilItGoes) {
+  rex::system::AchievementManager manager;
+  std::vector<std::string> heard;
+  const uint64_t first = manager.RegisterNotificationCallback(
+      [&](const rex::system::AchievementEvent& e) { heard.push_back("first " + std::to_string(e.id) + " " + e.title); });
+  const uint64_t second = manager.RegisterNotificationCallback(
+      [&](const rex::system::AchievementEvent& e) { heard.push_back("second " + std::to_string(e.id)); });
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(second, 2u);
+  EXPECT_EQ(manager.callback_count(), 2u);
+  manager.Notify({7, "Sharp", "Hit it"});
+  EXPECT_EQ(heard, (std::vector<std::string>{"first 7 Sharp", "second 7"}));
+  manager.UnregisterCallback(0);
+  manager.UnregisterCallback(first);
+  EXPECT_EQ(manager.callback_count(), 1u);
+  heard.clear();
+  manager.Notify({8, "Again", ""});
+  EXPECT_EQ(heard, (std::vector<std::string>{"second 8"}));
+  EXPECT_EQ(manager.RegisterNotificationCallback([](const rex::system::AchievementEvent&) {}), 3u) << "an id is not reused";
 }
 
 // A console timeout counts 100 ns units either way round; a part of a

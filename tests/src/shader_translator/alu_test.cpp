@@ -8,9 +8,10 @@ namespace {
 
 using test::Alu;
 
-std::string emit(const Alu& alu, bool pixel = true) {
+std::string emit(const Alu& alu, bool pixel = true, uint32_t indent = 0) {
   ShaderTranslator t;
   t.is_pixel = pixel;
+  t.indent = indent;
   t.output_names[0] = "oTexCoord0";
   const auto words = alu.Encode();
   t.EmitAlu(words.data());
@@ -67,6 +68,18 @@ TEST(ShaderAluTest, VectorExpressions) {
     Alu alu = add(0, 0xF);
     alu.vector_opcode = c.opcode;
     alu.reg[2] = 3;
+    EXPECT_EQ(emit(alu), c.expected) << c.opcode;
+  }
+  // One component: the comparisons 24..27 drop their any(), their neighbours keep their form.
+  const Case single[] = {
+      {23, "p0 = r1.x == 0.0 && r2.x >= 0.0;\nr0.x = p0 ? 0.0 : r1.x + 1.0;\n"},
+      {24, "clip((r1.x == r2.x) ? -1 : 1);\nr0.x = (r1.x == r2.x);\n"},
+      {27, "clip((r1.x != r2.x) ? -1 : 1);\nr0.x = (r1.x != r2.x);\n"},
+      {28, "r0.x = dst(r1.x, r2.x);\n"},
+  };
+  for (const auto& c : single) {
+    Alu alu = add(0, 0x1);
+    alu.vector_opcode = c.opcode;
     EXPECT_EQ(emit(alu), c.expected) << c.opcode;
   }
 }
@@ -126,9 +139,13 @@ TEST(ShaderAluTest, PixelExportsSplitTheMasks) {
   fill.vector_dest = 61;
   EXPECT_EQ(emit(fill), "oDepth.x = 0.0;\noDepth.y = 0.0;\noDepth.z = 0.0;\noDepth.w = 0.0;\n");
 
-  Alu temporary = add(5, 0x1);
+  // Colour targets are 0..3; above them a pixel shader's export is a register.
+  Alu last = add(3, 0x1);
+  last.exported = true;
+  EXPECT_EQ(emit(last), "oC3.x = r1.x + r2.x;\n");
+  Alu temporary = add(4, 0x1);
   temporary.exported = true;
-  EXPECT_EQ(emit(temporary), "r5.x = r1.x + r2.x;\n");
+  EXPECT_EQ(emit(temporary), "r4.x = r1.x + r2.x;\n");
 }
 
 TEST(ShaderAluTest, VertexExportsNameTheirOutputs) {
@@ -178,6 +195,45 @@ TEST(ShaderAluTest, KillsPredicatesAndAddressLoads) {
   EXPECT_EQ(emit(predicated), "if (!p0)\n{\n\tr0.x = r1.x + r2.x;\n}\n");
   predicated.predicate_condition = true;
   EXPECT_EQ(emit(predicated), "if (p0)\n{\n\tr0.x = r1.x + r2.x;\n}\n");
+}
+
+// Inside a block every line an instruction writes takes the block's indent:
+// one instruction for each kind of line, at indent 0 and at indent 2.
+TEST(ShaderAluTest, EveryLineTakesTheBlocksIndent) {
+  std::vector<Alu> lines;
+  for (uint32_t vector_opcode : {25u, 22u, 29u}) {
+    lines.push_back(add(0, 0x3));
+    lines.back().vector_opcode = vector_opcode;
+  }
+  for (uint32_t scalar_opcode : {27u, 24u, 23u, 35u}) {
+    Alu alu;
+    alu.scalar_opcode = scalar_opcode;
+    alu.scalar_dest = 4;
+    alu.scalar_mask = 0x1;
+    alu.reg[2] = 3;
+    lines.push_back(alu);
+  }
+  // An export with a component of ones and two of zeros.
+  Alu exported = add(0, 0x3);
+  exported.exported = true;
+  exported.fill_zero = true;
+  exported.scalar_opcode = 2;
+  exported.scalar_mask = 0x2;
+  exported.reg[2] = 3;
+  lines.push_back(exported);
+  Alu predicated = add(0, 0x1);
+  predicated.predicated = true;
+  lines.push_back(predicated);
+  for (const Alu& alu : lines) {
+    const std::string flat = emit(alu);
+    std::string indented;
+    for (size_t at = 0; at < flat.size();) {
+      const size_t end = flat.find('\n', at) + 1;
+      indented += "\t\t" + flat.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(emit(alu, true, 2), indented) << flat;
+  }
 }
 
 }  // namespace

@@ -418,7 +418,9 @@ TEST(FramePacingTest, SteadyPresentsSettleTwoMillisecondsAfterTheirArrival) {
 
 TEST(FramePacingTest, ALongIntervalKeepsThePeriodAndResetsTheTarget) {
   FramePacing p;
-  PaceTarget(p, 1000.0, true, 2000);
+  // The first paced frame has no target yet: it is held by the margin alone.
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 1000.0, true, 2000), 1002.0);
+  EXPECT_DOUBLE_EQ(p.wait_ms, 2.0);
   PaceTarget(p, 1015.0, true, 2000);
   double period = p.period_ms;
   EXPECT_NEAR(period, 1000.0 / 60.0 + (15.0 - 1000.0 / 60.0) * 0.01, 1e-9);
