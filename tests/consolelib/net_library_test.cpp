@@ -60,6 +60,7 @@ class Console {
     return s;
   }
   uint32_t bind_result() const { return bind_result_; }
+  uint32_t Close(uint32_t s) { return m_.Call(slots::__imp__closesocket, {s}).u32(); }
 
   // The session key: made here, or taken from the console that made it.
   void MakeKey() { m_.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey}); }
@@ -1602,10 +1603,11 @@ TEST_F(NetLibraryTest, OnlyAnAnswerToTheConsolesHelloIsTakenAsAskedFor) {
   console::ScriptTimeBase(host, 10 * ticks_of(1000000));
   const auto stranger = StrangerTo0();
   ASSERT_TRUE(stranger->ok());
-  const uint32_t never = 0x7F640001, hello_back = 0x7F640002, answered = 0x7F640003;
-  // The two that offered keys, which 256 made-up ones push out; the host's
+  const uint32_t never = 0x7F640001, hello_back = 0x7F640002, answered = 0x7F640003, answered_first = 0x7F640004;
+  // The ones that offered keys, which 256 made-up ones push out; the host's
   // key from its answers.
-  for (uint32_t from : {hello_back, answered}) ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
+  for (uint32_t from : {hello_back, answered, answered_first})
+    ASSERT_TRUE(stranger->Greet(from, netlib::GreetingKind::kHello));
   for (uint32_t i = 0; i < 256; ++i) {
     netlib::PublicKey made_up{};
     made_up[0] = static_cast<uint8_t>(i), made_up[1] = 0xA5;
@@ -1637,6 +1639,17 @@ TEST_F(NetLibraryTest, OnlyAnAnswerToTheConsolesHelloIsTakenAsAskedFor) {
     ASSERT_TRUE(stranger->Greet(k.from, k.kind));
     EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), k.opened);
   }
+  // The answer's key is agreed past the budget also when its first sealed
+  // datagram comes later: the hello was asked for by one too large to wait.
+  const uint64_t hellos = netlib::Counts(host).hellos;
+  ASSERT_TRUE(stranger->Seal(answered_first, host_key, ++counter, std::vector<uint8_t>(2000, 0x5A)));
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  ASSERT_EQ(netlib::Counts(host).hellos, hellos + 1);
+  ASSERT_TRUE(stranger->Greet(answered_first, netlib::GreetingKind::kAnswer));
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  console::ScriptTimeBase(host, 10 * ticks_of(1000000) + 1);
+  ASSERT_TRUE(stranger->Seal(answered_first, host_key, ++counter, Numbered(8)));
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 1u) << "a tick after the answer, within the same second";
   console::ReleaseTimeBase(host);
 }
 
@@ -2131,6 +2144,33 @@ TEST_F(NetLibraryTest, DatagramRelayedToAThirdConsoleIsRefused) {
   ASSERT_TRUE(netlib::Transmit(relayed));
   EXPECT_FALSE(C(2).Receive(S(2)));
   EXPECT_EQ(netlib::Counts(network_->console(2).base()).bad_tag, 1u);
+}
+
+// Started with its standard input closed, the program's first socket is
+// descriptor 0, which reads like any other.
+TEST_F(NetLibraryTest, ASocketOnDescriptorZeroReceives) {
+  Start(2);
+  const int input = dup(0);
+  ASSERT_GE(input, 0);
+  ASSERT_EQ(close(0), 0);
+  const uint32_t s = C(1).Socket(netlib::kProtocolVdp, kVdpPort + 1);
+  const int probe = dup(input);  // the lowest free descriptor: not 0 once the socket took it
+  ASSERT_EQ(C(1).bind_result(), 0u);
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort + 1, Numbered(9)), 0u);
+  const auto got = C(1).Receive(s);
+  EXPECT_EQ(C(1).Close(s), 0u);
+  close(probe);
+  // The lowest free descriptor again: 0 once closing the socket freed it.
+  const int reopened = dup(input);
+  EXPECT_EQ(reopened, 0) << "the socket's descriptor left open";
+  if (reopened > 0) {
+    dup2(reopened, 0);
+    close(reopened);
+  }
+  close(input);
+  EXPECT_NE(probe, 0) << "the socket took descriptor 0";
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(NumberOf(*got), 9u);
 }
 
 TEST_F(NetLibraryTest, EmptySocketWouldBlockAndAShortBufferTakesThePartThatFits) {

@@ -2,11 +2,17 @@
 // the close, still leaves the old bytes in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "rex/filesystem.h"
@@ -83,6 +89,75 @@ TEST(ReplaceFile, DescriptorZeroServesWhenTheStandardInputIsClosed) {
   EXPECT_TRUE(replaced);
   EXPECT_EQ(tb::test::ScratchFolder::Read(file), "new");
   EXPECT_FALSE(zero_open) << "descriptor 0 left open";
+}
+
+// A write the system cuts short before any byte went (a signal while it
+// waits; on a network disk too) is tried again. Here the temporary is a
+// full pipe: its write waits until the signal, then until the test drains
+// the pipe; the bytes go through and only the flush, which a pipe refuses,
+// fails.
+TEST(ReplaceFile, AWriteInterruptedBeforeAnyByteIsTriedAgain) {
+  tb::test::ScratchFolder folder;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const int capacity = ::fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string fill(static_cast<size_t>(capacity), 'f');
+  ASSERT_EQ(::write(ends[1], fill.data(), fill.size()), capacity);
+  static std::atomic<bool> cut_short;
+  cut_short = false;
+  struct sigaction cut {}, before {};
+  cut.sa_handler = [](int) { cut_short = true; };  // no SA_RESTART: the waiting write returns EINTR
+  ASSERT_EQ(::sigaction(SIGUSR1, &cut, &before), 0);
+  fs::testing::SetReplaceOpenHook([&](const std::filesystem::path&) { return ::dup(ends[1]); });
+  std::atomic<pid_t> writer_id{0};
+  bool replaced = true;
+  int error = 0;
+  std::thread writer([&] {
+    writer_id = static_cast<pid_t>(::syscall(SYS_gettid));
+    replaced = fs::ReplaceFile(folder / "save.bin", "new");
+    error = errno;
+  });
+  // Until the writer waits in its write (system call 1 on this platform).
+  auto in_write = [&] {
+    std::ifstream in("/proc/self/task/" + std::to_string(writer_id.load()) + "/syscall");
+    std::string call;
+    return (in >> call) && call == std::to_string(SYS_write);
+  };
+  while (writer_id == 0 || !in_write()) std::this_thread::yield();
+  ::pthread_kill(writer.native_handle(), SIGUSR1);
+  // The handler runs once the write has returned; drained before, the pipe
+  // would let the write go on.
+  while (!cut_short) std::this_thread::yield();
+  std::string drained(fill.size(), '\0');
+  const bool read_fill = ::read(ends[0], drained.data(), drained.size()) == capacity;
+  writer.join();
+  fs::testing::SetReplaceOpenHook(nullptr);
+  ::sigaction(SIGUSR1, &before, nullptr);
+  ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  char rest[8] = {};
+  const ssize_t got = ::read(ends[0], rest, sizeof rest);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(read_fill);
+  EXPECT_EQ(std::string(rest, got > 0 ? static_cast<size_t>(got) : 0), "new") << "written after the signal";
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(error, EINVAL) << "the flush failed, not the write";
+}
+
+// Each cause of a failed write as a player reads it; any other in the
+// system's words.
+TEST(ReplaceFile, AFailedWriteNamesItsCause) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOSPC, "the disk is full"},
+      {EDQUOT, "the disk is full"},
+      {EROFS, "the disk is read-only"},
+      {EACCES, "its folder may not be written"},
+      {EPERM, "its folder may not be written"},
+      {EISDIR, "a folder is in the file's place"},
+      {EIO, "Input/output error"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(fs::WriteFailureText(error), text) << error;
 }
 
 // A new file takes the mode the umask leaves (a shared installation's game

@@ -18,6 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "launcher/support/descriptor_zero.h"
 #include "launcher/support/roomy_disk.h"
 
 namespace tb::launcher::platform {
@@ -155,6 +156,45 @@ bool wait_in_call(pid_t tid, long number) {
     if (in >> now && now == number) return true;
     ::sched_yield();
   }
+}
+
+// Each kind of file uses descriptor 0 as any other and frees it on closing.
+TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-fd-zero-" + std::to_string(::getpid()));
+  test::DescriptorZeroFreed zero;
+  ASSERT_TRUE(zero.Free());
+  {
+    OutFile out;
+    ASSERT_TRUE(out.Open(file));
+    EXPECT_TRUE(out.is_open());
+    EXPECT_FALSE(zero.Free());
+    EXPECT_TRUE(out.Write("xyz", 3));
+    EXPECT_TRUE(out.Sync());
+    EXPECT_TRUE(out.Close());
+    EXPECT_TRUE(zero.Free()) << "written";
+  }
+  {
+    InFile in;
+    ASSERT_TRUE(in.Open(file));
+    EXPECT_TRUE(in.is_open());
+    EXPECT_FALSE(zero.Free());
+    EXPECT_EQ(in.Size(), std::optional<uint64_t>(3));
+    char got[4] = {};
+    EXPECT_EQ(in.Read(got, 3), 3);
+    EXPECT_STREQ(got, "xyz");
+    in.Close();
+    EXPECT_TRUE(zero.Free()) << "read";
+  }
+  {
+    MappedFile mapped;
+    ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
+    EXPECT_FALSE(zero.Free());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), 3), "xyz");
+    mapped.Close();
+    EXPECT_TRUE(zero.Free()) << "mapped";
+  }
+  std::filesystem::remove(file);
 }
 
 // A signal that lands while a read or a write waits (no restart asked) is no

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "launcher/support/child_run.h"
+#include "launcher/support/descriptor_zero.h"
 
 extern char** environ;
 
@@ -96,6 +98,38 @@ TEST_F(LockFileTest, SharedHoldersAndTheOwnerExcludeEachOther) {
   EXPECT_EQ(first.ShareAt(file_), NamedMutex::Status::AlreadyHeld);
   EXPECT_TRUE(NamedMutex::IsHeldAt(file_));
   EXPECT_TRUE(NamedMutex::IsTakenAt(file_));
+}
+
+// A lock file on descriptor 0 locks, notes, hands itself on and frees it
+// like any other, and a probe on descriptor 0 sees a holder.
+TEST_F(LockFileTest, ALockOnDescriptorZeroWorksAndFreesIt) {
+  const fs::path other = folder_ / "y.lock";
+  NamedMutex held_before;
+  ASSERT_EQ(held_before.CreateAt(other), NamedMutex::Status::Owned);
+  test::DescriptorZeroFreed zero;
+  EXPECT_TRUE(NamedMutex::IsHeldAt(other));
+  EXPECT_TRUE(NamedMutex::IsTakenAt(other));
+  EXPECT_TRUE(zero.Free()) << "the probes closed";
+  NamedMutex owner;
+  ASSERT_EQ(owner.CreateAt(file_), NamedMutex::Status::Owned);
+  EXPECT_FALSE(zero.Free());
+  EXPECT_TRUE(NamedMutex::IsHeldAt(file_));
+  EXPECT_TRUE(owner.Note("held"));
+  EXPECT_EQ(owner.KeepAcrossExec(), 0);
+  owner.Release();
+  EXPECT_TRUE(zero.Free());
+  EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+  ASSERT_EQ(owner.ShareAt(file_), NamedMutex::Status::Owned);
+  owner.CloseCopy();
+  EXPECT_TRUE(zero.Free()) << "the copy closed";
+  // A FIFO in a lock file's place opened as descriptor 0 is no lock file
+  // either.
+  const fs::path fifo = folder_ / "fifo.lock";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_EQ(owner.CreateAt(fifo), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_TRUE(zero.Free());
 }
 
 // A link is not followed and a folder is not a lock: both fail with their

@@ -158,7 +158,11 @@ Answer compile_with(dxc::IDxcCompiler3* compiler, std::string_view hlsl, const s
     EXPECT_EQ(code_page, dxc::kCodePageUtf8);
     errors->Release();
   }
+  // A call with nowhere to put its answer fails.
   EXPECT_EQ(result->GetErrorBuffer(nullptr), dxc::kFail);
+  EXPECT_EQ(result->GetStatus(nullptr), dxc::kFail);
+  EXPECT_EQ(result->GetResult(nullptr), dxc::kFail);
+  EXPECT_EQ(result->GetOutput(dxc::kOutObject, dxc::kIidBlob, nullptr, nullptr), dxc::kFail);
   EXPECT_EQ(result->Release(), 0u);  // the caller's was the only reference: the result is gone
   return answer;
 }
@@ -196,6 +200,20 @@ TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
 
 // A call without its source, with a size but no text, or with a count but no
 // list is refused before anything is read, and hands back no result.
+// The library makes its compiler and nothing else, and only where it can
+// hand it back.
+TEST_F(HlslCompilerTest, TheLibraryMakesOnlyItsCompiler) {
+  const dxc::CreateInstanceProc entry = test::CompilerLibraryEntry();
+  ASSERT_NE(entry, nullptr);
+  void* made = &made;
+  EXPECT_EQ(entry(dxc::kIidResult, dxc::kIidCompiler3, &made), dxc::kFail) << "another class";
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(entry(dxc::kClsidCompiler, dxc::kIidCompiler3, nullptr), dxc::kFail);
+  ASSERT_EQ(entry(dxc::kClsidCompiler, dxc::kIidCompiler3, &made), dxc::kOk);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(static_cast<dxc::IDxcCompiler3*>(made)->Release(), 0u);
+}
+
 TEST_F(HlslCompilerTest, ACallMissingItsInputIsRefused) {
   const std::wstring profile = L"-T", stage = L"vs_6_0", spirv = L"-spirv";
   const wchar_t* arguments[] = {profile.c_str(), stage.c_str(), spirv.c_str()};

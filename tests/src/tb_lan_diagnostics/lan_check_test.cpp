@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ TEST(LocalAddresses, KeepsUsableAddressesOfUpInterfacesInOrder) {
   EXPECT_EQ(beside[0].address, Ip(126, 255, 255, 255));
   EXPECT_EQ(beside[1].address, Ip(128, 0, 0, 1));
   EXPECT_TRUE(tb::ListLocalIPv4Addresses(Source({Up("eth0", {{Ip(10, 0, 0, 5), 8}})}, kRoutes, 5)).empty());
+  EXPECT_TRUE(tb::ListLocalIPv4Addresses(tb::NetworkSource{}).empty()) << "a source that lists nothing";
 }
 
 TEST(LocalAddresses, FormatsAndMeasuresMasks) {
@@ -82,6 +84,15 @@ TEST(LocalAddresses, RouteTableGivesTheFirstGatewayOfEachInterface) {
   // Short, non-hex and gateway-less lines are passed over.
   EXPECT_TRUE(tb::ParseRouteGateways("Iface\n\nwlan0 00000000 ZZ 0003\nx\t0\t0101A8C0\t0001\n").empty());
   EXPECT_TRUE(tb::ParseRouteGateways("").empty());
+  // A line may end in blanks, or in its fourth field right at the line's
+  // end, with or without a newline after it.
+  const auto ends = tb::ParseRouteGateways(
+      "Iface\tDestination\tGateway\tFlags\n"
+      "eth1\t00000000\t0301A8C0\t0003\t\r\n"
+      "eth2\t00000000\t0401A8C0\t0003\n"
+      "eth3\t00000000\t0501A8C0\t0003");
+  EXPECT_EQ(ends, (std::map<std::string, uint32_t>{
+                      {"eth1", Ip(192, 168, 1, 3)}, {"eth2", Ip(192, 168, 1, 4)}, {"eth3", Ip(192, 168, 1, 5)}}));
 }
 
 TEST(LanCheck, NetworkLinesNameAddressesGatewayAndProfile) {
@@ -101,6 +112,9 @@ TEST(LanCheck, NoUsableAdapterAndUnreadableListWarnOnce) {
             (std::vector<std::string>{"W [lan-check] no connected network with an IPv4 address", kFirewall}));
   EXPECT_EQ(Texts(tb::LanCheckLines(Source({}, kRoutes, 13))),
             (std::vector<std::string>{"W [lan-check] could not list this PC's networks (error 13)", kFirewall}));
+  EXPECT_EQ(Texts(tb::LanCheckLines(tb::NetworkSource{})),
+            (std::vector<std::string>{"W [lan-check] no connected network with an IPv4 address", kFirewall}))
+      << "a source that lists nothing";
 }
 
 // The check's lines reach the log at their own levels.
@@ -143,7 +157,13 @@ TEST(LanCheck, TheSystemSourceReadsThisMachine) {
   for (const auto& i : list.interfaces) EXPECT_TRUE(names.insert(i.name).second) << i.name << " listed twice";
   for (const auto& i : list.interfaces)
     for (const auto& a : i.addresses)
-      loopback_address = loopback_address || (i.loopback && a.address == 0x7F000001u && a.prefix == 8);
+      if (a.address == 0x7F000001u && a.prefix == 8) {
+        loopback_address = true;
+        EXPECT_TRUE(i.loopback) << i.name;
+        EXPECT_TRUE(i.up) << i.name;
+        // Its other kinds of address (the link's, IPv6) are no IPv4 ones.
+        for (const auto& other : i.addresses) EXPECT_EQ(other.address >> 24, 127u) << i.name;
+      }
   EXPECT_TRUE(loopback_address);
 }
 
