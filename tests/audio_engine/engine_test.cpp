@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "audio_engine/engine.h"
 #include "audio_engine/mixer.h"
 #include "rex/cvar.h"
 #include "consolelib/physical_memory.h"
+#include "consolelib/system_heap.h"
 #include "support/audio_banks.h"
 #include "support/guest_bench.h"
 
@@ -156,6 +158,34 @@ TEST_F(EngineBench, StoppedCueFadesThroughStoppingAndAPreparedOneStopsAtOnce) {
   Slot(prepared, slot::kCueStop, {0});
   EXPECT_EQ(State(prepared), kCueStopped);
   EXPECT_EQ(Slot(prepared, slot::kCuePlay, {}), kStatusFail);
+}
+
+// Each object's record goes back to the heap with it; a cue outlives its
+// bank's destruction until its owner destroys it, and the engine's shutdown
+// takes what is left, its tables too.
+TEST_F(EngineBench, DestroyingAnObjectGivesItsRecordBackToTheHeap) {
+  Build({ConstantWave(8192, 480)}, {{.track = 0}}, {{"hit", {0}}});
+  const uint32_t heap = sysheap::DefaultHeap(base());
+  auto freed = [&](uint32_t record) { return sysheap::BlockSize(base(), heap, record) == 0xFFFFFFFFu; };
+  const uint32_t destroyed = Prepare(0), kept = Prepare(0), left = Prepare(0);
+  ASSERT_NE(left, 0u);
+  const uint32_t engine = engine_, tables = ReadU32(engine_);
+  EXPECT_EQ(Slot(destroyed, slot::kCueDestroy, {}), kStatusOk);
+  EXPECT_TRUE(freed(destroyed));
+  EXPECT_FALSE(freed(kept));
+  EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankDestroy, {}), kStatusOk);
+  EXPECT_TRUE(freed(sound_bank_));
+  EXPECT_FALSE(freed(kept));
+  EXPECT_EQ(Slot(kept, slot::kCueDestroy, {}), kStatusOk);
+  EXPECT_TRUE(freed(kept));
+  EXPECT_EQ(Slot(wave_bank_, slot::kWaveBankDestroy, {}), kStatusOk);
+  EXPECT_TRUE(freed(wave_bank_));
+  EXPECT_FALSE(freed(left));
+  EXPECT_EQ(Slot(engine_, slot::kEngineShutDown, {}), kStatusOk);
+  engine_ = 0;
+  EXPECT_TRUE(freed(left));
+  EXPECT_TRUE(freed(engine));
+  EXPECT_TRUE(freed(tables));
 }
 
 TEST_F(EngineBench, NamesPastTheBankAndCuesPastItsTableGiveNothing) {
@@ -379,10 +409,40 @@ TEST_F(EngineBench, PositionalCalculationPutsAnEmitterOnTheRightIntoTheRightChan
   EXPECT_NEAR(ReadF32(matrix + 0), 0.0f, 1e-6);           // front left
   EXPECT_NEAR(ReadF32(matrix + 4), 0.45f, 1e-5);          // front right: 0.9 volume, half ahead
   EXPECT_NEAR(ReadF32(matrix + 20), 0.45f, 1e-5);         // back right
+  // Outputs past the six of the final mix get nothing, up to the eighth; a
+  // matrix of more outputs or more sources than the mixer takes is left as
+  // it was.
+  const struct {
+    uint32_t sources, outputs;
+    bool written;
+  } shapes[] = {{2, 8, true}, {2, 9, false}, {6, 1, true}, {7, 1, false}};
+  for (const auto& m : shapes) {
+    const uint32_t words = m.sources * m.outputs;
+    for (uint32_t i = 0; i < words + 4; ++i) WriteU32(matrix + 4 * i, 0x3F800000 + i);
+    WriteU32(dsp + 8, m.sources);
+    WriteU32(dsp + 12, m.outputs);
+    ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
+    for (uint32_t i = 0; i < words + 4; ++i) {
+      SCOPED_TRACE(testing::Message() << m.sources << "x" << m.outputs << " word " << i);
+      const uint32_t d = i % m.outputs;
+      if (!m.written || i >= words) EXPECT_EQ(ReadU32(matrix + 4 * i), 0x3F800000 + i);
+      else if (d >= 6) EXPECT_EQ(ReadU32(matrix + 4 * i), 0u);  // exactly nothing, not a word from past the row
+      else EXPECT_NEAR(ReadF32(matrix + 4 * i), d == 1 || d == 5 ? 0.45f : 0.0f, 1e-5);
+    }
+  }
+  WriteU32(dsp + 8, 1);
+  WriteU32(dsp + 12, 6);
   // Moving away at a tenth of the speed of sound the instance was given.
   WriteF32(emitter + 40, 34.35f);
   ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
   EXPECT_FLOAT_EQ(ReadF32(dsp + 28), 343.5f / (343.5f + 34.35f));
+  // Coming on nearly at the speed of sound the factor is held at 2; at or
+  // past it there is no factor to take and the pitch stays.
+  for (const auto& [velocity, doppler] : {std::pair{-343.0f, 2.0f}, std::pair{-343.5f, 1.0f}}) {
+    WriteF32(emitter + 40, velocity);
+    ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
+    EXPECT_FLOAT_EQ(ReadF32(dsp + 28), doppler) << velocity;
+  }
   EXPECT_EQ(Call(slots::PositionalCalculate, {instance, 0, emitter, 0x61, dsp}).u32(), kStatusNullPointer);
 }
 

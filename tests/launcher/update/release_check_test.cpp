@@ -173,7 +173,10 @@ TEST(CompareVersionsTest, OrdersVersions) {
       {"1.2", "1.2.0", 0},            {"v1.0", "1.0", 0},               {"1.0.0-beta", "1.0.0", -1},
       {"1.0.0-rc.2", "1.0.0-rc.10", -1}, {"1.0.0-RC.1", "1.0.0-rc.1", 0}, {"1.0rc2", "1.0rc10", -1},
       {"0.9.7", "0.9.7c", -1},        {"2", "10", -1},                  {"1..2", "1.2", 0},
-      {"99999999999999.0", "1.0", 1},
+      {"99999999999999.0", "1.0", 1},  {"2147483646", "2147483647", -1},
+      // Letters compare without case, and only letters: the neighbours of A and Z stay apart.
+      {"1.0A", "1.0a", 0},            {"1.0Z", "1.0z", 0},              {"1.0@", "1.0`", -1},
+      {"1.0[", "1.0{", -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -183,7 +184,9 @@ TEST_F(UpdateWindowTest, NothingStopsTheInstall) {
   UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
   bool held = false;
   bool release = false;
+  std::map<UpdateStage, std::string> labels;  // what the second button says at each stage
   shell_.on_post = [&](std::unique_lock<std::mutex>& lock) {
+    labels[window.Status().stage] = window.SecondaryLabel();
     if (window.Status().stage != UpdateStage::Installing || held) return;
     held = true;
     shell_.changed.notify_all();
@@ -211,6 +214,10 @@ TEST_F(UpdateWindowTest, NothingStopsTheInstall) {
   }
   shell_.RunUntilFinal(window);
   EXPECT_EQ(window.Status().stage, UpdateStage::Installed);
+  // The download can still be cancelled; from its check on nothing can.
+  EXPECT_EQ(labels[UpdateStage::Downloading], "CANCEL");
+  EXPECT_EQ(labels[UpdateStage::Verifying], "CLOSE");
+  EXPECT_EQ(labels[UpdateStage::Unpacking], "CLOSE");
 }
 
 TEST_F(UpdateWindowTest, PlayNeedsTheGameDataAndStartsTheGame) {

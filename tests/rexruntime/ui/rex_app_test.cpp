@@ -249,11 +249,18 @@ TEST_F(RexAppTest, SettingsFileFaultsAreToldAndOnlyAnUnreadableFileMovesAside) {
     std::string box;  // how it starts; empty: no box
     std::string box_then;
     bool moved;
+    std::string absent = "";  // a text the box must not hold
   } cases[] = {
       {"t_rec_pads = 3\nt_rec_pads = 4\n", 4, "", "", false},
       {"t_rec_pads = 3\nt_rec_pads = = 4\n", 3, "A line of the settings file {} could not be read and is left out:\n\n"
        "line 2: t_rec_pads = = 4 (",
        "\n\nYour other settings are used, and the file stays as it is", false},
+      // Five lines are shown; past them the box only counts the rest.
+      {"t_rec_pads = 3\n= =\n= =\n= =\n= =\n= =\n", 3,
+       "Some lines of the settings file {} could not be read and are left out:\n\nline 2: = = (",
+       "line 6: = = (", false, "more\n"},
+      {"t_rec_pads = 3\n= =\n= =\n= =\n= =\n= =\n= =\n", 3, "Some lines of the settings file {} could not be read",
+       ")\nand 1 more\n\nYour other settings are used", false, "line 7:"},
       {unreadable, 1, "Too much of the settings file {} cannot be read to use any of it (the first fault: line 2: ",
        "\n\nIt was moved to {}.bak, and the default settings are used for this session", true},
   };
@@ -284,6 +291,9 @@ TEST_F(RexAppTest, SettingsFileFaultsAreToldAndOnlyAnUnreadableFileMovesAside) {
       EXPECT_NE(shown[0].text.find(fmt::format(fmt::runtime(c.box_then), config.string())), std::string::npos)
           << shown[0].text;
       EXPECT_NE(err.find(shown[0].text), std::string::npos) << err;
+      if (!c.absent.empty()) {
+        EXPECT_EQ(shown[0].text.find(c.absent), std::string::npos) << shown[0].text;
+      }
     }
     if (c.moved) {
       EXPECT_EQ(tb::test::ScratchFolder::Read(config.string() + ".bak"), c.text);

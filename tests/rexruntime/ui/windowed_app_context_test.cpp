@@ -2,6 +2,9 @@
 // and once the final pass has run nothing more is taken.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +52,21 @@ TEST(WindowedAppContextTest, QueuedWorkRunsOnThePassAndNothingIsTakenAfterTheFin
   EXPECT_EQ(context.wakes, wakes) << "a refused call wakes nobody";
   context.ExecutePendingFunctionsFromUIThread();
   EXPECT_EQ(ran.back(), "after a pass");
+}
+
+// When no video driver starts, not even the stand-in the context falls back
+// to, the context is not initialised and says so.
+TEST(WindowedAppContextTest, AContextWithNoVideoDriverIsNotInitialised) {
+  const char* before = std::getenv("SDL_VIDEODRIVER");
+  const std::string kept = before ? before : "";
+  ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  {
+    rex::ui::SDLWindowedAppContext context;
+    EXPECT_FALSE(context.Initialize());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  }
+  if (before) ::setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+  else ::unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

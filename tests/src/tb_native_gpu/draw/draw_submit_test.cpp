@@ -183,6 +183,13 @@ TEST_F(DrawSubmitTest, SkipReasons) {
       {"vertices past guest memory", [&] { WriteU32(kBuffer + 24, 0xDFFFFFF0); }, 4, 3, 0,
        &DrawCounters::skip_stream},
       {"stride 0", [&] { state().device_state->streams[0].stride = 0; }, 4, 3, 0, &DrawCounters::skip_stream},
+      // The stream's strides end at the window's end, but the last colour lies past its stride and the end.
+      {"element past the window",
+       [&] {
+         WriteU32(kBuffer + 24, 0xE0000000 - 3 * 12);
+         state().device_state->streams[0].stride = 12;
+       },
+       4, 3, 0, &DrawCounters::skip_stream},
       {"stream 16", [&] { WriteElement(1, 16, 12, 6, 10); }, 4, 3, 0, &DrawCounters::skip_stream},
   };
   bool first = true;
@@ -199,6 +206,17 @@ TEST_F(DrawSubmitTest, SkipReasons) {
     EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u) << c.name;
     EXPECT_EQ(counters().draw_number, 0u) << c.name;
   }
+}
+
+// Six indices over three vertices that end at the window's end: only the
+// vertices the indices reach are read.
+TEST_F(DrawSubmitTest, AnIndexedDrawReadsTheVerticesItsIndicesReach) {
+  WriteU32(kBuffer + 24, 0xE0000000 - 3 * kStride);
+  WriteIndices16({0, 1, 2, 2, 1, 0});
+  Draw(4, 6, kIndices);
+  EXPECT_EQ(counters().skipped, 0u);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 1u);
 }
 
 TEST_F(DrawSubmitTest, AStaleDevicePointerSkipsWithALogLine) {
