@@ -62,22 +62,12 @@ class WindowShell : public SetupShell {
 };
 
 void dispatch(SetupWindow& logic, ui::Window& window, ui::Event& event) {
-  if (ui::DispatchInputEvent(logic, event)) return;
-  switch (event.type) {
-    case ui::EventType::Drop:
-      logic.Dropped(event.paths);
-      break;
-    case ui::EventType::DisplayChanged: {
-      // Refit to the new display where the player left the window.
-      const ui::Rect here = window.Bounds();
-      logic.DisplayChanged(window.Display().dpi, &here);
-      break;
-    }
-    case ui::EventType::Posted:
-      logic.Posted(std::move(event.message));
-      break;
-    default:  // the window loop repaints for an expose
-      break;
+  if (logic.Dispatch(event)) return;
+  // Refit to the new display where the player left the window; the window
+  // loop repaints for an expose.
+  if (event.type == ui::EventType::DisplayChanged) {
+    const ui::Rect here = window.Bounds();
+    logic.DisplayChanged(window.Display().dpi, &here);
   }
 }
 
@@ -101,9 +91,7 @@ int RunSetupWindow(const Paths& paths, const LaunchOptions& options) {
   {
     SetupWindow logic(paths, options, shell);
     shell.Attach(&logic);
-    window->SetDragArea([&logic](int x, int y) {
-      return logic.HitTest(static_cast<float>(x) / logic.scale, static_cast<float>(y) / logic.scale) == kItemNone;
-    });
+    window->SetDragArea([&logic](int x, int y) { return logic.IsDragArea(x, y); });
 
     // A later launcher for this folder knocks; the window comes forward.
     SetupDoorbell doorbell;

@@ -11,6 +11,7 @@
 #include "import/import_state.h"
 #include "import/progress.h"
 #include "import/saves_folder.h"
+#include "ui/window_loop.h"
 
 namespace tb::launcher {
 namespace {
@@ -158,6 +159,24 @@ void SetupWindow::CloseRequested() {
 
 void SetupWindow::Dropped(const std::vector<std::string>& dropped) {
   if (!dropped.empty()) ChooseSource(dropped.front());
+}
+
+bool SetupWindow::Dispatch(ui::Event& event) {
+  if (ui::DispatchInputEvent(*this, event)) return true;
+  switch (event.type) {
+    case ui::EventType::Drop:
+      Dropped(event.paths);
+      return true;
+    case ui::EventType::Posted:
+      Posted(std::move(event.message));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SetupWindow::IsDragArea(int x, int y) const {
+  return HitTest(static_cast<float>(x) / scale, static_cast<float>(y) / scale) == kItemNone;
 }
 
 void SetupWindow::DisplayChanged(float dpi, const ui::Rect* suggested) { ApplyScale(dpi, suggested); }

@@ -113,6 +113,11 @@ class SetupWindow {
   void Dropped(const std::vector<std::string>& paths);
   void DisplayChanged(float dpi, const ui::Rect* suggested);
   void Posted(std::unique_ptr<ui::Message> message);
+  // The pointer, key, close, drop and posted events; false for the others,
+  // which the window itself handles.
+  bool Dispatch(ui::Event& event);
+  // Whether a press here drags the window: no item is under it.
+  bool IsDragArea(int x, int y) const;
   // The window is going away: cancel and wait for a running import.
   void Destroyed();
 

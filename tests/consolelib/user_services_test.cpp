@@ -291,19 +291,63 @@ TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
 TEST_F(UserServicesTest, AProfileReadWithoutItsWordsIsRefused) {
   us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
   constexpr uint32_t kIds = 0x82F00200, kSizeWord = 0x82F00300, kBlock = 0x82F01000;
+  // One record needs 8 + 40 bytes; more than 64 settings are read as 64.
   struct Case {
-    uint32_t count, ids, size_word, answer;
-  } cases[] = {{1, kIds, 0, us::kBadArguments}, {1, 0, kSizeWord, us::kBadArguments},
-               {0, 0, kSizeWord, 0}, {1, kIds, kSizeWord, 0}};
-  WriteU32(kIds, 0x10040021);
+    uint32_t count, ids, size_word, size, answer, size_after, read;
+  } cases[] = {{1, kIds, 0, 0x1000, us::kBadArguments, 0x1000, 0},
+               {1, 0, kSizeWord, 0x1000, us::kBadArguments, 0x1000, 0},
+               {0, 0, kSizeWord, 0x1000, 0, 0x1000, 0},
+               {1, kIds, kSizeWord, 0x1000, 0, 0x1000, 1},
+               {1, kIds, kSizeWord, 47, us::kBufferTooSmall, 48, 0},
+               {1, kIds, kSizeWord, 48, 0, 48, 1},
+               {65, kIds, kSizeWord, 0x1000, 0, 0x1000, 64},
+               {64, kIds, kSizeWord, 8 + 64 * 40 - 1, us::kBufferTooSmall, 8 + 64 * 40, 0}};
+  for (uint32_t i = 0; i < 65; ++i) WriteU32(kIds + 4 * i, 0x10040021);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " " << c.ids << " " << c.size_word);
-    WriteU32(kSizeWord, 0x1000);
+    SCOPED_TRACE(testing::Message() << c.count << " " << c.ids << " " << c.size_word << " " << c.size);
+    WriteU32(kSizeWord, c.size);
     WriteU32(kBlock, 0xAAAAAAAA);
     EXPECT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, 0, c.count, c.ids, c.size_word, kBlock, 0}).u32(),
               c.answer);
-    EXPECT_EQ(ReadU32(kBlock), c.answer == 0 ? c.count : 0xAAAAAAAAu);
+    EXPECT_EQ(ReadU32(kBlock), c.answer == 0 ? c.read : 0xAAAAAAAAu);
+    EXPECT_EQ(ReadU32(kSizeWord), c.size_after);
   }
+}
+
+// A signed-out user, or one past the last, reads and writes no setting: the
+// answer says so, through the completion record when there is one.
+TEST_F(UserServicesTest, ASignedOutUsersProfileCallsAreRefused) {
+  us::SetCompletionFrames(0);
+  us::SetUser(1, {us::kSignedInLocally, "P", kXuid, {}});
+  constexpr uint32_t kRecords = 0x82F00000, kIds = 0x82F00200, kSizeWord = 0x82F00300, kRecord = 0x82F00400,
+                     kBlock = 0x82F01000;
+  constexpr uint32_t kInteger = 0x10040021;
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {kInteger, true, 3, 0, {}}));
+  WriteU32(kRecords + 16, kInteger);
+  WriteU32(kRecords + 32, 9);
+  WriteU32(kIds, kInteger);
+  const struct {
+    uint32_t user, record, answer, recorded;
+  } cases[] = {{0, 0, us::kNotSignedIn, 0x5A5A5A5A},
+               {0, kRecord, us::kPending, us::kNotSignedIn},
+               {4, 0, us::kNotSignedIn, 0x5A5A5A5A},
+               {1, kRecord, us::kPending, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.user << " " << c.record);
+    WriteU32(kRecord, 0x5A5A5A5A);
+    EXPECT_EQ(Call(tb::slots::__imp__XamUserWriteProfileSettings, {c.user, 1, kRecords, c.record}).u32(), c.answer);
+    EXPECT_EQ(ReadU32(kRecord), c.recorded);
+    WriteU32(kRecord, 0x5A5A5A5A);
+    WriteU32(kSizeWord, 0x1000);
+    WriteU32(kBlock, 0xAAAAAAAA);
+    EXPECT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, c.user, 1, kIds, kSizeWord, kBlock, c.record}).u32(),
+              c.answer);
+    EXPECT_EQ(ReadU32(kRecord), c.recorded);
+    EXPECT_EQ(ReadU32(kBlock), c.recorded == 0 ? 1u : 0xAAAAAAAAu);
+  }
+  // Only the signed-in user's write reached the file; no other user's file was made.
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kInteger)->integer, 9u);
+  EXPECT_FALSE(us::ReadProfileSetting(0, kInteger).has_value());
 }
 
 TEST_F(UserServicesTest, AProfileWriteOnAFullDiskKeepsTheOldFileAndFails) {
@@ -604,14 +648,17 @@ TEST_F(ContentCallsTest, TheEnumeratorListsTheUsersContentsUpToItsBatch) {
   constexpr uint32_t kSize = 0x82F00400, kHandle = 0x82F00404, kCount = 0x82F00408, kItems = 0x82F01000;
   for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(us::WriteContentFile(kXuid, name, "f", {1}));
   ASSERT_TRUE(us::WriteContentFile(0x1234, "OTHER", "f", {1}));  // another user's
+  // A batch holds what its items and the buffer both have room for.
+  constexpr uint32_t kOne = us::kDescriptorSize;
   const struct {
-    uint32_t device, items, count;
-  } cases[] = {{0, 5, 3}, {us::kStorageDevice, 2, 2}, {7, 5, 0}};
+    uint32_t device, items, room, count;  // room 0: the size the enumerator named
+  } cases[] = {{0, 5, 0, 3}, {us::kStorageDevice, 2, 0, 2}, {7, 5, 0, 0}, {0, 5, 2 * kOne - 1, 1}, {0, 5, 2 * kOne, 2}};
   for (const auto& c : cases) {
     ASSERT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, c.device, 1, 0, c.items, kSize, kHandle}).u32(), 0u);
     EXPECT_EQ(ReadU32(kSize), c.items * us::kDescriptorSize);
-    EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kItems, ReadU32(kSize), kCount, 0}).u32(), 0u);
-    EXPECT_EQ(ReadU32(kCount), c.count) << c.device;
+    const uint32_t room = c.room != 0 ? c.room : ReadU32(kSize);
+    EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kItems, room, kCount, 0}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kCount), c.count) << c.device << " " << c.room;
   }
   EXPECT_EQ(ReadString(kItems + us::kDescriptorFileName), "A");
   EXPECT_EQ(ReadU32(kItems + us::kDescriptorDevice), us::kStorageDevice);

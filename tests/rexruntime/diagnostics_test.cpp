@@ -80,6 +80,12 @@ TEST_F(RuntimeDiagnostics, RegionsAreTheImageAndWhatOwnersRegister) {
 TEST_F(RuntimeDiagnostics, NextRegionStepsOverUntakenSpaceAndAnOwnerCanResizeItsRegion) {
   rex::RegisterGuestRegion(0x50000000, 0x1000);
   rex::RegisterGuestRegion(0x58000000, 0x2000);
+  ASSERT_TRUE(rex::NextGuestRegion(0).has_value());
+  EXPECT_NE(rex::NextGuestRegion(0)->base, 0u) << "nothing is taken at address 0";
+  const auto before = rex::NextGuestRegion(0x4FFFFFFF);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->base, 0x50000000u) << "the byte before a region is not in it";
+  EXPECT_EQ(before->size, 0x1000u);
   const auto inside = rex::NextGuestRegion(0x50000800);
   ASSERT_TRUE(inside.has_value());
   EXPECT_EQ(inside->base, 0x50000800u) << "from the address to the region's end";
@@ -92,6 +98,12 @@ TEST_F(RuntimeDiagnostics, NextRegionStepsOverUntakenSpaceAndAnOwnerCanResizeIts
   rex::RegisterGuestRegion(0x58000000, 0);
   EXPECT_EQ(rex::NextGuestRegion(0x50001000)->base, rex::kImageBase) << "size 0 removed it";
   rex::UnregisterGuestRegion(0x50000000);
+  // The image's last byte is a region of one; nothing lies above the image.
+  const auto last = rex::NextGuestRegion(rex::kImageEnd - 1);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->base, rex::kImageEnd - 1);
+  EXPECT_EQ(last->size, 1u);
+  EXPECT_FALSE(rex::NextGuestRegion(rex::kImageEnd).has_value());
 }
 
 // The watchdog reads the command processor's counters through the source

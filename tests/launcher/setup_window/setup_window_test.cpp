@@ -520,6 +520,53 @@ TEST_F(SetupWindowTest, HitTestsFollowTheScreenAndTheItemOrder) {
   EXPECT_EQ(SetupItemRect(kItemPackageRow + kMaxCandidates).w, 0.0f);
 }
 
+// The window's events reach the logic: a drop chooses its first path, a
+// posted message is read (none is no message), and what the window does
+// itself is left to it. A press drags the window only off every item, in
+// window pixels at the window's scale.
+TEST_F(SetupWindowTest, TheWindowsEventsReachTheLogicAndOnlyAnItemlessPressDrags) {
+  const fs::path copy = install.AddPreviousInstall("Old copy");
+  std::vector<Source> started;
+  SetupServices services;
+  services.import = [&](const Paths&, const Source& source, const fs::path&, const std::atomic<bool>&,
+                        const ImportProgressFn&) {
+    started.push_back(source);
+    return ImportResult{};
+  };
+  SetupWindow window(install.paths, Options(), shell, services);
+  window.ApplyScale(96, nullptr);
+  const float s = window.scale;
+  ASSERT_GT(s, 1.0f);
+  // BROWSE's right end, and the same point with its axes swapped, on no item.
+  EXPECT_FALSE(window.IsDragArea(static_cast<int>(660 * s), static_cast<int>(250 * s)));
+  EXPECT_TRUE(window.IsDragArea(static_cast<int>(250 * s), static_cast<int>(660 * s)));
+
+  ui::Event posted;
+  posted.type = ui::EventType::Posted;
+  EXPECT_TRUE(window.Dispatch(posted));
+  posted.message = std::make_unique<ui::Message>();
+  posted.message->code = kMsgBringForward;
+  EXPECT_TRUE(window.Dispatch(posted));
+  EXPECT_EQ(shell.raised, 1);
+  ui::Event other;
+  other.type = ui::EventType::DisplayChanged;
+  EXPECT_FALSE(window.Dispatch(other));
+  ui::Event moved;
+  moved.type = ui::EventType::MouseMove;
+  moved.x = static_cast<int>(300 * s);
+  moved.y = static_cast<int>(440 * s);
+  EXPECT_TRUE(window.Dispatch(moved));
+  EXPECT_EQ(window.hot, kItemFullscreen);
+  ui::Event drop;
+  drop.type = ui::EventType::Drop;
+  drop.paths = {copy.string()};
+  EXPECT_TRUE(window.Dispatch(drop));
+  ASSERT_EQ(window.screen, SetupScreen::Importing);
+  ASSERT_TRUE(shell.PumpUntilImportEnds(window));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].path, copy);
+}
+
 TEST_F(SetupWindowTest, PressAndReleaseMustHitTheSameItem) {
   SetupWindow window(install.paths, Options(), shell);
   window.ApplyScale(96, nullptr);

@@ -5,6 +5,7 @@
 #include "players/player_identity.h"
 #include "render_models/render_models.h"
 #include "stage_objects/setup_records.h"
+#include "tb_portraits/portraits.h"
 
 namespace tb::test {
 namespace {
@@ -54,8 +55,14 @@ TEST_F(DataFixes, OneTimeRecordAndPlantFixesWriteOnlyWhatMatches) {
     WriteU16(r + 4, plants[i].model);
     WriteU32(r + 12, plants[i].flags);
   }
+  // The game's data put back, each pictured character points at its slot
+  // again (without pictures loaded, the fallback).
+  const auto& pictured = PortraitPictureTable();
+  for (const auto& p : {pictured.front(), pictured.back()}) WriteU8(kCharacterTable + 12 * p.character + 3, 0xAA);
   LogCapture log;
   Tick();  // the first tick runs them
+  for (const auto& p : {pictured.front(), pictured.back()})
+    EXPECT_EQ(ReadU8(kCharacterTable + 12 * p.character + 3), kFallbackPortrait) << p.name;
   EXPECT_EQ(ReadU16(0x82DDD220), 0x0098);
   EXPECT_EQ(ReadU8(0x82DDD224), 0x49);
   EXPECT_EQ(ReadU32(0x82DDD220 + 152), 0u);
@@ -69,6 +76,23 @@ TEST_F(DataFixes, OneTimeRecordAndPlantFixesWriteOnlyWhatMatches) {
   WriteU16(0x82DDD220, 0x0099);
   Tick();
   EXPECT_EQ(ReadU16(0x82DDD220), 0x0099) << "once per run";
+}
+
+// The research aid writes the loaded image once, whole, to the working folder.
+TEST_F(DataFixes, TheImageDumpWritesTheLoadedImageOnce) {
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(scratch_.path());
+  Set("tb_debug_dump_image", "true");
+  WriteU32(rex::kImageBase, 0x12345678);
+  Tick();
+  WriteU32(rex::kImageBase, 0);
+  Tick();
+  std::filesystem::current_path(here);
+  const auto file = scratch_ / "tb_guest_image.bin";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), 0x1200000u);
+  const std::string text = ScratchFolder::Read(file);
+  EXPECT_EQ(text.substr(0, 4), "\x12\x34\x56\x78") << "the first tick's image";
 }
 
 TEST_F(DataFixes, Stage26PatchesFollowASecondPlayerInAndOut) {
