@@ -32,6 +32,18 @@ class StickFilterTest : public tb::test::GuestBench {
   StickFilterRecord& Record(uint32_t r) {
     return tb::View<StickFilterRecord>(base(), tb::StickFilterRecordAddress(r));
   }
+  // Record 0 started again, its last sample at the centre and ten rest
+  // samples of x summing to `sum`.
+  StickFilterRecord& AfterTenRestSamples(int32_t sum) {
+    Start(0);
+    auto& rec = Record(0);
+    rec.previous_valid = 1;
+    rec.previous[0] = 0;
+    rec.previous[1] = 0;
+    rec.rest_sum[0] = sum;
+    rec.rest_count[0] = 10;
+    return rec;
+  }
   // The starting state the pad set-up gives every record.
   void Start(uint32_t r) {
     auto& rec = Record(r);
@@ -221,13 +233,7 @@ TEST_F(StickFilterTest, AFinerClassRestartsTheAverageAtItsValue) {
     int32_t sum, average;
   } cases[] = {{3000, 300}, {3004, 300}, {3005, 301}};
   for (const auto& c : cases) {
-    Start(0);
-    auto& rec = Record(0);
-    rec.previous_valid = 1;
-    rec.previous[0] = 0;
-    rec.previous[1] = 0;
-    rec.rest_sum[0] = c.sum;
-    rec.rest_count[0] = 10;
+    auto& rec = AfterTenRestSamples(c.sum);
     Filter(0, 400, 0);  // a step of 400: fine from coarse
     EXPECT_EQ(rec.rest_count[0], 2) << c.sum;
     EXPECT_EQ(rec.rest_sum[0], c.average + 400) << c.sum;
@@ -242,14 +248,8 @@ TEST_F(StickFilterTest, TheAverageRestartsOnlyWhenTheFinestStepCrossesAClassBoun
     int32_t finest_before, step, count_after;
   } cases[] = {{450, 400, 2}, {449, 400, 11}, {550, 500, 2}, {549, 500, 11}};
   for (const auto& c : cases) {
-    Start(0);
-    auto& rec = Record(0);
-    rec.previous_valid = 1;
-    rec.previous[0] = 0;
-    rec.previous[1] = 0;
+    auto& rec = AfterTenRestSamples(3000);
     rec.finest_step[0] = c.finest_before;
-    rec.rest_sum[0] = 3000;
-    rec.rest_count[0] = 10;
     Filter(0, c.step, 0);
     EXPECT_EQ(rec.rest_count[0], c.count_after) << c.finest_before << " then " << c.step;
   }
