@@ -605,9 +605,10 @@ TEST_F(LevelSliderTest, WithoutAPrimarySlotNothingIsStored) {
 }
 
 TEST_F(InGameMenuTest, OpeningStartsOnTheListOrTheObjectives) {
-  Double(slots::SyncItemListSelection);
+  auto& synced = Double(slots::SyncItemListSelection);
   WriteU32(kMenuSubState, 1);
   Call(slots::OpenInGameMenu, {1});
+  EXPECT_EQ(synced.count(), 1u) << "the item list follows the selection";
   EXPECT_EQ(Page(), 4u);
   EXPECT_EQ(ReadU32(kMenuSection), 4u);
   EXPECT_EQ(ReadU32(kMenuSubState), 0u);

@@ -522,6 +522,25 @@ TEST_F(SessionMembersTest, GameTypeAndModeAreRememberedApartWhileHosting) {
   EXPECT_EQ(Record().game_type, 5u);
 }
 
+// Each entry of the session record's class table reaches its own routine.
+TEST_F(SessionMembersTest, EachClassTableEntryReachesItsRoutine) {
+  const struct {
+    uint32_t slot;
+    rex::GuestFunctionSlot* routine;
+  } entries[] = {
+      {kSlotDelete, &slots::SessionRecordDelete},        {kSlotFrameStep, &slots::QosListenUpdate},
+      {kSlotCreate, &slots::SessionCreate},              {kSlotJoin, &slots::SessionRecordJoin},
+      {kSlotModify, &slots::SessionRecordModify},        {kSlotEnd, &slots::SessionEnd},
+      {kSlotUserProperty, &slots::SessionRecordUserPropertySet}, {kSlotUserContext, &slots::SessionRecordContextSet},
+      {kSlotSettingsChanging, &slots::SessionRecordNoOp}, {kSlotSettingsDone, &slots::SessionRecordNoOp},
+  };
+  for (const auto& e : entries) {
+    auto& called = Double(*e.routine);
+    CallGuestAddress(ctx(), base(), ReadU32(kSessionRecordClass + 4 * e.slot), {kRecord});
+    EXPECT_GE(called.count(), 1u) << e.slot;
+  }
+}
+
 TEST_F(SessionMembersTest, DeleteDestroysAndFreesOnlyWithFlagOne) {
   for (uint32_t flags : {0u, 1u, 2u, 3u}) {
     auto& destroy = Double(slots::SessionRecordDestroy);
