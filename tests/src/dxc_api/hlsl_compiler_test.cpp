@@ -68,6 +68,8 @@ TEST_F(HlslCompilerTest, EachStageCompilesToValidSpirv) {
   // Version 1.3, the one whose buffer decorations the validator takes.
   EXPECT_EQ(bytes_[6], 1);
   EXPECT_EQ(bytes_[5], 3);
+  // The shortest profile taken: the stage, its separator and one character.
+  ASSERT_TRUE(compile(kPixelShader, L"ps_6", true, false)) << message_;
   ASSERT_TRUE(compile(kComputeShader, L"cs_6_0", true, false)) << message_;
   EXPECT_TRUE(validates());
   // The vertex flag flips y: the two modules differ.
@@ -88,6 +90,8 @@ TEST_F(HlslCompilerTest, RefusalsCarryTheReason) {
   } cases[] = {
       {"DXIL", kPixelShader, L"ps_6_0", false, "SPIR-V only"},
       {"profile", kPixelShader, L"gs_6_0", true, "unknown target profile 'gs_6_0'"},
+      // A stage with its separator but no shader model after it.
+      {"profile without a model", kPixelShader, L"ps_", true, "unknown target profile 'ps_'"},
       {"syntax", "float4 main( {", L"ps_6_0", true, "ERROR"},
       {"entry point", "float4 other() : SV_Target0 { return 0.0; }", L"ps_6_0", true, "entry point 'main' not found"},
       {"empty text", "", L"ps_6_0", true, "entry point 'main' not found"},
