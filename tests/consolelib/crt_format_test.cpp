@@ -79,6 +79,12 @@ TEST_F(CrtFormatTest, ConversionsReadGuestArgumentSlots) {
     EXPECT_EQ(Output(), c.expected);
     EXPECT_EQ(r.s32(), static_cast<int32_t>(std::string(c.expected).size()));
   }
+  // A conversion cut off by the text's end ends the print; what lies after
+  // the terminator is never read.
+  WriteString(kFormat + 6, "XY");  // just after the terminator
+  auto r = Snprintf(200, "ab%-5", {7});
+  EXPECT_EQ(Output(), "ab");
+  EXPECT_EQ(r.s32(), 2);
 }
 
 TEST_F(CrtFormatTest, ValuesPastTheRegistersComeFromTheCallersStack) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "consolelib/user_services.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 #include "rex/runtime.h"
@@ -298,17 +299,20 @@ TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothin
                            config.stop_reason.find("The game cannot draw without it.") != std::string::npos;
         rex::RuntimeConfig unseen;
         SettingOverride no_picture("tb_debug_no_picture", "true");
-        // A run that goes on takes the player's render scale (2 until then).
+        // A run that goes on takes the player's render scale (2 until then)
+        // and saved name.
         SettingOverride scale("tb_render_scale", "1.5");
+        SettingOverride name("tb_username", "Wren");
+        tb::user_services::SetUpLocalPlayer();
         app.OnPreSetup(unseen);
-        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d scale=%.1f\n", int(stops),
+        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d scale=%.1f name=%s\n", int(stops),
                      config.gpu_plugin.c_str(), config.window_width, config.window_height,
                      int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vblank_timing_log").has_value()),
-                     double(tb::menu::RenderScaleValue()));
+                     double(tb::menu::RenderScaleValue()), tb::user_services::User(0).name.c_str());
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0 scale=1.5");
+      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0 scale=1.5 name=Wren");
 }
 
 // A settings file that is there but cannot be read (here a folder in its
