@@ -737,7 +737,10 @@ TEST_F(D3DCompileTest, CompileAnswersAContainerAndKeepsTheText) {
   const uint32_t shader = Call(slots::D3DDevice_CreateVertexShader, {code}).u32();
   EXPECT_GT(ReadU32(shader + 32), shader);
   EXPECT_EQ(ReadU32(shader + kVertexShaderContainer + 4), ReadU32(code + 4));
+  const uint32_t heap = tb::sysheap::DefaultHeap(base());
+  EXPECT_NE(tb::sysheap::BlockSize(base(), heap, code), 0xFFFFFFFFu);
   EXPECT_EQ(Method(buffer, 2), 0u);
+  EXPECT_EQ(tb::sysheap::BlockSize(base(), heap, code), 0xFFFFFFFFu) << "the code was not freed";
   // The last release gives back the object as well as its data.
   EXPECT_EQ(Compile(text, "vs_3_0").u32(), 0u);
   EXPECT_EQ(ReadU32(kCode), buffer);

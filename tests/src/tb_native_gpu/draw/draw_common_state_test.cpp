@@ -55,6 +55,10 @@ TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
   EXPECT_NE(b, a);
   EXPECT_EQ(b % 256, 0);
   EXPECT_EQ(UploadConstants(state(), base(), 0xDFFFFFF0, 64), -1);
+  // A block that ends where its window ends is whole.
+  EXPECT_GE(UploadConstants(state(), base(), 0xE0000000 - 64, 64), 0);
+  EXPECT_GE(UploadConstants(state(), base(), 0xFFFFFFC0, 64), 0);
+  EXPECT_EQ(UploadConstants(state(), base(), 0xFFFFFFC4, 64), -1);
 }
 
 TEST_F(DrawCommonStateTest, DrawBlocksAreSharedByContentAndApartFromGuestConstants) {
