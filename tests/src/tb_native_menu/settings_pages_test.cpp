@@ -34,18 +34,17 @@ TEST(HostCallbacks, TheResetLeavesNoneBehind) {
   SetWindowResizeCallback([&](int32_t, int32_t) { ++calls; });
   SetPresenterReloadCallback([&] { ++calls; });
   SetNativeRendererActive(true);
-  CallSetFullscreen(true);
-  CallSaveSettings();
-  CallSaveAndRestart();
-  CallResizeWindow(800, 600);
-  CallReloadPresenter();
+  const auto call_each = [] {
+    CallSetFullscreen(true);
+    CallSaveSettings();
+    CallSaveAndRestart();
+    CallResizeWindow(800, 600);
+    CallReloadPresenter();
+  };
+  call_each();
   EXPECT_EQ(calls, 5);
   ResetHostCallbacksForTesting();
-  CallSetFullscreen(true);
-  CallSaveSettings();
-  CallSaveAndRestart();
-  CallResizeWindow(800, 600);
-  CallReloadPresenter();
+  call_each();
   EXPECT_EQ(calls, 5);
   EXPECT_FALSE(NativeRendererActive());
 }
