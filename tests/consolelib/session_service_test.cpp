@@ -608,6 +608,42 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   EXPECT_FALSE(again->Find(e.id));  // sessions live only as long as the service
 }
 
+// A request that has grown past the longest line without its line feed ends
+// its connection; one at the longest still gets its answer.
+TEST(SessionServiceProcess, ARequestPastTheLongestLineEndsItsConnection) {
+  ScratchFolder folder;
+  SessionServiceProgram service((folder / "sessions.sqlite").string());
+  ASSERT_NE(service.port(), 0);
+  const auto connect_to_service = [&] {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(service.port());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+  };
+  const auto send_all = [](int fd, const std::string& bytes) {
+    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  };
+  const auto read_line = [](int fd) {
+    std::string line;
+    char ch = 0;
+    while (recv(fd, &ch, 1, 0) == 1 && ch != '\n') line += ch;
+    return line;
+  };
+  const int longest = connect_to_service();
+  ASSERT_TRUE(send_all(longest, std::string(ss::kMostLineBytes, 'A')));
+  const int past = connect_to_service();
+  ASSERT_TRUE(send_all(past, std::string(ss::kMostLineBytes + 1, 'A')));
+  char ch = 0;
+  EXPECT_LE(recv(past, &ch, 1, 0), 0) << "closed without an answer";
+  ASSERT_TRUE(send_all(longest, "\n"));
+  EXPECT_EQ(read_line(longest), "ERR bad");
+  close(past);
+  close(longest);
+}
+
 // A service that answers each connection's line with the next of `answers`
 // as it stands (a line feed only where one is given) and closes it.
 class CannedService {

@@ -26,6 +26,29 @@ using tb::test::SettingOverride;
 
 std::string stored(const char* name) { return rex::cvar::GetFlagByName(name).value_or("(none)"); }
 
+// The reset between tests leaves no host callback behind: a fixture's
+// callback would outlive the fixture.
+TEST(HostCallbacks, TheResetLeavesNoneBehind) {
+  int calls = 0;
+  SetMenuHostCallbacks([&](bool) { ++calls; }, [&] { ++calls; }, [&] { ++calls; });
+  SetWindowResizeCallback([&](int32_t, int32_t) { ++calls; });
+  SetPresenterReloadCallback([&] { ++calls; });
+  SetNativeRendererActive(true);
+  const auto call_each = [] {
+    CallSetFullscreen(true);
+    CallSaveSettings();
+    CallSaveAndRestart();
+    CallResizeWindow(800, 600);
+    CallReloadPresenter();
+  };
+  call_each();
+  EXPECT_EQ(calls, 5);
+  ResetHostCallbacksForTesting();
+  call_each();
+  EXPECT_EQ(calls, 5);
+  EXPECT_FALSE(NativeRendererActive());
+}
+
 class SettingsPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
