@@ -258,6 +258,25 @@ TEST_F(WindowSizeTest, ACaptureReadsTheWindowsPictureAtItsSize) {
   EXPECT_LT(read, shown);
 }
 
+// A capture with no room for its picture is told and dropped: nothing is
+// read into the buffer it did not get, and no file is written.
+TEST_F(WindowSizeTest, ACaptureWithoutRoomForItsPictureIsToldAndDropped) {
+  null_options_.fail_buffer = [](const rex::render::BufferDesc& d) {
+    return d.heap == rex::render::HeapType::kReadback && d.size == 800 * 600 * 4;
+  };
+  ASSERT_TRUE(EnsureDevice(state()));
+  tb::test::ScratchFolder folder;
+  ClearFrameCaptureRequests();
+  RequestFrameCapture(folder.path() / "window.png");
+  tb::test::LogCapture log;
+  recorder_.Clear();
+  PresentFrame(state());
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 1: no room for the picture " + (folder.path() / "window.png").string()));
+  EXPECT_FALSE(log.Contains("written to"));
+  EXPECT_EQ(recorder_.Count("CopyTextureToBuffer"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "window.png"));
+}
+
 // V-Sync picks the present mode at the start and whenever it changes; off,
 // a surface without immediate or mailbox presents keeps FIFO and says so.
 TEST_F(WindowSizeTest, VsyncChangesThePresentModeAtOnce) {
