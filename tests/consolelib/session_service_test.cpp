@@ -193,13 +193,8 @@ TEST_F(SessionServiceTest, ASearchReadsItsCountsAsTwoWords) {
 // session with every slot filled.
 TEST_F(SessionServiceTest, ASearchGivesEachKindsOpenAndFilledSlots) {
   constexpr uint32_t kIds = 0x40110000, kPrivates = 0x40110400, kResults = 0x40120000;
-  WriteU32(kBlock + 4, 0x007);
-  WriteU32(kBlock + 8, 4);
-  WriteU32(kBlock + 12, 2);
-  WriteU32(kBlock + 16, 0);
-  WriteU32(kBlock + 20, kList);
-  WriteU32(kBlock + 24, kList + 64);
-  ASSERT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+  WriteU32(kBlock + 12, 2);  // private slots beside the host's four public ones
+  Host();
   const uint64_t hosted = rex::Load64(base(), kList);
   const auto entry = ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)));
   ASSERT_TRUE(entry);
