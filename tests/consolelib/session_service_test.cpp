@@ -195,7 +195,7 @@ TEST_F(SessionServiceTest, ASearchReadsItsCountsAsTwoWords) {
 // session with every slot filled.
 TEST_F(SessionServiceTest, ASearchGivesEachKindsOpenAndFilledSlots) {
   constexpr uint32_t kIds = 0x40110000, kPrivates = 0x40110400, kResults = 0x40120000;
-  Host(2);
+  Host(2);  // private slots beside the host's four public ones
   const uint64_t hosted = rex::Load64(base(), kList);
   const auto entry = ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)));
   ASSERT_TRUE(entry);

@@ -349,6 +349,7 @@ class NullDevice final : public Device {
     return s;
   }
   std::unique_ptr<Buffer> CreateBuffer(const BufferDesc& d) override {
+    if (o_.fail_buffer && o_.fail_buffer(d)) return nullptr;
     auto b = std::make_unique<NullBuffer>(d);
     r_.Record(fmt::format("CreateBuffer {} size {} usage {} heap {}", b->named_.name(), d.size, d.usage,
                           uint32_t(d.heap)));

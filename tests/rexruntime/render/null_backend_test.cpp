@@ -28,6 +28,21 @@ TEST(NullBackend, ATextureIsRecordedFieldByField) {
   EXPECT_EQ(recorder.Count("CreateTexture"), 1u);
 }
 
+// Each refusal is its own: a refused device is no device, and refused shaders
+// leave the device and its other objects alone.
+TEST(NullBackend, ARefusedDeviceAndRefusedShadersAreApart) {
+  NullRecorder recorder;
+  NullOptions options;
+  options.fail_device = true;
+  EXPECT_EQ(CreateNullInterface(recorder, options)->CreateDevice("gpu"), nullptr);
+  EXPECT_EQ(recorder.Count("CreateDevice"), 1u) << "the refusal is still recorded";
+  options.fail_device = false;
+  options.fail_shaders = true;
+  auto device = CreateNullInterface(recorder, options)->CreateDevice("gpu");
+  ASSERT_NE(device, nullptr);
+  EXPECT_NE(device->CreateQueryPool(2), nullptr);
+}
+
 // Timestamps are read only within the pool: up to its last one, not past it.
 TEST(NullBackend, TimestampsAreReadUpToThePoolsEnd) {
   NullRecorder recorder;

@@ -143,6 +143,13 @@ class WindowSizeTest : public FramePresentTest {
     for (const auto& line : recorder_.CallsStartingWith("Resize ")) out.push_back(line.substr(line.find(' ', 7) + 1));
     return out;
   }
+  // One frame presented with a capture into `file` asked for, the recorder cleared before it.
+  void PresentCapturedFrame(const std::filesystem::path& file) {
+    ClearFrameCaptureRequests();
+    RequestFrameCapture(file);
+    recorder_.Clear();
+    PresentFrame(state());
+  }
   uint32_t window_width_ = 800, window_height_ = 600;
   uint32_t present_modes_ = 0b111;
 };
@@ -243,11 +250,8 @@ TEST_F(WindowSizeTest, ASurfaceBehindTheWindowIsAskedOnceForEachWindowSize) {
 TEST_F(WindowSizeTest, ACaptureReadsTheWindowsPictureAtItsSize) {
   ASSERT_TRUE(EnsureDevice(state()));
   tb::test::ScratchFolder folder;
-  ClearFrameCaptureRequests();
-  RequestFrameCapture(folder.path() / "window.png");
   tb::test::LogCapture log;
-  recorder_.Clear();
-  PresentFrame(state());
+  PresentCapturedFrame(folder.path() / "window.png");
   EXPECT_TRUE(log.Contains("TBCAPTURE frame 1 written to " + (folder.path() / "window.png").string() + " (800x600)"));
   // Read from the swap chain's texture before it goes to the window.
   auto calls = recorder_.Calls();
@@ -256,6 +260,22 @@ TEST_F(WindowSizeTest, ACaptureReadsTheWindowsPictureAtItsSize) {
   ASSERT_NE(read, calls.end());
   ASSERT_NE(shown, calls.end());
   EXPECT_LT(read, shown);
+}
+
+// A capture with no room for its picture is told and dropped: nothing is
+// read into the buffer it did not get, and no file is written.
+TEST_F(WindowSizeTest, ACaptureWithoutRoomForItsPictureIsToldAndDropped) {
+  null_options_.fail_buffer = [](const rex::render::BufferDesc& d) {
+    return d.heap == rex::render::HeapType::kReadback && d.size == 800 * 600 * 4;
+  };
+  ASSERT_TRUE(EnsureDevice(state()));
+  tb::test::ScratchFolder folder;
+  tb::test::LogCapture log;
+  PresentCapturedFrame(folder.path() / "window.png");
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 1: no room for the picture " + (folder.path() / "window.png").string()));
+  EXPECT_FALSE(log.Contains("written to"));
+  EXPECT_EQ(recorder_.Count("CopyTextureToBuffer"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "window.png"));
 }
 
 // V-Sync picks the present mode at the start and whenever it changes; off,
