@@ -663,6 +663,11 @@ TEST_F(ContentCallsTest, TheEnumeratorListsTheUsersContentsUpToItsBatch) {
   EXPECT_EQ(ReadString(kItems + us::kDescriptorFileName), "A");
   EXPECT_EQ(ReadU32(kItems + us::kDescriptorDevice), us::kStorageDevice);
   EXPECT_EQ(ReadString(kItems + us::kDescriptorSize + us::kDescriptorFileName), "B");
+  // A handle no enumerator was made for is refused, with room given.
+  WriteU32(kCount, 0xAAAAAAAA);
+  EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {us::kEnumeratorHandle + 3, 0, kItems, 5 * kOne, kCount, 0}).u32(),
+            us::kBadArguments);
+  EXPECT_EQ(ReadU32(kCount), 0xAAAAAAAAu);
   us::SetUser(0, {});
   EXPECT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, 0, 1, 0, 5, kSize, kHandle}).u32(), us::kNotSignedIn);
   EXPECT_EQ(ReadU32(kHandle), 0u);

@@ -1,4 +1,5 @@
 // The overlay drawer's frame and keys, headless (no window).
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -51,6 +52,46 @@ TEST(ImGuiDrawerTest, APlainFrameTakesOnlyTheListsThatDrawWithTheFont) {
   ASSERT_EQ(frame.draws.size(), 1u);
   EXPECT_EQ(frame.vertices.size(), 4u) << "the picture's list hands over nothing";
   EXPECT_EQ(frame.indices.size(), 6u);
+  ImGui::SetCurrentContext(nullptr);
+}
+
+// Painted through SDL's software renderer: text takes its glyphs from the
+// font texture, so it shows only once the font's pixels are uploaded.
+TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
+  struct SoftwarePresenter : rex::ui::Presenter {
+    SDL_Renderer* renderer = nullptr;
+    void SetWindow(rex::ui::Window*) override {}
+    void SetGuestOutput(const uint32_t*, int, int) override {}
+    void PaintFromUIThread() override {}
+    SDL_Renderer* sdl_renderer() const override { return renderer; }
+  } presenter;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surface, nullptr);
+  presenter.renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(presenter.renderer, nullptr);
+  SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(presenter.renderer);
+  {  // the drawer lets go of its font texture before the renderer goes
+    rex::ui::ImGuiDrawer drawer(nullptr, 0);
+    struct Text : rex::ui::ImGuiDialog {
+      using ImGuiDialog::ImGuiDialog;
+      void OnDraw(ImGuiIO&) override {
+        ImGui::GetForegroundDrawList()->AddText(ImVec2(4, 4), IM_COL32_WHITE, "WWWW");
+      }
+      bool deleted_on_close() const override { return false; }
+    } text(&drawer);
+    drawer.Draw(presenter);
+    const auto pixel = [&](int x, int y) {
+      return static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+    };
+    int lit = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) lit += (pixel(x, y) & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 20) << "the glyphs' pixels";
+    EXPECT_EQ(pixel(63, 63) & 0xFFFFFF, 0u) << "below the text";
+  }
+  SDL_DestroyRenderer(presenter.renderer);
+  SDL_FreeSurface(surface);
   ImGui::SetCurrentContext(nullptr);
 }
 
