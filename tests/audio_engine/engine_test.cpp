@@ -116,6 +116,16 @@ TEST_F(EngineBench, CueGoesFromPreparedThroughPlayingToStoppedWhenItsWaveEnds) {
   Mix(16);
   EXPECT_EQ(State(cue), kCueStopped);
   EXPECT_EQ(Slot(cue, slot::kCueDestroy, {}), kStatusOk);
+  // The bank's own play call makes the cue playing at once, into the mix.
+  WriteU32(kWords + 12, 0);
+  ASSERT_EQ(Slot(sound_bank_, slot::kSoundBankPlay, {0, 0, 0, kWords + 12}), kStatusOk);
+  const uint32_t played = ReadU32(kWords + 12);
+  ASSERT_NE(played, 0u);
+  EXPECT_EQ(State(played), kCuePlaying);
+  EXPECT_FLOAT_EQ(Mix(480)[0], 0.25f);
+  Mix(16);
+  EXPECT_EQ(State(played), kCueStopped);
+  EXPECT_EQ(Slot(played, slot::kCueDestroy, {}), kStatusOk);
 }
 
 // The Doppler value scales the rate its cue's wave plays at, held to a

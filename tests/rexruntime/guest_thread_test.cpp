@@ -354,6 +354,41 @@ TEST(GuestStackTest, TheLastStackOfTheRangeIsGivenOut) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A runtime set up over the whole image range with no game; null when its
+// set-up fails.
+std::unique_ptr<rex::Runtime> SetUpRuntime() {
+  auto runtime = std::make_unique<rex::Runtime>(std::filesystem::temp_directory_path(), std::filesystem::path(),
+                                                std::filesystem::path(), std::filesystem::path(),
+                                                std::filesystem::path());
+  rex::PPCImageInfo info{};
+  info.code_base = rex::kCodeBase;
+  info.code_size = rex::kCodeSize;
+  info.image_base = rex::kImageBase;
+  info.image_size = rex::kImageSize;
+  if (runtime->Setup(info, {}) != rex::X_STATUS_SUCCESS) return nullptr;
+  return runtime;
+}
+
+// A runtime gone takes its memory and kernel state out of the process's
+// current ones, and only its own: a later runtime's stay.
+TEST(RuntimeShutdown, AShutDownRuntimeLeavesNoCurrentMemoryOfItsOwn) {
+  auto first = SetUpRuntime();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(rex::CurrentGuestBase(), first->memory_base());
+  first.reset();
+  EXPECT_EQ(rex::CurrentGuestBase(), nullptr);
+  EXPECT_EQ(rex::system::kernel_state(), nullptr);
+  first = SetUpRuntime();
+  auto second = SetUpRuntime();
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(rex::CurrentGuestBase(), second->memory_base());
+  first.reset();
+  EXPECT_EQ(rex::CurrentGuestBase(), second->memory_base()) << "the later runtime's memory stays current";
+  second.reset();
+  EXPECT_EQ(rex::CurrentGuestBase(), nullptr);
+  rex::SetFunctionTable(nullptr);
+}
+
 // A guest thread still in guest code when the runtime goes keeps the
 // runtime's memory and kernel state: the teardown waits for it a while, says
 // so and leaves them, and the thread ends later on memory still there.
@@ -361,15 +396,8 @@ TEST(RuntimeShutdown, AGuestThreadStillRunningKeepsTheRuntimesMemory) {
   g_thread_release = false;
   rex::system::XThread* held = nullptr;
   {
-    auto runtime = std::make_unique<rex::Runtime>(std::filesystem::temp_directory_path(), std::filesystem::path(),
-                                                  std::filesystem::path(), std::filesystem::path(),
-                                                  std::filesystem::path());
-    rex::PPCImageInfo info{};
-    info.code_base = rex::kCodeBase;
-    info.code_size = rex::kCodeSize;
-    info.image_base = rex::kImageBase;
-    info.image_size = rex::kImageSize;
-    ASSERT_EQ(runtime->Setup(info, {}), rex::X_STATUS_SUCCESS);
+    auto runtime = SetUpRuntime();
+    ASSERT_NE(runtime, nullptr);
     held = new rex::system::XThread(runtime->kernel_state(), runtime->memory_base(),
                                     rex::GuestRoutineAddress(tb::slots::ThreadEntryWaitsForRelease), 0);
     held->Resume();
