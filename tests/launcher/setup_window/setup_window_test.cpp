@@ -27,6 +27,16 @@ class SetupWindowTest : public ::testing::Test {
   void SavePng(const SetupWindow& window, const std::string& name) {
     EXPECT_TRUE(RenderSetupWindow(window).WritePng((ArtifactFolder() / (name + ".png")).string()));
   }
+  // Services whose import notes its source in `started` and ends at once.
+  static SetupServices RecordingImports(std::vector<Source>& started) {
+    SetupServices services;
+    services.import = [&started](const Paths&, const Source& source, const fs::path&, const std::atomic<bool>&,
+                                 const ImportProgressFn&) {
+      started.push_back(source);
+      return ImportResult{};
+    };
+    return services;
+  }
 
   TempInstall install;
   ScriptedShell shell;
@@ -305,12 +315,7 @@ TEST_F(SetupWindowTest, OnlyTheFirstDroppedPathIsUsed) {
   const fs::path first = install.AddPreviousInstall("first");
   const fs::path second = install.AddPreviousInstall("second");
   std::vector<Source> started;
-  SetupServices services;
-  services.import = [&](const Paths&, const Source& source, const fs::path&, const std::atomic<bool>&,
-                        const ImportProgressFn&) {
-    started.push_back(source);
-    return ImportResult{};
-  };
+  SetupServices services = RecordingImports(started);
   SetupWindow window(install.paths, Options(), shell, services);
   window.Dropped({first.string(), second.string()});
   ASSERT_TRUE(shell.PumpUntilImportEnds(window));
@@ -527,12 +532,7 @@ TEST_F(SetupWindowTest, HitTestsFollowTheScreenAndTheItemOrder) {
 TEST_F(SetupWindowTest, TheWindowsEventsReachTheLogicAndOnlyAnItemlessPressDrags) {
   const fs::path copy = install.AddPreviousInstall("Old copy");
   std::vector<Source> started;
-  SetupServices services;
-  services.import = [&](const Paths&, const Source& source, const fs::path&, const std::atomic<bool>&,
-                        const ImportProgressFn&) {
-    started.push_back(source);
-    return ImportResult{};
-  };
+  SetupServices services = RecordingImports(started);
   SetupWindow window(install.paths, Options(), shell, services);
   window.ApplyScale(96, nullptr);
   const float s = window.scale;

@@ -163,6 +163,21 @@ class VulkanBackendTest : public ::testing::Test {
     d.colour_formats = {Format::kR8G8B8A8Unorm};
     return device_->CreateGraphicsPipeline(d);
   }
+  // The whole-target triangle's three vertices, red at `red_at` and blue at
+  // `blue_at`, each `stride` bytes apart (an offset past the bytes: none).
+  static std::vector<uint8_t> RedAndBlue(size_t size, size_t red_at, size_t blue_at, size_t stride) {
+    std::vector<uint8_t> bytes(size, 0);
+    for (size_t i = 0; i < 3; ++i) {
+      TriangleVertex red = kWhole[i];
+      red.red = 127;
+      red.alpha = 127;
+      TriangleVertex blue = kWhole[i];
+      blue.alpha = 127;
+      if (red_at < size) std::memcpy(&bytes[red_at + 4 * i], &red, 4);
+      if (blue_at < size) std::memcpy(&bytes[blue_at + stride * i], &blue, 4);
+    }
+    return bytes;
+  }
   // An upload buffer holding `bytes`.
   std::unique_ptr<Buffer> Vertices(std::span<const uint8_t> bytes) {
     auto b = device_->CreateBuffer({bytes.size(), buffer_usage::kVertex, HeapType::kUpload});
@@ -280,16 +295,7 @@ TEST_F(VulkanBackendTest, UploadCopyAndResolveKeepThePixels) {
 // another stride comes: the red triangle sits at 0 four bytes apart, the
 // blue one at 12 eight bytes apart.
 TEST_F(VulkanBackendTest, AVertexMoveKeptAcrossAPipelineOfAnotherStrideStartsAtTheBytesMoved) {
-  std::vector<uint8_t> bytes(12 + 24, 0);
-  for (int i = 0; i < 3; ++i) {
-    TriangleVertex red = kWhole[i];
-    red.red = 127;
-    red.alpha = 127;
-    TriangleVertex blue = kWhole[i];
-    blue.alpha = 127;
-    std::memcpy(&bytes[4 * i], &red, 4);
-    std::memcpy(&bytes[12 + 8 * i], &blue, 4);
-  }
+  const std::vector<uint8_t> bytes = RedAndBlue(12 + 24, 0, 12, 8);
   auto vertices = Vertices(bytes);
   auto narrow = Triangles(4);
   auto wide = Triangles(8);
@@ -338,13 +344,7 @@ TEST_F(VulkanBackendTest, AVertexMoveByPartOfAVertexIsReadFromThatByte) {
 // Colour and alpha blend by their own factors: a source alpha of nothing
 // over a destination alpha kept whole leaves the cleared alpha (128).
 TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
-  std::vector<uint8_t> bytes(12, 0);
-  for (int i = 0; i < 3; ++i) {
-    TriangleVertex red = kWhole[i];
-    red.red = 127;
-    red.alpha = 127;
-    std::memcpy(&bytes[4 * i], &red, 4);
-  }
+  const std::vector<uint8_t> bytes = RedAndBlue(12, 0, 12, 4);
   auto vertices = Vertices(bytes);
   BlendState blend;
   blend.enable = true;
@@ -370,16 +370,7 @@ TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
 // Indexed draws wait to go out together; a plain draw after them still comes
 // after them: the blue triangle drawn last covers the red one.
 TEST_F(VulkanBackendTest, APlainDrawAfterIndexedDrawsComesAfterThem) {
-  std::vector<uint8_t> bytes(24, 0);
-  for (int i = 0; i < 3; ++i) {
-    TriangleVertex red = kWhole[i];
-    red.red = 127;
-    red.alpha = 127;
-    TriangleVertex blue = kWhole[i];
-    blue.alpha = 127;
-    std::memcpy(&bytes[4 * i], &red, 4);
-    std::memcpy(&bytes[12 + 4 * i], &blue, 4);
-  }
+  const std::vector<uint8_t> bytes = RedAndBlue(24, 0, 12, 4);
   auto vertices = Vertices(bytes);
   const uint16_t index_values[3] = {0, 1, 2};
   auto indices = device_->CreateBuffer({sizeof index_values, buffer_usage::kIndex, HeapType::kUpload});
