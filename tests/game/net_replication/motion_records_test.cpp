@@ -43,8 +43,8 @@ TEST_F(RemoteHistoryTest, A121stSampleEvictsTheOldest) {
   EXPECT_EQ(s.state_word, 0x1234);
 }
 
-// Destroying a history gives every sample the root class word and frees
-// the record only when asked.
+// Destroying a history clears its pool, gives every sample the root class
+// word and frees the record only when asked.
 TEST_F(RemoteHistoryTest, DestroyingTheHistoryResetsItsSamplesAndFreesItOnlyWhenAsked) {
   CallRecorder& freed = Double(slots::GameFree);
   WriteU32(kObjectRootClassWord, 0x00ABCDEF);
@@ -56,6 +56,8 @@ TEST_F(RemoteHistoryTest, DestroyingTheHistoryResetsItsSamplesAndFreesItOnlyWhen
     const auto& h = View<RemotePlayerMotionHistory>(base(), r);
     for (uint32_t i : {0u, kRemoteSamples - 1}) EXPECT_EQ(h.samples[i].link, 0x00ABCDEFu) << flags << " " << i;
     EXPECT_NE(h.free_list[0], 0x00ABCDEFu) << "the pool's words after the last sample";
+    EXPECT_EQ(ReadU32(r + uint32_t{offsetof(RemotePlayerMotionHistory, free_list)} + 16), 0u)
+        << "no sample of the pool left taken";
     const auto record_freed = std::count_if(freed.calls.begin(), freed.calls.end(),
                                             [r](const RecordedCall& c) { return static_cast<uint32_t>(c.r[0]) == r; });
     EXPECT_EQ(record_freed, flags) << flags;
