@@ -12,6 +12,7 @@
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "stage_words/game_state_words.h"
+#include "unplaced_values/built_in_block.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
@@ -227,6 +228,15 @@ TEST_F(ViewUpdateTest, ReplayPutsThePlayerBackWhereItDiedAndSearchesAViewPoint) 
   EXPECT_DOUBLE_EQ(c.f[0], 7.0);
   EXPECT_EQ(front_end_->count(), 0u);
   ExpectFadeInFromBlack(p);
+}
+
+// With the values the port supplies, the replayed body plays its animation
+// at the animation's own speed.
+TEST_F(ViewUpdateTest, TheReplayedBodyPlaysAtTheBuiltInUnitSpeed) {
+  ApplyBuiltInBlock(base());
+  Enter(5);
+  ASSERT_EQ(anim_start_->count(), 1u);
+  EXPECT_DOUBLE_EQ(anim_start_->last().f[1], 1.0);
 }
 
 TEST_F(ViewUpdateTest, ReplayOfAControlledObjectBlowsItUpAndNoViewPointEndsTheStage) {
