@@ -242,6 +242,9 @@ class CharacterZoneBench : public ShotBench {
       WriteU32(kFirstSet + 4 * i, 0x100 + i);
       WriteU32(kSecondSet + 4 * i, 0x200 + i);
     }
+    // Past the three parts, words that would name "leg".
+    WriteU32(kList + 12, kText + 0x110);
+    WriteU32(kSecondSet + 12, 0x203);
     // Zones: 0 "torso", 1 the model's own "head", 2..6 others, 7 a copy of "leg", then the end.
     WriteString(kText + 0x100, "torso");
     WriteString(kText + 0x110, "leg");
@@ -265,6 +268,7 @@ TEST_F(CharacterZoneBench, TheStruckPartsNameGivesTheZone) {
       {0, 0x200, 1},  // "head", the same text
       {0, 0x201, 0},  // "arm" is no zone
       {0, 0x102, 0},  // a first-set word while the second set is in use
+      {0, 0x203, 0},  // the word past the three parts
       {1, 0x102, 7},
   };
   for (const Case& c : cases) {
