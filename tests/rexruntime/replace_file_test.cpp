@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "rex/filesystem.h"
+#include "support/descriptor_zero.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -79,13 +80,12 @@ TEST(ReplaceFile, TheNewBytesKeepTheFilesModeAndNoDescriptorStaysOpen) {
 TEST(ReplaceFile, DescriptorZeroServesWhenTheStandardInputIsClosed) {
   tb::test::ScratchFolder folder;
   const auto file = folder.Write("save.bin", "old");
-  const int saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
-  ASSERT_GE(saved, 0);
-  ::close(0);
-  const bool replaced = fs::ReplaceFile(file, "new");
-  const bool zero_open = ::fcntl(0, F_GETFD) != -1;
-  ::dup2(saved, 0);
-  ::close(saved);
+  bool replaced = false, zero_open = false;
+  {
+    tb::test::DescriptorZeroFreed zero;
+    replaced = fs::ReplaceFile(file, "new");
+    zero_open = ::fcntl(0, F_GETFD) != -1;
+  }
   EXPECT_TRUE(replaced);
   EXPECT_EQ(tb::test::ScratchFolder::Read(file), "new");
   EXPECT_FALSE(zero_open) << "descriptor 0 left open";

@@ -18,7 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "launcher/support/descriptor_zero.h"
+#include "support/descriptor_zero.h"
 #include "launcher/support/roomy_disk.h"
 
 namespace tb::launcher::platform {
@@ -162,7 +162,7 @@ bool wait_in_call(pid_t tid, long number) {
 TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb-files-test-fd-zero-" + std::to_string(::getpid()));
-  test::DescriptorZeroFreed zero;
+  tb::test::DescriptorZeroFreed zero;
   ASSERT_TRUE(zero.Free());
   {
     OutFile out;

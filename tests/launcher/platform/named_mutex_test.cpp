@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "launcher/support/child_run.h"
-#include "launcher/support/descriptor_zero.h"
+#include "support/descriptor_zero.h"
 
 extern char** environ;
 
@@ -106,7 +106,7 @@ TEST_F(LockFileTest, ALockOnDescriptorZeroWorksAndFreesIt) {
   const fs::path other = folder_ / "y.lock";
   NamedMutex held_before;
   ASSERT_EQ(held_before.CreateAt(other), NamedMutex::Status::Owned);
-  test::DescriptorZeroFreed zero;
+  tb::test::DescriptorZeroFreed zero;
   EXPECT_TRUE(NamedMutex::IsHeldAt(other));
   EXPECT_TRUE(NamedMutex::IsTakenAt(other));
   EXPECT_TRUE(zero.Free()) << "the probes closed";

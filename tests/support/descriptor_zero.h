@@ -1,4 +1,4 @@
-// A launcher started with its standard input closed opens its first file as
+// A program started with its standard input closed opens its first file as
 // descriptor 0. While one of these lives, descriptor 0 is free, so the next
 // file a test opens takes it.
 #pragma once
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tb::launcher::test {
+namespace tb::test {
 
 class DescriptorZeroFreed {
  public:
@@ -29,4 +29,4 @@ class DescriptorZeroFreed {
   int input_;
 };
 
-}  // namespace tb::launcher::test
+}  // namespace tb::test
