@@ -532,12 +532,14 @@ TEST_F(SideStartersTest, DodgeNeedsThePlayerInAWindowAndTakesTheOtherSideWhenThe
   clear1_ = 0;
   random_ = {0, 0};  // even: side 1 first
   WriteU32(kChr + 44, 0x1234);
+  WriteU8(kChr + 14, 3);  // the aim blend, which a started action resets to 10
   EXPECT_EQ(Call(slots::TryStartAction11, {kChr}).u32(), 0u);
   EXPECT_EQ(clear_->count(), 2u);
   EXPECT_EQ(clear_->calls[0].r[1], 1u);
   EXPECT_FLOAT_EQ(float(clear_->calls[0].f[0]), 7.0f);
   EXPECT_EQ(clear_->calls[1].r[1], 0u);
   EXPECT_EQ(ReadU32(kChr + 44), 0x1234u);  // untouched
+  EXPECT_EQ(ReadU8(kChr + 14), 3u);
   EXPECT_EQ(Action(), 1);
   // Side 1 blocked, side 0 clear: the real dodge start with the plain animation mirrored for side 0.
   clear0_ = 1;
@@ -547,6 +549,7 @@ TEST_F(SideStartersTest, DodgeNeedsThePlayerInAWindowAndTakesTheOtherSideWhenThe
   bearing_ = 0.5f;
   EXPECT_EQ(Call(slots::TryStartAction11, {kChr}).u32(), 1u);
   EXPECT_EQ(Action(), 11);
+  EXPECT_EQ(ReadU8(kChr + 14), 10u);
   ASSERT_EQ(starts_.size(), 1u);
   EXPECT_EQ(starts_[0].anim, kDodgePlainAnim);
   EXPECT_EQ(starts_[0].mirror, 1u);

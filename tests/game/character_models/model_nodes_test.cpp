@@ -169,6 +169,23 @@ TEST_F(ModelNodesTest, OrderedChildListsFollowTheSelector) {
   EXPECT_EQ(ReadU32(a2 + 12), 0u);
 }
 
+// A scale switch starts over on its own child list, whatever it showed
+// before, with its state word cleared.
+TEST_F(ModelNodesTest, DefaultFillPutsTheScaleSwitchBackOnItsChildList) {
+  NodeTreeBuilder tree(base(), kNodes);
+  const uint32_t scale = tree.Add(8);
+  const uint32_t near_model = tree.Add(7, scale);
+  const uint32_t far_model = tree.Add(7, scale);
+  WriteModelHeader(base(), kHeader, tree.first());
+  WriteU32(Data(scale) + 8, far_model);
+  Call(tb::slots::ModelPrepareStates, {kHeader});
+  WriteU32(scale + 20, near_model);
+  WriteU32(State(scale), 0xFFFFFFFF);
+  Call(tb::slots::ModelInitNodeStates, {kRecord, tree.first()});
+  EXPECT_EQ(Child(scale), far_model);
+  EXPECT_EQ(ReadU32(State(scale)), 0u);
+}
+
 TEST_F(ModelNodesTest, DefaultFillClearsRootStateAndSkipsAnEmptyTree) {
   NodeTreeBuilder tree(base(), kNodes);
   const uint32_t root = tree.Add(1);
