@@ -136,7 +136,7 @@ class ShootTest : public GuestBench {
     sound_step_ = &Double(slots::CharacterWeaponSoundStep);
     display_ = &Double(slots::ObjectModelKindCheck);
     flinch_ = &Double(slots::CharacterStartFlinch);
-    Double(slots::CharacterHeadingToPoint, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+    Double(slots::CharacterHeadingToPoint, [this](PPCContext& c, uint8_t*) { c.f1.f64 = hit_heading_; });
     Double(slots::IsModifierActiveForCurrentPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     Double(slots::CharacterPlayHitSound);
     Double(slots::CharacterActionFrameLimit, [this](PPCContext& c, uint8_t* b) {
@@ -175,6 +175,7 @@ class ShootTest : public GuestBench {
 
   int8_t interval_ = -1;
   float yaw_ = 0;
+  float hit_heading_ = 1.5f;  // the struck character's heading to the shot's source
   uint32_t line_clear_ = 1, cone_ = 0, player_hit_ = 0;
   bool wait_ = false;
   float wait_frame_ = 0;
@@ -454,20 +455,33 @@ TEST_F(ShootTest, ItemOneScalesDamageByTheHitAngle) {
   WriteU32(kChr + 20, 0x40);
   Hold(1);
   const uint32_t bounds[] = {0x820037EC, 0x82007020, 0x82004568, 0x8200701C, 0x82003264, 0x82000A84};
-  const float values[] = {1.0f, 5.0f, 2.0f, 3.0f, 3.0f, 4.0f};
+  const float values[] = {1.0f, 5.0f, 2.0f, 3.0f, 6.0f, 4.0f};
   for (unsigned i = 0; i < 6; ++i) WriteF32(bounds[i], values[i]);
-  // Heading 1.5: inside the outer window, outside the inner one -> x a5 = 3.
+  // Heading 1.5: inside the outer window, outside the inner one -> x a4 = 6.
   const struct {
     int8_t action;
     uint8_t byte89;
     float damage;
-  } cases[] = {{1, 0, 20}, {2, 0, 60}, {15, 0, 20}, {15, 1, 60}, {14, 0, 20}};
+  } cases[] = {{1, 0, 20}, {2, 0, 120}, {15, 0, 20}, {15, 1, 120}, {14, 0, 20}};
   for (const auto& c : cases) {
     TargetCharacter(c.action);
     WriteU8(kTarget + 89, c.byte89);
     WriteF32(kTarget + 252, 0);
     Shoot();
     EXPECT_EQ(ReadF32(kTarget + 252), c.damage) << int(c.action);
+  }
+  // Each bound belongs to the window inside it: outside the outer window
+  // x the angle factor 0.5, between the windows x a4 = 6, inside the inner x a5 = 4.
+  const struct {
+    float heading, damage;
+  } headings[] = {{0.5f, 10}, {1.0f, 120}, {1.5f, 120}, {2.0f, 80}, {2.5f, 80},
+                  {3.0f, 80}, {3.5f, 120}, {5.0f, 120}, {5.5f, 10}};
+  for (const auto& h : headings) {
+    hit_heading_ = h.heading;
+    TargetCharacter(2);
+    WriteF32(kTarget + 252, 0);
+    Shoot();
+    EXPECT_EQ(ReadF32(kTarget + 252), h.damage) << h.heading;
   }
 }
 
