@@ -39,6 +39,36 @@ TEST_F(DrawStateTest, ResetGivesTheInitialBlock) {
   EXPECT_FLOAT_EQ(s.tab_width, 4.0f);
   EXPECT_FLOAT_EQ(s.screen_scale_x, 1.0f);
   EXPECT_FLOAT_EQ(s.f484[0], 1.0f / std::sqrt(2.0f));
+  // The pen, the box and the spacings start over from the dirtied values.
+  const struct {
+    const char* name;
+    float value, expected;
+  } floats[] = {{"pen_x", s.pen_x, 0},
+                {"base_y", s.base_y, 0},
+                {"box_left", s.box_left, 0},
+                {"spacing_unit", s.spacing_unit, 1},
+                {"char_spacing", s.char_spacing, 0},
+                {"line_spacing", s.line_spacing, 0},
+                {"line_height_factor", s.line_height_factor, 1},
+                {"f380", s.f380, 1},
+                {"depth_z", s.depth_z, 0},
+                {"pair[0]", s.pair[0], 0},
+                {"pair[1]", s.pair[1], 0},
+                {"fixed_advance", s.fixed_advance, 1},
+                {"f464", s.f464, 0},
+                {"f484[1]", s.f484[1], 1.0f / std::sqrt(2.0f)},
+                {"screen_width", s.screen_width, 1280},
+                {"screen_height", s.screen_height, 720}};
+  for (const auto& f : floats) EXPECT_FLOAT_EQ(f.value, f.expected) << f.name;
+  EXPECT_EQ(s.alignment, 0u);
+  EXPECT_EQ(s.break_flags, 0u);
+  EXPECT_EQ(s.replacement, 0u);
+  EXPECT_EQ(s.relative_to_pen, 0);
+  EXPECT_EQ(s.small_caps, 0);
+  EXPECT_EQ(s.switches453[0], 1);
+  EXPECT_EQ(s.switches453[1], 1);
+  EXPECT_EQ(s.clip_changed, 0) << "the last switch byte cleared";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.b496[i], 0) << i;
   const int shadow_colour[4] = {0, 0, 255, 255};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(s.shadow_colour[i], shadow_colour[i]) << i;
   EXPECT_EQ(s.unused461[0], 0xCC) << "bytes the state does not own are not written";
