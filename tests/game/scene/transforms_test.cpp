@@ -118,6 +118,31 @@ TEST_F(TransformsTest, JointsAndTheSkinPalette) {
   EXPECT_EQ(ReadU32(kContext + scene::kCtxPaletteUploaded), 1u);
 }
 
+// A skinned node transform skins again with the list and count the skin
+// command gave, after the node's own matrix: no more matrices than the count.
+TEST_F(TransformsTest, ASkinnedNodeTransformSkinsTheListTheSkinCommandGave) {
+  const uint32_t bones = 0x82E31000;
+  WriteMatrix(bones, Identity());
+  WriteMatrix(bones + 64, Translation(0, 0, 4));
+  WriteU32(kContext + scene::kCtxBoneMatrices, bones);
+  WriteU32(kContext + scene::kCtxPaletteRegister, 20);
+  DrawListImage l(kCommands);
+  l.Add(18, [] { auto o = Words({0x82E32000, 0}); tb::test::PutU16(o, 4, 2); return o; }());
+  l.Add(19, [] { auto o = Words({0x82E32100, 0}); tb::test::PutU16(o, 4, 1); return o; }());
+  std::vector<uint8_t> node = Words({0x100, 1, 0});  // skinned
+  const auto inline_matrix = Translation(1, 0, 0);
+  for (uint32_t i = 0; i < 16; ++i) tb::test::PutF32(node, 12 + 4 * i, inline_matrix[i]);
+  l.Add(33, node);
+  l.Add(29);
+  WriteU16(0x82E32000, 0), WriteU16(0x82E32008, 1);  // skin list: bones 0 and 1
+  WriteU8(0x82E32100, 1);                            // palette map: matrix 1 only
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(kPalette + 128 + 4 * i, 99.0f);
+  Draw(l);
+  // Bone 1 (0, 0, 4) after the node's (1, 0, 0) and the model's (10, 20, 30).
+  EXPECT_EQ(ReadFloats(kPalette + 64, 16), (std::vector<float>{1, 0, 0, 11, 0, 1, 0, 20, 0, 0, 1, 34, 0, 0, 0, 1}));
+  EXPECT_EQ(ReadFloats(kPalette + 128, 16), std::vector<float>(16, 99.0f)) << "past the skin count";
+}
+
 // Joint 16 takes its own bone, 16 matrices into the bones, and its own pivot.
 TEST_F(TransformsTest, AJointPastTheFirstSixteenTakesItsOwnBone) {
   const uint32_t joints = 0x82E30000, bones = 0x82E31000;
