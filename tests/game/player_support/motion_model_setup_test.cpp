@@ -4,6 +4,7 @@
 #include "core_matrix/matrix.h"
 #include "player_control/player_frame.h"
 #include "player_control/view_steps.h"
+#include "players/record_accessors.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "scene/scene.h"
@@ -69,6 +70,13 @@ TEST_F(MotionModelSetupTest, MeasuresTravelAndStartsTheFirstMotionAnimation) {
   EXPECT_EQ(words().f(1684), 1.0f);
   EXPECT_EQ(words().f(2048), 1.0f);  // identity part matrices
   EXPECT_EQ(words().f(2240 + 60), 1.0f);
+  // The body model is made over the stage's defaults before anything is set on it.
+  const auto inits = log_->Calls("AnimatedModelInit");
+  ASSERT_EQ(inits.size(), 1u);
+  EXPECT_EQ(inits[0].r[0], kRecord + 1728);
+  EXPECT_EQ(inits[0].r[1], kStageDefaultsWord);
+  EXPECT_EQ(inits[0].r[2], kRecord + 1916);
+  EXPECT_EQ(log_->names().front(), "AnimatedModelInit");
   const auto starts = log_->Calls("AnimStart");
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0].r[1], 0x82C77DD8u);

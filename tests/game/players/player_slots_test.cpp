@@ -287,6 +287,7 @@ TEST_F(PlayerSlotsTest, FriendsListQueries) {
   const uint32_t list = Slot(0).friends_list;
   rex::Store64(base(), list, 0x0009000000000042ull);
   rex::Store64(base(), list + 196, 0x0009000000000043ull);
+  rex::Store64(base(), list + 2 * 196, 0x0009000000000044ull);  // past the count
   Slot(0).friend_count = 2;
   EXPECT_EQ(Call(tb::slots::PlayerSlotWord3276, {a}).u32(), 2u);
   const struct {
@@ -295,7 +296,8 @@ TEST_F(PlayerSlotsTest, FriendsListQueries) {
   } entries[] = {{-1, 0}, {0, list}, {1, list + 196}, {2, 0}};
   for (const auto& e : entries)
     EXPECT_EQ(Call(tb::slots::PlayerSlotCount3276, {a, static_cast<uint32_t>(e.index)}).u32(), e.entry) << e.index;
-  EXPECT_EQ(Call(tb::slots::PlayerSlotEntry3272, {a, 0x0009000000000043ull}).u32(), 1u);
+  for (const uint64_t id : {0x0009000000000042ull, 0x0009000000000043ull})
+    EXPECT_EQ(Call(tb::slots::PlayerSlotEntry3272, {a, id}).u32(), 1u) << id;
   EXPECT_EQ(Call(tb::slots::PlayerSlotEntry3272, {a, 0x0009000000000044ull}).u32(), 0u);
   // Privilege 2 answers for anyone, privilege 7 for friends only.
   const struct {
