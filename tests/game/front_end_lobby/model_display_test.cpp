@@ -10,6 +10,7 @@
 #include "render_models/render_models.h"
 #include "support/start_up_bench.h"
 #include "support/unplaced_notes.h"
+#include "unplaced_values/built_in_block.h"
 
 namespace tb::test {
 namespace {
@@ -448,6 +449,9 @@ TEST_F(ModelDisplayTest, EveryVisitsWobbleStartsFromTheRestAngle) {
   const std::vector<float> first = wobble(0.0f);
   EXPECT_FLOAT_EQ(first[0], std::sin(0.125f) * 2.0f);  // one step of the angle, at amplitude 2
   EXPECT_EQ(wobble(1.5f), first);
+  // A player's copy names neither: the port's built-in step 0.15 and amplitude 6.
+  ApplyBuiltInBlock(base());
+  EXPECT_NEAR(wobble(0.0f)[0], std::sin(0.15f) * 6.0f, 1e-5);
 }
 
 // Screen 4 whole, by state: the two discs; from state 3 the gradient, the
