@@ -268,6 +268,21 @@ TEST_F(MenuSequenceTest, WaitAndReopenEnterTheRaiseWithCountZero) {
   EXPECT_EQ(ask_->count(), 1u);
 }
 
+// The word the view model's drawing sets is the drawing's own: no state
+// of the sequence writes it, the raise's cancel among them.
+TEST_F(MenuSequenceTest, NoStateTouchesTheDrawnWord) {
+  for (int32_t state = 1; state <= 13; ++state) {
+    Toggle(state);
+    player().menu_drawn = 1;
+    Step();
+    EXPECT_EQ(player().menu_drawn, 1u) << state;
+  }
+  Toggle(9);
+  player().menu_shown = 1;
+  Step();
+  EXPECT_EQ(player().menu_shown, 0u);
+}
+
 TEST_F(MenuSequenceTest, IdleStepOnlyClosesTheMenuWord) {
   Step();
   EXPECT_EQ(menu_open_->last().r[0], 0u);
