@@ -3,7 +3,9 @@
 // to 14 and the modifier set-up entries.
 #include <set>
 
+#include "rex/thread.h"
 #include "character_models/animated_model.h"
+#include "character_models/character_models.h"
 #include "consolelib/user_services.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -18,6 +20,7 @@
 #include "core_view/view.h"
 #include "players/profile_progress.h"
 #include "render_text/render_text.h"
+#include "scene/scene.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -201,6 +204,25 @@ TEST_F(FrontEndScreensTest, ScreenFiveCentresByOneTextAndDrawsTheOther) {
   EXPECT_EQ(Calls("TextCreate").at(0).text, "T40163");
   EXPECT_EQ(Calls("TextSetPosition").at(0).f[0], 180.0);
   EXPECT_EQ(Calls("TextSetPosition").at(0).f[1], 300.0);
+}
+
+// Screen 5's model stands at its low rise point: x from the constant, y and z 0.
+TEST_F(FrontEndScreensTest, ScreenFiveEnterStandsItsModelAtTheLowRisePoint) {
+  DoubleReturning(slots::AssetLoadOnce, 0);
+  Double(slots::ModelPrepareStates);
+  DoubleReturning(slots::AllocModelRecord, kFirstModel);
+  Double(slots::StoreFloatAt20);
+  std::vector<float> root;
+  Double(slots::ModelSetRootPosition, [&](PPCContext& c, uint8_t* b) {
+    for (uint32_t i = 0; i < 3; ++i) root.push_back(LoadF32(b, c.r4.u32 + 4 * i));
+  });
+  WriteF32(kSearchRiseLow, 12.5f);
+  // The position is built on the stack: what lay there before must not show.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  rex::FillBytes(base(), sp - 0x1000, 0x7F, 0x1000);
+  Call(slots::FrontEndScreen05Enter);
+  EXPECT_EQ(ReadU32(kFirstScreenModel), kFirstModel);
+  EXPECT_EQ(root, (std::vector<float>{12.5f, 0.0f, 0.0f}));
 }
 
 // The first screens' model: a 64-byte matrix for each of its parts from the
