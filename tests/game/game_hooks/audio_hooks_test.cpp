@@ -50,6 +50,15 @@ TEST_F(SoundAtPlayer, PlacedInASplitGameAndPlainOtherwise) {
     EXPECT_EQ(places_->count(), 1u) << c.what;
     EXPECT_EQ(r.u32(), 0x40200000u) << c.what;
   }
+  // No current player: nothing is read through the null record, even where
+  // its words would name a second view and a body.
+  WriteU32(kPlayerRecords + 4, kSecond);
+  WriteU32(kCurrentPlayerWord, 0);
+  WriteU32(2308, 0x00A00000);
+  WriteU32(428, kBody);
+  r = Call(slots::PlaySoundAtCurrentPlayer, {0x83064000, 68, 0, 0x83064100, 0x820036A8, 5217});
+  EXPECT_EQ(places_->count(), 1u) << "no current player";
+  EXPECT_EQ(r.u32(), 0x40200000u);
   EXPECT_EQ(Call(slots::HitSoundOverrideActive).u32(), 0u);
   WriteU32(0x824203AC, 1);
   EXPECT_EQ(Call(slots::HitSoundOverrideActive).u32(), 1u);
