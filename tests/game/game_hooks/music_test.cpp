@@ -244,6 +244,30 @@ TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC resumed slot 1 cue=40300040"));
 }
 
+// A watch cue that does not play is told and left alone: the close stops no
+// slot for it and still resumes the paused X-track.
+TEST_F(Music, AWatchCueThatDoesNotPlayIsNotStoppedAtTheClose) {
+  State(4);
+  Frame();
+  XtrackSlots()[0] = {1, 0, 60};
+  Frame();
+  Sound(1, kSound1, kCue + 0x40);
+  WriteU32(kCue + 0x40, kTable);
+  Sound(0, 0, 0);
+  play_gives_sound_ = false;
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  LogCapture log;
+  Frame();
+  EXPECT_TRUE(log.Contains("TBWATCHMUSIC could not play native watch cue"));
+  EXPECT_FALSE(log.Contains("watch in slot"));
+  const size_t stops = stopped_.size();
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_EQ(stopped_.size(), stops);
+  EXPECT_TRUE(log.Contains("TBWATCHMUSIC resumed slot 1 cue=40300040"));
+}
+
 // No pause method, or a table word that names no function (a cue whose
 // sound has ended): the music is stopped and the stage track restarted.
 TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) { WatchOverUnpausableMusic(0); }
