@@ -47,6 +47,8 @@ TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 1, 2, 3}));
   Call(slots::IdListRemove, {kList, 2});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
+  Call(slots::IdListAddUnique, {kList, 3});  // present, with a node free: not added again
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
   Call(slots::IdListAddUnique, {kList, 2});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3, 2}));
   Call(slots::IdListAddUnique, {kList, 3});
@@ -173,6 +175,16 @@ TEST_F(IdMapsTest, The129thKeyTakesASecondBlockAndEveryBlockGoesBack) {
   EXPECT_EQ(Find(1000), Handle(1000));
   Insert(128);
   EXPECT_EQ(allocs_->count(), at_start + 1);
+  // Each block's slot header describes its own nodes.
+  uint32_t blocks = 0;
+  for (uint32_t b = Tree().blocks; b != 0 && blocks < 3; b = View<IdNodeBlock>(base(), b).next, ++blocks) {
+    const auto& block = View<IdNodeBlock>(base(), b);
+    EXPECT_EQ(block.slot_base, b);
+    EXPECT_EQ(block.slot_size, sizeof(IdNode));
+    EXPECT_EQ(block.slot_capacity, kIdNodesPerBlock);
+    EXPECT_EQ(block.zero, 0u);
+  }
+  EXPECT_EQ(blocks, 2u);
   Erase(1000);
   for (uint32_t k = 0; k <= 128; ++k) Erase(k);
   EXPECT_EQ(frees_->count(), 2u);
