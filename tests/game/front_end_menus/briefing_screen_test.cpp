@@ -188,6 +188,19 @@ TEST_F(BriefingScreenTest, APageBodyMissingOrTooLongShowsNothing) {
     EXPECT_EQ(texts[1].y, 167);
     EXPECT_EQ(texts[1].text, body);  // the recorder reads at most 256 units
   }
+  // A body well past the buffer writes nothing past its end (the buffer is
+  // where the last call put it).
+  const uint32_t buffer = Calls("DrawMenuHelpText")[1].u(5);
+  Text(803, std::string(3100, 'x'));
+  WriteU16(kBriefing, 803);
+  rex::FillBytes(base(), buffer + 2 * 3000, 0x5A, 2 * 100);
+  ClearCalls();
+  Call(slots::FrontEndScreen11Draw);
+  const auto texts = Calls("DrawMenuHelpText");
+  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(texts[1].u(5), buffer);
+  EXPECT_EQ(ReadU16(buffer), 0u);
+  for (uint32_t unit = 3000; unit < 3100; ++unit) ASSERT_EQ(ReadU16(buffer + 2 * unit), 0x5A5Au) << unit;
 }
 
 // The objectives panel whole, with and without the status column: each
