@@ -7,6 +7,7 @@
 #include "front_end_menus/mission_pages.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
+#include "game_setup/game_setup.h"
 #include "players/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
@@ -176,6 +177,15 @@ TEST_F(MissionPagesTest, TheDebriefShowsTimeTargetAndBestByDifficulty) {
     EXPECT_EQ(row, c.row) << c.difficulty << " " << c.target << " " << c.best;
     EXPECT_TRUE(Drew("2:01@130,167"));
   }
+  // The first stage (progress 0) has its best time too.
+  StageRowAt(base(), 5).progress = 0;
+  WriteU32(kSelectedDifficulty, 1);
+  Target(0, 1, 0);
+  best_ = 75;
+  ClearCalls();
+  Call(slots::MissionDebriefDraw);
+  EXPECT_TRUE(Drew("T40209@55,183"));
+  EXPECT_TRUE(Drew("1:15@130,183"));
 }
 
 // A player's copy: no formats (every value prints as nothing), no share
