@@ -320,6 +320,32 @@ TEST_F(HeapTrackingTest, TraceNamesTheSourceLineOnlyOfARecordWithALine) {
   EXPECT_TRUE(log.Contains(":1"));
 }
 
+// Each tracked block's trace goes on with its record's stamp, serial,
+// context bytes and label, a line each.
+TEST_F(HeapTrackingTest, TraceGivesEachRecordsStampSerialContextAndLabel) {
+  WriteString(tb::kHeapFormatBlock, "+%08X %08X %u");
+  WriteString(tb::kHeapFormatNumber, "=%u");
+  WriteString(tb::kHeapFormatContext, "ctx %u %u %u %u");
+  WriteString(tb::kHeapFormatLabel, "label %s");
+  WriteString(tb::kHeapTextNewline, "\n");
+  uint32_t heap = Create(tb::kHeapTrace);
+  Rec(heap).tracking_heap = tracker;
+  Rec(heap).stamp = 700;
+  tb::test::LogCapture log;
+  Alloc(heap, 24);
+  Alloc(heap, 40);
+  std::vector<std::string> numbers;
+  size_t contexts = 0, labels = 0;
+  for (const std::string& line : log.lines()) {
+    if (const size_t at = line.find("Heap: ="); at != std::string::npos) numbers.push_back(line.substr(at + 6));
+    contexts += line.find("Heap: ctx ") != std::string::npos;
+    labels += line.find("Heap: label ") != std::string::npos;
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"=700", "=1", "=700", "=2"}));  // stamp, then serial
+  EXPECT_EQ(contexts, 2u);
+  EXPECT_EQ(labels, 2u);
+}
+
 TEST_F(HeapTrackingTest, TagOutsideTheListsGivesNoList) {
   uint32_t heap = Create(tb::kHeapTagged);
   Rec(heap).tracking_heap = tracker;
