@@ -98,6 +98,9 @@ TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   folder.Write("logs/tb_006.log", "the oldest kept");
   folder.Write("logs/tb_notes.log", "not a numbered log");
   folder.Write("logs/tb_.log", "no number");
+  folder.Write("logs/ab_009.log", "another base");
+  folder.Write("logs/tb_009.txt", "another ending");
+  folder.Write("logs/tb_009.log.1", "a copy");
   auto config = FolderConfig();
   config.keep_files = 3;
   ASSERT_TRUE(rex::InitLogging(config));
@@ -110,22 +113,18 @@ TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_notes.log"));
 }
 
-// Only this base's numbered logs count and age: another base's, another
-// ending's and keep 0 (keep every file) leave their files alone.
-TEST_F(LoggingTest, OnlyThisBasesNumberedLogsCountAndKeepZeroKeepsThemAll) {
-  folder.Write("logs/tb_002.log", "old");
-  folder.Write("logs/ab_009.log", "another base");
-  folder.Write("logs/tb_009.txt", "another ending");
-  folder.Write("logs/tb_009.log.1", "a copy");
+// Keep 0 keeps every file; without a base name the logs are "log_NNN".
+TEST_F(LoggingTest, KeepZeroKeepsEveryLogAndTheBaseNameHasADefault) {
+  folder.Write("logs/tb_001.log", "old");
   auto config = FolderConfig();
   config.keep_files = 0;
   ASSERT_TRUE(rex::InitLogging(config));
-  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_003.log");
-  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_002.log"));
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_002.log");
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_001.log"));
   rex::ShutdownLogging();
   config.base_name.clear();
   ASSERT_TRUE(rex::InitLogging(config));
-  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "log_001.log") << "a base name by default";
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "log_001.log");
 }
 
 // A second start-up moves the lines to its file: the first file has what
