@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2027,6 +2028,78 @@ TEST(NetEnvelope, TheReplayWindowTakesEachCounterOnceWithinItsSixtyFour) {
   }
 }
 
+// A datagram's verdict, each check on both sides: the header's room, the
+// magic and its version byte, the key, the tag's first and last byte and the
+// counter, which only a datagram whose tag holds takes.
+TEST(NetEnvelope, OpenTellsEachFaultApartAndTakesTheCounterLast) {
+  using V = netlib::EnvelopeVerdict;
+  const netlib::KeyId id = {1, 2, 3, 4, 5, 6, 7, 8}, other_id = {1, 2, 3, 4, 5, 6, 7, 9};
+  netlib::ExchangeKey key;
+  key.fill(0x33);
+  static const netlib::TagKey* known = nullptr;
+  const netlib::TagKey tag_key(key);
+  known = &tag_key;
+  const auto lookup = [](const void* context, const netlib::KeyId& asked) -> const netlib::TagKey* {
+    return asked == *static_cast<const netlib::KeyId*>(context) ? known : nullptr;
+  };
+  const auto window_of = [](void* context, const netlib::KeyId&) { return static_cast<netlib::ReplayWindow*>(context); };
+  constexpr uint32_t kFrom = 0x7F000001, kTo = 0x7F000002;
+  const auto empty = netlib::SealEnvelope(id, key, 7, kFrom, kTo, {});
+  ASSERT_EQ(empty.size(), netlib::kEnvelopeHeaderSize);
+  const std::vector<uint8_t> game = {9, 8, 7};
+  const auto sealed = netlib::SealEnvelope(id, key, 7, kFrom, kTo, game);
+  auto changed = [](std::vector<uint8_t> bytes, size_t at, uint8_t to) {
+    bytes[at] = to;
+    return bytes;
+  };
+  auto cut = [](const std::vector<uint8_t>& bytes, size_t n) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + n); };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> datagram;
+    uint32_t receiver;
+    V verdict;
+  };
+  const Case cases[] = {
+      {"no game bytes", empty, kTo, V::kAccepted},
+      {"game bytes", sealed, kTo, V::kAccepted},
+      {"a byte short of the header", cut(empty, netlib::kEnvelopeHeaderSize - 1), kTo, V::kMalformed},
+      {"another version", changed(sealed, 3, '3'), kTo, V::kOtherVersion},
+      {"another version's magic alone", cut(changed(sealed, 3, '3'), 4), kTo, V::kOtherVersion},
+      {"three bytes of the magic", cut(sealed, 3), kTo, V::kMalformed},
+      {"another magic", changed(sealed, 2, 'W'), kTo, V::kMalformed},
+      {"another magic's first byte", changed(sealed, 0, 'U'), kTo, V::kMalformed},
+      {"an unknown key", changed(sealed, 11, 9), kTo, V::kUnknownKey},
+      {"the tag's first byte", changed(sealed, 20, sealed[20] ^ 1), kTo, V::kBadTag},
+      {"the tag's last byte", changed(sealed, 51, sealed[51] ^ 1), kTo, V::kBadTag},
+      {"the counter's last byte", changed(sealed, 19, 8), kTo, V::kBadTag},
+      {"the game's last byte", changed(sealed, sealed.size() - 1, 6), kTo, V::kBadTag},
+      {"another receiver", sealed, kTo + 1, V::kBadTag},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    netlib::ReplayWindow window;
+    const auto opened = netlib::OpenEnvelope(c.datagram, kFrom, c.receiver, lookup, &id, window_of, &window);
+    EXPECT_EQ(opened.verdict, c.verdict);
+    // A datagram refused before its tag held leaves its counter to the
+    // genuine one.
+    if (c.verdict != V::kAccepted) {
+      EXPECT_EQ(netlib::OpenEnvelope(sealed, kFrom, kTo, lookup, &id, window_of, &window).verdict, V::kAccepted);
+    }
+  }
+  const auto opened = netlib::OpenEnvelope(sealed, kFrom, kTo, lookup, &id, nullptr, nullptr);
+  EXPECT_EQ(opened.id, id);
+  EXPECT_EQ(opened.counter, 7u);
+  EXPECT_EQ(std::vector<uint8_t>(opened.payload.begin(), opened.payload.end()), game);
+  const auto unknown = netlib::OpenEnvelope(sealed, kFrom, kTo, lookup, &other_id, nullptr, nullptr);
+  EXPECT_EQ(unknown.verdict, V::kUnknownKey);
+  EXPECT_EQ(unknown.id, id) << "the id it names, for the count";
+  // Without a window every copy is taken; with one, the first only.
+  EXPECT_EQ(netlib::OpenEnvelope(sealed, kFrom, kTo, lookup, &id, nullptr, nullptr).verdict, V::kAccepted);
+  netlib::ReplayWindow window;
+  EXPECT_EQ(netlib::OpenEnvelope(sealed, kFrom, kTo, lookup, &id, window_of, &window).verdict, V::kAccepted);
+  EXPECT_EQ(netlib::OpenEnvelope(sealed, kFrom, kTo, lookup, &id, window_of, &window).verdict, V::kReplayed);
+}
+
 // A sender's window outlives its address: the datagrams a console took are
 // refused when sent again a second later, a minute later and after the
 // sender was removed (its address forgotten) and made known again, while
@@ -2268,6 +2341,152 @@ TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {
   network_->console(0).Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
   EXPECT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, {1}), netlib::kSocketError);
   EXPECT_EQ(C(0).LastError(), netlib::kWsaEHostUnreach);
+}
+
+// A send's or a bind's host error as the game reads it: the game counts an
+// unreachable peer apart from other failed sends, whether the network or the
+// host is out of reach.
+TEST(NetLibraryErrors, HostErrorsReadAsTheirWinsockCodes) {
+  const std::pair<int, uint32_t> rows[] = {
+      {EADDRINUSE, netlib::kWsaEAddrInUse}, {EADDRNOTAVAIL, netlib::kWsaEAddrNotAvail},
+      {EACCES, netlib::kWsaEAcces},         {EMSGSIZE, netlib::kWsaEMsgSize},
+      {ENETUNREACH, netlib::kWsaEHostUnreach}, {EHOSTUNREACH, netlib::kWsaEHostUnreach},
+      {EBADF, netlib::kWsaEInval},          {0, netlib::kWsaEInval},
+  };
+  for (const auto& [host_error, code] : rows) EXPECT_EQ(netlib::WsaErrorOf(host_error), code) << host_error;
+}
+
+// Each call's refusals of what it cannot serve, with the code the game reads,
+// a case on each side of every bound.
+TEST_F(NetLibraryTest, CallsRefuseArgumentsTheyCannotServe) {
+  Start(1);
+  PeerMachine& m = network_->console(0);
+  uint8_t* base = m.base();
+  constexpr uint32_t kAt = kScratch + 0x8000;  // records of the calls
+  constexpr uint32_t kBytes = kAt + 0x1000;    // a datagram's bytes
+  // 0 for a call that worked, else the code it left.
+  auto code = [&](uint32_t r) { return r == netlib::kSocketError ? C(0).LastError() : 0u; };
+  auto put_address = [&](uint32_t at, uint32_t address, uint32_t port) {
+    rex::Store16(base, at, 2);
+    rex::Store16(base, at + 2, static_cast<uint16_t>(port));
+    rex::Store32(base, at + 4, address);
+    for (uint32_t i = 8; i < 16; ++i) rex::Store8(base, at + i, 0x5A);
+  };
+  auto socket = [&](uint32_t family, uint32_t type, uint32_t protocol) {
+    return m.Call(slots::__imp__socket, {family, type, protocol}).u32();
+  };
+
+  struct SocketCase {
+    uint32_t family, type, protocol, error;
+  };
+  for (const SocketCase& k : {SocketCase{2, 2, 17, 0}, SocketCase{2, 2, 0, 0}, SocketCase{2, 2, 254, 0},
+                              SocketCase{1, 2, 17, netlib::kWsaEAfNoSupport}, SocketCase{3, 2, 17, netlib::kWsaEAfNoSupport},
+                              SocketCase{2, 1, 17, netlib::kWsaEProtoNoSupport},
+                              SocketCase{2, 3, 17, netlib::kWsaEProtoNoSupport},
+                              SocketCase{2, 2, 16, netlib::kWsaEProtoNoSupport},
+                              SocketCase{2, 2, 253, netlib::kWsaEProtoNoSupport}}) {
+    const uint32_t s = socket(k.family, k.type, k.protocol);
+    EXPECT_EQ(code(s), k.error) << k.family << " " << k.type << " " << k.protocol;
+    if (k.error == 0) {
+      EXPECT_EQ(m.Call(slots::__imp__closesocket, {s}).u32(), 0u);
+    }
+  }
+
+  // Bind: the record's room, the console's own address and a port whose
+  // host port fits (ports 1002 and 1003 are below the next process's base).
+  const uint32_t own = network_->address(0);
+  const uint32_t last_port = 65535u - network_->port_base();
+  struct BindCase {
+    uint32_t name, length, address, port, error;
+  };
+  for (const BindCase& k : {BindCase{0, 16, 0, 1002, netlib::kWsaEFault}, BindCase{kAt, 15, 0, 1002, netlib::kWsaEFault},
+                            BindCase{kAt, 16, own + 1, 1002, netlib::kWsaEAddrNotAvail},
+                            BindCase{kAt, 16, own - 1, 1002, netlib::kWsaEAddrNotAvail},
+                            BindCase{kAt, 16, 0, 0, netlib::kWsaEAddrNotAvail},
+                            BindCase{kAt, 16, 0, last_port + 1, netlib::kWsaEAddrNotAvail},
+                            BindCase{kAt, 16, 0, 1002, 0}, BindCase{kAt, 16, own, 1003, 0}}) {
+    const uint32_t s = socket(2, 2, 17);
+    put_address(kAt, k.address, k.port);
+    EXPECT_EQ(code(m.Call(slots::__imp__bind, {s, k.name, k.length}).u32()), k.error)
+        << k.name << " " << k.length << " " << k.address << " " << k.port;
+    m.Call(slots::__imp__closesocket, {s});
+  }
+
+  const uint32_t s = socket(2, 2, 17);
+  // Unbound, a socket neither sends nor receives.
+  rex::Store32(base, kAt + 0x20, 4);
+  rex::Store32(base, kAt + 0x24, kBytes);
+  auto send = [&](uint32_t buffers, uint32_t count, uint32_t to, uint32_t to_length) {
+    return code(m.Call(slots::__imp__WSASendTo, {s, buffers, count, kAt + 0x40, 0, to, to_length, 0}).u32());
+  };
+  auto receive = [&](uint32_t buffers, uint32_t count) {
+    return code(m.Call(slots::__imp__WSARecvFrom, {s, buffers, count, kAt + 0x40, 0, 0, 0, 0}).u32());
+  };
+  put_address(kAt + 0x30, own, kBroadcastPort);
+  EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x30, 16), netlib::kWsaEInval);
+  EXPECT_EQ(receive(kAt + 0x20, 1), netlib::kWsaEInval);
+  put_address(kAt, 0, kBroadcastPort);
+  ASSERT_EQ(code(m.Call(slots::__imp__bind, {s, kAt, 16}).u32()), 0u);
+  EXPECT_EQ(code(m.Call(slots::__imp__bind, {s, kAt, 16}).u32()), netlib::kWsaEInval) << "bound twice";
+
+  // The socket's mode and its broadcast option.
+  rex::Store32(base, kAt + 0x10, 1);
+  struct OptionCase {
+    uint32_t level, option, value, length, error;
+  };
+  for (const OptionCase& k : {OptionCase{netlib::kSolSocket, netlib::kSoBroadcast, kAt + 0x10, 4, 0},
+                              OptionCase{netlib::kSolSocket, netlib::kSoBroadcast, kAt + 0x10, 3, netlib::kWsaEFault},
+                              OptionCase{netlib::kSolSocket, netlib::kSoBroadcast, 0, 4, netlib::kWsaEFault},
+                              OptionCase{netlib::kSolSocket, 0x4, 0, 0, 0}, OptionCase{6, netlib::kSoBroadcast, 0, 0, 0}})
+    EXPECT_EQ(code(m.Call(slots::__imp__setsockopt, {s, k.level, k.option, k.value, k.length}).u32()), k.error)
+        << k.level << " " << k.option << " " << k.length;
+  EXPECT_EQ(code(m.Call(slots::__imp__ioctlsocket, {s, netlib::kFionbio, kAt + 0x10}).u32()), 0u);
+  EXPECT_EQ(code(m.Call(slots::__imp__ioctlsocket, {s, netlib::kFionbio, 0}).u32()), netlib::kWsaEInval);
+  EXPECT_EQ(code(m.Call(slots::__imp__ioctlsocket, {s, netlib::kFionbio + 1, kAt + 0x10}).u32()), netlib::kWsaEInval);
+
+  // Sends: the destination's record, its port's room, the buffers' count and
+  // the datagram's size.
+  EXPECT_EQ(send(kAt + 0x20, 1, 0, 16), netlib::kWsaEDestAddrReq);
+  EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x30, 15), netlib::kWsaEDestAddrReq);
+  EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x30, 16), 0u);
+  put_address(kAt + 0x50, own, last_port + 1);
+  EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x50, 16), netlib::kWsaEAddrNotAvail);
+  put_address(kAt + 0x50, own, last_port);
+  EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x50, 16), 0u);
+  EXPECT_EQ(send(0, 1, kAt + 0x30, 16), netlib::kWsaEMsgSize);
+  EXPECT_EQ(send(0, 0, kAt + 0x30, 16), 0u) << "an empty datagram";
+  // 64 buffers of 19 bytes and one of 48 make the largest datagram.
+  for (uint32_t i = 0; i < 65; ++i) {
+    rex::Store32(base, kAt + 0x100 + 8 * i, 19);
+    rex::Store32(base, kAt + 0x104 + 8 * i, kBytes);
+  }
+  EXPECT_EQ(send(kAt + 0x100, 64, kAt + 0x30, 16), 0u);
+  EXPECT_EQ(send(kAt + 0x100, 65, kAt + 0x30, 16), netlib::kWsaEMsgSize) << "past the buffers' count";
+  rex::Store32(base, kAt + 0x100, 1264);
+  EXPECT_EQ(send(kAt + 0x100, 1, kAt + 0x30, 16), 0u);
+  rex::Store32(base, kAt + 0x100, 1265);
+  EXPECT_EQ(send(kAt + 0x100, 1, kAt + 0x30, 16), netlib::kWsaEMsgSize);
+  rex::Store32(base, kAt + 0x100, 1264 - 19 + 1);
+  EXPECT_EQ(send(kAt + 0x100, 2, kAt + 0x30, 16), netlib::kWsaEMsgSize) << "past the size over two buffers";
+  rex::Store32(base, kAt + 0x100, 1264 - 19);
+  EXPECT_EQ(send(kAt + 0x100, 2, kAt + 0x30, 16), 0u);
+
+  // Receives: the buffers' count.
+  while (receive(kAt + 0x20, 1) != netlib::kWsaEWouldBlock) {
+  }
+  EXPECT_EQ(receive(kAt + 0x100, 64), netlib::kWsaEWouldBlock);
+  EXPECT_EQ(receive(kAt + 0x100, 65), netlib::kWsaEFault);
+  EXPECT_EQ(receive(0, 1), netlib::kWsaEFault);
+  EXPECT_EQ(receive(0, 0), netlib::kWsaEWouldBlock);
+
+  // A closed socket is no socket to any call.
+  EXPECT_EQ(m.Call(slots::__imp__closesocket, {s}).u32(), 0u);
+  EXPECT_EQ(code(m.Call(slots::__imp__closesocket, {s}).u32()), netlib::kWsaENotSock);
+  EXPECT_EQ(code(m.Call(slots::__imp__bind, {s, kAt, 16}).u32()), netlib::kWsaENotSock);
+  EXPECT_EQ(code(m.Call(slots::__imp__ioctlsocket, {s, netlib::kFionbio, kAt + 0x10}).u32()), netlib::kWsaENotSock);
+  EXPECT_EQ(code(m.Call(slots::__imp__setsockopt, {s, 6, 1, 0, 0}).u32()), netlib::kWsaENotSock);
+  EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x30, 16), netlib::kWsaENotSock);
+  EXPECT_EQ(receive(kAt + 0x20, 1), netlib::kWsaENotSock);
 }
 
 // A console whose key pair the crypto library cannot make says so once and

@@ -1,5 +1,7 @@
 // The match registration of the session service and the bandwidth probe and
 // link status of the network library.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "consolelib/net_library.h"
@@ -132,6 +134,70 @@ TEST_F(NetQosTest, TheProbeMeasuresTheConfiguredRatesAndIsReleasedOnce) {
   EXPECT_EQ(netlib::LiveQosResults(base()), 0u);
   netlib::SetQosServiceAnswer(base(), {.refuse = 5});
   EXPECT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 5u);
+}
+
+// An immediate answer is measured in the lookup; an unmeasured one completes
+// with nothing received and no rates. Either way the entry's data stays
+// empty.
+TEST_F(NetQosTest, AnImmediateAnswerIsMeasuredAtOnceAndAnUnmeasuredOneEndsEmpty) {
+  struct Case {
+    bool unmeasured;
+    uint8_t flags;
+    uint16_t received;
+    uint32_t up, down;
+  };
+  for (const Case& c : {Case{false, netlib::kQosComplete, 4, 777, 888}, Case{true, 0, 0, 0, 0}}) {
+    netlib::SetQosServiceAnswer(base(), {.up_bits_per_second = 777, .down_bits_per_second = 888, .unmeasured = c.unmeasured});
+    ASSERT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 0u);
+    const uint32_t results = ReadU32(kResultsWord);
+    EXPECT_EQ(ReadU32(results), 1u) << c.unmeasured;
+    EXPECT_EQ(ReadU32(results + 4), 0u) << "pending";
+    EXPECT_EQ(ReadU8(results + 8), c.flags);
+    EXPECT_EQ(ReadU16(results + 8 + 2), 4u) << "probes sent";
+    EXPECT_EQ(ReadU16(results + 8 + 4), c.received);
+    EXPECT_EQ(ReadU16(results + 8 + 6), 0u) << "data size";
+    EXPECT_EQ(ReadU32(results + 8 + 8), 0u) << "data";
+    EXPECT_EQ(ReadU32(results + 8 + 16), c.up);
+    EXPECT_EQ(ReadU32(results + 8 + 20), c.down);
+    Call(slots::__imp__XNetQosRelease, {results});
+  }
+  // No results word: refused, and no block handed out.
+  netlib::SetQosServiceAnswer(base(), {});
+  EXPECT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, 0}).u32(), netlib::kWsaEFault);
+  EXPECT_EQ(netlib::LiveQosResults(base()), 0u);
+}
+
+// A pending block released is no longer completed: the heap may have handed
+// its memory to a later lookup by then.
+TEST_F(NetQosTest, AReleasedPendingLookupIsNotCompletedLater) {
+  netlib::SetQosServiceAnswer(base(), {.immediate = false});
+  ASSERT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 0u);
+  const uint32_t first = ReadU32(kResultsWord);
+  Call(slots::__imp__XNetQosRelease, {first});
+  netlib::SetQosServiceAnswer(base(), {.up_bits_per_second = 777});
+  ASSERT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 0u);
+  const uint32_t second = ReadU32(kResultsWord);
+  netlib::SetQosServiceAnswer(base(), {.up_bits_per_second = 1});
+  netlib::CompleteQosLookups(base());
+  EXPECT_EQ(ReadU32(second + 8 + 16), 777u) << (first == second ? "the same memory" : "other memory");
+  Call(slots::__imp__XNetQosRelease, {second});
+}
+
+// A block this library did not hand out goes to the other stand-in's
+// release; one of its own does not.
+TEST_F(NetQosTest, ABlockOfAnotherStandInGoesToItsRelease) {
+  static std::vector<uint32_t> released;
+  released.clear();
+  const netlib::QosRecordRelease before = netlib::OtherQosRelease();
+  netlib::SetOtherQosRelease([](uint8_t*, uint32_t record) {
+    released.push_back(record);
+    return true;
+  });
+  ASSERT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 0u);
+  Call(slots::__imp__XNetQosRelease, {ReadU32(kResultsWord)});
+  Call(slots::__imp__XNetQosRelease, {0x12345678});
+  netlib::SetOtherQosRelease(before);
+  EXPECT_EQ(released, std::vector<uint32_t>{0x12345678});
 }
 
 // A lookup of two hosts, one unknown and the last one listening with data:

@@ -26,6 +26,31 @@ TEST_F(LogCaptureSinkTest, TheRingKeepsTheNewestLines) {
   EXPECT_EQ(sink->ring[1].text, "line 2");
 }
 
+// The snapshot runs from the oldest line kept to the newest, on both sides
+// of the ring's capacity and after it went round more than once.
+TEST(LogCaptureSinkSnapshot, RunsFromTheOldestKeptToTheNewest) {
+  struct Case {
+    int lines;
+    size_t kept;
+    const char* oldest;
+    const char* newest;
+  };
+  for (const Case& c : {Case{1, 1, "line 1", "line 1"}, Case{2047, 2047, "line 1", "line 2047"},
+                        Case{2048, 2048, "line 1", "line 2048"}, Case{2049, 2048, "line 2", "line 2049"},
+                        Case{4097, 2048, "line 2050", "line 4097"}}) {
+    SCOPED_TRACE(c.lines);
+    auto sink = std::make_shared<rex::LogCaptureSink>();
+    sink->set_pattern("%v");
+    spdlog::logger logger("capture", sink);
+    for (int i = 1; i <= c.lines; ++i) logger.info("line {}", i);
+    const auto entries = sink->Snapshot();
+    ASSERT_EQ(entries.size(), c.kept);
+    EXPECT_EQ(entries.front().text, c.oldest);
+    EXPECT_EQ(entries.back().text, c.newest);
+  }
+  EXPECT_TRUE(rex::LogCaptureSink().Snapshot().empty());
+}
+
 TEST_F(LogCaptureSinkTest, StoresLevelLoggerAndTextWithoutLineEnds) {
   logger.warn("ends in CR LF\r\n");
   logger.error("");

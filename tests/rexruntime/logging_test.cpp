@@ -98,6 +98,9 @@ TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   folder.Write("logs/tb_006.log", "the oldest kept");
   folder.Write("logs/tb_notes.log", "not a numbered log");
   folder.Write("logs/tb_.log", "no number");
+  folder.Write("logs/ab_009.log", "another base");
+  folder.Write("logs/tb_009.txt", "another ending");
+  folder.Write("logs/tb_009.log.1", "a copy");
   auto config = FolderConfig();
   config.keep_files = 3;
   ASSERT_TRUE(rex::InitLogging(config));
@@ -108,6 +111,47 @@ TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_007.log"));
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_.log"));
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_notes.log"));
+}
+
+// Keep 0 keeps every file; without a base name the logs are "log_NNN".
+TEST_F(LoggingTest, KeepZeroKeepsEveryLogAndTheBaseNameHasADefault) {
+  folder.Write("logs/tb_001.log", "old");
+  auto config = FolderConfig();
+  config.keep_files = 0;
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_002.log");
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_001.log"));
+  rex::ShutdownLogging();
+  config.base_name.clear();
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "log_001.log");
+}
+
+// A second start-up moves the lines to its file: the first file has what
+// came before and nothing after.
+TEST_F(LoggingTest, ANewLogFileTakesTheLinesFromTheOld) {
+  ASSERT_TRUE(rex::InitLogging(FolderConfig()));
+  const auto first = rex::CurrentLogFile();
+  rex::GetLogger("core")->info("into the first");
+  ASSERT_TRUE(rex::InitLogging(FolderConfig()));
+  const auto second = rex::CurrentLogFile();
+  ASSERT_NE(first, second);
+  rex::GetLogger("core")->info("into the second");
+  rex::FlushLogging();
+  EXPECT_NE(ScratchFolder::Read(first).find("into the first"), std::string::npos) << "flushed before it was left";
+  EXPECT_EQ(ScratchFolder::Read(first).find("into the second"), std::string::npos);
+  EXPECT_NE(ScratchFolder::Read(second).find("into the second"), std::string::npos);
+  // Shut down, the levels are trace again and no category keeps its own.
+  auto config = FolderConfig();
+  config.level = level_enum::err;
+  config.category_levels = {{"cpu", level_enum::off}};
+  ASSERT_TRUE(rex::InitLogging(config));
+  rex::ShutdownLogging();
+  EXPECT_TRUE(rex::CurrentLogFile().empty());
+  tb::test::LogCapture log;
+  rex::GetLogger("cpu")->trace("cpu trace");
+  rex::GetLogger("core")->trace("core trace");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"trace|cpu|cpu trace", "trace|core|core trace"}));
 }
 
 // A log's number runs to nine digits; a file of ten is no numbered log.
@@ -154,7 +198,11 @@ TEST_F(LoggingTest, LevelSettingsAreFollowedAfterStartUp) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("log_verbose", "true"));
   rex::GetLogger("core")->trace("kept");
   EXPECT_FALSE(rex::cvar::SetFlagByName("log_level", "loud"));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"trace|core|kept"});
+  // Verbose widens info alone: under warn it keeps warn.
+  ASSERT_TRUE(rex::cvar::SetFlagByName("log_level", "warn"));
+  rex::GetLogger("core")->info("dropped under warn");
+  rex::GetLogger("core")->warn("warned");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"trace|core|kept", "warning|core|warned"}));
 }
 
 TEST_F(LoggingTest, RawLoggersExistOnlyForRegisteredCategories) {
@@ -251,6 +299,17 @@ TEST(LogConfigTest, BuildsFromTheSettingTexts) {
   EXPECT_EQ(rex::ParseLogLevel("warning"), level_enum::warn);
   EXPECT_EQ(rex::ParseLogLevel("off"), level_enum::off);
   EXPECT_FALSE(rex::ParseLogLevel("Info"));
+}
+
+TEST(LogConfigTest, EveryLevelNameIsRead) {
+  const std::pair<const char*, level_enum> names[] = {
+      {"trace", level_enum::trace}, {"debug", level_enum::debug}, {"info", level_enum::info},
+      {"warn", level_enum::warn},   {"warning", level_enum::warn}, {"error", level_enum::err},
+      {"critical", level_enum::critical}, {"off", level_enum::off},
+  };
+  for (const auto& [name, level] : names) EXPECT_EQ(rex::ParseLogLevel(name), level) << name;
+  EXPECT_FALSE(rex::ParseLogLevel(""));
+  EXPECT_FALSE(rex::ParseLogLevel("err"));
 }
 
 }  // namespace

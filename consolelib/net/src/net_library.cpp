@@ -406,17 +406,7 @@ sockaddr_in host_address(uint32_t address, uint16_t port) {
   return a;
 }
 
-uint32_t error_of_errno() {
-  switch (errno) {
-    case EADDRINUSE: return kWsaEAddrInUse;
-    case EADDRNOTAVAIL: return kWsaEAddrNotAvail;
-    case EACCES: return kWsaEAcces;
-    case EMSGSIZE: return kWsaEMsgSize;
-    case ENETUNREACH:
-    case EHOSTUNREACH: return kWsaEHostUnreach;
-    default: return kWsaEInval;
-  }
-}
+uint32_t error_of_errno() { return WsaErrorOf(errno); }
 
 int open_host_socket() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -545,6 +535,18 @@ uint64_t first_counter() {
 }
 
 }  // namespace
+
+uint32_t WsaErrorOf(int host_error) {
+  switch (host_error) {
+    case EADDRINUSE: return kWsaEAddrInUse;
+    case EADDRNOTAVAIL: return kWsaEAddrNotAvail;
+    case EACCES: return kWsaEAcces;
+    case EMSGSIZE: return kWsaEMsgSize;
+    case ENETUNREACH:
+    case EHOSTUNREACH: return kWsaEHostUnreach;
+    default: return kWsaEInval;
+  }
+}
 
 void XnAddrOf(uint32_t address, uint8_t out[36]) {
   std::memset(out, 0, 36);

@@ -336,6 +336,29 @@ TEST_F(PaintTest, TickedExtrasShowARedCross) {
   EXPECT_TRUE(cross_at(561));
 }
 
+// The letterhead's fixed marks: each tab's outline, the seal's two rings
+// with paper between them, the ruled lines from the first to the last and
+// the footer's title line.
+TEST_F(PaintTest, TheLetterheadsOutlinesRingsRulesAndFooter) {
+  const ui::Image image = Render("letterhead");
+  // The current tab's right side, inside its fill, and the next tab's.
+  EXPECT_TRUE(Near(At(image, 721.6f, 100), Over(0xFFE8D6A0, 0x5A3C2D14), 4)) << "current tab's outline";
+  EXPECT_TRUE(Near(At(image, 721.0f, 100), 0xFFE8D6A0)) << "inside the outline";
+  EXPECT_TRUE(Near(At(image, 713.6f, 240), Over(0xFFC3A96C, 0x5A3C2D14), 4)) << "a tab ahead";
+  // The seal's rings on its middle line, 45 and 39 from the centre.
+  EXPECT_TRUE(Near(At(image, 60.2f, 113), 0xFF5B4B2D, 8)) << "outer ring";
+  EXPECT_TRUE(Near(At(image, 66.2f, 113), 0xFF5B4B2D, 8)) << "inner ring";
+  EXPECT_TRUE(Near(At(image, 63.2f, 113), kPaper)) << "paper between the rings";
+  EXPECT_TRUE(Near(At(image, 105, 68.2f), 0xFF5B4B2D, 8)) << "outer ring's top";
+  // Ruled lines every 30 from 84 to 654, none between them.
+  for (const ui::PointF at : {ui::PointF{620, 84}, ui::PointF{300, 354}, ui::PointF{300, 654}})
+    EXPECT_TRUE(Near(At(image, at.x, at.y), Over(kPaper, 0x3796AAC8), 4)) << at.y;
+  EXPECT_TRUE(Near(At(image, 300, 684), At(image, 300, 688))) << "no line past the last";
+  EXPECT_TRUE(Near(At(image, 300, 639), kPaper));
+  EXPECT_GT(Count(image, {56, 626, 340, 18}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 100)
+      << "the footer's title line";
+}
+
 TEST_F(PaintTest, ScaledWindowAtTheDesignedSize) {
   shell.display = {{0, 0, 907, 860}, 96};
   window.ApplyScale(96, nullptr);

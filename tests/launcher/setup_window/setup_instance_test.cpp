@@ -99,6 +99,56 @@ TEST_F(DoorbellTest, ABellThatCannotBeMadeLeavesNothingOpen) {
   ::close(next);
 }
 
+// The socket's path takes at most 107 characters and its end: a lock folder
+// one character longer makes no bell, and nothing rings at it.
+TEST_F(DoorbellTest, TheLongestSocketPathStillFits) {
+  const std::string name = SetupMutexName("/games/Tamberlyn");
+  const size_t file_name = DoorbellPath(name).filename().string().size();
+  for (const size_t length : {size_t{107}, size_t{108}}) {
+    SCOPED_TRACE(length);
+    const size_t padding = length - folder_.string().size() - 2 - file_name;
+    const fs::path folder = folder_ / std::string(padding, 'p');
+    platform::SetLockFolder(folder);
+    ASSERT_EQ(DoorbellPath(name).string().size(), length);
+    SetupDoorbell bell;
+    int knocks = 0;
+    EXPECT_EQ(bell.Open(name, [&] { ++knocks; }), length == 107);
+    EXPECT_EQ(RingSetupDoorbell(name, 200), length == 107);
+    bell.Close();
+    EXPECT_EQ(knocks, length == 107 ? 1 : 0);
+  }
+}
+
+// Only the whole knock rings: other bytes are neither taken nor answered.
+TEST_F(DoorbellTest, OnlyTheKnockRingsAndIsAnswered) {
+  const std::string name = SetupMutexName("/games/Tamberlyn");
+  std::atomic<int> knocks{0};
+  SetupDoorbell bell;
+  ASSERT_TRUE(bell.Open(name, [&] { ++knocks; }));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = DoorbellPath(name).string();
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  struct Case {
+    std::string sent;
+    bool rings;
+  };
+  for (const Case& c : {Case{"raise\n", true}, Case{"raise", false}, Case{"raisf\n", false}, Case{"Raise\n", false}}) {
+    SCOPED_TRACE(c.sent);
+    const int before = knocks.load();
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(write(fd, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    // The holder closes the connection after its answer or without one.
+    char answer[8] = {};
+    const ssize_t n = read(fd, answer, sizeof answer - 1);
+    ::close(fd);
+    EXPECT_EQ(std::string(answer, n > 0 ? static_cast<size_t>(n) : 0), c.rings ? "ok\n" : "");
+    EXPECT_EQ(knocks.load(), before + (c.rings ? 1 : 0));
+  }
+}
+
 TEST_F(DoorbellTest, LongFolderNamesStillGiveAShortSocketPath) {
   const std::string name = SetupMutexName("/" + std::string(300, 'a'));
   EXPECT_EQ(name.size(), 250u);

@@ -493,6 +493,7 @@ TEST_F(SetupWindowTest, HitTestsFollowTheScreenAndTheItemOrder) {
   const Case cases[] = {
       {SetupScreen::SelectPackage, false, false, 0, 516, 238, kItemBrowse},   // left/top edges inside
       {SetupScreen::SelectPackage, false, false, 0, 666, 250, kItemNone},     // right edge outside
+      {SetupScreen::Importing, false, false, 0, 516, 238, kItemNone},         // no BROWSE while importing
       {SetupScreen::SelectPackage, false, false, 0, 600, 274, kItemNone},     // bottom edge outside
       {SetupScreen::SelectPackage, false, false, 0, 560, 630, kItemNone},     // PLAY needs game data
       {SetupScreen::Installed, true, false, 0, 560, 630, kItemPlay},

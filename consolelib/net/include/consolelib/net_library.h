@@ -163,6 +163,10 @@ inline constexpr uint32_t kConnectLost = 3;
 // The 36-byte secure address of an IPv4 address (host order): the address,
 // no online address, and a locally administered link address made of it.
 void XnAddrOf(uint32_t address, uint8_t out[36]);
+// The Winsock code the game sees for a host socket call's errno: an
+// unreachable network or host reads as unreachable, anything not named here
+// as an invalid argument.
+uint32_t WsaErrorOf(int host_error);
 
 }  // namespace tb::netlib
 
