@@ -319,6 +319,15 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   }
   EXPECT_EQ((ReadU32(fetch) >> 10) & 7, 2u);
   EXPECT_EQ(ReadU32(device + kTextures + 4), texture);
+  // The last sampler binds; one past it is ignored and leaves the streams after
+  // the texture words alone.
+  WriteU32(device + kStreams, 0x5A5A5A5A);
+  Call(slots::D3DDevice_SetTexture, {device, 31, texture, 0});
+  Call(slots::D3DDevice_SetTexture, {device, 32, texture, 0});
+  EXPECT_EQ(ReadU32(device + kTextures + 4 * 31), texture);
+  EXPECT_EQ(ReadU32(device + kFetchConstants + 31 * kFetchConstantSize + 4), ReadU32(texture + 32));
+  EXPECT_EQ(ReadU64(device + kFetchPending) & 1, 1u);
+  EXPECT_EQ(ReadU32(device + kStreams), 0x5A5A5A5Au);
   // The last release gives the texels' memory back.
   const uint32_t heap = tb::sysheap::DefaultHeap(base());
   EXPECT_NE(tb::sysheap::BlockSize(base(), heap, bits), 0xFFFFFFFFu);
@@ -348,11 +357,60 @@ TEST_F(D3DStandInTest, CubeFacesLockOneAfterAnotherUpToTheSixth) {
   EXPECT_EQ(face_size % 4096, 0u);
   EXPECT_NE(face_size, 0u);
   EXPECT_EQ(face_bits[5], face_bits[0] + 5 * face_size);
+  tb::test::LogCapture log;
   Call(slots::D3DCubeTexture_LockRect, {cube, 6, 0, locked, 0});
   EXPECT_EQ(ReadU32(locked), 0u) << "a cube has six faces";
   EXPECT_EQ(ReadU32(locked + 4), 0u);
+  EXPECT_TRUE(log.Contains("Texture lock of level 0 face 6 outside the texture"));
   Call(slots::D3DCubeTexture_LockRect, {cube, 0, 1, locked, 0});
   EXPECT_EQ(ReadU32(locked + 4), 0u) << "a level the cube lacks";
+  EXPECT_TRUE(log.Contains("Texture lock of level 1 face 0 outside the texture"));
+}
+
+// A surface's frame size in embedded-memory tiles of 5120 bytes: the game
+// places the depth surface after the colour one by it.
+TEST_F(D3DStandInTest, SurfacesHoldTheirSizeFrameBytesAndParameters) {
+  struct Case {
+    uint32_t width, height, format, multisample, pitch, frame_bytes;
+  } cases[] = {
+      {1280, 720, 0x18280186, 0, 5120, 3686400},   // 32-bit, one sample
+      {1280, 720, 0x18280186, 1, 5120, 7372800},   // two samples
+      {1280, 720, 0x18280186, 2, 5120, 14745600},  // four
+      {1280, 720, 0x18280186, 3, 5120, 3686400},   // no other count
+      {100, 10, 0x18280142, 0, 100, 5120},         // 8-bit: 1000 bytes take a whole tile
+      {1024, 5, 0x18280182, 0, 1024, 5120},        // exactly one tile
+      {5121, 1, 0x18280182, 0, 5121, 10240},       // a byte more: two
+      {8192, 1, 0x18280186, 0, 32768, 35840},
+  };
+  constexpr uint32_t kSurfaceParams = 0x82F86000;
+  WriteU32(kSurfaceParams, 720), WriteU32(kSurfaceParams + 4, 0x30), WriteU32(kSurfaceParams + 8, 0xFFFFFFFE);
+  for (const Case& c : cases) {
+    const uint32_t surface =
+        Call(slots::D3DDevice_CreateSurface, {c.width, c.height, c.format, c.multisample, kSurfaceParams}).u32();
+    ASSERT_NE(surface, 0u) << c.width << "x" << c.height;
+    EXPECT_EQ(ReadU32(surface), uint32_t{kSurfaceResource} | 0x10u);
+    EXPECT_EQ(ReadU32(surface + 4), 1u) << "one reference";
+    EXPECT_EQ(ReadU32(surface + 24), c.width);
+    EXPECT_EQ(ReadU32(surface + 28), c.height);
+    EXPECT_EQ(ReadU32(surface + 32), c.format);
+    EXPECT_EQ(ReadU32(surface + 36), c.multisample);
+    EXPECT_EQ(ReadU32(surface + 40), c.pitch) << c.width;
+    EXPECT_EQ(ReadU32(surface + 44), c.frame_bytes) << c.width << " " << c.multisample;
+    EXPECT_EQ(ReadU32(surface + 48), 720u);
+    EXPECT_EQ(ReadU32(surface + 52), 0x30u);
+    EXPECT_EQ(ReadU32(surface + 56), 0xFFFFFFFEu);
+  }
+  // Without parameters the three words are zero.
+  const uint32_t plain = Call(slots::D3DDevice_CreateSurface, {64, 64, 0x18280186, 0, 0}).u32();
+  ASSERT_NE(plain, 0u);
+  for (uint32_t at : {48u, 52u, 56u}) EXPECT_EQ(ReadU32(plain + at), 0u) << at;
+  // Sizes out of range make nothing and say so.
+  tb::test::LogCapture log;
+  for (auto [width, height] : {std::pair{0u, 64u}, {64u, 0u}, {8193u, 1u}, {1u, 8193u}})
+    EXPECT_EQ(Call(slots::D3DDevice_CreateSurface, {width, height, 0x18280186, 0, 0}).u32(), 0u) << width;
+  EXPECT_TRUE(log.Contains("Surface of 8193x1 not created: size out of range"));
+  EXPECT_TRUE(log.Contains("Surface of 1x8193 not created: size out of range"));
+  EXPECT_NE(Call(slots::D3DDevice_CreateSurface, {1, 8192, 0x18280186, 0, 0}).u32(), 0u);
 }
 
 TEST_F(D3DStandInTest, OffsetTextureHeaderBaseMovesTheHeaderOntoItsMemory) {
@@ -527,6 +585,8 @@ TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {
     tb::test::LogCapture log;
     EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes / 2 + 1, 2}).u32(), 0u);
     EXPECT_TRUE(log.Contains("BeginVertices of 524289 vertices of 2 bytes does not fit the 1048576-byte ring"));
+    EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {device, 4, kVertexRingBytes + 1, 1}).u32(), 0u);
+    EXPECT_TRUE(log.Contains("BeginVertices of 1048577 vertices of 1 bytes does not fit"));
     Call(slots::D3DDevice_EndVertices, {device});
     EXPECT_EQ(Draws().size(), 1u);
   }
@@ -593,6 +653,7 @@ TEST_F(D3DStandInTest, SetStreamSourceBindsWhatTheStreamDrawsFrom) {
   const uint32_t vertices = 0x82F85000;
   WriteU32(vertices + 24, 0x40001003);
   Call(slots::D3DDevice_SetStreamSource, {device, 0, vertices, 0x40, 12});
+  Call(slots::D3DDevice_SetStreamSource, {device, 15, 0x82F85200, 0x20, 16});
   Call(slots::D3DDevice_SetStreamSource, {device, 16, 0x82F85100, 0x80, 20});
   EXPECT_EQ(ReadU32(device + kStreams), vertices);
   EXPECT_EQ(ReadU32(device + kStreams + 4), 0x40u);
@@ -601,8 +662,29 @@ TEST_F(D3DStandInTest, SetStreamSourceBindsWhatTheStreamDrawsFrom) {
   ASSERT_EQ(Draws().size(), 1u);
   EXPECT_EQ(Draws()[0].stride, 12u);
   EXPECT_EQ(Draws()[0].data, 0x40001000u + 0x40 + 2 * 12);
-  for (uint32_t at = kStreams + 12; at < kStreams + 16 * 12; at += 4) EXPECT_EQ(ReadU32(device + at), 0u) << at;
+  for (uint32_t at = kStreams + 12; at < kStreams + 15 * 12; at += 4) EXPECT_EQ(ReadU32(device + at), 0u) << at;
+  EXPECT_EQ(ReadU32(device + kStreams + 15 * 12), 0x82F85200u) << "the last stream";
+  EXPECT_EQ(ReadU32(device + kStreams + 15 * 12 + 4), 0x20u);
+  EXPECT_EQ(ReadU32(device + kStreams + 15 * 12 + 8), 16u);
   EXPECT_EQ(ReadU32(device + kStreams + 16 * 12), 0u) << "past the last stream";
+}
+
+// Unbinding clears the textures, the streams, both shaders, the declaration
+// and the index buffer, from the first word to the last; the words around
+// them stay.
+TEST_F(D3DStandInTest, UnsetAllClearsEveryBindingAndKeepsItsNeighbours) {
+  const uint32_t first = kTextures, last = kStreams + 12 * 16;
+  for (uint32_t at = first - 4; at <= last; at += 4) WriteU32(device + at, 0x5A5A0000u | at);
+  const uint32_t words[] = {kVertexShader, kPixelShader, kVertexDeclaration, kIndexBuffer};
+  for (uint32_t word : words) WriteU32(device + word, 0x82F85000);
+  WriteU32(device + kVertexShader + 4, 0x5A5A5A5A);
+  Call(slots::D3DDevice_UnsetAll, {device});
+  for (uint32_t at = first; at < last; at += 4) EXPECT_EQ(ReadU32(device + at), 0u) << at;
+  EXPECT_EQ(ReadU32(device + first - 4), 0x5A5A0000u | (first - 4));
+  EXPECT_EQ(ReadU32(device + last), 0x5A5A0000u | last) << "past the last stream";
+  for (uint32_t word : words) EXPECT_EQ(ReadU32(device + word), 0u) << word;
+  EXPECT_EQ(ReadU32(device + kVertexShader + 4), 0x5A5A5A5Au);
+  EXPECT_EQ(CallNames().back(), "D3DDevice_UnsetAll");
 }
 
 // Each swap issues the next fence (one more than the last) and counts a

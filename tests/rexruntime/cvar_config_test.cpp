@@ -384,6 +384,28 @@ TEST_F(CvarConfigTest, AFileOfFaultsIsReportedWithItsFirstLineAndChangesNothing)
 }
 
 // The reading rule the launcher's reader follows too.
+// A left-out line is shown trimmed, cut after 60 bytes at a letter's end, with
+// control bytes and bytes that are not UTF-8 as '?'.
+TEST(SettingsText, ALeftOutLineIsShownTrimmedCutAndPrintable) {
+  const std::string head = "t_k = = ";  // 8 bytes that do not read
+  struct Case {
+    std::string line, shown;
+  } cases[] = {
+      {" \t" + head + std::string(52, 'a') + "\t ", head + std::string(52, 'a')},
+      {head + std::string(53, 'a'), head + std::string(52, 'a') + "..."},
+      {head + std::string(50, 'a') + "\xC3\xA9", head + std::string(50, 'a') + "\xC3\xA9"},
+      {head + std::string(51, 'a') + "\xC3\xA9", head + std::string(51, 'a') + "..."},
+      {head + "\x01" "b\x1F" "c\x7F" "d~ e", head + "?b?c?d~ e"},
+      {head + "\xFF" "b", head + "?b"},
+  };
+  for (const Case& c : cases) {
+    const auto read = rex::cvar::ReadSettingsText("t_ok = 1\n" + c.line + "\n", "tb.toml");
+    ASSERT_EQ(read.faults.size(), 1u) << c.line;
+    EXPECT_EQ(read.faults[0].line, 2) << c.line;
+    EXPECT_EQ(read.faults[0].text, c.shown) << c.line;
+  }
+}
+
 TEST(ConfigFileValues, ReadPastAHandsEditAsTheLauncherDoes) {
   for (const auto& c : tb::test::SettingsTextCases()) {
     const auto values = rex::cvar::ConfigFileValues(c.text);

@@ -321,6 +321,14 @@ TEST_F(CvarGivenValuesTest, AFolderInTheSettingsFilesPlaceCannotBeRead) {
   const auto missing = rex::cvar::LoadConfig(folder / "none.toml");
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(missing.unreadable) << "a file that is not there is no unreadable one";
+  // A file whose read fails is told by the failure, and reading stops there;
+  // a device is no settings file.
+  for (auto [path, why] : {std::pair{"/proc/self/mem", "Input/output error"}, {"/dev/null", "it is not a regular file"}}) {
+    const auto status = rex::cvar::LoadConfig(path);
+    EXPECT_FALSE(status.ok) << path;
+    EXPECT_TRUE(status.unreadable) << path;
+    EXPECT_EQ(status.message, std::string("cannot be read (") + why + ")");
+  }
 }
 
 }  // namespace

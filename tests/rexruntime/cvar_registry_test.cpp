@@ -170,6 +170,14 @@ TEST_F(CvarRegistryTest, CommandLineGivesOptionsAndPositionalArguments) {
   const char* again[] = {"prog", "--t_name=a=b"};
   rex::cvar::Init(2, again);
   EXPECT_EQ(name, "a=b");
+  // The shortest option is "--" and one letter; "--=..." names nothing; an
+  // option that takes a value but ends the line is set true.
+  bool q = false;
+  FlagRegistrar rq(TestBoolEntry("q", q));
+  const char* last[] = {"prog", "--=5", "-q", "--q", "--t_name", nullptr};
+  EXPECT_EQ(rex::cvar::Init(5, last), (std::vector<std::string>{"--=5", "-q"}));
+  EXPECT_TRUE(q);
+  EXPECT_EQ(name, "true");
 }
 
 TEST_F(CvarRegistryTest, ValuesForLaterSettingsWaitForTheirRegistration) {
@@ -186,18 +194,22 @@ TEST_F(CvarRegistryTest, ValuesForLaterSettingsWaitForTheirRegistration) {
 }
 
 TEST_F(CvarRegistryTest, EnvironmentAppliesBelowTheCommandLine) {
-  int32_t a = 0, b = 0;
+  int32_t a = 0, b = 0, z = 0;
   FlagRegistrar ra(TestIntEntry("t_env_a", a));
+  FlagRegistrar rz(TestIntEntry("t_env_z", z));
   FlagRegistrar rb(TestIntEntry("t_env_b", b));
   const char* argv[] = {"prog", "--t_env_a=1"};
   rex::cvar::Init(2, argv);
   setenv("REX_T_ENV_A", "2", 1);
   setenv("REX_t_env_b", "3", 1);
+  setenv("REX_T_ENV_Z", "4", 1);  // the last capital letter is lowered too
   rex::cvar::ApplyEnvironment();
   unsetenv("REX_T_ENV_A");
   unsetenv("REX_t_env_b");
+  unsetenv("REX_T_ENV_Z");
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 3);
+  EXPECT_EQ(z, 4);
 }
 
 TEST_F(CvarRegistryTest, ChangesFromManyThreadsAllArrive) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -57,6 +58,15 @@ TEST(CvarValueText, DoubleTextHasSixDecimals) {
   EXPECT_EQ(rex::cvar::FormatDouble(-0.5), "-0.500000");
   EXPECT_EQ(rex::cvar::FormatDouble(0.12), "0.120000");
   EXPECT_EQ(rex::cvar::FormatDouble(1e20), "100000000000000000000.000000");
+  // 63 characters fit the first buffer; 64 and more take a second one.
+  EXPECT_EQ(rex::cvar::FormatDouble(std::ldexp(1.0, 183)),
+            "12259964326927110866866776217202473468949912977468817408.000000");
+  EXPECT_EQ(rex::cvar::FormatDouble(std::ldexp(1.0, 187)),
+            "196159429230833773869868419475239575503198607639501078528.000000");
+  const std::string huge = rex::cvar::FormatDouble(std::ldexp(1.0, 1000));
+  EXPECT_EQ(huge.size(), 309u);
+  EXPECT_TRUE(huge.starts_with("10715086071862673209")) << huge;
+  EXPECT_TRUE(huge.ends_with("69376.000000")) << huge;
 }
 
 // Builds a German locale (comma decimals) in a scratch folder; none when the

@@ -74,6 +74,20 @@ TEST_F(Bodies, AGuardAScriptWaitsForFadesAtOnce) {
   EXPECT_TRUE(Linger(5));
 }
 
+// A byte that is no command ends the walk of its list: a wait after it is
+// not read.
+TEST_F(Bodies, AListIsReadUpToAByteThatIsNoCommand) {
+  tb::test::LogCapture log;
+  AiList list;
+  list.Cmd(0x31, {B(7), B(0)}).Raw({0xFD, 0x31, 8, 0}).End();
+  Lists(list);
+  EXPECT_TRUE(log.Contains("TBBODIES unknown AI command FD"));
+  Die(7);
+  EXPECT_FALSE(Linger(7));
+  Die(8);
+  EXPECT_TRUE(Linger(8));
+}
+
 TEST_F(Bodies, FreeSlotsRunningShortFadeTheBodyClosestToFading) {
   Set("tb_body_free_slots", "5");
   for (int i : {27, 28, 29}) WriteU32(Chr(i) + 28, 0);  // three free slots

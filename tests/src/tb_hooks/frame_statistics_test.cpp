@@ -110,6 +110,15 @@ TEST_F(SwapHook, SlowFramesLieBetween25And1000ms) {
   EXPECT_EQ(Count("GPU wait timed out; stage"), 1u);
 }
 
+// The minute's line comes at sixty seconds exactly, not a millisecond before.
+TEST_F(SwapHook, TheMinuteLineComesAtSixtySeconds) {
+  Swap(0);
+  Swap(59999.0);
+  EXPECT_EQ(Count("tb minute:"), 0u);
+  Swap(1.0);
+  EXPECT_EQ(Count("tb minute:"), 1u);
+}
+
 TEST_F(SwapHook, TheMinuteLineComesWithLoggingOffAndPresentLinesEvery64) {
   Swap(0);
   for (int i = 0; i < 3600; ++i) Swap(16.7);

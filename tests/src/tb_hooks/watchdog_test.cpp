@@ -66,6 +66,10 @@ TEST_F(Watchdog, ANetworkGameHoldsSixtyAndMatchingOffReturnsWithinTwoSeconds) {
 
 TEST_F(Watchdog, GpuClockChangesAreLoggedFortyAMinute) {
   flags_["vblank_timing_log"] = "true";
+  // Clocks that cannot be read are no change.
+  clocks_.reset();
+  for (int i = 0; i < 3; ++i) diag::tb_log_gpu_clock_changes();
+  EXPECT_EQ(Count("tb gpu clock:"), 0u);
   for (uint32_t i = 0; i < 41; ++i) {
     clocks_ = diag::GpuClocks{1000 + i, 500, 0};
     diag::tb_log_gpu_clock_changes();
