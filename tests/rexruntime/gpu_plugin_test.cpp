@@ -2,6 +2,10 @@
 // this program knows reaches the library loader.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "rex/system/graphics_system.h"
@@ -19,6 +23,37 @@ TEST(GpuPlugin, OnlyAKnownNameReachesTheLoader) {
   EXPECT_EQ(rex::system::LoadGpuPlugin("../evil", "vulkan"), nullptr);
   EXPECT_TRUE(log.Contains("error|gpu|GPU plugin '../evil' is not one this program knows; nothing loaded"));
   EXPECT_FALSE(log.Contains("cannot be loaded")) << "the loader was never asked";
+}
+
+// A refused library does not stay loaded. Checked in a child, as the tests
+// before may have loaded the stand-in for good: 0 unloaded, 1 left loaded,
+// 2 loaded already.
+int refused_library_stays(const std::filesystem::path& library, const char* backend) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD)) ::_exit(2);
+    if (rex::system::LoadGpuPlugin("xenos", backend)) ::_exit(3);
+    ::_exit(::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GpuPlugin, ARefusedPluginIsUnloaded) {
+  const int made_none = refused_library_stays(rex::system::GpuPluginPath("xenos"), "d3d12");
+  if (made_none != 2) {
+    EXPECT_EQ(made_none, 0) << "the plugin that made no graphics system";
+  }
+  tb::test::ScratchFolder folder;
+  tb::test::ProgramPathOverride program(folder / "program");
+  std::filesystem::create_symlink(TB_FAKE_VULKAN_DRIVER, rex::system::GpuPluginPath("xenos"));
+  const int no_entry = refused_library_stays(TB_FAKE_VULKAN_DRIVER, "vulkan");
+  if (no_entry != 2) {
+    EXPECT_EQ(no_entry, 0) << "the library without the entry";
+  }
+  if (made_none == 2 && no_entry == 2) GTEST_SKIP() << "both libraries were loaded before";
 }
 
 // The tests' stand-in plugin lies beside their program: it is taken when it

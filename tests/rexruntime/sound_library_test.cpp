@@ -52,6 +52,14 @@ TEST(SoundLibrary, NoDeviceIsToldApartFromADeviceThatWouldNotOpen) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     EXPECT_EQ(SDL_GetNumAudioDevices(0), 0);
     EXPECT_TRUE(says_no_device());
+    // The sound library's own complaint about the missing device goes to
+    // the log, not to standard error.
+    rex::audio::RouteSoundLibraryMessages();
+    tb::test::LogCapture log;
+    SDL_AudioSpec want{};
+    want.freq = 48000, want.format = AUDIO_S16SYS, want.channels = 2, want.samples = 1024;
+    EXPECT_EQ(SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0), 0u);
+    EXPECT_TRUE(log.Contains("|audio|ALSA ")) << testing::PrintToString(log.lines());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   // The dummy driver counts its one device.

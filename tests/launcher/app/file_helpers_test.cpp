@@ -159,6 +159,10 @@ TEST_F(FileHelpersTest, SetupLogLinesAndRotation) {
   SetupLog("rotated");
   EXPECT_EQ(fs::file_size(paths_.logs / "new" / "setup.old.log"), 1048576u + 27);
   EXPECT_EQ(test::ReadFile(paths_.logs / "new" / "setup.log").substr(21), "rotated\r\n");
+  // One byte past the limit is enough.
+  test::WriteFile(paths_.logs / "new" / "setup.log", std::string(1048577, 'y'));
+  SetupLog("rotated again");
+  EXPECT_EQ(fs::file_size(paths_.logs / "new" / "setup.old.log"), 1048577u);
 }
 
 TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
@@ -226,6 +230,9 @@ TEST(TextConversions, EachLengthEndsAtItsBound) {
       {0x800, "\xE0\xA0\x80"},
       {0xFFFF, "\xEF\xBF\xBF"},
       {0x10000, "\xF0\x90\x80\x80"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xE000, "\xEE\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const Row& row : rows) {
     const std::wstring wide(1, static_cast<wchar_t>(row.cp));

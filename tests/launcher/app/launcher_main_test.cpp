@@ -903,6 +903,17 @@ TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\na b\nc\n");
   EXPECT_TRUE(fs::exists(paths_.settingsFile));
 
+  // Saves moved by the location file: their folder gets the missing settings too.
+  fs::remove(paths_.runtime / "started.txt");
+  paths_.customSaves = true;
+  paths_.saves = temp_ / "my saves";
+  paths_.settingsFile = paths_.saves / "tb.toml";
+  fs::create_directories(paths_.saves);
+  test::WriteFile(paths_.locationFile, paths_.saves.string() + "\n");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  EXPECT_TRUE(fs::exists(paths_.settingsFile));
+
   fs::remove(paths_.runtime / "started.txt");
   fs::permissions(paths_.gameExe, fs::perms::owner_read);
   testing::internal::CaptureStderr();

@@ -62,6 +62,7 @@ TEST_P(PackageRoundTrip, ListsFindsAndExtractsEveryFile) {
   writer.AddPath("files/media/movie.bik", chained_big, /*chained=*/true);
   writer.AddPath("files/loc/english/title/default.str", PatternBytes(4097, 3), true);
   writer.AddPath("files/loc/page.bin", PatternBytes(4096, 4));
+  writer.AddPath("files/loc/short.bin", PatternBytes(4095, 6));
   writer.AddPath("empty.bin", "");
   writer.AddFolder("emptyfolder");
   const std::string bytes = writer.Build();
@@ -75,8 +76,8 @@ TEST_P(PackageRoundTrip, ListsFindsAndExtractsEveryFile) {
   EXPECT_EQ(paths, (std::vector<std::string>{"default.xex", "files", "files/media", "files/media/movie.bik",
                                              "files/loc", "files/loc/english", "files/loc/english/title",
                                              "files/loc/english/title/default.str", "files/loc/page.bin",
-                                             "empty.bin", "emptyfolder"}));
-  EXPECT_EQ(reader.TotalFileBytes(), big.size() + chained_big.size() + 4097 + 4096);
+                                             "files/loc/short.bin", "empty.bin", "emptyfolder"}));
+  EXPECT_EQ(reader.TotalFileBytes(), big.size() + chained_big.size() + 4097 + 4096 + 4095);
 
   const PackageEntry* xex = reader.Find("DEFAULT.XEX");
   ASSERT_NE(xex, nullptr);
@@ -94,6 +95,9 @@ TEST_P(PackageRoundTrip, ListsFindsAndExtractsEveryFile) {
   chunks.clear();
   EXPECT_EQ(ExtractAll(reader, *reader.Find("files/loc/page.bin"), error, &chunks), PatternBytes(4096, 4));
   EXPECT_EQ(chunks.size(), 1u);
+  chunks.clear();
+  EXPECT_EQ(ExtractAll(reader, *reader.Find("files/loc/short.bin"), error, &chunks), PatternBytes(4095, 6));
+  EXPECT_EQ(chunks, (std::vector<uint64_t>{4095}));
   chunks.clear();
   EXPECT_EQ(ExtractAll(reader, *reader.Find("empty.bin"), error, &chunks), "");
   EXPECT_TRUE(chunks.empty());
@@ -164,6 +168,42 @@ TEST(PackageReader, TableEntriesPastTheEndAreNotRead) {
     EXPECT_EQ(reader.Find("f66"), nullptr);
     EXPECT_EQ(reader.entries().size(), 66u);
   }
+}
+
+// The table's chain may pass through blocks whose data lies past the end:
+// nothing is read from them, but their link is followed when its hash entry
+// ends inside the package, and is not when it ends a byte past it.
+TEST(PackageReader, TableChainThroughABlockPastTheEnd) {
+  ConsolePackageWriter writer;
+  for (int i = 0; i < 70; ++i) writer.AddFile("f" + std::to_string(i), "x");
+  std::string bytes = writer.Build();
+  // Block 170's hash entry lies in the second hash table, past all data.
+  const uint64_t link_end = writer.HashEntryOffset(170) + 24;
+  const size_t built = bytes.size();
+  bytes.resize(link_end + 64);
+  for (size_t i = built; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5A + i);
+  writer.SetNextBlock(bytes, 0, 170);
+  writer.SetNextBlock(bytes, 170, 1);
+  bytes[0x37C] = 3;
+  PackageReader reader;
+  std::string error;
+  for (uint64_t size : {link_end, link_end - 1}) {
+    SCOPED_TRACE(size - link_end);
+    ASSERT_TRUE(reader.OpenBytes(reinterpret_cast<const uint8_t*>(bytes.data()), size, error)) << error;
+    EXPECT_EQ(reader.entries().size(), size == link_end ? 70u : 64u);
+  }
+
+  // Blocks past the end take no mark, so a chain that keeps coming back to
+  // one only runs out its count.
+  ConsolePackageWriter small;
+  small.AddFile("lonely", "x");
+  bytes = small.Build();
+  ASSERT_LT(bytes.size(), 64u * 4096);
+  small.SetNextBlock(bytes, 0, 100);
+  small.SetNextBlock(bytes, 100, 100);
+  bytes[0x37C] = 3;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  EXPECT_EQ(reader.entries().size(), 1u);
 }
 
 // The file table is where the header's first-block field says, not at
@@ -340,6 +380,20 @@ TEST(PackageReader, ParentOutOfRangeGivesTheBareName) {
   std::string bytes = writer.Build();
   ASSERT_TRUE(OpenBytes(reader, bytes, error));
   EXPECT_EQ(reader.entries()[0].path, "lonely");
+
+  // The first index past the table is out of range too, also where a longer
+  // table read before had a folder there.
+  ConsolePackageWriter three;
+  for (const char* name : {"a", "b", "old"}) three.AddFolder(name);
+  bytes = three.Build();
+  ASSERT_TRUE(OpenBytes(reader, bytes, error));
+  ConsolePackageWriter two;
+  two.AddFolder("dir");
+  two.AddFile("loose", "x", 2);
+  bytes = two.Build();
+  ASSERT_TRUE(OpenBytes(reader, bytes, error));
+  ASSERT_EQ(reader.entries().size(), 2u);
+  EXPECT_EQ(reader.entries()[1].path, "loose");
 }
 
 struct BrokenCase {
@@ -432,6 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
                      b[at] = b[at + 1] = static_cast<char>(0xFF), b[at + 2] = static_cast<char>(0xFE);
                    },
                    nullptr, kBrokenChain},
+        BrokenCase{"one block fewer than its size needs",
+                   [](auto& w, std::string& b) { w.SetSizeAndBlocks(b, 1, 5 * 4096, 4); }, nullptr, kShorter},
         BrokenCase{"no blocks", [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x29, 0, 3); },
                    nullptr, kShorter},
         BrokenCase{"block outside the file",

@@ -48,8 +48,10 @@ class EntryApp : public rex::ui::WindowedApp {
   std::function<bool(EntryApp&)> start_;
 };
 
-int run_entry(std::vector<std::string>& trace, std::function<bool(EntryApp&)> start) {
+int run_entry(std::vector<std::string>& trace, std::function<bool(EntryApp&)> start,
+              const std::vector<std::string>& options = {}) {
   std::vector<std::string> args = {"program", "first", "second"};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   return tb::RunWindowedProgram(int(argv.size()), argv.data(), [&](rex::ui::WindowedAppContext& context) {
@@ -82,6 +84,17 @@ TEST(EntryRoutine, ExitCodesOfTheStartUpAndTheLoop) {
     EXPECT_EQ(run_entry(trace, c.start), c.code) << c.what;
     EXPECT_EQ(trace, c.trace) << c.what;
   }
+  // The command line's log level holds from the start-up on, before the log's file opens.
+  std::vector<std::string> trace;
+  bool info_on = true;
+  auto start = [&](EntryApp&) {
+    info_on = rex::GetLogger("core")->should_log(spdlog::level::info);
+    return false;
+  };
+  EXPECT_EQ(run_entry(trace, start, {"--log_level=warn"}), 1);
+  EXPECT_FALSE(info_on);
+  rex::cvar::SetFlagByName("log_level", "info");
+  rex::InitLoggingEarly();
   rex::ShutdownLogging();
 }
 
