@@ -190,7 +190,9 @@ void UpdateWorker::Work() {
   SetStage(UpdateStage::Downloading);
   int fd = ::open(download.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    Fail("Could not save the download in resources/.update (" + platform::WriteFailureCause(errno) + ").");
+    const int cause = errno;
+    platform::RemoveTree(folder);
+    Fail("Could not save the download in resources/.update (" + platform::WriteFailureCause(cause) + ").");
     return;
   }
   bool downloaded = HttpGet(release.download_address, user_agent, nullptr, fd,

@@ -259,22 +259,35 @@ TEST_F(SessionServiceTest, ASearchGivesEachKindsOpenAndFilledSlots) {
   EXPECT_EQ(slots_of(0x7F7F7F7F7F7F7F7Full, 2), (std::vector<uint32_t>{1, 2, 0, 0})) << "no member yet";
 }
 
-// A statistics read takes up to 64 columns a specification.
-TEST_F(SessionServiceTest, AStatisticsReadTakesTheMostColumnsAndNoMore) {
-  constexpr uint32_t kIds = 0x40110000, kSpecs = 0x40110100, kResults = 0x40120000;
-  rex::Store64(base(), kIds, kUser);
-  for (uint32_t columns : {ss::kMostStatsColumns, ss::kMostStatsColumns + 1}) {
-    WriteU32(kSpecs, 5);
-    WriteU32(kSpecs + 4, columns);
-    WriteU32(kBlock + 4, 1);
+// A statistics read takes up to 101 users, 14 specifications and 64 columns
+// a specification, and no more.
+TEST_F(SessionServiceTest, AStatisticsReadTakesTheMostOfEachCountAndNoMore) {
+  constexpr uint32_t kIds = 0x40130000, kSpecs = 0x40110100, kResults = 0x40120000;
+  struct Case {
+    uint32_t users, specs, columns, answer;
+  };
+  const Case cases[] = {
+      {1, 1, ss::kMostStatsColumns, ss::kSuccess},
+      {1, 1, ss::kMostStatsColumns + 1, ss::kBadParameter},
+      {ss::kMostStatsUsers, 1, 0, ss::kSuccess},
+      {ss::kMostStatsUsers + 1, 1, 0, ss::kBadParameter},
+      {1, ss::kMostStatsSpecs, 1, ss::kSuccess},
+      {1, ss::kMostStatsSpecs + 1, 1, ss::kBadParameter},
+  };
+  for (uint32_t u = 0; u <= ss::kMostStatsUsers; ++u) rex::Store64(base(), kIds + 8 * u, kUser + u);
+  for (const Case& c : cases) {
+    for (uint32_t v = 0; v <= ss::kMostStatsSpecs; ++v) {
+      WriteU32(kSpecs + ss::kStatsSpecBytes * v, 5);
+      WriteU32(kSpecs + ss::kStatsSpecBytes * v + 4, c.columns);
+    }
+    WriteU32(kBlock + 4, c.users);
     WriteU32(kBlock + 8, kIds);
-    WriteU32(kBlock + 12, 1);
+    WriteU32(kBlock + 12, c.specs);
     WriteU32(kBlock + 16, kSpecs);
-    WriteU32(kBlock + 20, 8 + 16 + 48 + columns * 24);
+    WriteU32(kBlock + 20, 8 + c.specs * (16 + c.users * (48 + c.columns * 24)));
     WriteU32(kBlock + 24, kResults);
-    EXPECT_EQ(Send(ss::kMsgStatsRead, ss::kStatsReadBlock),
-              columns == ss::kMostStatsColumns ? ss::kSuccess : ss::kBadParameter)
-        << columns;
+    EXPECT_EQ(Send(ss::kMsgStatsRead, ss::kStatsReadBlock), c.answer)
+        << c.users << " users, " << c.specs << " specifications, " << c.columns << " columns";
   }
 }
 
@@ -332,6 +345,73 @@ TEST_F(SessionServiceTest, OverlappedRequestCompletesAfterTheSetPolls) {
   EXPECT_EQ(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kNotStarted);
   EXPECT_EQ(Call(slots::__imp__XGetOverlappedExtendedError, {kRecord}).u32(), 0x8123u);
   EXPECT_EQ(ss::RunningRequests(), 0u);
+  // A record started again while its request runs takes only the new
+  // request's end: the old one's failure, due a poll earlier, never lands.
+  ss::FailNextCompletion(ss::kMsgStart, 0x8123);
+  ASSERT_EQ(Send(ss::kMsgStart, ss::kStartBlock, kRecord), ss::kPending);
+  ss::Pump(base());
+  ASSERT_EQ(Send(ss::kMsgStart, ss::kStartBlock, kRecord), ss::kPending);
+  EXPECT_EQ(ss::RunningRequests(), 1u);
+  ss::Pump(base());
+  EXPECT_EQ(ReadU32(kRecord), ss::kPending);
+  ss::Pump(base());
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kSuccess);
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedExtendedError, {kRecord}).u32(), 0u);
+}
+
+// A written value is a 32-bit word or a 64-bit one by its type byte; any
+// other type refuses the write, and a value without a property is passed over.
+TEST_F(SessionServiceTest, AStatisticsWriteKeepsAValueByItsTypeAndRefusesOtherTypes) {
+  constexpr uint32_t kView = 0x40110000, kValues = 0x40110100, kProperty = 0x10000007;
+  Host();
+  struct Case {
+    uint32_t property;
+    uint8_t type;
+    uint32_t answer;
+    std::optional<uint64_t> kept;
+  };
+  const Case cases[] = {
+      {kProperty, 1, ss::kSuccess, 0x11223344u},
+      {kProperty, 2, ss::kSuccess, 0x1122334455667788ull},
+      {kProperty, 0, ss::kBadParameter, std::nullopt},
+      {kProperty, 3, ss::kBadParameter, std::nullopt},
+      {0, 0, ss::kSuccess, std::nullopt},
+  };
+  uint32_t view = 6;  // a view of its own for each case
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int{c.type} << " property " << c.property);
+    ++view;
+    for (uint32_t i = 0; i < 24; i += 4) WriteU32(kValues + i, 0xA5A5A5A5);
+    WriteU32(kValues, c.property);
+    WriteU8(kValues + 8, c.type);
+    WriteU32(kValues + 16, 0x11223344);
+    WriteU32(kValues + 20, 0x55667788);
+    WriteU32(kView, view);
+    WriteU32(kView + 4, 1);
+    WriteU32(kView + 8, kValues);
+    rex::Store64(base(), kBlock + 8, kUser);
+    WriteU32(kBlock + 16, 1);
+    WriteU32(kBlock + 20, kView);
+    EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), c.answer);
+    EXPECT_EQ(ss::CurrentDirectory().StatValueOf(kUser, view, kProperty), c.kept);
+  }
+  // The most views, each with the most values, are all kept.
+  constexpr uint32_t kViews = 0x40112000;
+  for (uint32_t p = 0; p < ss::kMostValuesPerView; ++p) {
+    WriteU32(kValues + 24 * p, kProperty + p);
+    WriteU8(kValues + 24 * p + 8, 1);
+    WriteU32(kValues + 24 * p + 16, 100 + p);
+  }
+  for (uint32_t v = 0; v < ss::kMostViews; ++v) {
+    WriteU32(kViews + 12 * v, 100 + v);
+    WriteU32(kViews + 12 * v + 4, ss::kMostValuesPerView);
+    WriteU32(kViews + 12 * v + 8, kValues);
+  }
+  WriteU32(kBlock + 16, ss::kMostViews);
+  WriteU32(kBlock + 20, kViews);
+  ASSERT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), ss::kSuccess);
+  EXPECT_EQ(ss::CurrentDirectory().StatValueOf(kUser, 100 + ss::kMostViews - 1, kProperty + ss::kMostValuesPerView - 1),
+            100 + ss::kMostValuesPerView - 1);
 }
 
 TEST_F(SessionServiceTest, ContextsWithoutARecordCompleteBeforeTheCallReturns) {

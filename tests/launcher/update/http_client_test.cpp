@@ -182,6 +182,13 @@ TEST(HttpGetAddressTest, RefusesWhatItMayNotFetch) {
     EXPECT_FALSE(HttpGet(c.address, "ua", nullptr, -1, {}, error)) << c.address;
     EXPECT_EQ(error, c.text) << c.address;
   }
+  // The loopback address alone, or followed by a query or a fragment, is let
+  // through to the connection.
+  for (const char* address : {"http://127.0.0.1", "http://127.0.0.1?q", "http://127.0.0.1#f", "HTTP://127.0.0.1"}) {
+    std::string error;
+    HttpGet(address, "ua", nullptr, -1, {}, error);
+    EXPECT_NE(error, "only HTTPS addresses are allowed") << address;
+  }
   std::string long_host = "https://" + std::string(300, 'a') + ".invalid/";
   std::string error;
   EXPECT_FALSE(HttpGet(long_host, "ua", nullptr, -1, {}, error));

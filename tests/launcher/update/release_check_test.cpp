@@ -177,6 +177,11 @@ TEST(CompareVersionsTest, OrdersVersions) {
       // Letters compare without case, and only letters: the neighbours of A and Z stay apart.
       {"1.0A", "1.0a", 0},            {"1.0Z", "1.0z", 0},              {"1.0@", "1.0`", -1},
       {"1.0[", "1.0{", -1},
+      // A digit run reads exactly up to the last ten's step below the most a
+      // word holds, and saturates past it.
+      {"1.0-rc.18446744073709551600", "1.0-rc.18446744073709551609", -1},
+      {"1.0-rc.18446744073709551619", "1.0-rc.18446744073709551609", 1},
+      {"1.0-rc.18446744073709551619", "1.0-rc.99999999999999999999", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;

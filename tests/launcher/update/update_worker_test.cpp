@@ -398,6 +398,17 @@ TEST_F(UpdateWorkerTest, FailuresChangeNothing) {
          platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::CreateFolder; });
        },
        "Could not save the download in resources/.update (the disk reported an input/output error)."},
+      {"download file refused",
+       [&] {
+         Serve({});
+         // A folder where the download goes: the folder is made, the file is not.
+         platform::SetFaultHook([](platform::FileOp op, const fs::path& path) {
+           if (op == platform::FileOp::CreateFolder && path.filename() == ".update")
+             fs::create_directories(path / "Tamberlyn-Q88-VADE-PC-Vuzizu-v1.0.zip");
+           return false;
+         });
+       },
+       "Could not save the download in resources/.update (Is a directory)."},
       {"game keeps running",
        [&] {
          Serve({});

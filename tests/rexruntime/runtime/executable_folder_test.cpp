@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +48,32 @@ TEST(ExecutableFolder, WithoutTheProgramsPathItIsTheWorkingFolder) {
   if (WEXITSTATUS(status) == 98) GTEST_SKIP() << "this machine cannot mount /proc over in a namespace of its own";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(text, work.string());
+}
+
+// The user's folder: XDG_DATA_HOME when it names one, else the share folder
+// below HOME, else the working folder.
+TEST(UserFolder, TheDataHomeThenTheHomesShareFolderThenTheWorkingFolder) {
+  const auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  std::error_code ec;
+  ::setenv("XDG_DATA_HOME", "/data/home", 1);
+  ::setenv("HOME", "/home/ann", 1);
+  EXPECT_EQ(rex::filesystem::GetUserFolder(), fs::path("/data/home"));
+  ::setenv("XDG_DATA_HOME", "", 1);
+  EXPECT_EQ(rex::filesystem::GetUserFolder(), fs::path("/home/ann/.local/share"));
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(rex::filesystem::GetUserFolder(), fs::path("/home/ann/.local/share"));
+  ::setenv("HOME", "", 1);
+  EXPECT_EQ(rex::filesystem::GetUserFolder(), fs::current_path(ec));
+  for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}}) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
 }
 
 }  // namespace

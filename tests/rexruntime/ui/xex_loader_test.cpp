@@ -11,6 +11,7 @@
 #include "rex/runtime.h"
 #include "rex/system/audio_system.h"
 #include "rex/system/graphics_system.h"
+#include "rex/system/input_system.h"
 #include "rex/system/kernel_state.h"
 #include "rex/xex.h"
 #include "support/guest_bench.h"
@@ -194,46 +195,77 @@ TEST_F(XexLoaderTest, AnImageFitsItsRangeAndARefusalSaysTheSizes) {
   }
 }
 
-// The audio system the factory makes is set up once and kept: the runtime's
-// dispatcher is what it runs the guest's callbacks through.
-TEST_F(XexLoaderTest, TheAudioSystemMadeAtSetUpIsSetUpAndKept) {
+// The audio and input systems the factories make are set up once and kept:
+// the runtime's dispatcher is what audio runs the guest's callbacks through.
+// Both go before the guest memory is let go.
+TEST_F(XexLoaderTest, TheAudioAndInputSystemsMadeAtSetUpAreSetUpAndKept) {
   struct Audio final : rex::system::IAudioSystem {
     int* setups;
-    explicit Audio(int* s) : setups(s) {}
+    bool* guest_alive_at_end;
+    Audio(int* s, bool* alive) : setups(s), guest_alive_at_end(alive) {}
+    ~Audio() override { *guest_alive_at_end = rex::CurrentGuestBase() != nullptr; }
     rex::X_STATUS Setup() override {
       ++*setups;
       return rex::X_STATUS_SUCCESS;
     }
     bool available() const override { return true; }
   };
-  int setups = 0;
-  rex::system::IAudioSystem* made = nullptr;
-  rex::runtime::FunctionDispatcher* handed = nullptr;
-  rex::RuntimeConfig config;
-  config.audio_factory = [&](rex::runtime::FunctionDispatcher* dispatcher) {
-    handed = dispatcher;
-    auto audio = std::make_unique<Audio>(&setups);
-    made = audio.get();
-    return audio;
+  struct Input final : rex::system::IInputSystem {
+    bool* guest_alive_at_end;
+    explicit Input(bool* alive) : guest_alive_at_end(alive) {}
+    ~Input() override { *guest_alive_at_end = rex::CurrentGuestBase() != nullptr; }
+    void AttachWindow(rex::ui::Window*) override {}
+    void SetActiveCallback(std::function<bool()>) override {}
+    bool IsActive() const override { return true; }
   };
-  rex::Runtime runtime(root_, {}, {}, {}, {});
-  ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
-  EXPECT_NE(handed, nullptr);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(runtime.audio_system(), made);
-  EXPECT_EQ(setups, 1);
+  int setups = 0;
+  bool audio_alive_at_end = false, input_alive_at_end = false;
+  {
+    rex::system::IAudioSystem* made = nullptr;
+    rex::runtime::FunctionDispatcher* handed = nullptr;
+    rex::RuntimeConfig config;
+    config.audio_factory = [&](rex::runtime::FunctionDispatcher* dispatcher) {
+      handed = dispatcher;
+      auto audio = std::make_unique<Audio>(&setups, &audio_alive_at_end);
+      made = audio.get();
+      return audio;
+    };
+    config.input_factory = [&](bool) { return std::make_unique<Input>(&input_alive_at_end); };
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
+    EXPECT_NE(handed, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(runtime.audio_system(), made);
+    EXPECT_NE(runtime.input_system(), nullptr);
+    EXPECT_EQ(setups, 1);
+  }
+  EXPECT_TRUE(audio_alive_at_end);
+  EXPECT_TRUE(input_alive_at_end);
 }
 
+// The graphics system given is kept, and goes before the kernel state and
+// the guest memory are let go: it may still hold guest callbacks.
 TEST_F(XexLoaderTest, TheGraphicsSystemGivenIsKept) {
   struct Graphics final : rex::system::IGraphicsSystem {
+    bool* guest_alive_at_end;
+    explicit Graphics(bool* alive) : guest_alive_at_end(alive) {}
+    ~Graphics() override {
+      *guest_alive_at_end = rex::system::kernel_state() != nullptr && rex::CurrentGuestBase() != nullptr;
+    }
     rex::X_STATUS Setup(rex::ui::WindowedAppContext*) override { return rex::X_STATUS_SUCCESS; }
   };
-  rex::RuntimeConfig config;
-  config.graphics = std::make_unique<Graphics>();
-  rex::system::IGraphicsSystem* const given = config.graphics.get();
-  rex::Runtime runtime(root_, {}, {}, {}, {});
-  ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
-  EXPECT_EQ(runtime.graphics_system(), given);
+  bool guest_alive_at_end = false;
+  {
+    rex::RuntimeConfig config;
+    config.graphics = std::make_unique<Graphics>(&guest_alive_at_end);
+    config.kernel_init = [](rex::Runtime*, rex::system::KernelState* k) { rex::system::set_kernel_state(k); };
+    rex::system::IGraphicsSystem* const given = config.graphics.get();
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
+    EXPECT_EQ(runtime.graphics_system(), given);
+  }
+  EXPECT_TRUE(guest_alive_at_end);
+  EXPECT_EQ(rex::system::kernel_state(), nullptr);
 }
 
 TEST_F(XexLoaderTest, GamePathsMapBelowTheGameDataRoot) {
