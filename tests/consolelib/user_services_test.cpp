@@ -60,6 +60,32 @@ TEST_F(UserServicesTest, UsersAnswerTheirStateNameIdAndPrivileges) {
   us::SetUserName(1, "A rather long player name");
   EXPECT_EQ(Call(tb::slots::XamUserGetXUID, {1, 7, kBuffer}).u32(), 0u);
   EXPECT_EQ(rex::Load64(base(), kBuffer), kXuid);
+  // A user past the last, no buffer or no room is refused and the buffer
+  // kept; a signed-out user's name is empty; room for one is the end alone.
+  const struct {
+    uint32_t user, buffer, size, answer;
+    const char* name;  // nullptr: the buffer kept
+  } names[] = {{3, kBuffer, 16, us::kNotSignedIn, ""}, {4, kBuffer, 16, us::kBadArguments, nullptr},
+               {1, 0, 16, us::kBadArguments, nullptr}, {1, kBuffer, 0, us::kBadArguments, nullptr},
+               {1, kBuffer, 1, 0, ""},                 {1, kBuffer, 2, 0, "A"}};
+  for (const auto& n : names) {
+    rex::FillBytes(base(), kBuffer, 'X', 32);
+    EXPECT_EQ(Call(tb::slots::__imp__XamUserGetName, {n.user, n.buffer, n.size}).u32(), n.answer) << n.user << " " << n.size;
+    if (n.name)
+      EXPECT_EQ(ReadString(kBuffer), n.name) << n.user << " " << n.size;
+    else
+      EXPECT_EQ(ReadU8(kBuffer), 'X') << n.user << " " << n.size;
+  }
+  const struct {
+    uint32_t user, out, answer;
+    uint64_t xuid;
+  } ids[] = {{1, kBuffer, 0, kXuid}, {3, kBuffer, us::kNotSignedIn, 0}, {4, kBuffer, us::kBadArguments, 0x5A5A5A5A5A5A5A5Aull},
+             {1, 0, us::kBadArguments, 0x5A5A5A5A5A5A5A5Aull}};
+  for (const auto& i : ids) {
+    rex::Store64(base(), kBuffer, 0x5A5A5A5A5A5A5A5Aull);
+    EXPECT_EQ(Call(tb::slots::XamUserGetXUID, {i.user, 7, i.out}).u32(), i.answer) << i.user << " " << i.out;
+    EXPECT_EQ(rex::Load64(base(), kBuffer), i.xuid) << i.user << " " << i.out;
+  }
   const struct {
     uint32_t user, privilege, answer, held;
   } checks[] = {{1, 254, 0, 1}, {1, 249, 0, 0}, {0, 254, us::kNotSignedIn, 0}};
@@ -506,13 +532,16 @@ TEST(ProfileText, ParsesOnlyWellFormedSettings) {
   EXPECT_EQ(settings[1].id, 0x60000003u);
   EXPECT_TRUE(us::ParseProfile("0x1 = [").empty());
   // A key is 0x and at most eight hex digits; a longer one would wrap to
-  // another setting's id.
+  // another setting's id. Each digit range is taken to its ends and no
+  // further.
   const struct {
     const char* text;
     uint32_t id;  // 0: not taken
   } keys[] = {{"0x10000001 = 7", 0x10000001}, {"0X1000000a = 7", 0x1000000A}, {"0x1000000F = 7", 0x1000000F},
               {"0x110000001 = 7", 0},         {"1x10000001 = 7", 0},          {"0y10000001 = 7", 0},
-              {"0x1000000g = 7", 0}};
+              {"0x1000000g = 7", 0},          {"0x19afAF00 = 7", 0x19AFAF00}, {"\"0x1000000/\" = 7", 0},
+              {"\"0x1000000:\" = 7", 0},     {"\"0x1000000`\" = 7", 0},     {"\"0x1000000@\" = 7", 0},
+              {"0x1000000G = 7", 0}};
   for (const auto& k : keys) {
     const auto parsed = us::ParseProfile(k.text);
     ASSERT_EQ(parsed.size(), k.id != 0 ? 1u : 0u) << k.text;
@@ -668,6 +697,24 @@ TEST_F(ContentCallsTest, TheEnumeratorListsTheUsersContentsUpToItsBatch) {
   EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {us::kEnumeratorHandle + 3, 0, kItems, 5 * kOne, kCount, 0}).u32(),
             us::kBadArguments);
   EXPECT_EQ(ReadU32(kCount), 0xAAAAAAAAu);
+  // The handle past the last user's friends enumerator is none.
+  EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {us::kFriendsEnumeratorHandle + us::kUserCount, 0, kItems, 5 * kOne, kCount, 0}).u32(),
+            us::kBadArguments);
+  EXPECT_EQ(ReadU32(kCount), 0xAAAAAAAAu);
+  // Another content type, no items or no word for the handle is refused
+  // and sets up no enumerator.
+  const struct {
+    uint32_t type, items, handle_word;
+  } refused[] = {{us::kSavedGameContent + 1, 5, kHandle}, {us::kSavedGameContent, 0, kHandle}, {us::kSavedGameContent, 5, 0}};
+  for (const auto& r : refused) {
+    WriteU32(kSize, 0xAAAAAAAA);
+    WriteU32(kHandle, 0xAAAAAAAA);
+    EXPECT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, 0, r.type, 0, r.items, kSize, r.handle_word}).u32(),
+              us::kBadArguments)
+        << r.type << " " << r.items << " " << r.handle_word;
+    EXPECT_EQ(ReadU32(kSize), 0xAAAAAAAAu) << r.type << " " << r.items;
+    EXPECT_EQ(ReadU32(kHandle), r.handle_word != 0 ? 0u : 0xAAAAAAAAu);
+  }
   us::SetUser(0, {});
   EXPECT_EQ(Call(tb::slots::__imp__XamContentCreateEnumerator, {0, 0, 1, 0, 5, kSize, kHandle}).u32(), us::kNotSignedIn);
   EXPECT_EQ(ReadU32(kHandle), 0u);
@@ -700,14 +747,14 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   EXPECT_EQ(ReadU32(kSize), 100 * us::kFriendRecordSize);
   EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, 0, ReadU32(kSize), 0, kRecord}).u32(),
             us::kBadArguments);
-  // Room for one record only, then for all.
-  for (uint32_t room : {us::kFriendRecordSize + 100, ReadU32(kSize)}) {
+  // Room for one record only (up to a byte short of two), then for all.
+  for (uint32_t room : {us::kFriendRecordSize + 100, 2 * us::kFriendRecordSize - 1, 2 * us::kFriendRecordSize, ReadU32(kSize)}) {
     ASSERT_EQ(Call(tb::slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kList, room, 0, kRecord}).u32(), us::kPending);
     EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), us::kIncomplete);
     us::EndFrame(base());
     WriteU32(kBlock, 0xFFFF);
     EXPECT_EQ(Call(tb::slots::__imp__XGetOverlappedResult, {kRecord, kBlock, 0}).u32(), 0u);
-    EXPECT_EQ(ReadU32(kBlock), room == ReadU32(kSize) ? 2u : 1u);
+    EXPECT_EQ(ReadU32(kBlock), room >= 2 * us::kFriendRecordSize ? 2u : 1u) << room;
   }
   EXPECT_EQ(rex::Load64(base(), kList), 0x0009000000000042ull);
   EXPECT_EQ(ReadString(kList + 8), "Wren");
@@ -717,6 +764,38 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   WriteU32(kBlock, 0);
   EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), us::kNotSignedIn);
   EXPECT_EQ(ReadU32(kHandle), 0u);
+}
+
+// A context is set for a user of the console from a block of 24 bytes or
+// more; anything else is refused, through the record when there is one.
+TEST_F(UserServicesTest, AContextIsSetOnlyForAUserFromAWholeBlock) {
+  us::SetCompletionFrames(0);
+  constexpr uint32_t kBlock = 0x82F00000, kRecord = 0x82F00100;
+  const struct {
+    uint32_t service, message, user, block, size, record, answer, recorded;
+    bool set;
+  } cases[] = {{us::kContextService, us::kSetContextMessage, 3, kBlock, 24, 0, 0, 0x5A5A5A5A, true},
+               {us::kContextService, us::kSetContextMessage, 0, kBlock, 24, kRecord, us::kPending, 0, true},
+               {us::kContextService, us::kSetContextMessage, 3, kBlock, 23, 0, us::kBadArguments, 0x5A5A5A5A, false},
+               {us::kContextService, us::kSetContextMessage, 0, 0, 24, 0, us::kBadArguments, 0x5A5A5A5A, false},
+               {us::kFriendsService, us::kSetContextMessage, 0, kBlock, 24, 0, us::kBadArguments, 0x5A5A5A5A, false},
+               {us::kContextService, us::kSetContextMessage, 4, kBlock, 24, 0, us::kFailed, 0x5A5A5A5A, false},
+               {us::kContextService, us::kSetContextMessage, 4, kBlock, 24, kRecord, us::kPending, us::kBadArguments, false}};
+  uint32_t id = 0x8000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.service << " " << c.user << " " << c.block << " " << c.size << " " << c.record);
+    ++id;
+    WriteU32(kBlock, c.user);
+    WriteU32(kBlock + 16, id);
+    WriteU32(kBlock + 20, id + 7);
+    WriteU32(kRecord, 0x5A5A5A5A);
+    EXPECT_EQ(Call(tb::slots::__imp__XMsgStartIORequest, {c.service, c.message, c.record, c.block, c.size}).u32(), c.answer);
+    EXPECT_EQ(ReadU32(kRecord), c.recorded);
+    if (c.set)
+      EXPECT_EQ(us::ContextValue(c.user, id), id + 7);
+    else
+      EXPECT_FALSE(us::ContextValue(c.user, id).has_value());
+  }
 }
 
 // A reset forgets every user's friends, the first user's as much as the

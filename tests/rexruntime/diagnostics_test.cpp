@@ -36,6 +36,10 @@ TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
   g_release = false;
   g_running = false;
   rex::GuestThread thread(base(), tb::slots::DiagnosticsThreadWaits, {}, 0x10000);
+  // A failed check lets the thread go, so the test ends rather than waits.
+  struct Release {
+    ~Release() { g_release = true; }
+  } release;
   ASSERT_TRUE(thread.Start());
   while (!g_running) std::this_thread::yield();
   const auto threads = rex::ListGuestThreads();

@@ -168,8 +168,10 @@ bool CompileHlsl(std::string_view source, const std::vector<std::wstring>& argum
   shader.setEnvInput(glslang::EShSourceHlsl, request.stage, glslang::EShClientVulkan, 100);
   shader.setEnvClient(glslang::EShClientVulkan, request.client);
   // SPIR-V 1.3: the front end marks byte-address and structured buffers in
-  // the form later versions refuse.
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_3);
+  // the form later versions refuse. Vulkan 1.0 takes SPIR-V 1.0 alone.
+  shader.setEnvTarget(glslang::EShTargetSpv, request.client == glslang::EShTargetVulkan_1_0
+                                                 ? glslang::EShTargetSpv_1_0
+                                                 : glslang::EShTargetSpv_1_3);
   // The text tells its SPIR-V declarations apart by this symbol.
   shader.setPreamble("#define __spirv__ 1\n");
   shader.setInvertY(request.invert_y);

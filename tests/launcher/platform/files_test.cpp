@@ -36,14 +36,6 @@ TEST(FreeBytesTest, RealQueryAndOverride) {
   EXPECT_EQ(FreeBytes("/"), test::kRoomyDiskBytes);
 }
 
-TEST(WriteFailureCauseTest, NamesTheCause) {
-  EXPECT_EQ(WriteFailureCause(ENOSPC), "the disk is full");
-  EXPECT_EQ(WriteFailureCause(EDQUOT), "the disk is full");
-  EXPECT_EQ(WriteFailureCause(EROFS), "the disk is read-only");
-  EXPECT_EQ(WriteFailureCause(EACCES), "you may not write in this folder");
-  EXPECT_EQ(WriteFailureCause(ENAMETOOLONG), "File name too long");
-}
-
 TEST(WriteFailureCauseTest, FailedFolderKeepsItsErrno) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "tb-files-test-plain-file";
   { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
@@ -59,6 +51,154 @@ TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
   errno = 0;
   EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path()));
   EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(in.is_open());
+  // A file never opened reads and writes nothing, not even nothing.
+  char got[4];
+  EXPECT_EQ(in.Read(got, 0), -1);
+  EXPECT_EQ(in.Read(got, 4), -1);
+  EXPECT_EQ(in.Size(), std::nullopt);
+  OutFile out;
+  EXPECT_FALSE(out.Write("", 0));
+  EXPECT_FALSE(out.Sync());
+  EXPECT_TRUE(out.Close());
+}
+
+// Each cause the player is told; an errno of no case of its own is the
+// system's words for it.
+TEST(WriteFailureCauseTest, NamesTheCause) {
+  const std::filesystem::path here = std::filesystem::temp_directory_path();
+  const struct {
+    int error;
+    const char* said;
+  } cases[] = {{ENOSPC, "the disk is full"},
+               {EDQUOT, "the disk is full"},
+               {EROFS, "the disk is read-only"},
+               {EACCES, "you may not write in this folder"},
+               {EPERM, "you may not write in this folder"},
+               {EIO, "the disk reported an input/output error"},
+               {EBUSY, "a file is in use"},
+               {ETXTBSY, "a file is in use"},
+               {ENOENT, "No such file or directory"},
+               {ENAMETOOLONG, "File name too long"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteFailureCause(c.error), c.said) << c.error;
+    // A disk with free file entries is full of bytes, not of files.
+    EXPECT_EQ(WriteFailureCause(c.error, here), c.said) << c.error;
+  }
+}
+
+// Empty folders go from the innermost up to the stop, never the stop
+// itself nor a folder outside it; a folder that holds something ends it.
+TEST(FoldersTest, EmptyFoldersAreRemovedUpToTheStop) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("tb-files-test-empty-" + std::to_string(::getpid()));
+  const struct {
+    const char* kept_file;  // nullptr: none
+    const char* from;
+    bool a, b, c, other;  // stop/a, stop/a/b, stop/a/b/c and other/a still there
+  } cases[] = {{nullptr, "stop/a/b/c", false, false, false, true},
+               {"stop/a/f", "stop/a/b/c", true, false, false, true},
+               {"stop/a/b/c/f", "stop/a/b/c", true, true, true, true},
+               {nullptr, "stop", true, true, true, true},
+               {nullptr, "other/a", true, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " " + (c.kept_file ? c.kept_file : ""));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "stop/a/b/c");
+    std::filesystem::create_directories(base / "other/a");
+    if (c.kept_file) std::ofstream(base / c.kept_file) << "x";
+    RemoveEmptyFolders(base / c.from, base / "stop");
+    EXPECT_TRUE(IsFolder(base / "stop"));
+    EXPECT_EQ(IsFolder(base / "stop/a"), c.a);
+    EXPECT_EQ(IsFolder(base / "stop/a/b"), c.b);
+    EXPECT_EQ(IsFolder(base / "stop/a/b/c"), c.c);
+    EXPECT_EQ(IsFolder(base / "other/a"), c.other);
+  }
+  std::filesystem::remove_all(base);
+}
+
+// Folders made for a shared installation take the write bits of the folder
+// above them (and keep its set-group bit), whatever the umask; a folder
+// that was there is left as it is. A file shared with the folder's users
+// is readable by all and writable by those who may write the folder.
+TEST(FoldersTest, SharedFoldersAndFilesFollowTheFolderAbove) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("tb-files-test-shared-folders-" + std::to_string(::getpid()));
+  const struct {
+    mode_t above, made, file;
+  } cases[] = {{0777, 0777, 0666}, {0775, 0775, 0664}, {0755, 0755, 0644}, {02775, 02775, 0664}};
+  const mode_t umask_before = ::umask(077);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.above);
+    std::filesystem::remove_all(base);
+    ASSERT_TRUE(std::filesystem::create_directories(base));
+    ::chmod(base.c_str(), c.above);
+    ASSERT_TRUE(CreateSharedFolders(base / "x" / "y"));
+    struct stat st;
+    for (const auto& folder : {base / "x", base / "x" / "y"}) {
+      ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.made) << folder;
+    }
+    ASSERT_EQ(::stat(base.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.above) << "the folder that was there";
+    std::ofstream(base / "x" / "f") << "x";
+    ShareWithFolderUsers(base / "x" / "f");
+    ASSERT_EQ(::stat((base / "x" / "f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.file);
+  }
+  ::umask(umask_before);
+  std::filesystem::remove_all(base);
+}
+
+// A path to a folder is no file: it has no size, is not removed as a file,
+// and maps as nothing; a missing file is removed already.
+TEST(FoldersTest, AFolderIsNoFile) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("tb-files-test-no-file-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  ASSERT_TRUE(CreateFolders(base));
+  std::ofstream(base / "f") << "abc";
+  EXPECT_TRUE(IsFile(base / "f"));
+  EXPECT_FALSE(IsFolder(base / "f"));
+  EXPECT_EQ(FileSize(base / "f"), std::optional<uint64_t>(3));
+  EXPECT_FALSE(IsFile(base));
+  EXPECT_TRUE(IsFolder(base));
+  EXPECT_EQ(FileSize(base), std::nullopt);
+  EXPECT_EQ(FileSize(base / "missing"), std::nullopt);
+  MappedFile mapped;
+  EXPECT_EQ(mapped.Open(base), MappedFile::Status::CannotSize);
+  EXPECT_EQ(mapped.Open(base / "missing"), MappedFile::Status::CannotOpen);
+  EXPECT_FALSE(RemoveFile(base));
+  EXPECT_TRUE(IsFolder(base));
+  EXPECT_TRUE(RemoveFile(base / "missing"));
+  EXPECT_TRUE(RemoveFile(base / "f"));
+  EXPECT_FALSE(Exists(base / "f"));
+  std::filesystem::remove_all(base);
+}
+
+// A write of nothing moves nothing and so cannot fail, even where every
+// write would; a read of a file shorter than asked answers what it holds.
+TEST(OutFileTest, AnEmptyWriteCannotFailAndAShortReadAnswersWhatIsThere) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-empty-write-" + std::to_string(::getpid()));
+  OutFile out;
+  ASSERT_TRUE(out.Open(file));
+  SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::Write; });
+  EXPECT_TRUE(out.Write("", 0));
+  errno = 0;
+  EXPECT_FALSE(out.Write("ab", 2));
+  EXPECT_EQ(errno, ENOSPC);
+  SetFaultHook({});
+  EXPECT_TRUE(out.Write("ab", 2));
+  ASSERT_TRUE(out.Close());
+  InFile in;
+  ASSERT_TRUE(in.Open(file));
+  char got[8] = {};
+  EXPECT_EQ(in.Read(got, 1), 1);
+  EXPECT_EQ(in.Read(got + 1, 8 - 1), 1);
+  EXPECT_EQ(in.Read(got, 8), 0);
+  EXPECT_EQ(std::string(got), "ab");
+  std::filesystem::remove(file);
 }
 
 // A file moved to another owner is that owner's alone: the one it left
@@ -169,6 +309,7 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
     ASSERT_TRUE(out.Open(file));
     EXPECT_TRUE(out.is_open());
     EXPECT_FALSE(zero.Free());
+    ASSERT_TRUE(out.Open(file));  // again: the first descriptor is given back
     EXPECT_TRUE(out.Write("xyz", 3));
     EXPECT_TRUE(out.Sync());
     EXPECT_TRUE(out.Close());
@@ -176,9 +317,12 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
   }
   {
     InFile in;
+    EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path()));
+    EXPECT_TRUE(zero.Free()) << "a folder refused";
     ASSERT_TRUE(in.Open(file));
     EXPECT_TRUE(in.is_open());
     EXPECT_FALSE(zero.Free());
+    ASSERT_TRUE(in.Open(file));
     EXPECT_EQ(in.Size(), std::optional<uint64_t>(3));
     char got[4] = {};
     EXPECT_EQ(in.Read(got, 3), 3);
@@ -190,6 +334,7 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
     MappedFile mapped;
     ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
     EXPECT_FALSE(zero.Free());
+    ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped.data()), 3), "xyz");
     mapped.Close();
     EXPECT_TRUE(zero.Free()) << "mapped";

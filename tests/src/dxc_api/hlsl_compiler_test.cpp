@@ -185,6 +185,12 @@ TEST_F(HlslCompilerTest, TheArgumentListInAnyOrderWithItsEntryPoint) {
       {"no profile at all", {L"-spirv", L"-E", L"ps_main"}, "error: no target profile (-T) given"},
       {"an option not known here", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-Zi"},
        "error: unknown argument '-Zi'"},
+      {"Vulkan 1.0", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-fspv-target-env=vulkan1.0"}, ""},
+      {"Vulkan 1.1", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-fspv-target-env=vulkan1.1"}, ""},
+      {"Vulkan 1.2", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-fspv-target-env=vulkan1.2"}, ""},
+      {"Vulkan 1.3", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-fspv-target-env=vulkan1.3"}, ""},
+      {"a Vulkan not known here", {L"-T", L"ps_6_0", L"-spirv", L"-E", L"ps_main", L"-fspv-target-env=vulkan1.4"},
+       "error: unknown SPIR-V target environment 'vulkan1.4'"},
   };
   for (const Case& c : cases) {
     const Answer answer = compile_with(compiler_.get(), kNamedEntry, c.arguments);

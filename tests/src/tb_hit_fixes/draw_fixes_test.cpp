@@ -122,6 +122,15 @@ TEST_F(DrawFixes, HeadPalettesOfTwoAndOfEightBonesAreMended) {
     Begin();
     EXPECT_EQ(Bones(entries, bones.size()), std::vector<uint16_t>(bones.size(), 7)) << bones.size() << " bones";
   }
+  // The model's path is read to its 260th character: a head folder that
+  // ends there is seen, one that ends a character later is not.
+  for (const size_t filler : {245u, 246u}) {
+    ResetDrawFixesForTesting();
+    WriteString(kRecord + 16, std::string(filler, 'x') + "\\original\\head\\");
+    const uint32_t entries = HeadList({5, 7});
+    Begin();
+    EXPECT_EQ(Bones(entries, 2), (std::vector<uint16_t>{filler == 245u ? uint16_t{7} : uint16_t{5}, 7})) << filler;
+  }
 }
 
 // The walk stops at the list's first palette: a later one is not the head's.
