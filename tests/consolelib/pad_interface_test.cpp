@@ -135,7 +135,8 @@ TEST(ScriptedPadSource, AUserPastTheFourChangesNothing) {
   for (const auto& r : rumbles) EXPECT_TRUE(r.user == 1 && r.left == 0x1111 && r.right == 0x2222);
 }
 
-// Nor does it reach past the states into the source's other records: with
+// Nor does it reach past the states into the source's other records, to
+// write or to read: with
 // the kept vibrations' list large enough to be mapped on its own, far up in
 // the address space, a byte cleared there would cut the list.
 TEST(ScriptedPadSource, AUserPastTheFourLeavesALongVibrationListWhole) {
@@ -143,6 +144,8 @@ TEST(ScriptedPadSource, AUserPastTheFourLeavesALongVibrationListWhole) {
   constexpr size_t kCalls = (size_t{1} << 22) + 1;  // a 64 MiB list, past any size kept among small blocks
   for (size_t i = 0; i < kCalls; ++i) source.Rumble(2, static_cast<uint16_t>(i), 0x4444);
   source.Unplug(4);
+  // As an int: a stray byte taken for the flag would pass a test of the bool's negation.
+  EXPECT_EQ(static_cast<int>(source.Read(4).has_value()), 0) << "read from the list's end";
   const auto rumbles = source.Rumbles();
   ASSERT_EQ(rumbles.size(), kCalls);
   EXPECT_EQ(rumbles.back().left, static_cast<uint16_t>(kCalls - 1));

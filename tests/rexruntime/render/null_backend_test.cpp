@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace rex::render {
 namespace {
 
@@ -59,6 +61,92 @@ TEST(NullBackend, TimestampsAreReadUpToThePoolsEnd) {
   };
   for (const Case& c : {Case{0, 4, true}, Case{1, 4, false}, Case{3, 1, true}, Case{4, 1, false}}) {
     EXPECT_EQ(pool->GetTimestamps(c.first, std::span<uint64_t>(out, c.count)), c.read) << c.first << " " << c.count;
+  }
+}
+
+// A command list writes each call as its name and every argument in order,
+// the list's name last: the renderer's tests read those lines, so the twin
+// calls (graphics and compute) and neighbouring arguments must stay apart.
+TEST(NullBackend, EachCommandIsRecordedWithEveryArgumentInOrder) {
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto list = device->CreateCommandList(nullptr);
+  auto buffer = device->CreateBuffer({64, buffer_usage::kVertex, HeapType::kUpload});
+  auto pool = device->CreateQueryPool(4);
+  const std::string l = NullName(list.get()), b = NullName(buffer.get()), q = NullName(pool.get());
+  const uint8_t bytes[12] = {};
+  const Viewport viewports[2] = {{1, 2, 30, 40}, {}};
+  const Rect scissors[1] = {{3, 4, 50, 60}};
+  recorder.Clear();
+  list->SetGraphicsPushConstants(4, bytes);
+  list->SetComputePushConstants(8, std::span(bytes, 4));
+  list->SetVertexBuffer(1, buffer.get(), 16);
+  list->SetIndexBuffer(buffer.get(), 8, true);
+  list->SetIndexBuffer(buffer.get(), 2, false);
+  list->SetViewports(viewports);
+  list->SetViewports({});
+  list->SetScissors(scissors);
+  list->SetScissors({});
+  list->Draw(3, 2, 5, 7);
+  list->DrawIndexed(6, 2, 1, -4, 9);
+  list->Dispatch(2, 3, 4);
+  list->WriteTimestamp(pool.get(), 3);
+  list->ResetQueries(pool.get(), 1, 2);
+  list->CopyBuffer(buffer.get(), 8, buffer.get(), 16, 4);
+  EXPECT_EQ(recorder.Calls(), (std::vector<std::string>{
+                                  "SetGraphicsPushConstants 4 12 " + l,
+                                  "SetComputePushConstants 8 4 " + l,
+                                  "SetVertexBuffer 1 " + b + "+16 " + l,
+                                  "SetIndexBuffer " + b + "+8 32 " + l,
+                                  "SetIndexBuffer " + b + "+2 16 " + l,
+                                  "SetViewports 2 1,2 30x40 " + l,
+                                  "SetViewports 0 " + l,
+                                  "SetScissors 1 3,4 50,60 " + l,
+                                  "SetScissors 0 " + l,
+                                  "Draw 3 2 5 7 " + l,
+                                  "DrawIndexed 6 2 1 -4 9 " + l,
+                                  "Dispatch 2 3 4 " + l,
+                                  "WriteTimestamp " + q + " 3 " + l,
+                                  "ResetQueries " + q + " 1 2 " + l,
+                                  "CopyBuffer " + b + "+8 " + b + "+16 4 " + l,
+                              }));
+  // With the lines off each call is counted and nothing written.
+  recorder.Clear();
+  recorder.KeepCommandLines(false);
+  list->SetGraphicsPushConstants(0, bytes);
+  list->Dispatch(1, 1, 1);
+  EXPECT_TRUE(recorder.Calls().empty());
+  EXPECT_EQ(recorder.SkippedCommandLines(), 2u);
+}
+
+// A copy between upload buffers moves the bytes when both ranges end within
+// their buffers, up to the last byte, and moves nothing when either runs one
+// byte past.
+TEST(NullBackend, ABufferCopyMovesBytesOnlyWithinBothBuffers) {
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto list = device->CreateCommandList(nullptr);
+  auto small = device->CreateBuffer({8, 0, HeapType::kUpload});
+  auto large = device->CreateBuffer({16, 0, HeapType::kUpload});
+  struct Case {
+    bool into_small;
+    uint64_t dst_offset, src_offset, size;
+    bool moved;
+  };
+  for (const Case& c : {Case{true, 4, 12, 4, true}, Case{true, 5, 0, 4, false}, Case{false, 0, 4, 4, true},
+                        Case{false, 0, 5, 4, false}}) {
+    Buffer* dst = c.into_small ? small.get() : large.get();
+    Buffer* src = c.into_small ? large.get() : small.get();
+    std::memset(small->Map(), 0x11, 8);
+    std::memset(large->Map(), 0x22, 16);
+    const uint8_t fill = c.into_small ? 0x22 : 0x11;
+    list->CopyBuffer(dst, c.dst_offset, src, c.src_offset, c.size);
+    const auto* d = static_cast<const uint8_t*>(dst->Map());
+    EXPECT_EQ(d[c.dst_offset] == fill, c.moved) << c.into_small << " " << c.dst_offset << " " << c.src_offset;
   }
 }
 

@@ -73,6 +73,20 @@ constexpr uint32_t kTrianglePixelCode[] = {
     0x0000000b, 0x0003003e, 0x00000009, 0x0000000c, 0x000100fd, 0x00010038,
 };
 
+// An empty compute shader of one invocation:
+//   layout(local_size_x = 1) in; void main() {}
+constexpr uint32_t kEmptyComputeCode[] = {
+    0x07230203, 0x00010000, 0x0008000b, 0x0000000a, 0x00000000, 0x00020011, 0x00000001, 0x0006000b,
+    0x00000001, 0x4c534c47, 0x6474732e, 0x3035342e, 0x00000000, 0x0003000e, 0x00000000, 0x00000001,
+    0x0005000f, 0x00000005, 0x00000004, 0x6e69616d, 0x00000000, 0x00060010, 0x00000004, 0x00000011,
+    0x00000001, 0x00000001, 0x00000001, 0x00030003, 0x00000002, 0x000001c2, 0x00040005, 0x00000004,
+    0x6e69616d, 0x00000000, 0x00040047, 0x00000009, 0x0000000b, 0x00000019, 0x00020013, 0x00000002,
+    0x00030021, 0x00000003, 0x00000002, 0x00040015, 0x00000006, 0x00000020, 0x00000000, 0x00040017,
+    0x00000007, 0x00000006, 0x00000003, 0x0004002b, 0x00000006, 0x00000008, 0x00000001, 0x0006002c,
+    0x00000007, 0x00000009, 0x00000008, 0x00000008, 0x00000008, 0x00050036, 0x00000002, 0x00000004,
+    0x00000000, 0x00000003, 0x000200f8, 0x00000005, 0x000100fd, 0x00010038,
+};
+
 // The texel at (0, 0) of element 2 of a four-texture array (set 0, binding
 // 0), from:
 //   layout(set = 0, binding = 0) uniform texture2D textures[4];
@@ -390,6 +404,46 @@ TEST_F(VulkanBackendTest, APlainDrawAfterIndexedDrawsComesAfterThem) {
   list_->End();
   Submit();
   EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
+}
+
+// Indexed draws waiting to go out in one call go out with the viewport and
+// scissor they were drawn in: a change of either sends them first. A dispatch
+// sends them too and ends the rendering, which it may not run inside.
+TEST_F(VulkanBackendTest, WaitingIndexedDrawsGoOutBeforeAViewportScissorOrDispatch) {
+  const std::vector<uint8_t> bytes = RedAndBlue(12, 0, 12, 4);
+  auto vertices = Vertices(bytes);
+  const uint16_t index_values[3] = {0, 1, 2};
+  auto indices = device_->CreateBuffer({sizeof index_values, buffer_usage::kIndex, HeapType::kUpload});
+  std::memcpy(indices->Map(), index_values, sizeof index_values);
+  auto pipeline = Triangles(4);
+  ASSERT_NE(pipeline, nullptr);
+  auto compute_layout = device_->CreatePipelineLayout({});
+  auto compute_shader = device_->CreateShader(
+      {reinterpret_cast<const uint8_t*>(kEmptyComputeCode), sizeof kEmptyComputeCode}, "main", ShaderFormat::kSpirv);
+  ASSERT_NE(compute_shader, nullptr);
+  auto compute = device_->CreateComputePipeline({compute_layout.get(), compute_shader.get()});
+  ASSERT_NE(compute, nullptr);
+  enum Change { kViewport, kScissor, kDispatch };
+  for (Change change : {kViewport, kScissor, kDispatch}) {
+    auto target = Target(8, 8);
+    auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+    list_->Begin();
+    SetTarget(fb.get(), 8, 8);
+    list_->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+    list_->SetPipeline(pipeline.get());
+    list_->SetVertexBuffer(0, vertices.get(), 0);
+    list_->SetIndexBuffer(indices.get(), 0, false);
+    list_->DrawIndexed(3, 1, 0, 0, 0);
+    if (change == kViewport) list_->SetViewports(std::array{Viewport{0, 0, 4, 8}});
+    if (change == kScissor) list_->SetScissors(std::array{Rect{0, 0, 4, 8}});
+    if (change == kDispatch) {
+      list_->SetPipeline(compute.get());
+      list_->Dispatch(1, 1, 1);
+    }
+    list_->End();
+    Submit();
+    EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[7], 0xFF0000FFu) << change;  // red
+  }
 }
 
 TEST_F(VulkanBackendTest, DescriptorsLayoutsSamplersAndTimestamps) {
