@@ -23,19 +23,6 @@ namespace {
 std::mutex g_request_mutex;
 std::optional<std::vector<std::string>> g_request;
 
-std::string start_error(int error) {
-  const std::string program = std::string("resources/runtime/") + kGameFileName;
-  std::string cause;
-  switch (error) {
-    case ENOENT: cause = program + " is missing"; break;
-    case EACCES:
-    case EPERM: cause = "you may not run " + program; break;
-    case ENOEXEC: cause = program + " is not a program for this system"; break;
-    default: cause = std::generic_category().message(error) + ": " + program; break;
-  }
-  return "Tamberlyn Q88 could not be started (" + cause + ").";
-}
-
 bool holds_user_files(const fs::path& saves) {
   std::error_code ec;
   fs::directory_iterator it(saves, ec);
@@ -55,6 +42,19 @@ std::string record_text(const fs::path& from, bool saves) {
 }
 
 }  // namespace
+
+std::string GameStartError(int error) {
+  const std::string program = std::string("resources/runtime/") + kGameFileName;
+  std::string cause;
+  switch (error) {
+    case ENOENT: cause = program + " is missing"; break;
+    case EACCES:
+    case EPERM: cause = "you may not run " + program; break;
+    case ENOEXEC: cause = program + " is not a program for this system"; break;
+    default: cause = std::generic_category().message(error) + ": " + program; break;
+  }
+  return "Tamberlyn Q88 could not be started (" + cause + ").";
+}
 
 std::string QuoteArgument(const std::string& argument) {
   std::string out = "\"";
@@ -116,7 +116,7 @@ bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, 
   ::unsetenv(kHoldDescriptorVariable);
   hold.CloseCopy();
   if (failed != 0) {
-    error = start_error(failed);
+    error = GameStartError(failed);
     return false;
   }
   return true;
@@ -124,7 +124,7 @@ bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, 
 
 bool RequestGameStart(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error) {
   if (::access(paths.gameExe.c_str(), X_OK) != 0) {
-    error = start_error(errno);
+    error = GameStartError(errno);
     return false;
   }
   std::lock_guard<std::mutex> lock(g_request_mutex);

@@ -25,6 +25,8 @@ bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, 
 // (LauncherMain takes the request). Checks that the program can be started
 // now, with StartGame's text when it cannot.
 bool RequestGameStart(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error);
+// The player's text for a start that failed with errno error.
+std::string GameStartError(int error);
 // The arguments of the start a window asked for, once; nullopt when none was.
 std::optional<std::vector<std::string>> TakeGameStartRequest();
 // The argument quoted as a Windows command line would take it back (for logs).

@@ -216,18 +216,56 @@ TEST(Voice, HalfRateWaveIsInterpolatedBetweenFrames) {
   EXPECT_FALSE(v.done());
 }
 
-TEST(Voice, LoopsRepeatTheLoopRegionThenTheWaveEnds) {
-  auto p = ramp(4, kOutputRate);
-  p->loop_start = 1;
-  p->loop_length = 2;
-  Voice v(p, 1, 1.0f);
+// Between the last frame and the end the last frame holds: nothing past the
+// wave is read, though the memory after it holds a further step of the ramp.
+TEST(Voice, HalfRateWaveHoldsItsLastFrameToTheEnd) {
+  auto p = ramp(5, kOutputRate / 2);
+  p->samples.pop_back();
+  Voice v(p, 0, 1.0f);
   std::vector<float> out(2 * 8, 0.0f);
   v.MixInto(out.data(), 8);
   const float unit = 1000.0f / 32768.0f;
-  // 0 1 2 | 1 2 | 3, then done.
-  const float want[] = {0, 1, 2, 1, 2, 3, 0, 0};
-  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[2 * i], want[i] * unit) << i;
+  EXPECT_FLOAT_EQ(out[2 * 5], 2.5f * unit);  // the last two frames are still interpolated
+  EXPECT_FLOAT_EQ(out[2 * 6], 3.0f * unit);
+  EXPECT_FLOAT_EQ(out[2 * 7], 3.0f * unit);
   EXPECT_TRUE(v.done());
+}
+
+// A channel past the last a voice can have is refused, not written.
+TEST(Voice, PanPastTheLastSourceChannelChangesNothing) {
+  auto volume = std::make_shared<std::atomic<float>>(0.5f);
+  Voice v(ramp(2, kOutputRate), 0, 1.0f);
+  v.SetCategoryVolume(volume);
+  v.SetPan(0, 1, 0);
+  v.SetPan(kMaxSourceChannels, 1, 1);
+  std::vector<float> out(2 * 2, 0.0f);
+  v.MixInto(out.data(), 2);
+  EXPECT_FLOAT_EQ(out[2], 0.5f * 1000.0f / 32768.0f);
+  EXPECT_FLOAT_EQ(out[3], 0.0f);
+  EXPECT_EQ(volume.use_count(), 2);
+}
+
+TEST(Voice, LoopsRepeatTheLoopRegionThenTheWaveEnds) {
+  struct Case {
+    uint32_t loop_start, loop_length;
+    uint8_t loops;
+    float want[8];
+  };
+  const Case cases[] = {
+      {1, 2, 1, {0, 1, 2, 1, 2, 3, 0, 0}},  // 0 1 2 | 1 2 | 3, then done
+      {2, 1, 2, {0, 1, 2, 2, 2, 3, 0, 0}},  // a loop of one frame
+  };
+  const float unit = 1000.0f / 32768.0f;
+  for (const Case& c : cases) {
+    auto p = ramp(4, kOutputRate);
+    p->loop_start = c.loop_start;
+    p->loop_length = c.loop_length;
+    Voice v(p, c.loops, 1.0f);
+    std::vector<float> out(2 * 8, 0.0f);
+    v.MixInto(out.data(), 8);
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[2 * i], c.want[i] * unit) << c.loop_length << " " << i;
+    EXPECT_TRUE(v.done());
+  }
 }
 
 TEST(Voice, StoppedVoiceFadesOutAndEnds) {

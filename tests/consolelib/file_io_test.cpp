@@ -13,6 +13,7 @@
 #include "consolelib/file_io.h"
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
+#include "rex/filesystem.h"
 #include "support/guest_bench.h"
 #include "support/save_results.h"
 #include "support/scratch_folder.h"
@@ -75,6 +76,18 @@ TEST_F(FileIoTest, GuestPathsMapBelowTheRootOnly) {
   tb::fileio::SetGameDataRoot(data_ / "gone");
   EXPECT_FALSE(tb::fileio::MapGuestPath("game:\\" + here));
   fs::remove(here);
+}
+
+// By its spelling alone: a path with the device may start at its root, one
+// without it may not start at the host's; the bare device names no file.
+TEST(GuestPathSpelling, StaysInRootOnlyBelowTheDevice) {
+  const std::pair<const char*, bool> cases[] = {
+      {"game:\\Data\\Level1.pkg", true}, {"D:/Data/Level1.pkg", true},    {"Data\\Level1.pkg", true},
+      {"\\Data\\Level1.pkg", false},     {"/etc/passwd", false},          {"game:", false},
+      {"d:", false},                        {"game:\\..\\secret.txt", false}, {"c:\\Data", false},
+      {"Data\\\\Level1.pkg", false},       {"", false},
+  };
+  for (const auto& [path, stays] : cases) EXPECT_EQ(rex::filesystem::GuestPathStaysInRoot(path), stays) << path;
 }
 
 TEST_F(FileIoTest, OpenReadClose) {

@@ -63,6 +63,10 @@ TEST(Utf8, ATextIsValidWhenEverySequenceIs) {
   EXPECT_FALSE(rex::IsValidUtf8("\x80" "a"));
   EXPECT_FALSE(rex::IsValidUtf8("a\xC3"));
   EXPECT_FALSE(rex::IsValidUtf8("ab\xED\xA0\x80"));
+  // A text cut out of a longer one ends at its own end: the byte after it,
+  // here a lead and a continuation, is not read.
+  EXPECT_TRUE(rex::IsValidUtf8(std::string_view("ab\xC3\xA9").substr(0, 2)));
+  EXPECT_TRUE(rex::IsValidUtf8(std::string_view("a\x80").substr(0, 1)));
 }
 
 }  // namespace

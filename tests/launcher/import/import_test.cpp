@@ -53,6 +53,20 @@ class ImportTest : public test::InstallationTest {
   std::vector<Report> reports_;
 };
 
+// Why the game did not start, as the player reads it: the causes a player
+// can act on get their own words, anything else the system's.
+TEST(GameStartError, NamesTheCauseOfAFailedStart) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOENT, "resources/runtime/Tamberlyn Q88 is missing"},
+      {EACCES, "you may not run resources/runtime/Tamberlyn Q88"},
+      {EPERM, "you may not run resources/runtime/Tamberlyn Q88"},
+      {ENOEXEC, "resources/runtime/Tamberlyn Q88 is not a program for this system"},
+      {E2BIG, "Argument list too long: resources/runtime/Tamberlyn Q88"},
+  };
+  for (const auto& [error, cause] : cases)
+    EXPECT_EQ(GameStartError(error), std::string("Tamberlyn Q88 could not be started (") + cause + ").") << error;
+}
+
 TEST_F(ImportTest, PackageEndToEnd) {
   Source source = PackageSource();
   const std::string package_before = test::ReadFile(source.path);

@@ -300,6 +300,16 @@ TEST_F(SettingsTest, ExtrasAreAppliedOnlyWhereTheyChange) {
   EXPECT_EQ(ApplyExtras(paths_, Extras{}, now, folder, nullptr), "");
   EXPECT_FALSE(fs::exists(desktop_ / kShortcutFileName));
   EXPECT_EQ(ReadExtrasState(paths_, folder).fullscreen, false);
+
+  // Each extra follows its own wish while the others go the other way.
+  for (const Extras& want : {Extras{true, false, false}, Extras{false, true, false}, Extras{true, false, true},
+                             Extras{false, true, false}, Extras{false, false, true}}) {
+    EXPECT_EQ(ApplyExtras(paths_, want, ReadExtrasState(paths_, folder), folder, nullptr), "");
+    const Extras got = ReadExtrasState(paths_, folder);
+    EXPECT_EQ(got.fullscreen, want.fullscreen);
+    EXPECT_EQ(got.desktopShortcut, want.desktopShortcut);
+    EXPECT_EQ(got.fullCompletion, want.fullCompletion);
+  }
 }
 
 // Extras that live in tb.toml and could not go there are said with why; the

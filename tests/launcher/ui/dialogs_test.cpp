@@ -67,6 +67,10 @@ TEST_F(ChooserTest, AnswerOnOkNothingOnCancelAndNoShellInBetween) {
 
   ZenityDialogs cancelled(MakeChooser("/ignored", 1));
   EXPECT_EQ(cancelled.Choose(request), std::nullopt);
+  ZenityDialogs nothing_chosen(MakeChooser("", 0));  // OK with no name is no answer
+  EXPECT_EQ(nothing_chosen.Choose(request), std::nullopt);
+  ZenityDialogs failed(MakeChooser("/ignored", 2));
+  EXPECT_EQ(failed.Choose(request), std::nullopt);
   ZenityDialogs missing((folder_ / "no-such-chooser").string());
   EXPECT_EQ(missing.Choose(request), std::nullopt);
 }

@@ -1,6 +1,7 @@
 // The painter's drawing calls, checked by the pixels they leave.
 #include "ui/painter.h"
 
+#include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -338,6 +339,25 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_EQ(back.Pixel(-1, 5), 0u);
   EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
   std::filesystem::remove(file);
+}
+
+// An image lets go of its pixels when it is replaced and when it ends, and
+// one moved from has none left to let go of.
+TEST(PainterTest, ImagesGiveUpTheirSurfaceWhenReplacedOrGone) {
+  Image first(4, 4), second(3, 3);
+  cairo_surface_t* const a = cairo_surface_reference(first.surface());
+  cairo_surface_t* const b = cairo_surface_reference(second.surface());
+  first = std::move(second);
+  EXPECT_EQ(cairo_surface_get_reference_count(a), 1u);
+  EXPECT_EQ(first.surface(), b);
+  EXPECT_EQ(first.width(), 3);
+  EXPECT_FALSE(second.valid());
+  {
+    Image gone = std::move(first);
+  }
+  EXPECT_EQ(cairo_surface_get_reference_count(b), 1u);
+  cairo_surface_destroy(a);
+  cairo_surface_destroy(b);
 }
 
 

@@ -128,6 +128,20 @@ void run_window_test() {
       EXPECT_EQ(input.KeyDown(key), kept) << key;
       input.KeysRead();
     }
+    // The frame's keys hold the last key's tap for the taking thread, and
+    // nothing written past them keeps it from seeing that.
+    rex::ui::KeyEvent last;
+    last.virtual_key = 255;
+    input.OnKeyDown(last);
+    bool taken = false, again = true;
+    std::thread([&] {  // a thread of its own: this one goes on reading the keys live
+      input.TakeFrameKeys();
+      taken = input.KeyDown(255);
+      input.TakeFrameKeys();
+      again = input.KeyDown(255);
+    }).join();
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(again) << "a tap is taken once";
 
     // A press and a release put our pointer where they happened, x and y
     // each in its place.
@@ -194,6 +208,12 @@ void run_window_test() {
     const auto desktop = desktop_pointer();
     EXPECT_EQ(desktop.x - window_x, 40);
     EXPECT_EQ(desktop.y - window_y, 30);
+    // Not captured, a warp moves the desktop's pointer with ours.
+    input.WarpPointer({70, 50});
+    EXPECT_TRUE(pump_until(context, [&] {
+      const auto p = desktop_pointer();
+      return p.x - window_x == 70 && p.y - window_y == 50;
+    }));
 
     // Another window taking the focus puts this one in the background and
     // lets go of the keys pressed since the last read.
