@@ -44,6 +44,26 @@ TEST_F(CompletionsTest, OnlyAnAlertableSleepOfTheQueuingThreadRunsThem) {
   EXPECT_EQ(runs.count(), 1u);
 }
 
+TEST_F(CompletionsTest, OneSleepRunsEveryQueuedCompletionInOrderAndResetDropsThem) {
+  auto& runs = Double(slots::TestCompletionRoutine);
+  const uint32_t routine = slots::TestCompletionRoutine.guest_address();
+  completions::Queue(routine, 1, 2, 3);
+  completions::Queue(routine, 4, 5, 6);
+  EXPECT_EQ(completions::PendingOnThisThread(), 2u);
+  EXPECT_EQ(Call(slots::SystemSleepEx, {0, 1}).u32(), 0xC0u);
+  ASSERT_EQ(runs.count(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    for (size_t arg = 0; arg < 3; ++arg) EXPECT_EQ(runs.calls[i].r[arg], 3 * i + arg + 1) << i << " " << arg;
+  }
+  EXPECT_EQ(completions::PendingOnThisThread(), 0u);
+
+  completions::Queue(routine, 7, 8, 9);
+  completions::Reset();
+  EXPECT_EQ(completions::PendingOnThisThread(), 0u);
+  EXPECT_EQ(Call(slots::SystemSleepEx, {0, 1}).u32(), 0u);
+  EXPECT_EQ(runs.count(), 2u);
+}
+
 TEST_F(CompletionsTest, TheGuestStreamInflatesInPiecesAndKeepsItsTotals) {
   std::vector<uint8_t> plain(1000);
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = uint8_t(i * 7);

@@ -19,6 +19,8 @@ TB_DECLARE_GUEST(SeamNoAddress, 0)
 TB_DECLARE_GUEST(SeamReplaced, 0x82100100)
 TB_DECLARE_GUEST(SeamCallsThroughPointer, 0x82100140)
 TB_DECLARE_GUEST(SeamLast, 0x82410DD8)
+// Declared, not built, at the first word the indirect table does not cover.
+TB_DECLARE_GUEST(SeamPastTheTable, 0x82420DE0)
 // Typed routines, with and without a result, that call through a pointer.
 TB_DECLARE_GUEST_SIGNED(SeamTypedThroughPointer, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SeamTypedAnswerThroughPointer, 0, uint32_t(uint32_t))
@@ -156,6 +158,30 @@ TEST_F(FunctionSeamTest, IndirectTableHoldsEveryFunctionAtItsOffset) {
   EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
 }
 
+// The word past the indirect table's span has no entry: a pattern where one
+// would be is neither read as a function nor overwritten when a double comes
+// and goes.
+TEST_F(FunctionSeamTest, TheWordPastTheIndirectSpanHasNoEntry) {
+  InstallFunctionTable();
+  const uint32_t target = rex::kCodeBase + rex::kIndirectSpan;
+  ASSERT_EQ(target, tb::slots::SeamPastTheTable.guest_address());
+  uint8_t* past = base() + rex::IndirectEntryOffset(target);
+  std::memset(past, 0xA5, 8);
+  const auto pattern_kept = [&] {
+    uint64_t e;
+    std::memcpy(&e, past, 8);
+    return e == 0xA5A5A5A5A5A5A5A5ull;
+  };
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), target));
+  DoubleReturning(tb::slots::SeamPastTheTable, 6);
+  EXPECT_TRUE(pattern_kept()) << "set";
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), target));
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {target}).r3, 6u);
+  rex::ClearDouble(tb::slots::SeamPastTheTable);
+  EXPECT_TRUE(pattern_kept()) << "cleared";
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), target));
+}
+
 TEST_F(FunctionSeamTest, IndirectCallsFallBackToTheResolver) {
   InstallFunctionTable();
   // An entry cleared by hand: the resolver answers from the function table.
@@ -265,6 +291,12 @@ TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
     const std::string typed = rex::DescribeStop(stop_of(call));
     EXPECT_EQ(typed.rfind(name + " (function_table_test.cpp:", 0), 0u) << typed;
   }
+  // A '>' outside template brackets is part of the name, not a bracket's end.
+  rex::GuestCallStopped op{"(indirect)", 0x82100004};
+  op.caller = "bool tb::operator>(const tb::Entry&, const tb::Entry&)";
+  op.file = "src/x/entry.cpp";
+  op.line = 12;
+  EXPECT_EQ(rex::DescribeStop(op), "operator> (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
   // A direct call keeps its form.
   const auto direct = stop_of([&] { tb::slots::SeamCallsMissing.Call(ctx(), base()); });
   EXPECT_EQ(rex::DescribeStop(direct), "SeamNotBuilt (guest 0x821000C0), which is not built");
