@@ -77,6 +77,7 @@ class PauseMenuTest : public ::testing::Test {
       host_restart_ = std::move(restart);
     };
     s.set_window_resize_callback = [this](auto resize) { resize_ = std::move(resize); };
+    s.set_presenter_reload_callback = [this](auto reload) { reload_ = std::move(reload); };
     // The menu alone: no key map migration, mouse look or window input.
     s.migrate_keymap = {};
     s.init_mouse_look = {};
@@ -123,6 +124,7 @@ class PauseMenuTest : public ::testing::Test {
   std::function<void(bool)> host_fullscreen_;
   std::function<void()> host_save_, host_restart_;
   std::function<void(int, int)> resize_;
+  std::function<void()> reload_;
   std::unique_ptr<MenuApp> app_;
 };
 
@@ -258,6 +260,17 @@ TEST_F(PauseMenuTest, ResizeCallbackIsQueuedAndQuitEndsTheLoop) {
   EXPECT_FALSE(context_.quit_requested());
   last_menu_->callbacks.quit();  // no runtime yet: only the loop ends
   EXPECT_TRUE(context_.quit_requested());
+}
+
+// The menu's picture settings reach the presenter through the UI thread; with
+// no runtime yet there is no presenter and the reload does nothing.
+TEST_F(PauseMenuTest, ThePresenterReloadIsHandedToTheMenuAndQueued) {
+  Start();
+  ASSERT_TRUE(reload_);
+  Pump();
+  reload_();
+  EXPECT_TRUE(context_.HasPendingFunctions());
+  Pump();
 }
 
 TEST_F(PauseMenuTest, DialogSetUpQueuesAResizeOnlyForAnotherWindowedSize) {
