@@ -23,6 +23,7 @@
 #include "tb_native_gpu/device/upload_memory.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/device_record/captured_device_state.h"
+#include "tb_native_gpu/draw/draw_common_state.h"
 #include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_capture.h"
@@ -67,6 +68,18 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   ASSERT_GE(ReserveUpload(s, 256, 256), 0);
   PresentFrame(s);
   EXPECT_EQ(ReserveUpload(s, 16, 16), int64_t(s.frame.slot * kUploadRegionSize));
+  // A constant block staged in one frame is staged anew in the next: another
+  // block may already lie where it lay.
+  std::array<uint32_t, 128> a{}, b{};
+  a[0] = 0xA;
+  b[0] = 0xB;
+  const int64_t a_first = StageDrawBlock(s, a);
+  ASSERT_GE(a_first, 0);
+  EXPECT_EQ(StageDrawBlock(s, a), a_first) << "shared within the frame";
+  PresentFrame(s);
+  const int64_t b_next = StageDrawBlock(s, b);
+  EXPECT_EQ(b_next, a_first);
+  EXPECT_NE(StageDrawBlock(s, a), b_next);
 }
 
 TEST_F(FramePresentTest, TheFramesFiguresCountTheTexturesItMade) {
