@@ -2,6 +2,7 @@
 // byte order, and the damaged files they refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "audio_engine/banks.h"
@@ -233,6 +234,22 @@ TEST(WaveBankReader, EntryDataReachingTheSegmentsEndIsRead) {
   auto file = WriteWaveBank("w", {ConstantWave(1, 10)});
   put32(file, 148 + 12, 20);  // exactly the data segment
   EXPECT_TRUE(ReadWaveBank(file));
+}
+
+// The bank data is read where its segment says, not where the header ends:
+// moved to the file's end, with its old place filled, it still reads.
+TEST(WaveBankReader, TheBankDataIsReadWhereItsSegmentSays) {
+  auto file = WriteWaveBank("moved", {ConstantWave(1, 10)});
+  const std::vector<uint8_t> bank_data(file.begin() + 52, file.begin() + 52 + 96);
+  const uint32_t moved = static_cast<uint32_t>(file.size());
+  file.insert(file.end(), bank_data.begin(), bank_data.end());
+  std::fill(file.begin() + 52, file.begin() + 52 + 96, 0x5A);
+  put32(file, 12, moved);  // the bank data segment's offset
+  const auto read = ReadWaveBank(file);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.value->name, "moved");
+  ASSERT_EQ(read.value->entries.size(), 1u);
+  EXPECT_EQ(read.value->entries[0].data_length, 20u);
 }
 
 TEST(SoundBankReader, RefusesDamagedFiles) {

@@ -524,8 +524,13 @@ TEST_F(EngineBench, OutputFallsBackToTheNullMixerWhenNoDeviceOpens) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   StopOutput();
   SetOutputMode(OutputMode::kDevice);
+  tb::test::LogCapture log;
   Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"a", {0}}});
   EXPECT_EQ(ActiveOutput(), OutputMode::kNull);
+  // The driver that cannot start is told once; no device is tried after it.
+  size_t told = 0;
+  for (const std::string& line : log.lines()) told += line.find("without sound") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(told, 1u);
   EXPECT_TRUE(WaitForMixedFrames(MixedFrames() + kOutputRate / 100, std::chrono::seconds(10)));
   StopOutput();
   EXPECT_EQ(ActiveOutput(), OutputMode::kManual);

@@ -205,6 +205,20 @@ TEST_F(LoggingTest, LevelSettingsAreFollowedAfterStartUp) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"trace|core|kept", "warning|core|warned"}));
 }
 
+// The early start takes the settings' level before the log file is set up,
+// for the loggers made before it too.
+TEST_F(LoggingTest, TheEarlyStartTakesTheLevelSettingForEveryLogger) {
+  rex::RegisterLogCategory("t_before");
+  ASSERT_TRUE(rex::cvar::SetFlagByName("log_level", "warn"));
+  rex::InitLoggingEarly();
+  tb::test::LogCapture log;
+  for (const char* category : {"t_before", "t_after"}) {
+    rex::GetLogger(category)->info("dropped");
+    rex::GetLogger(category)->warn("kept");
+  }
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning|t_before|kept", "warning|t_after|kept"}));
+}
+
 TEST_F(LoggingTest, RawLoggersExistOnlyForRegisteredCategories) {
   EXPECT_EQ(rex::GetLoggerRaw("t_never_named"), nullptr);
   rex::RegisterLogCategory("t_named");

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "consolelib/user_services.h"
 #include "lobby_control/lobby_hooks.h"
@@ -125,6 +126,34 @@ TEST_F(OverlaysTest, WideFrontEndWindowShowsSideBarsOfThe219Picture) {
   EXPECT_EQ(UiBench::Pixel(shot, 2500, 540), kRed);
   EXPECT_EQ(UiBench::Pixel(shot, 1280, 540) & 0xFFFFFF, 0x3C3C3Cu);  // the game's picture between them
   SDL_FreeSurface(shot);
+}
+
+// The picture is cropped to the window's shape: a window narrower than the
+// picture loses the picture's sides, a wider one its top and bottom. The
+// texture coordinates at the window's top-left corner show which.
+TEST_F(OverlaysTest, TheBarsCropThePictureToTheWindowsShape) {
+  Picture("menu-backdrop-219.png", 42, 18, kRed);
+  const float q = 42.0f / 18;
+  struct Case {
+    float w;
+    float u, v;  // at the top-left corner
+  };
+  for (const Case& c : {Case{2376, (1 - 2.2f / q) / 2, 0}, Case{2560, 0, (1 - q / (2560.0f / 1080)) / 2}}) {
+    auto bars = Bars();
+    ui_.Frame({bars.get()}, c.w, 1080);
+    ASSERT_EQ(ui_.RectsOfColour(IM_COL32_WHITE).size(), 2u) << c.w;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(ui_.drawer().context());
+    std::optional<ImVec2> corner;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int n = 0; n < data->CmdListsCount; ++n)
+      for (const ImDrawVert& v : data->CmdLists[n]->VtxBuffer)
+        if (v.col == IM_COL32_WHITE && v.pos.x == 0 && v.pos.y == 0) corner = v.uv;
+    ImGui::SetCurrentContext(previous);
+    ASSERT_TRUE(corner) << c.w;
+    EXPECT_NEAR(corner->x, c.u, 1e-4) << c.w;
+    EXPECT_NEAR(corner->y, c.v, 1e-4) << c.w;
+  }
 }
 
 TEST_F(OverlaysTest, NoBarsWhereTheTargetIsNotWiderOrOutsideTheBackdropScreens) {
