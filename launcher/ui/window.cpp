@@ -167,24 +167,30 @@ Rect Window::Bounds() const {
   return r;
 }
 
+Image ShapeMask(int width, int height, int corner_radius) {
+  Image mask(width, height);
+  {
+    Painter painter(mask);
+    painter.Clear(0);
+    Path path;
+    const RectF whole{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    if (corner_radius > 0) {
+      path.AddRoundedRect(whole, static_cast<float>(corner_radius));
+    } else {
+      path.AddRect(whole);
+    }
+    painter.FillPath(path, SolidBrush{0xFFFFFFFFu});
+  }
+  return mask;
+}
+
 void Window::SetRoundedShape(int corner_radius) {
   state_->corner_radius = corner_radius;
   if (!state_->shaped) return;
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(state_->window, &w, &h);
-  Image mask(w, h);
-  {
-    Painter painter(mask);
-    painter.Clear(0);
-    Path path;
-    if (corner_radius > 0) {
-      path.AddRoundedRect({0, 0, static_cast<float>(w), static_cast<float>(h)}, static_cast<float>(corner_radius));
-    } else {
-      path.AddRect({0, 0, static_cast<float>(w), static_cast<float>(h)});
-    }
-    painter.FillPath(path, SolidBrush{0xFFFFFFFFu});
-  }
+  const Image mask = ShapeMask(w, h, corner_radius);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(mask.data()), w, h, 32,
                                                             mask.stride(), SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return;

@@ -117,6 +117,10 @@ class Window {
   std::unique_ptr<State> state_;
 };
 
+// A shaped window's mask: opaque inside its corners' rounding (radius in
+// pixels; 0 = square), clear outside.
+Image ShapeMask(int width, int height, int corner_radius);
+
 // Message boxes owned by a window (or none): icon kinds as the desktop knows them.
 enum class MessageIcon { Information, Warning, Error, Question };
 

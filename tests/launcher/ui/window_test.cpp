@@ -251,5 +251,16 @@ TEST(WindowPresent, APictureIsCutToTheWindowEachWay) {
   EXPECT_EQ(pixel(19, 30), 0x0000FFu) << "below the picture";
 }
 
+// The shape keeps every pixel of a square window and cuts only a round one's
+// corners.
+TEST(WindowShape, ASquareMaskKeepsEveryPixelAndARoundOneCutsTheCorners) {
+  const auto alpha = [](const Image& mask, int x, int y) { return mask.Pixel(x, y) >> 24; };
+  const Image square = ShapeMask(40, 30, 0);
+  for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 29}, {39, 29}, {20, 15}}) EXPECT_EQ(alpha(square, x, y), 0xFFu) << x << "," << y;
+  const Image round = ShapeMask(40, 30, 8);
+  for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 29}, {39, 29}}) EXPECT_LT(alpha(round, x, y), 128u) << x << "," << y;
+  for (auto [x, y] : {std::pair{20, 0}, {0, 15}, {20, 15}, {39, 15}}) EXPECT_EQ(alpha(round, x, y), 0xFFu) << x << "," << y;
+}
+
 }  // namespace
 }  // namespace tb::launcher::ui

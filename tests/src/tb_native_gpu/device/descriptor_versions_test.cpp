@@ -71,6 +71,7 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   set_->SetTexture(0, picture_.get(), TextureLayout::kShaderRead);
   set_->SetTexture(1, picture_.get(), TextureLayout::kShaderRead);
   set_->SetTexture(3, picture_.get(), TextureLayout::kShaderRead);
+  set_->SetTexture(5, picture_.get(), TextureLayout::kShaderRead);  // the last slot
   set_->Bind(0);
   set_->Forget(nullptr);  // no texture: the empty slot 2 stays empty
   EXPECT_FALSE(set_->Changed());
@@ -78,7 +79,7 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   set_->Forget(picture_.get());
   EXPECT_TRUE(set_->Changed());
   const std::string name = NullName(set_->Bind(0));
-  for (uint32_t slot : {0u, 1u, 3u})
+  for (uint32_t slot : {0u, 1u, 3u, 5u})
     EXPECT_EQ(recorder_.Count("SetTexture " + name + " " + std::to_string(slot) + " " + NullName(white_.get()) + " "), 1u)
         << slot;
   EXPECT_EQ(recorder_.Count("SetTexture " + name + " 0 " + NullName(picture_.get())), 0u);
