@@ -222,7 +222,8 @@ TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   const uint32_t results = ReadU32(kResultsWord);
   EXPECT_EQ(ReadU32(results), 2u);
   EXPECT_EQ(ReadU32(results + 4), 2u) << "pending";
-  ss::PumpQos(base());
+  // The service's own pump, as the frame runs it, completes the lookups too.
+  ss::Pump(base());
   EXPECT_EQ(ReadU32(results + 4), 0u);
   const uint32_t first = results + 8, second = results + 8 + 24, data_area = results + 8 + 2 * 24;
   EXPECT_EQ(ReadU8(first), 0x01) << "complete only";

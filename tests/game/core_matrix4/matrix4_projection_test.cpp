@@ -25,9 +25,11 @@ class Matrix4ProjectionTest : public tb::test::Matrix4Bench {
 };
 
 TEST_F(Matrix4ProjectionTest, OrthographicMapsPixelSpaceToClipSpace) {
-  FillWords(kOut, 16, 0xDEADBEEF);
+  // The pattern reaches past the matrix: the words after it stay as they were.
+  FillWords(kOut, 20, 0xDEADBEEF);
   Call(tb::slots::Matrix4Orthographic, {kOut}, {0, 720, 0, 1280, 0, 1});
   const Mat m = ReadMatrix(kOut);
+  for (uint32_t k = 16; k < 20; ++k) EXPECT_EQ(ReadU32(kOut + 4 * k), 0xDEADBEEFu) << k;
   EXPECT_EQ(m[2][2], -1.0f);
   EXPECT_EQ(m[3][2], 0.0f);
   EXPECT_EQ(m[3][3], 1.0f);
@@ -60,8 +62,9 @@ TEST_F(Matrix4ProjectionTest, OrthographicNearPlaneMapsToDepthZero) {
 
 TEST_F(Matrix4ProjectionTest, PerspectiveDepthRangeAndScales) {
   auto& tangent = DoubleFloatTangent();
-  FillWords(kOut, 16, 0xDEADBEEF);
+  FillWords(kOut, 20, 0xDEADBEEF);
   Call(tb::slots::Matrix4Perspective, {kOut}, {90, 16.0 / 9.0, 0.5, 1000});
+  for (uint32_t k = 16; k < 20; ++k) EXPECT_EQ(ReadU32(kOut + 4 * k), 0xDEADBEEFu) << k;
   ASSERT_EQ(tangent.count(), 1u);
   // Half of 90 degrees, through the image's two constants.
   EXPECT_FLOAT_EQ(static_cast<float>(tangent.last().f[0]), std::numbers::pi_v<float> / 4);
