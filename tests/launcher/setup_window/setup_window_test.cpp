@@ -251,6 +251,20 @@ TEST_F(SetupWindowTest, EscapeWhileImportingClosesOnceTheImportStopped) {
   EXPECT_TRUE(shell.destroyed);
 }
 
+// The window's loop can end under a running import (the system closed it):
+// the import is cancelled and waited for before the window goes.
+TEST_F(SetupWindowTest, AWindowEndedWhileImportingCancelsAndWaitsForTheImport) {
+  install.AddPreviousInstall("Old copy");
+  SetupServices services;
+  services.import = wait_for_cancel;
+  SetupWindow window(install.paths, Options(), shell, services);
+  window.FirstLook();
+  ASSERT_TRUE(window.WorkerRunning());
+  window.Destroyed();
+  EXPECT_TRUE(window.cancel.load());
+  EXPECT_FALSE(window.WorkerRunning());
+}
+
 TEST_F(SetupWindowTest, ProgressIsClampedAndIgnoredOutsideTheImport) {
   SetupWindow window(install.paths, Options(), shell);
   window.screen = SetupScreen::Importing;
