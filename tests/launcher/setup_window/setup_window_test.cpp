@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "import/game_identity.h"
@@ -38,6 +39,10 @@ class SetupWindowTest : public ::testing::Test {
     return services;
   }
 
+  // A window whose first look starts an import from a previous install that
+  // runs until it is cancelled.
+  std::unique_ptr<SetupWindow> StartImportUntilCancelled();
+
   TempInstall install;
   ScriptedShell shell;
 };
@@ -51,6 +56,15 @@ ImportResult wait_for_cancel(const Paths&, const Source&, const fs::path&, const
   result.cancelled = true;
   result.message = "Import cancelled. Nothing was changed.";
   return result;
+}
+
+std::unique_ptr<SetupWindow> SetupWindowTest::StartImportUntilCancelled() {
+  install.AddPreviousInstall("Old copy");
+  SetupServices services;
+  services.import = wait_for_cancel;
+  auto window = std::make_unique<SetupWindow>(install.paths, Options(), shell, services);
+  window->FirstLook();
+  return window;
 }
 
 TEST_F(SetupWindowTest, FirstSetupImportsTheOnlySourceAndPlayStartsTheGame) {
@@ -217,11 +231,8 @@ TEST_F(SetupWindowTest, UnconfiguredLauncherSaysSoBeforeAPackageIsChosen) {
 }
 
 TEST_F(SetupWindowTest, CancelTurnsTheButtonIntoCancellingAndKeepsTheWindow) {
-  install.AddPreviousInstall("Old copy");
-  SetupServices services;
-  services.import = wait_for_cancel;
-  SetupWindow window(install.paths, Options(), shell, services);
-  window.FirstLook();
+  std::unique_ptr<SetupWindow> started = StartImportUntilCancelled();
+  SetupWindow& window = *started;
   ASSERT_EQ(window.screen, SetupScreen::Importing);
 
   ClickItem(window, kItemClose);
@@ -239,16 +250,24 @@ TEST_F(SetupWindowTest, CancelTurnsTheButtonIntoCancellingAndKeepsTheWindow) {
 }
 
 TEST_F(SetupWindowTest, EscapeWhileImportingClosesOnceTheImportStopped) {
-  install.AddPreviousInstall("Old copy");
-  SetupServices services;
-  services.import = wait_for_cancel;
-  SetupWindow window(install.paths, Options(), shell, services);
-  window.FirstLook();
+  std::unique_ptr<SetupWindow> started = StartImportUntilCancelled();
+  SetupWindow& window = *started;
   window.KeyDown(ui::Key::Escape);
   EXPECT_FALSE(shell.destroyed);
   EXPECT_TRUE(window.cancel.load());
   ASSERT_TRUE(shell.PumpUntilImportEnds(window));
   EXPECT_TRUE(shell.destroyed);
+}
+
+// The window's loop can end under a running import (the system closed it):
+// the import is cancelled and waited for before the window goes.
+TEST_F(SetupWindowTest, AWindowEndedWhileImportingCancelsAndWaitsForTheImport) {
+  std::unique_ptr<SetupWindow> started = StartImportUntilCancelled();
+  SetupWindow& window = *started;
+  ASSERT_TRUE(window.WorkerRunning());
+  window.Destroyed();
+  EXPECT_TRUE(window.cancel.load());
+  EXPECT_FALSE(window.WorkerRunning());
 }
 
 TEST_F(SetupWindowTest, ProgressIsClampedAndIgnoredOutsideTheImport) {

@@ -239,6 +239,14 @@ void run_window_test() {
       const auto size = input.ClientSize();
       return size && size->width == 320 && size->height == 1;
     }));
+    // And one a pixel wide.
+    SDL_SetWindowSize(window->sdl_window(), 1, 240);
+    EXPECT_TRUE(pump_until(context, [&] {
+      const auto size = input.ClientSize();
+      return size && size->width == 1 && size->height == 240;
+    }));
+    SDL_SetWindowSize(window->sdl_window(), 320, 1);
+    EXPECT_TRUE(pump_until(context, [&] { return input.ClientSize() && input.ClientSize()->width == 320; }));
 
     // The window closing while captured lets the desktop pointer go.
     input.SetCapture(true);
