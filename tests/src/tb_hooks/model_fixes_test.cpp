@@ -141,6 +141,34 @@ TEST_F(ModelFixes, ASeparateHeadIsLeftOutOnlyOverABodyWithItsOwn) {
   EXPECT_TRUE(Drawn("game:\\original\\head\\h.bin")) << "after another model";
 }
 
+// A remastered auto-shot prop clears the top bit of the first byte of the
+// record its linked record's word +8 names, and is drawn; its neighbours and
+// a classic one stay as they are.
+TEST_F(ModelFixes, ARemasteredAutoShotPropClearsItsRecordsTopBit) {
+  constexpr uint32_t kLinked = 0x40560000, kRecord = 0x40560100, kOther = 0x40560200;
+  const auto arrange = [&] {
+    WriteU32(kModel + 8, 0xA5A5A5A5);
+    WriteU32(kModel + 12, kLinked);
+    WriteU32(kLinked + 4, kOther);
+    WriteU32(kLinked + 8, kRecord);
+    WriteU32(kLinked + 12, kOther);
+    WriteU8(kRecord, 0xC5), WriteU8(kRecord + 1, 0xFF);
+    WriteU8(kOther, 0xC5);
+  };
+  arrange();
+  EXPECT_TRUE(Drawn("game:\\new\\prop\\chrautoshot\\a.bin"));
+  EXPECT_EQ(ReadU8(kRecord), 0x45u);
+  EXPECT_EQ(ReadU8(kRecord + 1), 0xFFu);
+  EXPECT_EQ(ReadU8(kOther), 0xC5u);
+  arrange();
+  EXPECT_TRUE(Drawn("game:\\original\\prop\\chrautoshot\\a.bin"));
+  EXPECT_EQ(ReadU8(kRecord), 0xC5u) << "a classic prop";
+  arrange();
+  WriteU32(kLinked + 8, 0);
+  EXPECT_TRUE(Drawn("game:\\new\\prop\\chrautoshot\\a.bin"));
+  EXPECT_EQ(ReadU8(kOther), 0xC5u) << "no record";
+}
+
 TEST_F(ModelFixes, BodyFilesOpenOnlyInsideTheDataFolder) {
   const std::filesystem::path root = "/data/assets";
   EXPECT_EQ(hooks::BodyFileOfModelPath(root, "game:\\files\\a\\b.bin"), root / "files/a/b.bin");
