@@ -219,12 +219,17 @@ TEST_F(DrawSubmitTest, AnIndexedDrawReadsTheVerticesItsIndicesReach) {
   EXPECT_EQ(recorder_.Count("DrawIndexed"), 1u);
 }
 
+// A device block running past the low range's end, or none at all.
 TEST_F(DrawSubmitTest, AStaleDevicePointerSkipsWithALogLine) {
   tb::test::LogCapture log;
-  SubmitDraw(state(), {0xDFFFFF00, 4, 3, 0, 0, 0, 0, true, 0, false});
-  EXPECT_EQ(counters().skipped, 1u);
-  EXPECT_EQ(counters().skip_shader, 1u);
-  EXPECT_TRUE(log.Contains("TBNATIVE draw: device DFFFFF00 lies outside guest memory"));
+  uint32_t skipped = 0;
+  for (const auto& [device, line] : {std::pair{0xDFFFFF00u, "TBNATIVE draw: device DFFFFF00 lies outside guest memory"},
+                                     {0u, "TBNATIVE draw: device 00000000 lies outside guest memory"}}) {
+    SubmitDraw(state(), {device, 4, 3, 0, 0, 0, 0, true, 0, false});
+    EXPECT_EQ(counters().skipped, ++skipped);
+    EXPECT_EQ(counters().skip_shader, skipped);
+    EXPECT_TRUE(log.Contains(line)) << line;
+  }
 }
 
 TEST_F(DrawSubmitTest, EmptyConvertedListsAreNeitherDrawnNorCounted) {

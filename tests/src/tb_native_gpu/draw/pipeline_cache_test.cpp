@@ -83,7 +83,9 @@ TEST_F(PipelineState, CullBitsAndFactorTables) {
   EXPECT_EQ(AlphaBlendFactor(8), BlendFactor::kDestAlpha);
   EXPECT_EQ(AlphaBlendFactor(16), BlendFactor::kSrcAlphaSaturate);
   for (uint32_t g : {0u, 5u, 6u, 7u}) EXPECT_EQ(BlendOperation(g), BlendOp::kAdd) << g;
-  EXPECT_EQ(BlendOperation(4), BlendOp::kReverseSubtract);
+  for (auto [g, op] : {std::pair{1u, BlendOp::kSubtract}, {2u, BlendOp::kMin}, {3u, BlendOp::kMax},
+                       {4u, BlendOp::kReverseSubtract}})
+    EXPECT_EQ(BlendOperation(g), op) << g;
 }
 
 TEST_F(PipelineState, KeysTellStatesApart) {
