@@ -93,6 +93,13 @@ TEST(LocalAddresses, RouteTableGivesTheFirstGatewayOfEachInterface) {
       "eth3\t00000000\t0501A8C0\t0003");
   EXPECT_EQ(ends, (std::map<std::string, uint32_t>{
                       {"eth1", Ip(192, 168, 1, 3)}, {"eth2", Ip(192, 168, 1, 4)}, {"eth3", Ip(192, 168, 1, 5)}}));
+  // A field is a word of at most eight digits: a ninth is no route's, even
+  // a leading zero.
+  EXPECT_EQ(tb::ParseRouteGateways("Iface\tDestination\tGateway\tFlags\n"
+                                   "eth4\t00000000\t0601A8C0\t00000003\n"
+                                   "eth5\t00000000\t00701A8C0\t0003\n"
+                                   "eth6\t00000000\t0801A8C0\t000000003\n"),
+            (std::map<std::string, uint32_t>{{"eth4", Ip(192, 168, 1, 6)}}));
 }
 
 TEST(LanCheck, NetworkLinesNameAddressesGatewayAndProfile) {

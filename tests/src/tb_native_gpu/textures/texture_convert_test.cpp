@@ -311,7 +311,8 @@ TEST_F(ConvertLevel, WalksMatchTheElementWiseReading) {
   };
   const Shape shapes[] = {{1, 1, 1, 0, 0},     {5, 3, 5, 0, 0},    {32, 32, 32, 0, 0},
                           {40, 20, 64, 0, 0},  {64, 64, 64, 0, 0}, {100, 70, 128, 0, 0},
-                          {16, 16, 64, 16, 0}, {8, 32, 32, 0, 16}, {36, 12, 96, 3, 5}};
+                          {16, 16, 64, 16, 0}, {8, 32, 32, 0, 16}, {36, 12, 96, 3, 5},
+                          {128, 12, 128, 0, 0}};  // a whole tile's width of 4x4 blocks, a row pair and one more
   const GuestTexels sources[] = {TexelsAt(base(), kAddress), TexelsAt(base(), 0xFFFFC000)};
   const uint32_t swizzles[] = {kIdentitySwizzle, 2 | (1 << 3) | (4 << 6) | (5 << 9)};
   int compared = 0;
