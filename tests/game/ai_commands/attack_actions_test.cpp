@@ -964,8 +964,8 @@ class AttackInPlaceTest : public AttackActionsTest {
 };
 
 TEST_F(AttackInPlaceTest, RestsThenAimsThenFiresOnceFacedAndKeepsFiring) {
-  WriteU8(kChr + 72, 1);  // hand 0, continuous
-  Hold(kObject0, 0);
+  WriteU8(kChr + 72, 1);  // hand 0, continuous; hand 1 holds an item that does not fire
+  Hold(kObject0, kObject1);
   WriteU32(kFrameStep, 10);
   faced_ = 0;
   Run();  // 10
@@ -975,8 +975,12 @@ TEST_F(AttackInPlaceTest, RestsThenAimsThenFiresOnceFacedAndKeepsFiring) {
   ASSERT_EQ(aims_->count(), 1u);
   EXPECT_EQ(aims_->last().r[1], kEntry);
   EXPECT_DOUBLE_EQ(aims_->last().f[0], 0.5);
-  Run();  // 30
-  EXPECT_EQ(Flags18() & 0x8, 0);
+  WriteU16(kChr + 18, static_cast<uint16_t>(Flags18() | 0xC));
+  const size_t checks = kind_checks_->count();
+  Run();  // 30: not facing, both hands held
+  EXPECT_EQ(Flags18() & 0xC, 0);
+  ASSERT_EQ(kind_checks_->count(), checks + 2);
+  EXPECT_EQ(kind_checks_->calls[checks].r[0], kObject1);
   EXPECT_EQ(kind_checks_->last().r[0], kObject0);
   faced_ = 1;
   Run();  // 40

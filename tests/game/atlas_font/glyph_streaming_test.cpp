@@ -42,6 +42,7 @@ class GlyphStreamingTest : public tb::test::AtlasFontBench {
       fileio::CloseHandle(file);
       Store32(m, kGlyphWindowBaseWord, c.r6.u32);
       const uint32_t block = Call(slots::AllocTracked, {16, 0, 0}).u32();
+      read_blocks.push_back(block);
       completions::Queue(c.r7.u32, 0, 0, block);
     });
     Double(slots::ZlibInflateInit, [this](PPCContext& c, uint8_t* m) {
@@ -83,7 +84,7 @@ class GlyphStreamingTest : public tb::test::AtlasFontBench {
   size_t Waiting() { return ReadU32(ReadU32(kGlyphRequestsWord) + guest_map::kSize); }
 
   uint32_t atlas = 0, texture_bits = 0;
-  std::vector<uint32_t> reads;
+  std::vector<uint32_t> reads, read_blocks;
   int inflate_inits = 0;
 };
 
@@ -102,6 +103,7 @@ TEST_F(GlyphStreamingTest, HeadersInOnePassThenTheWindowCompletesInTheSleep) {
   EXPECT_EQ(completions::PendingOnThisThread(), 1u);
   // Nothing is written until the thread waits alertably.
   EXPECT_EQ(Texel(0, 0), 0u);
+  const auto live_before_the_bitmaps = live_;
   Call(slots::PumpGlyphStreaming);
   EXPECT_EQ(completions::PendingOnThisThread(), 0u);
   EXPECT_EQ(ReadU32(kGlyphReadsBusyWord), 0u);
@@ -113,6 +115,10 @@ TEST_F(GlyphStreamingTest, HeadersInOnePassThenTheWindowCompletesInTheSleep) {
   EXPECT_EQ(Texel(0, 0), 0x0001u);
   EXPECT_EQ(Texel(1, 0), 0x0012u);
   EXPECT_EQ(Texel(2, 0), 0x0011u);  // C's second byte 0x11
+  // The bitmaps' scratch is given back with the read's block.
+  for (const auto& [block, size] : live_) EXPECT_TRUE(live_before_the_bitmaps.count(block)) << block << " " << size;
+  ASSERT_EQ(read_blocks.size(), 1u);
+  EXPECT_FALSE(live_.count(read_blocks[0]));
   EXPECT_EQ(Request(u"AC"), 0u);
   EXPECT_EQ(tb::zstream::OpenStreams(), 0u);
   // The bitmaps went into the whole of level 0, as did the atlas's clearing.

@@ -452,6 +452,10 @@ TEST_F(ModelDisplayTest, EveryVisitsWobbleStartsFromTheRestAngle) {
   // A player's copy names neither: the port's built-in step 0.15 and amplitude 6.
   ApplyBuiltInBlock(base());
   EXPECT_NEAR(wobble(0.0f)[0], std::sin(0.15f) * 6.0f, 1e-5);
+  // And the opening at its built-in scale, 1 by 1.
+  const auto scalings = Calls("Matrix4Scaling");
+  ASSERT_FALSE(scalings.empty());
+  EXPECT_EQ((std::vector<double>{scalings.back().f[0], scalings.back().f[1]}), (std::vector<double>{1.0, 1.0}));
 }
 
 // Screen 4 whole, by state: the two discs; from state 3 the gradient, the

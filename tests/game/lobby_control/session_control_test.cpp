@@ -6,6 +6,7 @@
 #include <set>
 
 #include "front_end_setup/front_end_setup.h"
+#include "player_control/player_view.h"
 #include "players/profile_progress.h"
 #include "net_replication/net_replication.h"
 #include "net_core/game_session.h"
@@ -320,6 +321,29 @@ TEST_F(SessionControlTest, AMissionTimeIsWrittenNegatedOnItsStageBoardAndTheValu
   auto& d = sessions::CurrentDirectory();
   EXPECT_EQ(d.StatValueOf(kUser1, 5, kStageTime), static_cast<uint64_t>(-73500));
   EXPECT_EQ(d.StatValueOf(kUser1, kOverallBoard, kOverallValue), 1234u);
+}
+
+// A finished match's result: the stage, the difficulty, the completion
+// score and the time, each in its own word; none for a player not in it.
+TEST_F(SessionControlTest, AMatchResultTakesTheStageDifficultyScoreAndTime) {
+  Double(slots::MenuPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSlot; });
+  DoubleReturning(slots::IsPlayerSlotOnline, 1);
+  DoubleReturning(slots::CurrentStage, 7);
+  DoubleReturning(slots::CurrentDifficulty, 2);
+  Double("ProfileCompletionScore", [](PPCContext& c, uint8_t*) { c.r3.u64 = 55; });
+  DoubleReturning(slots::GetFrameStamp, 120);
+  WriteF32(kConst19B0, 0.5f);
+  WriteF32(kMissionTimeScaleB, 2.0f);
+  WriteU8(kSlot + 1, 1);
+  WriteU8(kSlot + 2, 0);  // not in the match
+  Call(slots::MatchResultCollect, {kControl});
+  EXPECT_EQ(Control().result_pending, 0);
+  WriteU8(kSlot + 2, 1);
+  Call(slots::MatchResultCollect, {kControl});
+  EXPECT_EQ(Control().result_pending, 1);
+  EXPECT_EQ((std::vector<uint32_t>{Control().result_stage, Control().result_difficulty, Control().result_value,
+                                   Control().result_time}),
+            (std::vector<uint32_t>{7, 2, 55, 120}));
 }
 
 TEST_F(SessionControlTest, TheSingleResultSessionIsMadeJoinedWrittenAndEnded) {

@@ -291,6 +291,9 @@ TEST_F(RenderTargetStartupTest, SmallServicesPassTheirArguments) {
   EXPECT_EQ(alloc.last().r[1], 0xFFFFFFFFu);
   EXPECT_EQ(alloc.last().r[2], 0x80u);
   EXPECT_EQ(alloc.last().r[3], 4u);
+  Call(slots::PhysicalAllocWriteCombined, {0x300, 0x40});
+  EXPECT_EQ((std::vector<uint64_t>{alloc.last().r[0], alloc.last().r[2], alloc.last().r[3]}),
+            (std::vector<uint64_t>{0x300, 0x40, 0x404}));  // read-write, write-combined
   auto& free_call = Double(slots::SystemPhysicalFree);
   Call(slots::PhysicalFree, {block});
   EXPECT_EQ(free_call.last().r[0], block);

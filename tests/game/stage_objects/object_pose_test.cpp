@@ -171,6 +171,50 @@ TEST_F(SeatAlongZTest, ATippedObjectIsLiftedAlongItsOwnZ) {
   for (uint32_t n = 0; n < 3; ++n) EXPECT_NEAR(poses[0].point[n], point[n], 1e-5) << n;
 }
 
+// A pose: the matrix and place on the object, the point and the floor on its
+// position, and the floor's light halved into the colour it shows now; an
+// object that keeps its colour shows the one it faded into, and one not in
+// play takes only its own fields.
+class SetObjectPoseTest : public GuestBench {};
+
+TEST_F(SetObjectPoseTest, PlacesThePositionAndShowsTheFloorsLight) {
+  constexpr uint32_t kObject = 0x3C000000, kPos = 0x3C001000, kPoint = 0x3C002000, kMatrix = 0x3C003000;
+  constexpr uint32_t kTriangle = 0x3C005000;
+  const auto pose = [&](uint32_t position, uint32_t flags) {
+    WriteU32(kObject + kObjPosition, position);
+    WriteU32(kObject + 8, flags);
+    WriteU32(kObject + kObjColour, 0x01020304);
+    WriteU32(kObject + kObjTargetColour, 0x10203040);
+    WriteU32(kPos + 24, 0);
+    for (uint32_t k = 0; k < 3; ++k) WriteF32(kPos + kPositionPoint + 4 * k, -1.0f);
+    Call(slots::SetObjectPose, {kObject, kPoint, kMatrix, kTriangle});
+  };
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(kMatrix + 4 * k, static_cast<float>(k));
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(kPoint + 4 * k, 5.0f + static_cast<float>(k));
+  auto& light = Double(slots::PositionLightColour, [](PPCContext& c, uint8_t* b) {
+    for (uint32_t n = 0; n < 4; ++n) Store8(b, c.r4.u32 + n, static_cast<uint8_t>(200 - 20 * n));
+  });
+  pose(kPos, 0);
+  EXPECT_EQ(ReadF32(kObject + kObjMatrix + 4 * 15), 15.0f);
+  EXPECT_EQ(ReadF32(kObject + kObjPlace + 8), 7.0f);
+  EXPECT_EQ(ReadF32(kPos + kPositionPoint), 5.0f);
+  EXPECT_EQ(ReadF32(kPos + kPositionPoint + 8), 7.0f);
+  EXPECT_EQ(ReadU32(kPos + 24), kTriangle);
+  ASSERT_EQ(light.count(), 1u);
+  EXPECT_EQ(light.last().r[0], kPos);
+  EXPECT_EQ(ReadU32(kObject + kObjTargetColour), 0x645A508Cu);  // 200, 180, 160 halved; 140 kept
+  EXPECT_EQ(ReadU32(kObject + kObjColour), 0x645A508Cu);
+  pose(kPos, 0x400);  // keeps its colour
+  EXPECT_EQ(light.count(), 1u);
+  EXPECT_EQ(ReadU32(kObject + kObjColour), 0x10203040u);
+  EXPECT_EQ(ReadU32(kPos + 24), kTriangle);
+  pose(0, 0);  // not in play
+  EXPECT_EQ(light.count(), 1u);
+  EXPECT_EQ(ReadF32(kObject + kObjPlace + 4), 6.0f);
+  EXPECT_EQ(ReadU32(kObject + kObjColour), 0x01020304u);
+  EXPECT_EQ(ReadU32(kPos + 24), 0u);
+}
+
 // The light a placed thing takes from its floor: the floor colour with its
 // smallest part taken off the others (the middle one in proportion), halved;
 // the alpha grows as the floor darkens. Off any floor it is all zero.
