@@ -68,6 +68,22 @@ TEST(OutputConstantsTest, WindowsFromAnAspectOf2_05TakeTheWidePicture) {
   }
 }
 
+// A window aspect is taken only strictly between 0.1 and 10; at either end
+// the backdrop fits the frame's own aspect, as with no aspect given.
+TEST(OutputConstantsTest, AWindowAspectCountsOnlyInsideItsRange) {
+  const auto fill = [](const char* aspect) {
+    Fixture f;
+    if (aspect) f.settings = {{"tb_backdrop_window_aspect", aspect}};
+    f.pictures = {{0, {1920, 1080}}, {1, {1920, 1080}}};
+    OutputConstants k;
+    FillOutputConstants(k, 1280, 720, true, f.source(), f.setting());
+    return std::vector<float>{k.uv_scale_x, k.uv_scale_y, k.uv_offset_x, k.uv_offset_y};
+  };
+  const auto plain = fill(nullptr);
+  for (const char* aspect : {"0.1", "10"}) EXPECT_EQ(fill(aspect), plain) << aspect;
+  for (const char* aspect : {"0.11", "9.9"}) EXPECT_NE(fill(aspect), plain) << aspect;
+}
+
 TEST(OutputConstantsTest, AMissingPictureFallsBackToTheOtherOrToNone) {
   Fixture f;
   f.settings = {{"present_aspect_x", "4"}, {"present_aspect_y", "3"}};

@@ -13,6 +13,7 @@
 
 #include "rex/render/null.h"
 #include "rex/render/vulkan.h"
+#include "support/guest_bench.h"
 #include "support/solid_png.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/output/output_pass.h"
@@ -103,7 +104,10 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
   auto pass = OutputPass::Create(*device, root_);
   ASSERT_NE(pass, nullptr);
   uint32_t width = 0, height = 0;
+  test::LogCapture log;
   ASSERT_TRUE(pass->Backdrop(0, width, height));
+  EXPECT_EQ((std::vector<uint32_t>{width, height}), (std::vector<uint32_t>{16, 9}));
+  EXPECT_TRUE(log.Contains("TBNATIVE menu backdrop picture 16x9 loaded"));
   TextureDesc desc;
   desc.width = 32;
   desc.height = 18;
