@@ -383,11 +383,20 @@ TEST_F(ProbeCaptureTest, ACompiledSourceIsRowedAndKeptUnderItsHash) {
   WriteU32(0x40070200, 0x70735F33);  // "ps_3_0"
   WriteU32(0x40070204, 0x5F300000);
   Run(p::kCompileShader, {0x40070000, 1, 0, 0, 0x40070100, 0x40070200});
+  // Sources are read below 1 MiB: one byte less is kept, 1 MiB itself is not.
+  constexpr uint32_t kLong = 0x40100000, kLimit = 1u << 20;
+  for (uint32_t i = 0; i < kLimit; i += 4) WriteU32(kLong + i, 0x62626262);
+  Run(p::kCompileShader, {kLong, kLimit - 1, 0, 0, 0x40070100, 0x40070200});
+  Run(p::kCompileShader, {kLong, kLimit, 0, 0, 0x40070100, 0x40070200});
   const auto rows = Rows("shaders.csv");
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows.size(), 3u);
   // FNV-1a 64 of "a".
   EXPECT_EQ(rows[0], "1,compile,ps_3_0,main,AF63DC4C8601EC8C,1,");
   EXPECT_EQ(std::filesystem::file_size(dir_ / "shaders" / "AF63DC4C8601EC8C.hlsl"), 1u);
+  const auto hash_of = [](const std::string& row) { return row.substr(row.find("main,") + 5, 16); };
+  EXPECT_NE(hash_of(rows[1]), "0000000000000000");
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "shaders" / (hash_of(rows[1]) + ".hlsl")), kLimit - 1);
+  EXPECT_EQ(hash_of(rows[2]), "0000000000000000");
 }
 
 // While the logs cannot be opened a shader is not taken as written, nor a
