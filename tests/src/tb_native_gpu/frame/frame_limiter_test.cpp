@@ -2,10 +2,13 @@
 // thread's timer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "game_hooks/frame_sleep_hook.h"
 #include "src/tb_native_gpu/native_fixture.h"
+#include "support/descriptor_zero.h"
 #include "tb_native_gpu/frame/frame_limiter.h"
 
 namespace {
@@ -73,9 +76,40 @@ TEST_F(FrameLimiterHook, SleepsOnlyWhileTheNativeRendererDraws) {
   EXPECT_EQ(sleeps_, (std::vector<uint64_t>{5166000, 16083333}));
 }
 
+// The open timer descriptors of this process.
+size_t OpenTimers() {
+  size_t timers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string() == "anon_inode:[timerfd]") ++timers;
+  }
+  return timers;
+}
+
 TEST(FrameLimiterTimer, TheThreadTimerSleepsAndIsKept) {
   EXPECT_TRUE(tb::native::SleepOnThreadTimer(1000));
   EXPECT_TRUE(tb::native::SleepOnThreadTimer(1000));
+}
+
+// A thread's timer is its own and goes with it.
+TEST(FrameLimiterTimer, AThreadsTimerIsClosedWhenTheThreadEnds) {
+  const size_t before = OpenTimers();
+  size_t during = 0;
+  std::thread sleeper([&] {
+    EXPECT_TRUE(tb::native::SleepOnThreadTimer(1000));
+    during = OpenTimers();
+  });
+  sleeper.join();
+  EXPECT_EQ(during, before + 1);
+  EXPECT_EQ(OpenTimers(), before);
+  // So is one that took descriptor 0, as in a program started without its
+  // standard input.
+  tb::test::DescriptorZeroFreed zero;
+  std::thread on_zero([] { EXPECT_TRUE(tb::native::SleepOnThreadTimer(1000)); });
+  on_zero.join();
+  EXPECT_TRUE(tb::test::DescriptorZeroFreed::Free());
+  EXPECT_EQ(OpenTimers(), before);
 }
 
 }  // namespace
