@@ -71,6 +71,15 @@ class Music : public GuestBench {
     EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored primary level cue"));
   }
   int32_t State() { return static_cast<int32_t>(ReadU32(kMusicState)); }
+  // An X-track started in state 4 plays in slot 1, its cue with a pause method.
+  void XtrackInSlotOne() {
+    State(4);
+    Frame();
+    XtrackSlots()[0] = {1, 0, 60};
+    Frame();
+    Sound(1, kSound1, kCue + 0x40);
+    WriteU32(kCue + 0x40, kTable);
+  }
   // A watch over an X-track whose cue cannot pause, closed after the X-track
   // ended: slot 1 gets the stage's second track, `track`.
   void StoppedWatchOverAnXtrack(int32_t track);
@@ -224,12 +233,7 @@ TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
 }
 
 TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
-  State(4);
-  Frame();
-  XtrackSlots()[0] = {1, 0, 60};
-  Frame();
-  Sound(1, kSound1, kCue + 0x40);
-  WriteU32(kCue + 0x40, kTable);
+  XtrackInSlotOne();
   pause_calls_.clear();
   WriteU32(kPauseWord, 1);
   WriteU32(kPlayer + 744, 1);
@@ -247,12 +251,7 @@ TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
 // A watch cue that does not play is told and left alone: the close stops no
 // slot for it and still resumes the paused X-track.
 TEST_F(Music, AWatchCueThatDoesNotPlayIsNotStoppedAtTheClose) {
-  State(4);
-  Frame();
-  XtrackSlots()[0] = {1, 0, 60};
-  Frame();
-  Sound(1, kSound1, kCue + 0x40);
-  WriteU32(kCue + 0x40, kTable);
+  XtrackInSlotOne();
   Sound(0, 0, 0);
   play_gives_sound_ = false;
   WriteU32(kPauseWord, 1);

@@ -198,6 +198,13 @@ class VulkanBackendTest : public ::testing::Test {
     std::memcpy(b->Map(), bytes.data(), bytes.size());
     return b;
   }
+  // A 16-bit index buffer naming the first three vertices.
+  std::unique_ptr<Buffer> FirstTriangleIndices() {
+    const uint16_t index_values[3] = {0, 1, 2};
+    auto b = device_->CreateBuffer({sizeof index_values, buffer_usage::kIndex, HeapType::kUpload});
+    std::memcpy(b->Map(), index_values, sizeof index_values);
+    return b;
+  }
   void SetTarget(const Framebuffer* fb, uint32_t w, uint32_t h) {
     list_->SetFramebuffer(fb);
     list_->SetViewports(std::array{Viewport{0, 0, float(w), float(h)}});
@@ -386,9 +393,7 @@ TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
 TEST_F(VulkanBackendTest, APlainDrawAfterIndexedDrawsComesAfterThem) {
   const std::vector<uint8_t> bytes = RedAndBlue(24, 0, 12, 4);
   auto vertices = Vertices(bytes);
-  const uint16_t index_values[3] = {0, 1, 2};
-  auto indices = device_->CreateBuffer({sizeof index_values, buffer_usage::kIndex, HeapType::kUpload});
-  std::memcpy(indices->Map(), index_values, sizeof index_values);
+  auto indices = FirstTriangleIndices();
   auto pipeline = Triangles(4);
   ASSERT_NE(pipeline, nullptr);
   auto target = Target(8, 8);
@@ -412,9 +417,7 @@ TEST_F(VulkanBackendTest, APlainDrawAfterIndexedDrawsComesAfterThem) {
 TEST_F(VulkanBackendTest, WaitingIndexedDrawsGoOutBeforeAViewportScissorOrDispatch) {
   const std::vector<uint8_t> bytes = RedAndBlue(12, 0, 12, 4);
   auto vertices = Vertices(bytes);
-  const uint16_t index_values[3] = {0, 1, 2};
-  auto indices = device_->CreateBuffer({sizeof index_values, buffer_usage::kIndex, HeapType::kUpload});
-  std::memcpy(indices->Map(), index_values, sizeof index_values);
+  auto indices = FirstTriangleIndices();
   auto pipeline = Triangles(4);
   ASSERT_NE(pipeline, nullptr);
   auto compute_layout = device_->CreatePipelineLayout({});
