@@ -73,6 +73,31 @@ constexpr uint32_t kTrianglePixelCode[] = {
     0x0000000b, 0x0003003e, 0x00000009, 0x0000000c, 0x000100fd, 0x00010038,
 };
 
+// Red and green from the specialisation constants 7 and 9 (0 to 255):
+//   layout(constant_id = 7) const uint kRed = 0;
+//   layout(constant_id = 9) const uint kGreen = 0;
+//   colour = vec4(float(kRed) / 255.0, float(kGreen) / 255.0, 0.0, 1.0);
+constexpr uint32_t kSpecialisedPixelCode[] = {
+    0x07230203, 0x00010000, 0x0008000b, 0x00000015, 0x00000000, 0x00020011, 0x00000001, 0x0006000b,
+    0x00000001, 0x4c534c47, 0x6474732e, 0x3035342e, 0x00000000, 0x0003000e, 0x00000000, 0x00000001,
+    0x0006000f, 0x00000004, 0x00000004, 0x6e69616d, 0x00000000, 0x00000009, 0x00030010, 0x00000004,
+    0x00000007, 0x00030003, 0x00000002, 0x000001c2, 0x00040005, 0x00000004, 0x6e69616d, 0x00000000,
+    0x00040005, 0x00000009, 0x6f6c6f63, 0x00007275, 0x00040005, 0x0000000b, 0x6465526b, 0x00000000,
+    0x00040005, 0x0000000f, 0x6572476b, 0x00006e65, 0x00040047, 0x00000009, 0x0000001e, 0x00000000,
+    0x00040047, 0x0000000b, 0x00000001, 0x00000007, 0x00040047, 0x0000000f, 0x00000001, 0x00000009,
+    0x00020013, 0x00000002, 0x00030021, 0x00000003, 0x00000002, 0x00030016, 0x00000006, 0x00000020,
+    0x00040017, 0x00000007, 0x00000006, 0x00000004, 0x00040020, 0x00000008, 0x00000003, 0x00000007,
+    0x0004003b, 0x00000008, 0x00000009, 0x00000003, 0x00040015, 0x0000000a, 0x00000020, 0x00000000,
+    0x00040032, 0x0000000a, 0x0000000b, 0x00000000, 0x0004002b, 0x00000006, 0x0000000d, 0x437f0000,
+    0x00040032, 0x0000000a, 0x0000000f, 0x00000000, 0x0004002b, 0x00000006, 0x00000012, 0x00000000,
+    0x0004002b, 0x00000006, 0x00000013, 0x3f800000, 0x00050036, 0x00000002, 0x00000004, 0x00000000,
+    0x00000003, 0x000200f8, 0x00000005, 0x00040070, 0x00000006, 0x0000000c, 0x0000000b, 0x00050088,
+    0x00000006, 0x0000000e, 0x0000000c, 0x0000000d, 0x00040070, 0x00000006, 0x00000010, 0x0000000f,
+    0x00050088, 0x00000006, 0x00000011, 0x00000010, 0x0000000d, 0x00070050, 0x00000007, 0x00000014,
+    0x0000000e, 0x00000011, 0x00000012, 0x00000013, 0x0003003e, 0x00000009, 0x00000014, 0x000100fd,
+    0x00010038,
+};
+
 // An empty compute shader of one invocation:
 //   layout(local_size_x = 1) in; void main() {}
 constexpr uint32_t kEmptyComputeCode[] = {
@@ -386,6 +411,44 @@ TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
   list_->End();
   Submit();
   EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0x800000FFu);  // red, alpha 128
+}
+
+// A layout's specialisation constants reach its pipelines' shaders by their
+// ids, whatever their order; an id no shader declares is left unused.
+TEST_F(VulkanBackendTest, ALayoutsSpecialisationConstantsReachItsShadersByTheirIds) {
+  const SpecialisationConstant constants[] = {{9, 128}, {3, 77}, {7, 255}};
+  PipelineLayoutDesc layout_desc;
+  layout_desc.specialisation = constants;
+  layout_desc.specialisation_count = 3;
+  auto layout = device_->CreatePipelineLayout(layout_desc);
+  auto vertex = device_->CreateShader(
+      {reinterpret_cast<const uint8_t*>(kTriangleVertexCode), sizeof kTriangleVertexCode}, "main",
+      ShaderFormat::kSpirv);
+  auto pixel = device_->CreateShader(
+      {reinterpret_cast<const uint8_t*>(kSpecialisedPixelCode), sizeof kSpecialisedPixelCode}, "main",
+      ShaderFormat::kSpirv);
+  GraphicsPipelineDesc d;
+  d.layout = layout.get();
+  d.vertex = vertex.get();
+  d.pixel = pixel.get();
+  d.bindings = {{0, 4}};
+  d.attributes = {{0, 0, 0, Format::kR8G8B8A8Snorm}};
+  d.colour_formats = {Format::kR8G8B8A8Unorm};
+  auto pipeline = device_->CreateGraphicsPipeline(d);
+  ASSERT_NE(pipeline, nullptr);
+  const std::vector<uint8_t> bytes = RedAndBlue(12, 0, 12, 4);
+  auto vertices = Vertices(bytes);
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->Draw(3, 1, 0, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFF0080FFu);  // red 255, green 128
 }
 
 // Indexed draws wait to go out together; a plain draw after them still comes
