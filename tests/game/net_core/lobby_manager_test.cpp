@@ -28,6 +28,10 @@ using netconsoles::Alloc;
 class LobbyManagerTest : public LobbyConsolesTest {
  protected:
   uint32_t Value(int i, uint32_t p) { return CallVirtual(M(i).ctx(), B(i), p, kPropertyValueSlot); }
+  // The bytes just past console i's manager at m, which its loops over the properties never reach.
+  std::vector<uint8_t> PastTheManager(int i, uint32_t m) {
+    return {B(i) + m + kLobbyManagerSize, B(i) + m + kLobbyManagerSize + 64};
+  }
   uint32_t Definition(uint32_t block, uint32_t k) { return M(0).Call(slots::PropertyBlockGet, {block, k}).u32(); }
   uint32_t Stream() {
     const uint32_t bytes = Alloc(B(0), 64), stream = Alloc(B(0), sizeof(BitStream));
@@ -278,7 +282,9 @@ TEST_F(LobbyManagerTest, BroadcastBRebindsTheLobbyAndPeerPropertiesToTheNewOwner
   BindLobbyDomainOperations(B(1));
   const uint32_t host_record = Record(1, 0), m = Lobby(1);
   ASSERT_EQ(KindOf(1, PeerProperty(host_record, 4)), SyncKind::kFromOwner);
+  const std::vector<uint8_t> past = PastTheManager(1, m);
   M(1).Call(slots::LobbyHandlersCallB, {Record(1, 1)});
+  EXPECT_EQ(PastTheManager(1, m), past) << "the rebind stops at the last property";
   EXPECT_EQ(KindOf(1, PeerProperty(host_record, 4)), SyncKind::kToAll) << "as the host's view of its peers";
   EXPECT_EQ(KindOf(1, PeerProperty(host_record, 0)), KindOf(0, PeerProperty(Record(0, 1), 0)));
   for (uint32_t k : {0u, 11u, 158u})
@@ -311,7 +317,9 @@ TEST_F(LobbyManagerTest, AnOptionReadForAnOwnerTakesTheSnapshotOnlyForThisConsol
 TEST_F(LobbyManagerTest, SuspendingValuesSparesTheHandshakeAndThePeersOtherProperties) {
   Start(1, 1);
   const uint32_t m = Lobby(0), own = Record(0, 0);
+  const std::vector<uint8_t> past = PastTheManager(0, m);
   CallVirtual(M(0).ctx(), B(0), kLobbyDomainHandler, kHandlerCallASlot, {0});
+  EXPECT_EQ(PastTheManager(0, m), past) << "the last property is the last suspended";
   CallVirtual(M(0).ctx(), B(0), kPeerDomainHandler, kHandlerCallASlot, {0});
   for (uint32_t k = 0; k < kLobbyProperties; ++k)
     EXPECT_EQ(View<Property>(B(0), m + LobbyPropertyOffset(k)).suspended, k >= 21 && k <= 23 ? 0 : 1) << k;
