@@ -190,8 +190,13 @@ UiFont ImGuiDrawer::FontTexels() {
 }
 
 void ImGuiDrawer::Draw(Presenter& presenter) {
+  SDL_Renderer* renderer = presenter.sdl_renderer();
+  // The frame's draw lists take the font's texture as it is when they are
+  // built: a texture made (or made again for another renderer) only after
+  // them would leave them drawing with none, or with the one just destroyed.
+  if (renderer) EnsureFontTexture(renderer);
   BuildFrame();
-  if (SDL_Renderer* renderer = presenter.sdl_renderer()) Render(renderer);
+  if (renderer) Render(renderer);
 }
 
 void ImGuiDrawer::ReleaseFontTexture() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rex/cvar.h"
 #include "rex/system/kernel_state.h"
@@ -56,7 +58,8 @@ TEST(ImGuiDrawerTest, APlainFrameTakesOnlyTheListsThatDrawWithTheFont) {
 }
 
 // Painted through SDL's software renderer: text takes its glyphs from the
-// font texture, so it shows only once the font's pixels are uploaded.
+// font texture, so it shows only once the font's pixels are uploaded, and
+// from the first frame on.
 TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
   struct SoftwarePresenter : rex::ui::Presenter {
     SDL_Renderer* renderer = nullptr;
@@ -67,11 +70,13 @@ TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
   } presenter;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr);
-  presenter.renderer = SDL_CreateSoftwareRenderer(surface);
-  ASSERT_NE(presenter.renderer, nullptr);
+  SDL_Renderer* const first_renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(first_renderer, nullptr);
+  presenter.renderer = first_renderer;
   SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
   SDL_RenderClear(presenter.renderer);
-  {  // the drawer lets go of its font texture before the renderer goes
+  std::pair<SDL_Renderer*, SDL_Surface*> other{};
+  {  // the drawer lets go of its font texture before the renderers go
     rex::ui::ImGuiDrawer drawer(nullptr, 0);
     struct Text : rex::ui::ImGuiDialog {
       using ImGuiDialog::ImGuiDialog;
@@ -89,8 +94,29 @@ TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
       for (int x = 0; x < 64; ++x) lit += (pixel(x, y) & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 20) << "the glyphs' pixels";
     EXPECT_EQ(pixel(63, 63) & 0xFFFFFF, 0u) << "below the text";
+    // The first frame already draws with the font: the next one looks the same.
+    const auto pixels_of = [](SDL_Surface* s) {
+      return std::vector<uint32_t>(static_cast<const uint32_t*>(s->pixels),
+                                   static_cast<const uint32_t*>(s->pixels) + 64 * 64);
+    };
+    const std::vector<uint32_t> first = pixels_of(surface);
+    SDL_RenderClear(presenter.renderer);
+    drawer.Draw(presenter);
+    EXPECT_EQ(pixels_of(surface), first) << "the second frame";
+    // Another renderer gets a font texture of its own before the frame is built.
+    SDL_Surface* other_surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(other_surface, nullptr);
+    presenter.renderer = SDL_CreateSoftwareRenderer(other_surface);
+    ASSERT_NE(presenter.renderer, nullptr);
+    SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(presenter.renderer);
+    drawer.Draw(presenter);
+    EXPECT_EQ(pixels_of(other_surface), first) << "another renderer's first frame";
+    other = {presenter.renderer, other_surface};
   }
-  SDL_DestroyRenderer(presenter.renderer);
+  SDL_DestroyRenderer(other.first);
+  SDL_FreeSurface(other.second);
+  SDL_DestroyRenderer(first_renderer);
   SDL_FreeSurface(surface);
   ImGui::SetCurrentContext(nullptr);
 }
