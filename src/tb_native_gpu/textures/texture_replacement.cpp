@@ -86,17 +86,13 @@ bool PrepareReplacement(const uint8_t* base, const GuestTextureFetchConstant& fe
   const uint32_t width = fetch.width();
   const uint32_t height = fetch.height();
   const uint32_t m = fetch.mip_max_level();
-  const ReplacementRow* row = nullptr;
   std::span<const ReplacementRow> rows =
       ctx.replacement_rows.empty() ? std::span<const ReplacementRow>(kReplacementRows)
                                    : ctx.replacement_rows;
-  for (const ReplacementRow& r : rows) {
-    if (r.width == width && r.height == height && r.mip_max_level == m) {
-      row = &r;
-      break;
-    }
-  }
-  if (!row) return false;
+  const auto same_shape = [&](const ReplacementRow& r) {
+    return r.width == width && r.height == height && r.mip_max_level == m;
+  };
+  if (std::none_of(rows.begin(), rows.end(), same_shape)) return false;
   const uint64_t bytes = ReplacementHashBytes(fetch);
   GuestTexels src = TexelsAt(base, data_address);
   if (data_address == 0 || bytes > src.size) return false;
@@ -105,7 +101,11 @@ bool PrepareReplacement(const uint8_t* base, const GuestTextureFetchConstant& fe
     rex::GetLogger("krnl")->info("TBNATIVE replacement candidate {}x{} hash {:016X}", width,
                                  height, hash);
   }
-  if (hash != row->hash) return false;
+  // Two pictures share a shape (the pages): the hash tells them apart.
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const ReplacementRow& r) {
+    return same_shape(r) && r.hash == hash;
+  });
+  if (row == rows.end()) return false;
   ReplacementImages& images = ctx.replacements ? *ctx.replacements : ProcessReplacementImages();
   std::vector<uint8_t> pixels;
   const std::filesystem::path folder =

@@ -50,7 +50,7 @@ class Replacement : public test::TextureBench {
   static constexpr uint32_t kData = 0xA0100000;
 
   // A tiled DXT1 texture of the given shape with level-0 bytes of its own,
-  // and a one-row table that names it by their hash.
+  // and a table whose first row names it by their hash (the second is empty).
   GuestTextureFetchConstant Texture(const char* name, uint32_t width, uint32_t height,
                                     uint32_t mip_max) {
     FetchFields s{.format = 18, .width = width, .height = height, .tiled = true,
@@ -72,7 +72,7 @@ class Replacement : public test::TextureBench {
 
   tb::test::ScratchFolder folder_;
   ReplacementImages images_;
-  ReplacementRow rows_[1] = {};
+  ReplacementRow rows_[2] = {};
   uint64_t bytes_ = 0;
 };
 
@@ -177,6 +177,37 @@ TEST_F(Replacement, OtherShapesAndFormatsAreNotHashed) {
   EXPECT_TRUE(PrepareReplacement(base(), f, kData, ctx, t));
   EXPECT_TRUE(log.Contains(fmt::format("TBNATIVE replacement candidate 512x512 hash {:016X}",
                                        rows_[0].hash)));
+}
+
+// Rows of one shape are told apart by their hash: the second page's picture
+// is found past the first page's row.
+TEST_F(Replacement, RowsOfOneShapeAreToldApartByTheirHash) {
+  auto f = Texture("page_plain", 512, 512, 9);
+  rows_[1] = rows_[0];
+  rows_[0] = {"page_crest", 512, 512, 9, rows_[1].hash ^ 1};
+  folder_.Write("resources/textures/page_plain.png", png(512, 512));
+  PreparedTexture t;
+  EXPECT_TRUE(PrepareReplacement(base(), f, kData, Context(), t));
+}
+
+// With no rows of its own the context takes the built-in table: each of its
+// pictures' shapes is hashed, and a shape next to them is not.
+TEST_F(Replacement, TheBuiltInTableHashesItsPicturesShapesOnly) {
+  struct Shape {
+    uint32_t width, height, mip_max;
+    bool hashed;
+  };
+  for (Shape s : {Shape{1124, 714, 9, true}, Shape{512, 512, 9, true}, Shape{32, 64, 0, true},
+                  Shape{32, 64, 1, false}, Shape{1124, 712, 9, false}}) {
+    auto f = Texture("unused", s.width, s.height, s.mip_max);
+    ConversionContext ctx = Context();
+    ctx.replacement_rows = {};
+    ctx.options.log_creation = true;
+    tb::test::LogCapture log;
+    EXPECT_FALSE(PrepareReplacement(base(), f, kData, ctx, *std::make_unique<PreparedTexture>()));
+    EXPECT_EQ(log.Contains(fmt::format("replacement candidate {}x{} ", s.width, s.height)), s.hashed)
+        << s.width << "x" << s.height << " " << s.mip_max;
+  }
 }
 
 TEST(TextureDump, BmpBytesOfASmallImage) {
