@@ -189,6 +189,40 @@ TEST_F(AnimatedQuadTest, ZeroTicksReachTheTargetAtOnceEvenWhileHeld) {
   EXPECT_TRUE(Calls("D3DDevice_SetRenderState_CullMode").empty());
 }
 
+// Code 13 starts a colour ramp over op2 ticks from the current colour, its
+// progress back at rest although the last ramp had finished: a tick goes a
+// quarter of the way (truncated toward the start), the next one half; the
+// fourth reaches the target and stops the ramp.
+TEST_F(AnimatedQuadTest, AColourRampStartsOverFromTheCurrentColour) {
+  WriteU8(kState + 96, 200), WriteU8(kState + 97, 100), WriteU8(kState + 98, 50);  // red now, start, target
+  Script(kScript, {13, 0x10203000, 4, 12});
+  Run();
+  EXPECT_FLOAT_EQ(ReadF32(kState + 108), 0.25f);
+  EXPECT_EQ(ReadU8(kState + 97), 200) << "the ramp starts from the current red";
+  EXPECT_EQ(ReadU8(kState + 98), 0x10);
+  EXPECT_EQ(ReadU8(kState + 96), 200 - 46);   // 200 + (16 - 200) / 4
+  EXPECT_EQ(ReadU8(kState + 105), 255 - 63);  // alpha toward 0
+  Run();
+  EXPECT_EQ(ReadU8(kState + 96), 200 - 92);
+  Run();
+  EXPECT_GT(ReadF32(kState + 112), 0.0f);
+  Run();
+  EXPECT_EQ(ReadU8(kState + 96), 0x10);
+  EXPECT_EQ(ReadF32(kState + 112), 0.0f) << "the ramp stops once progress reaches one";
+  EXPECT_EQ(ReadF32(kState + 108), 1.0f);
+}
+
+// Without a rate the colour stays as it is, whatever its progress.
+TEST_F(AnimatedQuadTest, AColourWithoutARateStaysAsItIs) {
+  WriteU8(kState + 96, 200), WriteU8(kState + 97, 100), WriteU8(kState + 98, 50);
+  WriteF32(kState + 108, 0.5f);
+  WriteF32(kState + 112, 0.0f);
+  Script(kScript, {12});
+  Run();
+  EXPECT_EQ(ReadU8(kState + 96), 200);
+  EXPECT_EQ(ReadF32(kState + 108), 0.5f);
+}
+
 TEST_F(AnimatedQuadTest, UnknownCodesAndLoopsWithoutAWaitEndTheRun) {
   Script(kScript, {16});
   Run();
