@@ -520,6 +520,21 @@ TEST_F(VehicleTest, WheelsRollWithTheDistanceTheirSpreadAndTheFrontPairSteers) {
   EXPECT_NEAR(ReadF32(o + 156), steer, 1e-5);
 }
 
+// A model without one of its four wheel nodes gets no wheels: neither the
+// wheel copies nor the part matrices are written.
+TEST_F(VehicleTest, AModelWithoutAWheelNodeGetsNoWheels) {
+  for (uint32_t missing : {1u, 4u}) {
+    const uint32_t node = ReadU32(o + 0x2C0 + 4 * missing);
+    WriteU32(o + 0x2C0 + 4 * missing, 0);
+    for (uint32_t k = 0; k < 4 * 28; k += 4) WriteU32(kWheelScratch + k, 0xA5A5A5A5);
+    Step();
+    for (uint32_t k = 0; k < 4 * 28; k += 4) EXPECT_EQ(ReadU32(kWheelScratch + k), 0xA5A5A5A5u) << missing << " " << k;
+    WriteU32(o + 0x2C0 + 4 * missing, node);
+  }
+  Step();
+  EXPECT_FLOAT_EQ(ReadF32(kWheelScratch + 84), 0.5f) << "all four: the wheels are placed";
+}
+
 class VehicleRampPairTest : public VehicleTest {
  protected:
   void SetUp() override {
