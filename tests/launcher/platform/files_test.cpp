@@ -201,6 +201,15 @@ TEST(OutFileTest, AnEmptyWriteCannotFailAndAShortReadAnswersWhatIsThere) {
   std::filesystem::remove(file);
 }
 
+// A read the system refuses is a failure, not bytes: this process's own
+// memory file refuses a read at address 0.
+TEST(InFileTest, AReadTheSystemRefusesFails) {
+  InFile in;
+  ASSERT_TRUE(in.Open("/proc/self/mem"));
+  char got[16];
+  EXPECT_EQ(in.Read(got, sizeof got), -1);
+}
+
 // A file moved to another owner is that owner's alone: the one it left
 // holds nothing and closes nothing when it goes.
 TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
