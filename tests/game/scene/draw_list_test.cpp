@@ -257,6 +257,24 @@ TEST_F(DrawListTest, StreamsIndexObjectsAndBitGatedDraws) {
   EXPECT_EQ(Calls("SetIndices")[1].r[1], 0x1Cu);
 }
 
+// The skin command computes the palette and keeps its list and count in the
+// context, where a later pop that asks for the palette takes them again.
+TEST_F(DrawListTest, TheSkinCommandKeepsItsListForLaterPops) {
+  const uint32_t skin = 0x82E19000;
+  WriteU16(skin, 0), WriteU16(skin + 8, 0);
+  for (uint32_t k = 0; k < 3 * 64; k += 4) WriteU32(kPalette + k, 0xA5A5A5A5);
+  DrawListImage l(kCommands);
+  l.AddWords(18, {skin, 2u << 16});
+  l.Add(35);
+  l.AddWords(37, {1});
+  l.Add(29);
+  Draw(l);
+  EXPECT_NE(ReadU32(kPalette + 64), 0xA5A5A5A5u) << "the second bone";
+  EXPECT_EQ(ReadU32(kPalette + 128), 0xA5A5A5A5u) << "two bones only";
+  EXPECT_EQ(ReadU32(kContext + scene::kCtxSkinList), skin);
+  EXPECT_EQ(ReadU32(kContext + scene::kCtxSkinCount), 2u);
+}
+
 TEST_F(DrawListTest, TransformStackRefusesOverflowAndUnderflow) {
   DrawListImage l(kCommands);
   for (int i = 0; i < 130; ++i) l.Add(35);
