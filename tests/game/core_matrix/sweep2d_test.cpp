@@ -95,6 +95,16 @@ TEST_F(Sweep2dTest, CircleAgainstWall) {
       {"past the left end", -12, 3, 0, -10, 1.0f},
       {"grazing the left end", -10.5f, 3, 0, -10, (3 - std::sqrt(0.75f)) / 10},
       {"grazing the right end", 10.5f, 3, 0, -10, (3 - std::sqrt(0.75f)) / 10},
+      // A tenth of the move's length (the unit the ends are told apart in)
+      // on either side of each end, falling and rising.
+      {"just inside the left end", -9.95f, 3, 0, -10, 0.2f},
+      {"just inside the right end", 9.95f, 3, 0, -10, 0.2f},
+      {"just past the left end", -10.05f, 3, 0, -10, (3 - std::sqrt(1 - 0.0025f)) / 10},
+      {"just past the right end", 10.05f, 3, 0, -10, (3 - std::sqrt(1 - 0.0025f)) / 10},
+      {"rising just inside the left end", -9.95f, -3, 0, 10, 0.2f},
+      {"rising just inside the right end", 9.95f, -3, 0, 10, 0.2f},
+      {"rising just past the left end", -10.05f, -3, 0, 10, (3 - std::sqrt(1 - 0.0025f)) / 10},
+      {"rising just past the right end", 10.05f, -3, 0, 10, (3 - std::sqrt(1 - 0.0025f)) / 10},
       {"along the wall into its end", -15, 0.5f, 10, 0, (5 - std::sqrt(0.75f)) / 10},
       {"along the wall from the right", 15, -0.5f, -10, 0, (5 - std::sqrt(0.75f)) / 10},
   };
