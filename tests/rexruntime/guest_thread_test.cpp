@@ -248,6 +248,22 @@ TEST_F(GuestThreadTest, AThreadDroppedUnstartedLeavesItsKernelState) {
   EXPECT_EQ(kernel.running_thread_count(), 0u);
 }
 
+// A thread that ran to its end has left its kernel state: its last release,
+// whichever thread makes it, does not reach back into a state that went
+// meanwhile (its memory then holds other data).
+TEST_F(GuestThreadTest, AnEndedThreadDoesNotReachBackIntoAGoneKernelState) {
+  InstallFunctionTable();
+  alignas(rex::system::KernelState) static unsigned char storage[sizeof(rex::system::KernelState)];
+  auto* kernel = new (storage) rex::system::KernelState(base());
+  auto* x = new rex::system::XThread(kernel, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntrySumsArgs), 0);
+  x->Resume();
+  ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  EXPECT_EQ(kernel->running_thread_count(), 0u);
+  kernel->~KernelState();
+  std::memset(storage, 0xFF, sizeof storage);
+  x->Release();
+}
+
 // A kernel state that goes stops being the current one; one that was not
 // current leaves the current one alone.
 TEST_F(GuestThreadTest, AGoneKernelStateIsNoLongerCurrent) {

@@ -110,6 +110,10 @@ TEST_F(Sweep2dTest, CircleAgainstWall) {
   };
   for (const auto& c : cases)
     EXPECT_NEAR(Sweep(1, c.cx, c.cy, -10, 0, 10, 0, c.vx, c.vy), c.want, 1e-6f) << c.what;
+  // A small circle less than one unit from the wall, passing its right end
+  // slantwise: the ends are offset toward the circle's side, so the end
+  // decides, later than the line would.
+  EXPECT_NEAR(Sweep(0.5f, 10.5f, -1.5f, -10, 0, 10, 0, -1, 3), (1 - std::sqrt(0.1f)) / 2, 1e-6f);
 }
 
 TEST_F(Sweep2dTest, CircleOnTheFarSideOfTheWallLineReadsAsTouching) {

@@ -278,6 +278,14 @@ TEST_F(VisitTest, IntervalDescentCountsDroppedBranchesAndSingleSteps) {
   descend({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f});
   EXPECT_EQ(ReadU32(s::kKdQuery + 104), 1u) << "both";
   EXPECT_EQ(ReadU32(s::kKdQuery + 96), 2u);
+  // A = [0, 0.25] and B = [0.75, 1]: a segment in the gap between them is
+  // past A, so only B is tried, and it does not reach B.
+  WriteU8(root + 8, 6), WriteU8(root + 10, 6);
+  descend({0.4f, 0.5f, 0.5f}, {0.6f, 0.5f, 0.5f});
+  EXPECT_EQ(ReadU32(s::kKdQuery + 92), 1u) << "in the gap";
+  EXPECT_EQ(ReadU32(s::kKdQuery + 100), 0u);
+  EXPECT_EQ(ReadU32(s::kKdQuery + 96), 0u);
+  EXPECT_TRUE(tested_.empty());
 }
 
 }  // namespace

@@ -343,13 +343,21 @@ TEST_F(SkinQueryTest, SkinnedCornersFollowTheirJointAndDrawAsOutlines) {
 
   std::vector<F3> outlines;
   for (auto* slot : tb::test::SlotList{&slots::ApplySceneMatrices, &slots::SetSceneMatrixC, &slots::SetChunkColour,
-                     &slots::AllocVertexChunks, &slots::SetChunkPrimitive, &slots::UnlockVertexChunks,
-                     &slots::DrawVertexChunks, &slots::ReleaseVertexChunks})
+                     &slots::SetChunkPrimitive})
     Double(*slot);
+  std::vector<std::pair<const char*, tb::test::CallRecorder*>> chunks;
+  for (auto* slot : tb::test::SlotList{&slots::AllocVertexChunks, &slots::UnlockVertexChunks,
+                                       &slots::DrawVertexChunks, &slots::ReleaseVertexChunks})
+    chunks.emplace_back(slot->name(), &Double(*slot));
   Double(slots::ChunkAddTriangleOutline, [&](tb::PPCContext& c, uint8_t*) { outlines.push_back(Read3(c.r3.u32)); });
   auto& spheres = Double(slots::DrawDebugSphere);
   WriteU32(s::kSkinPartMarks, 7), WriteU32(s::kSkinPartMarks + 4, 0);
   Call(slots::DrawSkinNode, {node_, matrix_});
+  // Each part's outlines go through the skin's chunks (key 2), drawn and given back.
+  for (const auto& [name, calls] : chunks) {
+    EXPECT_EQ(calls->count(), 2u) << name;
+    EXPECT_EQ(uint32_t(calls->last().r[0]), 2u) << name;
+  }
   ASSERT_EQ(outlines.size(), 2u);
   EXPECT_EQ(outlines[1].y, 0.0f) << "part 1's first corner (3, -1, 0) moved up by one";
   EXPECT_EQ(spheres.count(), 1u) << "only the marked part";

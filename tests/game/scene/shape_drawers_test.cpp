@@ -141,6 +141,19 @@ TEST_F(ShapeDrawersTest, SpheresSubdivideOnTheUnitSphereKeepingTheWinding) {
   }
 }
 
+TEST_F(ShapeDrawersTest, ASphereLargerThanAChunkGoesOutInTwoDeviceBatches) {
+  WriteU32(scene::kShapeDrawState + 4, 16);
+  Call(slots::ShapeDrawSphere, {0, 5});
+  const auto draws = Draws("vertices");
+  ASSERT_EQ(draws.size(), 2u);
+  // 8192 triangles of 48 bytes: a chunk takes 250000 / 3 / 16 - 1 of them.
+  EXPECT_EQ(draws[0].count, 3u * 5207);
+  EXPECT_EQ(draws[1].count, 3u * (8192 - 5207));
+  const auto v = Vertices(draws[1]);
+  ASSERT_EQ(v.size(), 3u * (8192 - 5207));
+  EXPECT_NEAR(std::sqrt(v.back().x * v.back().x + v.back().y * v.back().y + v.back().z * v.back().z), 1.0, 1e-5);
+}
+
 TEST_F(ShapeDrawersTest, SphereLevelIsClampedBeforeItsBatchOverflows) {
   auto& begin = Double(slots::ImmediateBatchBegin);
   auto& face = Double(slots::ShapeDrawSphereFace);

@@ -247,8 +247,12 @@ TEST_F(DrawListProgramTest, RectanglesAndTheVisibleList) {
   Call(slots::ClipRectUnion, {kScratch, kScratch + 16});
   EXPECT_EQ(ReadF32(kScratch + 8), 20.0f);
   // Two sightings of a room merge; the flags of the second are returned on the third.
-  rect(kScratch, {0, 0, 10, 10});
+  rect(kScratch, {0, 1, 10, 11});
   EXPECT_EQ(Call(slots::MarkRoomVisible, {3, 3, kScratch, 0}).u32(), 0u);
+  const auto& sighted = View<VisibleRoom>(base(), kVisibleRoomList);
+  EXPECT_EQ((std::array<float, 4>{sighted.rect[0], sighted.rect[1], sighted.rect[2], sighted.rect[3]}),
+            (std::array<float, 4>{0, 1, 10, 11}))
+      << "each edge in its place";
   rect(kScratch + 16, {5, 5, 20, 8});
   EXPECT_EQ(Call(slots::MarkRoomVisible, {3, 2, kScratch + 16, 2}).u32(), 0u);
   EXPECT_EQ(ReadF32(kScratch + 16), 0.0f);  // the merged rectangle written back

@@ -169,6 +169,8 @@ TEST_F(RoomDataTest, LoadRelocatesTheBlockOnceAndDerivesTheRooms) {
   EXPECT_EQ(room(3).box_min[0], 20.0f);
   EXPECT_EQ(room(3).box_max[0], 30.0f);
   EXPECT_EQ(room(3).box_max[1], 8.0f);
+  EXPECT_EQ(room(4).box_min[0], 30.0f) << "the last room too";
+  EXPECT_EQ(room(4).box_max[0], 38.0f);
   // Portal boxes and which portals are steep.
   EXPECT_EQ(ReadF32(kPortalBoxMin + 12 * 2), 30.0f);
   EXPECT_EQ(ReadF32(kPortalBoxMax + 12 * 2 + 8), 10.0f);

@@ -43,13 +43,14 @@ class ImportTest : public test::InstallationTest {
     reports_.clear();
     return Import(paths_, source, carry, cancel_, [this](int p, const std::string& s, const std::string& d) {
       reports_.push_back({p, s, d});
-      if (cancel_at_ && p > 5 && p <= 85) cancel_ = true;
+      if (cancel_at_ && p >= cancel_from_ && p <= 85) cancel_ = true;
     });
   }
   Source PackageSource() { return Source{SourceKind::Package, WritePackage(), 0}; }
 
   std::atomic<bool> cancel_{false};
   bool cancel_at_ = false;
+  int cancel_from_ = 6;  // the first unpack progress that cancels
   std::vector<Report> reports_;
 };
 
@@ -279,6 +280,14 @@ TEST_F(ImportTest, CancelBeforeStartAndDuringUnpack) {
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(Snapshot(paths_.resources), before);
   EXPECT_NE(SetupLogText().find("Cancelled."), std::string::npos);
+
+  // Cancelled as the last file is done: nothing is checked or moved after it.
+  cancel_ = false;
+  cancel_from_ = 85;
+  result = RunImport(source);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(reports_.back().percent, 85);
+  EXPECT_EQ(Snapshot(paths_.resources), before);
 }
 
 TEST_F(ImportTest, RunningGameOfThisInstallationBlocks) {
@@ -536,6 +545,25 @@ TEST_F(ImportTest, ACarryOverRecordedBeforeTheSwapKeepsItsChoiceOfSaves) {
     EXPECT_EQ(fs::exists(paths_.saves / "slot2.sav"), !own_saves);
     EXPECT_EQ(test::ReadFile(paths_.settingsFile), "fullscreen = true\n");
     EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+  }
+}
+
+// A swap that fails takes back the carry-over it recorded for it, and only
+// that: a record an earlier cut-off import left stays for the next start.
+TEST_F(ImportTest, AFailedSwapForgetsOnlyTheCarryOverItRecorded) {
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "theirs"}});
+  const Source source{SourceKind::PreviousInstall, old_root, 0};
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "recorded before" : "not recorded before");
+    InstallOldAssets();
+    if (earlier) test::WriteFile(paths_.resources / kCarryOverRecordName, "/an/earlier/install\n");
+    platform::SetFaultHook(
+        [&](FileOp op, const fs::path& path) { return op == FileOp::Rename && path == paths_.assets; });
+    const ImportResult result = RunImport(source, old_root);
+    platform::SetFaultHook({});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(fs::exists(paths_.resources / kCarryOverRecordName), earlier);
+    fs::remove(paths_.resources / kCarryOverRecordName);
   }
 }
 

@@ -158,6 +158,12 @@ TEST_F(SourceTest, FindPackagesBesideTheLauncher) {
   PreviousInstall(temp_ / "Sibling" / "resources");
   test::WriteFile(temp_ / "Sibling" / "Tamberlyn Q88", "launcher");
   EXPECT_EQ(FindPreviousInstall(root_), temp_ / "Sibling" / "resources");
+  list = FindPackages(root_);
+  ASSERT_EQ(list.size(), 4u) << "the sibling comes after what lies beside the launcher";
+  EXPECT_EQ(list[3].kind, SourceKind::PreviousInstall);
+  EXPECT_EQ(list[3].path, temp_ / "Sibling" / "resources");
+  EXPECT_GT(list[3].size, 0u);
+  EXPECT_EQ(list[3].size, list[2].size) << "sized by its game data, as the other";
 }
 
 }  // namespace

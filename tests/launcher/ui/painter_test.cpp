@@ -3,6 +3,7 @@
 
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -422,6 +423,45 @@ TEST(PainterTest, ShortenedPathsCutBetweenCharacters) {
       EXPECT_GT(p.MeasureText(shown, font).w + p.MeasureText("\xE2\x82\xAC", font).w, width) << shown;
     }
   }
+}
+
+// Each text call gives its layout back, and the layout its hold on the
+// shared font map.
+TEST(PainterTest, TextCallsGiveTheirLayoutsBack) {
+  Image image(80, 20);
+  Painter p(image);
+  const Font font{"Segoe UI", 13, false};
+  const GObject* map = G_OBJECT(pango_cairo_font_map_get_default());
+  p.DrawTextAt("warm", font, 0xFF000000, {0, 0});
+  p.DrawText("warm", font, 0xFF000000, {0, 0, 80, 20}, {});
+  const guint held = map->ref_count;
+  for (int i = 0; i < 3; ++i) {
+    p.DrawTextAt("text", font, 0xFF000000, {0, 0});
+    p.DrawText("text", font, 0xFF000000, {0, 0, 80, 20}, {});
+    p.MeasureText("text", font);
+  }
+  EXPECT_EQ(map->ref_count, held);
+}
+
+// A name with no folder loses its middle; the front keeps the odd character
+// over, and at the narrowest only the first character is left.
+TEST(PainterTest, ANameWithoutFoldersKeepsAsMuchOfItsFrontAsOfItsBack) {
+  Image image(10, 10);
+  Painter p(image);
+  const Font font{"Segoe UI", 13, false};
+  const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ellipsis = "\xE2\x80\xA6";
+  int odd = 0;
+  for (float width = 40; width <= 160; width += 8) {
+    const std::string shown = p.ShortenPath(name, font, width);
+    const size_t cut = shown.find(ellipsis);
+    ASSERT_NE(cut, std::string::npos) << width;
+    const size_t back = shown.size() - cut - ellipsis.size();
+    EXPECT_EQ(shown, name.substr(0, cut) + ellipsis + name.substr(name.size() - back));
+    EXPECT_TRUE(cut == back || cut == back + 1) << shown;
+    odd += int((cut + back) % 2);
+  }
+  EXPECT_GT(odd, 0) << "no width kept an odd count";
+  EXPECT_EQ(p.ShortenPath(name, font, p.MeasureText("A" + ellipsis, font).w), "A" + ellipsis);
 }
 
 // The corners are arcs of the radius: a rounded square as wide as twice its

@@ -251,6 +251,16 @@ TEST(WindowPresent, APictureIsCutToTheWindowEachWay) {
   EXPECT_EQ(pixel(19, 30), 0x0000FFu) << "below the picture";
 }
 
+// The bounds a window is given are the ones it reports, place and size.
+TEST_F(WindowEventsTest, BoundsComeBackAsTheyWereSet) {
+  window_->SetBounds({30, 40, 72, 56});
+  const Rect r = window_->Bounds();
+  EXPECT_EQ(r.x, 30);
+  EXPECT_EQ(r.y, 40);
+  EXPECT_EQ(r.w, 72);
+  EXPECT_EQ(r.h, 56);
+}
+
 // The shape keeps every pixel of a square window and cuts only a round one's
 // corners.
 TEST(WindowShape, ASquareMaskKeepsEveryPixelAndARoundOneCutsTheCorners) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/basic_file_sink.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "rex/logging.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 
@@ -124,7 +126,8 @@ TEST_F(InstallationHoldTest, TheLaunchersHoldIsKeptAndNotHandedFurther) {
 }
 
 // While a launcher owns the lock (an update, an import, a repair), the game
-// waits for it, saying so, and holds the installation once it is free.
+// waits for it, saying so in its log file before it waits, and holds the
+// installation once it is free.
 TEST_F(InstallationHoldTest, AGameWaitsWhileALauncherOwnsTheInstallation) {
   folder.Write("resources/.running.lock", "");
   const int owner = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
@@ -136,6 +139,7 @@ TEST_F(InstallationHoldTest, AGameWaitsWhileALauncherOwnsTheInstallation) {
   if (game == 0) {
     ::close(owner);  // the launcher's copy stays the launcher's
     tb::test::LogCapture log;
+    rex::AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>((folder / "game.log").string()));
     tb::HoldInstallation(runtime);
     const char held = log.Contains("Waiting for the launcher's update, import or repair") ? 'w' : 'x';
     ::_exit(::write(report[1], &held, 1) == 1 ? 0 : 1);
@@ -156,6 +160,8 @@ TEST_F(InstallationHoldTest, AGameWaitsWhileALauncherOwnsTheInstallation) {
   bool blocked = false;
   for (int i = 0; i < 60000 && !(blocked = waits()); ++i) ::usleep(1000);
   EXPECT_TRUE(blocked) << "the game never asked for the lock";
+  EXPECT_NE(ScratchFolder::Read(folder / "game.log").find("Waiting for the launcher's update"), std::string::npos)
+      << "the log file tells why the game waits while it waits";
   ::fcntl(report[0], F_SETFL, O_NONBLOCK);
   char held = 0;
   EXPECT_EQ(::read(report[0], &held, 1), -1) << "the game went on while the launcher owned the installation";

@@ -294,6 +294,23 @@ TEST_F(PauseMenuTest, DialogSetUpQueuesAResizeOnlyForAnotherWindowedSize) {
   }
 }
 
+TEST_F(PauseMenuTest, DialogSetUpSavesTheSettingsOnlyWhenTheKeyMapMigrationChangedABinding) {
+  for (bool changed : {false, true}) {
+    std::filesystem::remove(settings_file());
+    int migrations = 0;
+    tb::Services().migrate_keymap = [&] {
+      ++migrations;
+      return changed;
+    };
+    Start();
+    EXPECT_EQ(migrations, 1);
+    EXPECT_EQ(std::filesystem::exists(settings_file()), changed) << changed;
+    Pump();
+    app_->OnDestroy();
+    app_.reset();
+  }
+}
+
 TEST_F(PauseMenuTest, DialogTeardownRemovesTheMenuTheBindAndTheHooks) {
   const auto overlay = [](rex::ui::ImGuiDrawer* drawer) {
     return std::unique_ptr<rex::ui::ImGuiDialog>(std::make_unique<FakeOverlay>(drawer));

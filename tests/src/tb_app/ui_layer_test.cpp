@@ -69,6 +69,14 @@ TEST_F(UiLayerTest, AFrameIsBuiltOnTheUiThreadForEachTakeAndHandedOverOnce) {
   EXPECT_FALSE(tb::TakeUiFrame(frame));
   EXPECT_EQ(frame.draws.size(), 1u) << "a take without a new frame leaves the last one";
   EXPECT_EQ(queued_.size(), 1u);
+  // The frame handed back at a take is the one the build after next fills.
+  const auto* handed_back = frame.vertices.data();
+  RunQueued();
+  ASSERT_TRUE(tb::TakeUiFrame(frame));
+  RunQueued();
+  ASSERT_TRUE(tb::TakeUiFrame(frame));
+  EXPECT_EQ(frame.vertices.data(), handed_back) << "its buffers are reused";
+  EXPECT_EQ(frame.vertices.size(), 8u);
 }
 
 TEST_F(UiLayerTest, WithoutADrawerNothingIsBuiltOrAskedFor) {
