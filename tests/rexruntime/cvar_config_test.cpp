@@ -46,6 +46,23 @@ std::string Unreadable(const std::string& first) {
   return text;
 }
 
+// Where each line starts and ends: after a byte-order mark, before a
+// carriage return; line 0 (a place the text does not give) is its start,
+// a line past the last its end.
+TEST(SettingsLineIndex, StartsAndEndsOfLines) {
+  const std::string text = "\xEF\xBB\xBF" "a = 1\r\nbb = 2\n\nc = 3";
+  const rex::cvar::LineIndex index(text);
+  ASSERT_EQ(index.lines(), 4u);
+  const struct {
+    size_t line, start, end;
+  } cases[] = {{0, 0, text.size()}, {1, 3, 8}, {2, 10, 16}, {3, 17, 17}, {4, 18, text.size()},
+               {5, text.size(), text.size()}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(index.line_start(c.line), c.start) << c.line;
+    EXPECT_EQ(index.line_end(c.line), c.end) << c.line;
+  }
+}
+
 TEST_F(CvarConfigTest, RoundTripsThroughTheFile) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "1920"));
   ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_sens", "2.5"));

@@ -180,6 +180,12 @@ TEST_F(SquadTest, SquadFlipsTheCallersKeysIntoOneHemisphere) {
   Keys(q1, s1, s2, q2);
   Call(tb::slots::QuaternionSquad, {kA, kB, kC, kD, 0, kOut}, {1.0f});
   ExpectQuatNear(ReadQuat(kOut), Neg(q2), 1e-6f);
+  // Mid-way the two interpolations' results are brought into one hemisphere
+  // too: the identity's path and -halves' path end at (1,0,0,0) and -halves,
+  // so the last slerp goes the short way to +halves.
+  Keys({1, 0, 0, 0}, Neg(kHalves), Neg(kHalves), {1, 0, 0, 0});
+  Call(tb::slots::QuaternionSquad, {kA, kB, kC, kD, 0, kOut}, {0.5f});
+  ExpectQuatNear(ReadQuat(kOut), {0.866025f, 0.288675f, 0.288675f, 0.288675f}, 1e-5f);
 }
 
 TEST_F(SquadTest, FromKeysBuildsTheControlPointsAndPassesTheMiddleKeys) {

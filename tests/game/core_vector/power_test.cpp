@@ -53,6 +53,7 @@ TEST_F(PowerTest, EdgeCases) {
       {0, kNaN, 0.0f},
       // A negative base with an exponent that is no integer counts as zero.
       {-2, 0.5, 0.0f},
+      {-0.5, 0.5, 0.0f},  // a base between -1 and 0 too
       {-2, -0.5, kOverflow},
       {-2, kNaN, 0.0f},
       // Powers of two with integer results come from the exponent field alone.

@@ -22,6 +22,7 @@
 #include "core_matrix/matrix.h"
 #include "core_vector/vector_parts.h"
 #include "support/setup_builder.h"
+#include "unplaced_values/built_in_block.h"
 #include "support/world_bench.h"
 #include "image_constants.h"
 #include "world_geometry/world_geometry.h"
@@ -835,7 +836,7 @@ class SpawnTest : public ObjectSetupTest {
  protected:
   void SetUp() override {
     ObjectSetupTest::SetUp();
-    WriteF32(kSpawnDiagonal, 1.0f);
+    ApplyBuiltInBlock(base());  // the program's own spawn template words
     setup.Write(base(), kData);  // an empty stage list
     Call(slots::StageObjectSetup, {3});
     removed = &Double(slots::RemoveObject, [](PPCContext& c, uint8_t* b) {
@@ -858,7 +859,8 @@ TEST_F(SpawnTest, FreeSlotsAreTakenInRingOrderAndTheIndexWraps) {
   EXPECT_EQ(ReadU8(first + 128), 27);
   EXPECT_EQ(ReadU16(first + 4), static_cast<uint16_t>(kModelA));
   EXPECT_EQ(ReadU8(first + 129), 0xFF);
-  EXPECT_FLOAT_EQ(ReadF32(first + 24), 1.0f);
+  for (uint32_t k = 0; k < 16; ++k)
+    EXPECT_EQ(ReadF32(first + kObjMatrix + 4 * k), k % 5 == 0 ? 1.0f : 0.0f) << k;  // the identity
   EXPECT_EQ(ReadU8(ReadU32(first + kObjPosition)), kThingModelObject);
   // The ring of ten for carried objects wraps at nine.
   const uint32_t character = 0x3C620000;

@@ -549,5 +549,26 @@ TEST_F(UnplacedCountTest, EachWordCountsOnceByWhereItsValueCameFrom) {
   EXPECT_EQ(filed.run_time, built.run_time);
 }
 
+TEST_F(UnplacedCountTest, TheLogGivesTheTotalFirstThenEachFolder) {
+  const auto counts = CountUnplacedSources(base(), {});
+  UnplacedFolderCount total{"all"};
+  for (const UnplacedFolderCount& c : counts) {
+    total.built_in += c.built_in;
+    total.zero += c.zero;
+    total.run_time += c.run_time;
+  }
+  const auto text = [](const UnplacedFolderCount& c) {
+    return "Unplaced words of " + std::string(c.folder) + ": " + std::to_string(c.built_in) + " built in, " +
+           std::to_string(c.from_file) + " from the block file, " + std::to_string(c.zero) + " read 0, " +
+           std::to_string(c.run_time) + " kept by the game";
+  };
+  LogCapture logs;
+  LogUnplacedSources(base(), {});
+  const auto lines = logs.lines();
+  ASSERT_EQ(lines.size(), counts.size() + 1);
+  EXPECT_NE(lines.front().find(text(total)), std::string::npos) << lines.front();
+  EXPECT_NE(lines.back().find(text(counts.back())), std::string::npos) << lines.back();
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -1,6 +1,7 @@
 #include "update/zip_reader.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,24 @@ TEST_F(ZipReaderTest, FindsTheEndRecordAndRefusesWhatIsNoZip) {
   ZipSpec longest;
   longest.comment = std::string(65535, 'c');
   EXPECT_TRUE(Unpack(BuildZip(longest), error)) << error;
+}
+
+// A refused archive hands back what the library made for it: the heap does
+// not grow with refusals (the child has one thread, so the heap moves only
+// with these unpacks).
+TEST_F(ZipReaderTest, ARefusedArchiveKeepsNothing) {
+  const std::vector<uint8_t> junk(64, 0);
+  const test::ChildRun run = test::RunInChild([&] {
+    constexpr size_t kTries = 200;
+    std::string error;
+    UnpackZip(junk, folder_ / "out", error);
+    const size_t before = mallinfo2().uordblks;
+    for (size_t i = 0; i < kTries; ++i) UnpackZip(junk, folder_ / "out", error);
+    const size_t after = mallinfo2().uordblks;
+    return after < before + kTries * 16 ? std::string("kept nothing") : std::to_string(after - before) + " bytes kept";
+  });
+  ASSERT_EQ(run.code, 0) << run.report;
+  EXPECT_EQ(run.report, "kept nothing");
 }
 
 TEST_F(ZipReaderTest, RefusesUnsafeNames) {
@@ -235,11 +254,28 @@ TEST_F(ZipReaderTest, ReadsTheArchiveFromAFileAndReportsWriteFailures) {
 
   EXPECT_FALSE(ZipReader(folder_ / "missing.zip", folder_ / "out", error));
   EXPECT_EQ(error, "the download could not be read");
+  // A read that fails part-way is not unpacked from what it left.
+  platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::Read; });
+  EXPECT_FALSE(ZipReader(folder_ / "release.zip", folder_ / "out4", error));
+  platform::SetFaultHook({});
+  EXPECT_EQ(error, "the download could not be read");
 
   platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::OpenWrite; });
   EXPECT_FALSE(UnpackZip(zip, folder_ / "out2", error));
   platform::SetFaultHook({});
   EXPECT_EQ(error, "could not unpack file.txt (the disk reported an input/output error)");
+
+  // An executable file whose mode cannot be set fails the unpack too: here
+  // it is gone by the time its mode is set.
+  ZipSpec program;
+  program.entries = {{"run.sh", "#!/bin/sh\n", 8, 0, 0100755}};
+  platform::SetFaultHook([](platform::FileOp op, const fs::path& path) {
+    if (op == platform::FileOp::Write) fs::remove(path);
+    return false;
+  });
+  EXPECT_FALSE(UnpackZip(BuildZip(program), folder_ / "out3", error));
+  platform::SetFaultHook({});
+  EXPECT_EQ(error.rfind("could not unpack run.sh (", 0), 0u) << error;
 }
 
 // A disk that fills up as the files go in, out of bytes or of file entries,

@@ -214,6 +214,17 @@ void run_window_test() {
       const auto p = desktop_pointer();
       return p.x - window_x == 70 && p.y - window_y == 50;
     }));
+    // An input made while the pointer is over the window knows where it is
+    // before any motion reaches it.
+    ASSERT_TRUE(pump_until(context, [&] {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      return SDL_GetMouseFocus() == window->sdl_window() && x == 70 && y == 50;
+    }));
+    {
+      tb::input::SdlInput fresh(*window, {tb::hooks::TakeMouseMotion, tb::hooks::TakeMouseWheel});
+      EXPECT_EQ(fresh.Pointer(), (tb::input::Point{70, 50}));
+    }
 
     // Another window taking the focus puts this one in the background and
     // lets go of the keys pressed since the last read.

@@ -233,6 +233,9 @@ TEST_F(TextureCacheTest, ChangedPhysicalTextureIsReuploadedOnceAFrame) {
   EXPECT_TRUE(device_.released.empty());
   Cache().ReleaseRetired(14);
   EXPECT_EQ(device_.released, std::vector<TextureHandle>{1});
+  EXPECT_TRUE(Cache().retired().empty());
+  Cache().ReleaseRetired(15);
+  EXPECT_EQ(device_.released, std::vector<TextureHandle>{1}) << "released once";
   EXPECT_EQ(Cache().slots().Allocate(), 1u);  // the old slot is free again
 }
 

@@ -115,6 +115,11 @@ TEST(DecodeBlock, Dxt1FourColoursAndPunchThrough) {
   DecodeBlock(18, punch.data(), out);
   EXPECT_EQ(at(out, 2), (Rgba{127, 0, 127, 255}));
   EXPECT_EQ(at(out, 3), (Rgba{0, 0, 0, 0}));
+  // Equal colours are the three-colour form too.
+  auto equal = colour_block(kRed565, kRed565, kIndices0123);
+  DecodeBlock(18, equal.data(), out);
+  EXPECT_EQ(at(out, 2), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(at(out, 3), (Rgba{0, 0, 0, 0}));
   // DXT3 and DXT5 colour blocks always use four colours.
   std::vector<uint8_t> dxt3(8, 0);
   dxt3.insert(dxt3.end(), punch.begin(), punch.end());
