@@ -219,6 +219,24 @@ TEST_F(HeapAllocateTest, HooksSeeAndReplaceResults) {
   ASSERT_EQ(hook.count(), 1u);
   EXPECT_EQ(block, hook.last().r[1] + 1);
   EXPECT_EQ(hook.last().r[2], 30u);
+  // The resize hook answers for a resize that worked; the failure hook is not asked.
+  auto& resized = Double(tb::slots::HeapReportBlock, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = c.r6.u32 + 2; });
+  auto& failed = DoubleReturning(tb::slots::SharedReturnZero, 0x4444);
+  Rec(heap).resize_hook = tb::slots::HeapReportBlock.guest_address();
+  Rec(heap).resize_fail_hook = tb::slots::SharedReturnZero.guest_address();
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block - 1, 20}).u32(), block + 1);
+  ASSERT_EQ(resized.count(), 1u);
+  EXPECT_EQ(resized.last().r[1], block - 1);
+  EXPECT_EQ(resized.last().r[2], 20u);
+  EXPECT_EQ(resized.last().r[3], block - 1);
+  EXPECT_EQ(failed.count(), 0u);
+  Rec(heap).resize_fail_hook = 0;
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block - 1, 24}).u32(), block + 1) << "without a failure hook";
+  Rec(heap).resize_hook = 0;
+  Rec(heap).resize_fail_hook = tb::slots::SharedReturnZero.guest_address();
+  EXPECT_EQ(Call(tb::slots::HeapResize, {heap, block - 1, 20}).u32(), block - 1) << "without a resize hook";
+  EXPECT_EQ(resized.count(), 2u);
+  EXPECT_EQ(failed.count(), 0u);
   auto& release = Double(tb::slots::HeapReportRelease);
   Rec(heap).release_hook = tb::slots::HeapReportRelease.guest_address();
   Release(heap, block - 1);

@@ -173,6 +173,20 @@ TEST_F(StickFilterTest, RestSamplesTeachTheCentreWhichIsThenTakenOff) {
   EXPECT_EQ(half, static_cast<int32_t>(std::floor(float(16334.0 / 32667.0) * 32767.0 + 0.5)));
 }
 
+// The reach is the centre's shorter side, also for a centre within a step of
+// the middle.
+TEST_F(StickFilterTest, TheReachIsTheCentresShorterSide) {
+  for (float centre : {0.5f, 1.0f, -0.5f, -1.0f}) {
+    Start(0);
+    Record(0).learning = 0;
+    Record(0).centre[0] = centre;
+    const double reach = 32767.0 - std::fabs(centre);
+    EXPECT_EQ(Filter(0, 16000, 0).first,
+              static_cast<int32_t>(std::floor(float((16000.0 - centre) / reach) * 32767.0 + 0.5)))
+        << centre;
+  }
+}
+
 // Inside a fine stick's dead band around the centre a sample reads as the
 // middle; past it the rest of the reach is stretched to the full range.
 TEST_F(StickFilterTest, AFineSticksDeadBandReadsAsTheMiddle) {

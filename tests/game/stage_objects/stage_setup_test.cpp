@@ -1007,6 +1007,7 @@ TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
   WriteU32(kCarriedModelOverride, 12);
   const int32_t carried = setup.Object(17, kModelA, 3);
   setup.Set32(carried, kObjFlags, kObjFlagCharacterCarried);
+  setup.Set32(carried, kObjStrength, 30);
   const int32_t aimed = setup.Object(6, kModelA, setup.Pad({0, 0, 0}, flat));
   setup.Set32(aimed, 128, 0xFFFFFFFF);
   setup.Set32(aimed, 204, 9);
@@ -1015,6 +1016,7 @@ TEST_F(ObjectSetupTest, CarriedAndAimedObjects) {
   EXPECT_EQ(ReadU32(character + 472), Position(carried));
   EXPECT_EQ(ReadU32(Position(carried) + 32), PositionAddress(700));
   EXPECT_EQ(ReadU8(kAssetTable + 16 * 12 + 12), 1);  // the override's model is the one loaded
+  EXPECT_FLOAT_EQ(ReadF32(Record(carried) + kObjStrength), 15.0f) << "a carried object's strength in damage units";
   EXPECT_EQ(ReadU8(kAssetTable + 16 * kModelA + 12), 1);  // the aimed object's
   EXPECT_NE(Position(aimed), 0u);
   EXPECT_EQ(ReadU32(Record(aimed) + 204), 9u);  // no target: the fields stay as they are

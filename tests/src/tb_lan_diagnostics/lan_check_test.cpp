@@ -84,6 +84,13 @@ TEST(LocalAddresses, RouteTableGivesTheFirstGatewayOfEachInterface) {
   // Short, non-hex and gateway-less lines are passed over.
   EXPECT_TRUE(tb::ParseRouteGateways("Iface\n\nwlan0 00000000 ZZ 0003\nx\t0\t0101A8C0\t0001\n").empty());
   EXPECT_TRUE(tb::ParseRouteGateways("").empty());
+  // A word that stops before its field's end is no word, though its digits
+  // read; a line of three fields has no flags.
+  EXPECT_TRUE(tb::ParseRouteGateways("Iface\n"
+                                     "eth7\t00000000\t0101A8CZ\t0003\n"
+                                     "eth8\t00000000\t0101A8C0\t3Z\n"
+                                     "eth9\t00000000\t0101A8C0\n")
+                  .empty());
   // A line may end in blanks, or in its fourth field right at the line's
   // end, with or without a newline after it.
   const auto ends = tb::ParseRouteGateways(

@@ -157,14 +157,17 @@ TEST_F(LanCardTest, AcceptOnTheEntryRestartsTheSearch) {
   Cursor(60, 176);
   WriteU32(kLanJoinHighlight, 2);
   Pad(0).pressed = 0;
+  Record(slots::MenuStickInput);
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 1u);
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kLanJoinHighlight)), -1) << "the pointer only moves";
+  EXPECT_EQ(Count("MenuStickInput"), 1u) << "at the stick's own speeds";
   Pad(0).pressed = 0x4000;
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u) << "back goes to the game";
   Pad(0).pressed = 0x8000;
   ClearCalls();
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 1u);
   EXPECT_EQ(ReadU32(kLanJoinState), 0u);
+  EXPECT_EQ(Count("MenuStickInput"), 0u) << "the accepted frame moves no pointer";
   const auto sounds = Calls("PlaySoundEffect");
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(Describe(sounds[0]), "sound 199 line 0") << "the menu sound, with no source line of the game's";
@@ -233,6 +236,14 @@ TEST_F(LanCardTest, ArrowsStepTheNameOnTheirOwnCardOnly) {
   EXPECT_EQ(username(), kPlayerNameList[5]);
   Cursor(150, 85);
   EXPECT_TRUE(CardFrame(0x0100));  // right on the pad over the name
+  EXPECT_EQ(username(), kPlayerNameList[6]);
+  // Over the name with nothing pressed the card keeps the frame: no row is
+  // highlighted and the stick moves the pointer.
+  Record(slots::MenuStickInput);
+  WriteU32(kCardRow, 3);
+  EXPECT_TRUE(CardFrame(0));
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kCardRow)), -1);
+  EXPECT_EQ(Count("MenuStickInput"), 1u);
   EXPECT_EQ(username(), kPlayerNameList[6]);
   Cursor(150, 120);
   EXPECT_FALSE(CardFrame(0x0100)) << "off the name's line the game has the input";

@@ -81,6 +81,14 @@ class PauseMenuDialogTest : public ::testing::Test {
     return out;
   }
 
+  ImGuiIO& Io() {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(bench_.drawer().context());
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetCurrentContext(previous);
+    return io;
+  }
+
   tb::test::UiBench bench_;
   TbMenuDialog* menu_ = nullptr;
   std::vector<std::string> events_;
@@ -321,14 +329,18 @@ TEST(PauseMenuHelp, DebugMenuHelpNamesTheBoundKey) {
 
 TEST_F(PauseMenuDialogTest, KeyCaptureTakesTableKeysOnly) {
   SettingOverride forward("tb_key_mv_up", "W,Up");
+  // The keys go to the capture, not to moving between widgets, and come back after it.
+  Io().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ClickTab(2);
   Click("tb_key_mv_up");
   ASSERT_STREQ(menu_->capture_setting(), "tb_key_mv_up");
   EXPECT_TRUE(tb::hooks::Shared().mapping_suspended);
+  EXPECT_EQ(Io().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
   Press(vk::kEscape);
   EXPECT_EQ(menu_->capture_setting(), nullptr);
   EXPECT_EQ(text("tb_key_mv_up"), "W,Up");
   EXPECT_FALSE(tb::hooks::Shared().mapping_suspended);
+  EXPECT_NE(Io().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
 
   Click("tb_key_mv_up");
   Press(vk::kF1 + 12);  // F13 has no entry: still waiting

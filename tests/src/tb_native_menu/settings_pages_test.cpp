@@ -179,10 +179,24 @@ TEST_F(SettingsPagesTest, WrappedTextBreaksAtTheLastSpaceOrCuts) {
   EXPECT_EQ(rows[0].label.size(), 20u);
   EXPECT_EQ(rows[1].label, std::string(18, 'b'));
   rows.clear();
+  AddWrappedText(rows, std::string(20, 'a') + " " + std::string(17, 'b'));
+  ASSERT_EQ(rows.size(), 1u) << "a whole row's width fits";
+  rows.clear();
   AddWrappedText(rows, std::string(50, 'c'));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].label.size(), 38u);
   EXPECT_EQ(rows[1].label.size(), 12u);
+  rows.clear();
+  // A space right after the row's first character still breaks there; one
+  // before it (a leading space) does not.
+  AddWrappedText(rows, "a " + std::string(50, 'c'));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].label, "a");
+  EXPECT_EQ(rows[1].label.size(), 38u);
+  rows.clear();
+  AddWrappedText(rows, " " + std::string(50, 'c'));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].label, " " + std::string(37, 'c'));
   rows.clear();
   AddWrappedText(rows, "");
   AddWrappedText(rows, "word    ");
@@ -223,6 +237,25 @@ TEST_F(SettingsPagesTest, TheControllerSlidersRunBetweenTheirEnds) {
                {"Outer Deadzone:", "0.000", "0.300"}};
   for (const auto& c : cases) {
     const Row& row = RowLabelled(rows, c.label);
+    EXPECT_EQ(SliderDragText(row, 0.0f), c.low) << c.label;
+    EXPECT_EQ(SliderDragText(row, 1000.0f), c.high) << c.label;
+  }
+}
+
+// Each post-processing slider drives its own setting over its own range.
+TEST_F(SettingsPagesTest, ThePostProcessingSlidersRunBetweenTheirEnds) {
+  const RowList rows = BuildPage(kPostProcessingPage);
+  const struct {
+    const char* label;
+    const char* setting;
+    const char* low;
+    const char* high;
+  } cases[] = {{"Brightness:", "postfx_brightness", "-1.000", "1.000"},
+               {"Gamma:", "postfx_gamma", "0.300", "3.000"},
+               {"Scanlines:", "postfx_scanlines", "0.000", "1.000"}};
+  for (const auto& c : cases) {
+    const Row& row = RowLabelled(rows, c.label);
+    EXPECT_STREQ(row.setting, c.setting) << c.label;
     EXPECT_EQ(SliderDragText(row, 0.0f), c.low) << c.label;
     EXPECT_EQ(SliderDragText(row, 1000.0f), c.high) << c.label;
   }
