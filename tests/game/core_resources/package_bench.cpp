@@ -32,6 +32,7 @@ void PackageBench::SetUp() {
     uint32_t block = next_;
     next_ = (next_ + size + 32 + 15) & ~15u;
     live_[block] = size;
+    rex::FillBytes(base(), block, 0xA5, size);  // the game's heap hands out what was there
     c.r3.u64 = block;
   });
   Double(tb::slots::PoolFree, [this](PPCContext& c, uint8_t*) {
@@ -50,6 +51,7 @@ void PackageBench::SetUp() {
     uint32_t block = (next_ + 4095) & ~4095u;
     next_ = (block + size + 32 + 15) & ~15u;
     live_[block] = size;
+    rex::FillBytes(base(), block, 0xA5, size);
     c.r3.u64 = block;
   });
   Double(tb::slots::SystemPhysicalFree, [this](PPCContext& c, uint8_t*) {

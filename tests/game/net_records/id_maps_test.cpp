@@ -136,7 +136,23 @@ TEST_F(IdMapsTest, KeysCompareUnsignedAndAPresentKeyKeepsItsValue) {
 }
 
 TEST_F(IdMapsTest, TheLastLookupIsCachedUntilTheTreeChanges) {
+  // A map made over memory that held a map: every word names a node of key 8,
+  // which a cache kept from before would answer.
+  constexpr uint32_t kOldNode = 0x5ED00200;
+  WriteU32(kOldNode + offsetof(IdNode, key), 8);
+  WriteU32(kOldNode + offsetof(IdNode, value), 0x77);
+  for (uint32_t at = 0; at < sizeof(IdMap); at += 4) WriteU32(kMap + at, kOldNode);
   Call(slots::IdMapInit, {kMap});
+  EXPECT_EQ(Tree().flag, 0u);
+  EXPECT_EQ(Tree().cache, 0u);
+  EXPECT_EQ(Tree().root, Tree().nil);
+  EXPECT_EQ(Tree().nil, kMap + kIdMapTree + offsetof(IdTree, nil_node));
+  EXPECT_EQ(Tree().nil_node.left, 0u);
+  EXPECT_EQ(Tree().nil_node.right, 0u);
+  EXPECT_EQ(Tree().nil_node.parent, 0u);
+  EXPECT_EQ(Tree().nil_node.colour, kIdBlack);
+  EXPECT_EQ(Tree().nil_node.flag, 0u);
+  EXPECT_EQ(Find(8), 0u);
   Insert(4);
   Insert(8);
   const uint32_t out = 0x5ED00100;
@@ -192,10 +208,44 @@ TEST_F(IdMapsTest, The129thKeyTakesASecondBlockAndEveryBlockGoesBack) {
   EXPECT_EQ(Insert(3), 1u) << "a new block on demand";
 }
 
+// Destroy and delete hand every node's block back and leave an empty tree;
+// delete frees the record too when asked, and answers the map.
+TEST_F(IdMapsTest, DestroyAndDeleteGiveBackTheNodesAndDeleteFreesTheRecordWhenAsked) {
+  struct Case {
+    const char* name;
+    bool destroy;
+    uint32_t flags;
+    size_t record_freed;
+  } cases[] = {{"destroy", true, 0, 0}, {"delete", false, 0, 0}, {"delete and free", false, 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call(slots::IdMapInit, {kMap});
+    for (uint32_t k : {5u, 2u, 9u}) Insert(k);
+    const uint32_t block = Tree().blocks;
+    ASSERT_EQ(Find(9), Handle(9));  // cached
+    const size_t frees = frees_->count();
+    if (c.destroy) {
+      Call(slots::IdMapDestroy, {kMap});
+    } else {
+      EXPECT_EQ(Call(slots::IdMapDelete, {kMap, c.flags}).u32(), kMap);
+    }
+    ASSERT_EQ(frees_->count(), frees + 1 + c.record_freed);
+    EXPECT_EQ(frees_->calls[frees].r[0], block);
+    if (c.record_freed) {
+      EXPECT_EQ(frees_->last().r[0], kMap);
+    }
+    EXPECT_EQ(Tree().root, Tree().nil);
+    EXPECT_EQ(Tree().cache, 0u);
+    EXPECT_EQ(Tree().blocks, 0u);
+  }
+}
+
 TEST_F(IdMapsTest, AFailedBlockRefusesTheInsert) {
   Double(slots::GameAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   InstallFunctionTable();
+  for (uint32_t at = 0; at < sizeof(IdMap); at += 4) WriteU32(kMap + at, 0x5ED00200);
   Call(slots::IdMapInit, {kMap});
+  EXPECT_EQ(Tree().blocks, 0u) << "no block, not the old word";
   EXPECT_EQ(Insert(1), 0u);
   EXPECT_EQ(Find(1), 0u);
 }

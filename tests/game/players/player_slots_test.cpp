@@ -108,6 +108,12 @@ TEST_F(PlayerSlotsTest, StartUpMakesEightSlotsWithDefaultSettings) {
     EXPECT_EQ(ReadU16(a + 796), 56);
     EXPECT_EQ(ReadU8(a + 793), 255);
     EXPECT_EQ(ReadU8(a + 880), 255);
+    // The game-data block, every byte over the image's leftovers: 255 at +1 and
+    // +2, the 16-bit word 56 at +4, zero elsewhere.
+    for (uint32_t at = 0; at < tb::kGameDataSize; ++at) {
+      const uint8_t want = at == 1 || at == 2 ? 255 : at == 5 ? 56 : 0;
+      EXPECT_EQ(ReadU8(a + 792 + at), want) << i << " +" << at;
+    }
     EXPECT_EQ(ReadU32(a + 652), 0u);  // the checksum, made when saved
     EXPECT_EQ(ReadU32(a + 656), 1u);
   }
@@ -225,9 +231,34 @@ TEST_F(PlayerSlotsTest, ClearingASlotThatKeepsItsProfileLetsItGo) {
   EXPECT_EQ(Slot(1).state, 0);
   EXPECT_EQ(Slot(4).user_index, 0);
 
+  // What a cleared slot must not carry over from its last user, each field
+  // set first so a clear left out shows.
+  auto& old = Slot(2);
+  rex::FillBytes(base(), SlotAddress(2) + 8, 0xA5, 320);  // the profile copies
+  old.save_file_name[0] = 'x';
+  old.byte1440 = old.second_change_mark = old.timer_toggle = old.id_kind = 7;
+  old.storage_recheck = old.device_missing = old.identity_check_due = 7;
+  old.profile_changed_elsewhere = old.storage_changed = old.byte42517 = 7;
+  old.friends_refresh = 0;
+  old.online_id = 0x1234567890ull;
+  old.word1296 = old.word648 = old.stamp_a = old.stamp_b = 0x5A5A5A5A;
+  std::fill(std::begin(old.privileges), std::end(old.privileges), uint8_t{7});
   Call(tb::slots::ClearPlayerSlot, {SlotAddress(2)});
   EXPECT_EQ(Slot(2).user_index, 0);
   EXPECT_EQ(Slot(5).user_index, kNoUser);
+  const auto& t = Slot(2);
+  for (uint32_t at = 8; at < 8 + 320; ++at) EXPECT_EQ(ReadU8(SlotAddress(2) + at), 0) << "+" << at;
+  EXPECT_EQ(t.save_file_name[0], 0);
+  for (uint8_t b : {t.byte1440, t.second_change_mark, t.timer_toggle, t.id_kind, t.storage_recheck, t.device_missing,
+                    t.identity_check_due, t.profile_changed_elsewhere, t.storage_changed, t.byte42517})
+    EXPECT_EQ(b, 0);
+  EXPECT_EQ(t.friends_refresh, 1);
+  for (uint8_t b : t.privileges) EXPECT_EQ(b, 0);
+  EXPECT_EQ(t.online_id, 0u);
+  EXPECT_EQ(t.word1296, 0u);
+  EXPECT_EQ(t.word648, 0u);
+  EXPECT_EQ(t.stamp_a, 0u);
+  EXPECT_EQ(t.stamp_b, 0u);
 }
 
 TEST_F(PlayerSlotsTest, AProfileReleasedWhileBusyWaitsForTheIdleRequest) {

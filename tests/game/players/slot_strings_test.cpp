@@ -66,6 +66,28 @@ TEST_F(SlotStringTest, TextsTakeTheBlockOfTheirSizeClass) {
   EXPECT_EQ(ReadU8(tb::kStringPoolsReady), 1);
 }
 
+// A size takes the first class it fits in half of (12 bytes exactly has a
+// pool of its own); above 1024 bytes there is none.
+TEST_F(SlotStringTest, EachSizeTakesTheFirstClassItFits) {
+  const struct {
+    uint32_t size, pool;
+  } cases[] = {
+      {12, tb::kStringPool12},    {11, tb::kStringPool32},     {13, tb::kStringPool32},
+      {16, tb::kStringPool32},    {17, tb::kStringPool64},     {32, tb::kStringPool64},
+      {33, tb::kStringPool128},   {64, tb::kStringPool128},    {65, tb::kStringPool256},
+      {512, tb::kStringPool1024}, {513, tb::kStringPool2048},  {1024, tb::kStringPool2048},
+      {1025, 0},
+  };
+  for (const auto& c : cases) {
+    const uint32_t block = Call(tb::slots::StringBlockAlloc, {c.size}).u32();
+    if (c.pool == 0) {
+      EXPECT_EQ(block, 0u) << c.size;
+      continue;
+    }
+    EXPECT_TRUE(PoolOwns(c.pool, block)) << c.size;
+  }
+}
+
 // The pools the first text makes: each class's block size and count.
 TEST_F(SlotStringTest, ThePoolsHoldTheirClassesBlockCounts) {
   Assign(u"x");

@@ -315,19 +315,33 @@ TEST_F(WindowSizeTest, VsyncChangesThePresentModeAtOnce) {
     EXPECT_TRUE(log.Contains(fmt::format("TBNATIVE swap chain 800x600, V-Sync {}", c.vsync ? "on" : "off")));
     EXPECT_EQ(log.Contains("offers no immediate or mailbox presents: FIFO"), !c.vsync && c.offered == 1);
   }
-  // Turned on and off while the game runs: the next frame remakes the swap chain.
+  // Turned on and off while the game runs: the next frame remakes the swap
+  // chain, once every other slot's frame is done (slot 1 is next: 0 and 2 are in flight).
   state().Reset();
   null_options_.present_modes = 0b111;
   cfg::vsync = true;
   ASSERT_TRUE(EnsureDevice(state()));
-  PresentFrame(state());
+  for (int frame = 0; frame < 4; ++frame) PresentFrame(state());
+  ASSERT_EQ(state().frame.slot, 1u);
   recorder_.Clear();
+  tb::test::LogCapture log;
   ASSERT_TRUE(rex::cvar::SetFlagByName("vsync", "false"));
   PresentFrame(state());
+  const auto fence = [&](int i) { return "WaitForFence " + rex::render::NullName(state().frame.fences[i].get()); };
+  std::vector<std::string> waits_before_resize;
+  for (const auto& line : recorder_.Calls()) {
+    if (line.starts_with("Resize ")) break;
+    if (line.starts_with("WaitForFence")) waits_before_resize.push_back(line);
+  }
+  EXPECT_EQ(waits_before_resize, (std::vector<std::string>{fence(0), fence(2)}));
   PresentFrame(state());
   ASSERT_TRUE(rex::cvar::SetFlagByName("vsync", "true"));
   PresentFrame(state());
   EXPECT_EQ(Resizes(), (std::vector<std::string>{"800x600 immediate", "800x600 FIFO"}));
+  std::vector<std::string> modes;
+  for (const auto& line : log.lines())
+    if (line.find("TBNATIVE swap chain") != std::string::npos) modes.push_back(line.substr(line.find("V-Sync")));
+  EXPECT_EQ(modes, (std::vector<std::string>{"V-Sync off: immediate presents", "V-Sync on: FIFO presents"}));
 }
 
 // The UI layer the app hands over is drawn over the picture, its font

@@ -206,6 +206,23 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
   EXPECT_EQ(compiled_.size(), 1u);  // the pass is made once
 }
 
+// The constant picture of an earlier clear may still be bound by a frame in
+// flight: the copy replaces it and the old one waits for the GPU.
+TEST_F(DepthCopyTest, AClearedPictureGivesWayToTheCopyAndWaitsForTheGpu) {
+  state().targets->scene_depth_drawn = false;
+  state().targets->last_depth_clear = 0.5f;
+  NativeResolve(state(), kResolveDepthFlag, kDest);
+  auto& e = ResolvedImageEntry(state(), kDest);
+  ASSERT_TRUE(e.constant);
+  const rex::render::Texture* cleared = e.texture.get();
+  state().targets->scene_depth_drawn = true;
+  NativeResolve(state(), kResolveDepthFlag, kDest);
+  EXPECT_FALSE(e.constant);
+  EXPECT_NE(e.texture.get(), cleared);
+  ASSERT_EQ(state().draw->retired_resolves.size(), 1u);
+  EXPECT_EQ(state().draw->retired_resolves[0].texture.get(), cleared);
+}
+
 TEST_F(DepthCopyTest, OwedCopiesBeforeDepthIsOverwritten) {
   constexpr uint32_t kSampled = kOther, kNeverSampled = 0x45002000;
   state().frame_number = 1000;
