@@ -89,6 +89,15 @@ TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
       for (int x = 0; x < 64; ++x) lit += (pixel(x, y) & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 20) << "the glyphs' pixels";
     EXPECT_EQ(pixel(63, 63) & 0xFFFFFF, 0u) << "below the text";
+    // The next frame on the same renderer keeps the uploaded texture (a new
+    // one would carry no mark, even at the old address).
+    auto* font = static_cast<SDL_Texture*>(drawer.context()->IO.Fonts->TexID);
+    ASSERT_NE(font, nullptr);
+    int mark = 0;
+    SDL_SetTextureUserData(font, &mark);
+    drawer.Draw(presenter);
+    font = static_cast<SDL_Texture*>(drawer.context()->IO.Fonts->TexID);
+    EXPECT_EQ(SDL_GetTextureUserData(font), &mark);
   }
   SDL_DestroyRenderer(presenter.renderer);
   SDL_FreeSurface(surface);
