@@ -180,6 +180,10 @@ TEST_F(EngineBench, DestroyingAnObjectGivesItsRecordBackToTheHeap) {
   const uint32_t destroyed = Prepare(0), kept = Prepare(0), left = Prepare(0);
   ASSERT_NE(left, 0u);
   const uint32_t engine = engine_, tables = ReadU32(engine_);
+  const auto method = [&](uint32_t object, uint32_t index) { return ReadU32(ReadU32(object) + 4 * index); };
+  const uint32_t destroy_cue = method(destroyed, slot::kCueDestroy),
+                 destroy_sounds = method(sound_bank_, slot::kSoundBankDestroy),
+                 destroy_waves = method(wave_bank_, slot::kWaveBankDestroy);
   EXPECT_EQ(Slot(destroyed, slot::kCueDestroy, {}), kStatusOk);
   EXPECT_TRUE(freed(destroyed));
   EXPECT_FALSE(freed(kept));
@@ -191,6 +195,10 @@ TEST_F(EngineBench, DestroyingAnObjectGivesItsRecordBackToTheHeap) {
   EXPECT_EQ(Slot(wave_bank_, slot::kWaveBankDestroy, {}), kStatusOk);
   EXPECT_TRUE(freed(wave_bank_));
   EXPECT_FALSE(freed(left));
+  // A second destruction finds no object and says so.
+  for (const auto& [fn, object] : {std::pair{destroy_cue, destroyed}, {destroy_sounds, sound_bank_},
+                                   {destroy_waves, wave_bank_}})
+    EXPECT_EQ(Call(fn, {object}).u32(), kStatusNullPointer) << std::hex << object;
   EXPECT_EQ(Slot(engine_, slot::kEngineShutDown, {}), kStatusOk);
   engine_ = 0;
   EXPECT_TRUE(freed(left));

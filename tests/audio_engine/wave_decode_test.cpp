@@ -197,6 +197,20 @@ TEST(WaveDecode, XmaPacketOfThreeFramesPlaysTheEntrysWholeLength) {
   EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
 }
 
+// The entry's own rate goes to the decoder, which refuses a rate of 0.
+TEST(WaveDecode, AnXmaEntryOfNoRateIsRefused) {
+  if (!XmaDecoderAvailable()) GTEST_SKIP() << "no XMA decoder in this build";
+  const std::vector<uint8_t> packet = silent_packet(1);
+  for (uint32_t rate : {0u, 48000u}) {
+    WaveEntry e = entry_of(WaveCodec::kXma, 1, uint32_t(packet.size()));
+    e.format.sample_rate = rate;
+    e.duration = 512;
+    std::string why;
+    const auto pcm = DecodeWave(e, packet, true, &why);
+    EXPECT_EQ(pcm != nullptr, rate != 0) << rate << ": " << why;
+  }
+}
+
 std::shared_ptr<Pcm> ramp(uint32_t frames, uint32_t rate) {
   auto p = std::make_shared<Pcm>();
   p->sample_rate = rate;

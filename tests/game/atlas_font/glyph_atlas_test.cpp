@@ -142,10 +142,12 @@ TEST_F(GlyphAtlasTest, ARequestWithoutRoomInTheSetFailsAndIsNotFiled) {
   auto& wanted = View<GlyphSlot>(base(), kWanted);
   wanted.character = 'E';
   wanted.pack = 3;
+  const size_t live = LiveBlocks();
   FailAllocationsAfter(1);
   EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0x80004005u);
   FailAllocationsAfter(-1);
   EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(LiveBlocks(), live) << "the record given back";
   EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0u);
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(uint32_t(Requests()[0].character), uint32_t('E'));

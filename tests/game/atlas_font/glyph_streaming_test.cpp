@@ -152,6 +152,23 @@ TEST_F(GlyphStreamingTest, TwoBitGlyphsSpreadToFullNibbles) {
   EXPECT_EQ(Texel(0, 1), 0u);
 }
 
+// The window's load draws only the glyphs awaiting their bitmap; one that is
+// not (here A, back to awaiting its header) stays requested and untouched.
+TEST_F(GlyphStreamingTest, TheWindowSkipsAGlyphNotAwaitingItsBitmap) {
+  Start(BuildPack({{'A', {1, 8, 2}, Nibbles(0x21, 0)}, {'C', {0, 10, 1}, Nibbles(0x10, 1)}}, 4));
+  Request(u"AC");
+  Call(slots::PumpGlyphStreaming);
+  ASSERT_EQ(read_blocks.size(), 1u);
+  completions::Reset();  // the window's load run here, not in the sleep
+  const_cast<GlyphSlot&>(Slot('A')).state = kSlotAwaitingHeader;
+  Call(slots::TextureInflateLoad, {0, 0, read_blocks[0]});
+  EXPECT_EQ(Slot('A').state, kSlotAwaitingHeader);
+  EXPECT_EQ(Slot('C').state, kSlotReady);
+  EXPECT_EQ(Waiting(), 1u);
+  EXPECT_EQ(Texel(0, 0), 0x0000u) << "A's texels not drawn";
+  EXPECT_EQ(Texel(1, 0) & 0x00F0u, 0x0010u) << "C's drawn";
+}
+
 TEST_F(GlyphStreamingTest, TheWindowTakesOnlyBitmapsWithRoomInIt) {
   Start(BuildPack({{'A', {1, 8, 2}, Nibbles(0x33, 0)}}, 4));
   Request(u"A");

@@ -316,9 +316,12 @@ TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   info.recoil[0] = 2.0f;
   info.recoil[1] = 0.5f;  // the kick's pitch, degrees at one radian each here
   HandOf(0).Item(5, 3);
+  // A start left by an earlier recoil: t = 0 takes the pose the hand has now.
+  for (uint32_t i = 0; i < 4; ++i) H(0).recoil_start[i] = 9.0f;
   Run({1, 1});  // into state 3 at t = 0: k = 0
   EXPECT_EQ(int32_t(H(0).pose_active), 1);
   EXPECT_FLOAT_EQ(float(H(0).recoil_pose[0]), 0.0f);
+  EXPECT_FLOAT_EQ(float(H(0).recoil_start[0]), 0.0f);
   Update(0, 1);  // t = 1
   const float k = std::sin(1.0f * 1.5707964f / 2.0f);
   EXPECT_FLOAT_EQ(float(H(0).recoil_target[0]), 1.0f);

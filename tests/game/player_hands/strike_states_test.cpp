@@ -116,6 +116,16 @@ TEST_F(StrikeStatesTest, HeldThrowReleasesAndFollowsThrough) {
   Update(0, 1);  // t = 6
   EXPECT_EQ(State(), hands::kHeldThrow);
   EXPECT_EQ(LastTable(), 0x82422FB0u);
+  // No round left, held or let go: the hand goes idle and throws nothing.
+  for (int32_t state : {hands::kHeldThrowHold, hands::kHeldThrow}) {
+    SCOPED_TRACE(state);
+    const size_t poses = path_->count();
+    HandOf(0).Item(3, 0).State(state, 3);
+    Update(0, 1);
+    EXPECT_EQ(State(), hands::kIdle);
+    EXPECT_EQ(path_->count(), poses);
+    EXPECT_EQ(H(0).shot, 0);
+  }
 }
 
 struct ThrowCase {

@@ -97,14 +97,23 @@ TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
 
   // The target is set before the batch opens: two triangles, six vertices.
   uint32_t target_at_begin = 0;
-  Double(slots::ImmediateBatchBegin, [&](PPCContext&, uint8_t* b) {
+  auto& begin = Double(slots::ImmediateBatchBegin, [&](PPCContext&, uint8_t* b) {
     target_at_begin = Load32(b, front::kImmediateVertexTarget);
   });
   Double(slots::ImmediateBatchVertex);
-  Double(slots::ImmediateBatchEnd);
+  auto& end = Double(slots::ImmediateBatchEnd);
+  auto& states = Double(slots::ApplyTexturedDrawStates);
   for (unsigned i = 0; i < 11; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, stack[i]);
   Call(slots::DrawIndexedTriangles, {0x82FC1000, 0, 0, kVertices, 0, 0, 0, 3});
   EXPECT_EQ(target_at_begin, 6u);
+  EXPECT_EQ(states.count(), 1u);
+
+  // Every triple empty: no draw states and no batch, not even an empty one.
+  for (unsigned i = 0; i < 11; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, 0);
+  Call(slots::DrawIndexedTriangles, {0x82FC1000, 0, 0, kVertices, 0, 0, 0, 0});
+  EXPECT_EQ(states.count(), 1u);
+  EXPECT_EQ(begin.count(), 1u);
+  EXPECT_EQ(end.count(), 1u);
 }
 
 }  // namespace

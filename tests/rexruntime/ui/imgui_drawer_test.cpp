@@ -94,15 +94,23 @@ TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
       for (int x = 0; x < 64; ++x) lit += (pixel(x, y) & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 20) << "the glyphs' pixels";
     EXPECT_EQ(pixel(63, 63) & 0xFFFFFF, 0u) << "below the text";
-    // The first frame already draws with the font: the next one looks the same.
+    // The first frame already draws with the font: the next one looks the
+    // same, and on the same renderer keeps the uploaded texture (a new one
+    // would carry no mark, even at the old address).
     const auto pixels_of = [](SDL_Surface* s) {
       return std::vector<uint32_t>(static_cast<const uint32_t*>(s->pixels),
                                    static_cast<const uint32_t*>(s->pixels) + 64 * 64);
     };
     const std::vector<uint32_t> first = pixels_of(surface);
+    auto* font = static_cast<SDL_Texture*>(drawer.context()->IO.Fonts->TexID);
+    ASSERT_NE(font, nullptr);
+    int mark = 0;
+    SDL_SetTextureUserData(font, &mark);
     SDL_RenderClear(presenter.renderer);
     drawer.Draw(presenter);
     EXPECT_EQ(pixels_of(surface), first) << "the second frame";
+    font = static_cast<SDL_Texture*>(drawer.context()->IO.Fonts->TexID);
+    EXPECT_EQ(SDL_GetTextureUserData(font), &mark);
     // Another renderer gets a font texture of its own before the frame is built.
     SDL_Surface* other_surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(other_surface, nullptr);

@@ -123,7 +123,8 @@ TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
   EXPECT_EQ(s.targets->last_depth_clear, 1.0f);
   EXPECT_TRUE(s.targets->scene_depth_drawn);
   EXPECT_EQ(s.targets->depth_generation, 1u);
-  EXPECT_EQ(originals_.back(), kClear);
+  EXPECT_EQ(s.targets->colour_surface, 0x50030000u);
+  EXPECT_EQ(originals_, (std::vector<uint32_t>{kSetRenderTarget, kSetDepthStencilSurface, kClear}));
 }
 
 TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnlyWhenActive) {
@@ -179,6 +180,8 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
     saved(address, c);
   };
   Replace(kSetTexture, {kDevice, 1, 0x99});
+  Replace(kSetRenderTarget, {kDevice, 0, 0x50030000});
+  Replace(kSetDepthStencilSurface, {kDevice, 0x50040000});
   Replace(kCreatePixelShader, {kContainer});
   Replace(kSetStreamSource, {kDevice, 0, 0x100, 0, 16});
   Replace(kClear, {kDevice, 0, 0, 1, 0, 0, 0});
@@ -189,10 +192,12 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
   Replace(kDrawIndexedVertices, {kDevice, 4, 0, 0, 6});
   EXPECT_EQ(fixes, 1);  // the texture fix runs either way
   EXPECT_EQ(seen_texture, 0x1234u);
-  EXPECT_EQ(originals_, (std::vector<uint32_t>{kSetTexture, kCreatePixelShader, kSetStreamSource, kClear,
-                                               kBeginVertices, kEndVertices, kDrawVertices, kDrawVerticesUP,
-                                               kDrawIndexedVertices}));
+  EXPECT_EQ(originals_, (std::vector<uint32_t>{kSetTexture, kSetRenderTarget, kSetDepthStencilSurface,
+                                               kCreatePixelShader, kSetStreamSource, kClear, kBeginVertices,
+                                               kEndVertices, kDrawVertices, kDrawVerticesUP, kDrawIndexedVertices}));
   EXPECT_EQ(state().device_state->textures[1], 0u);
+  EXPECT_EQ(state().targets->colour_surface, 0u);
+  EXPECT_EQ(state().targets->depth_surface, 0u);
   EXPECT_TRUE(state().shaders->objects.empty());
   EXPECT_EQ(state().device_state->streams[0].buffer, 0u);
   EXPECT_EQ(state().device_state->immediate.pointer, 0u);
@@ -242,6 +247,7 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
   ASSERT_EQ(draws_.size(), 2u);  // only the DrawVerticesUP
   EXPECT_EQ(draws_[1].immediate_data, 0x61000000u);
   EXPECT_EQ(draws_[1].count, 4u);
+  EXPECT_EQ(recorder_.Count("CreateDevice"), 0u) << "a draw the hook takes goes to no renderer besides";
 }
 
 TEST_F(EntryPointsTest, IndexedDrawsFindTheDevicesIndexBuffer) {
@@ -298,6 +304,17 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   Replace(kCreatePixelShader, {kContainer});
   EXPECT_EQ(state().shaders->made_from.count(kObject + 0x1000), 1u);
   EXPECT_EQ(submitted_.size(), 1u);
+  // An object made again at a released one's address is the new shader, not
+  // the one kept from before.
+  on_original_ = [](uint32_t address, rex::PPCContext& c) {
+    if (address == kCreateVertexShader) c.r3.u64 = kObject;
+  };
+  WriteContainer(kContainer, 36, 16, 0x3C);
+  std::vector<uint8_t> remade(52);
+  rex::ReadBytes(base(), kContainer, remade.data(), remade.size());
+  Replace(kCreateVertexShader, {kContainer});
+  ASSERT_EQ(submitted_.size(), 2u);
+  EXPECT_EQ(submitted_[1], Fnv1a64(remade));
 }
 
 TEST_F(EntryPointsTest, ReheaderedShadersWaitForTheFrameBegin) {
