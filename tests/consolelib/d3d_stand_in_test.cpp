@@ -255,6 +255,12 @@ TEST_F(D3DStandInTest, ShadersAndDeclarationsAreObjectsTheDeviceBinds) {
   ASSERT_NE(cut, 0u);
   EXPECT_EQ(ReadU32(cut + kDeclarationCount), kDeclarationMaxElements - 1);
   EXPECT_EQ(ReadU16(cut + kDeclarationElements + 12 * (kDeclarationMaxElements - 1)), 0xFFu);
+  // No list: none is made, and nothing is read from the bottom of memory as one.
+  {
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::D3DDevice_CreateVertexDeclaration, {0}).u32(), 0u);
+    EXPECT_TRUE(log.Contains("Vertex declaration not created: no element list given"));
+  }
 
   Call(slots::D3DDevice_SetVertexShader, {device, shader});
   Call(slots::D3DDevice_SetVertexDeclaration, {device, declaration});
@@ -338,6 +344,32 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   tb::test::LogCapture log;
   EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {8192, 8192, 1, 0, 0, 0x18280186, 0, 5}).u32(), 0u);
   EXPECT_TRUE(log.Contains("Texture of 8192x8192 not created: out of guest memory"));
+}
+
+int g_hooked_binds = 0;
+uint32_t g_swapped_texture = 0;
+void swap_texture(uint8_t*, uint64_t& texture) {
+  ++g_hooked_binds;
+  texture = g_swapped_texture;
+}
+
+// The port's bind hook sees every texture bound, before the device does, and
+// what it puts in the register is what binds; an unbind is none of its
+// business.
+TEST_F(D3DStandInTest, TheBindHookSeesEachTextureFirstAndMayPutAnotherInItsPlace) {
+  const uint32_t asked = Call(slots::D3DDevice_CreateTexture, {64, 32, 1, 1, 0, 0x18280186, 0, 3}).u32();
+  g_swapped_texture = Call(slots::D3DDevice_CreateTexture, {32, 16, 1, 1, 0, 0x18280186, 0, 3}).u32();
+  ASSERT_NE(asked, 0u);
+  ASSERT_NE(g_swapped_texture, 0u);
+  g_hooked_binds = 0;
+  SetTextureBindHook(swap_texture);
+  Call(slots::D3DDevice_SetTexture, {device, 1, asked, 0});
+  Call(slots::D3DDevice_SetTexture, {device, 2, 0, 0});
+  SetTextureBindHook(nullptr);
+  EXPECT_EQ(g_hooked_binds, 1);
+  EXPECT_EQ(ReadU32(device + kTextures + 4), g_swapped_texture);
+  EXPECT_EQ(ReadU32(device + kFetchConstants + kFetchConstantSize + 4), ReadU32(g_swapped_texture + 32));
+  EXPECT_EQ(ReadU32(device + kTextures + 8), 0u);
 }
 
 TEST_F(D3DStandInTest, CubeFacesLockOneAfterAnotherUpToTheSixth) {
@@ -738,6 +770,37 @@ TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
   Call(slots::D3DDevice_SetRenderState_CullMode, {0, 2});
   EXPECT_TRUE(log.Contains("called without a device"));
   EXPECT_EQ(ReadU32(kModeControl), 0u);
+}
+
+// A setter called without a device writes nothing where a device record at
+// address 0 would have its words.
+TEST_F(D3DStandInTest, SettersWithoutADeviceLeaveTheBottomOfMemoryAlone) {
+  constexpr uint32_t kData = 0x82F86000;
+  for (uint32_t i = 0; i < 64; ++i) WriteU32(kData + 4 * i, std::bit_cast<uint32_t>(1.5f));
+  for (uint32_t a = 0; a < kDeviceRecordSize; a += 4) WriteU32(a, 0x5A5A5A5A);
+  const struct {
+    const rex::GuestFunctionSlot& slot;
+    std::initializer_list<uint64_t> args;
+  } setters[] = {
+      {slots::D3DDevice_SetVertexShaderConstantF, {0, 0, kData, 4}},
+      {slots::D3DDevice_SetPixelShaderConstantF, {0, 0, kData, 4}},
+      {slots::D3DDevice_SetVertexShaderConstantFN, {0, 0, kData, 4}},
+      {slots::D3DDevice_SetPixelShaderConstantFN, {0, 0, kData, 4}},
+      {slots::D3DDevice_SetPixelShaderConstantB, {0, 0, kData, 32}},
+      {slots::D3DDevice_SetVertexShader, {0, 0x1234}},
+      {slots::D3DDevice_SetPixelShader, {0, 0x1234}},
+      {slots::D3DDevice_SetVertexDeclaration, {0, 0x1234}},
+      {slots::D3DDevice_SetIndices, {0, 0x1234}},
+      {slots::D3DDevice_SetStreamSource, {0, 0, 0x1234, 0, 12}},
+      {slots::D3DDevice_SetRenderTarget, {0, 0, 0x1234}},
+      {slots::D3DDevice_SetDepthStencilSurface, {0, 0x1234}},
+      {slots::D3DDevice_SetViewport, {0, kData}},
+  };
+  for (const auto& s : setters) {
+    Call(s.slot, s.args);
+    for (uint32_t a = 0; a < kDeviceRecordSize; a += 4)
+      ASSERT_EQ(ReadU32(a), 0x5A5A5A5Au) << s.slot.name() << " wrote at " << a;
+  }
 }
 
 // Targets, the viewport and the counters keep their words of the record.

@@ -133,6 +133,10 @@ TEST(ScriptedPadSource, AUserPastTheFourChangesNothing) {
   const auto rumbles = source.Rumbles();
   ASSERT_EQ(rumbles.size(), 3u);
   for (const auto& r : rumbles) EXPECT_TRUE(r.user == 1 && r.left == 0x1111 && r.right == 0x2222);
+  // The last user is one of the four: it unplugs.
+  source.Unplug(3);
+  EXPECT_FALSE(source.Read(3).has_value());
+  EXPECT_TRUE(source.Read(2).has_value());
 }
 
 // Nor does it reach past the states into the source's other records, to

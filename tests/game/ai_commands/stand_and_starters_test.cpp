@@ -479,6 +479,34 @@ TEST_F(StandAndStartersTest, InsideTheTurnWindowTheActionTestDecidesTheStand) {
   EXPECT_EQ(heading.last().r[1], kBody + 12);
 }
 
+// Outside the window (its bounds are inside) the character turns with the
+// reaction animation as a fresh action 18, whatever the action test says.
+TEST_F(StandAndStartersTest, OutsideTheTurnWindowTheCharacterTurnsAsAFreshReaction) {
+  WriteF32(kTurnWindowLow, -1.0f);
+  WriteF32(kTurnWindowHigh, 1.0f);
+  Double(slots::AnimSpeed, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  CallRecorder& stand = Double(slots::CharacterReturnToStand);
+  const struct {
+    float bearing;
+    bool turns;
+  } cases[] = {{-1.25f, true}, {-1.0f, false}, {1.0f, false}, {1.25f, true}};
+  for (const auto& c : cases) {
+    bearing_ = c.bearing;
+    WriteU8(kChr + 7, 1);
+    WriteU32(kChr + 56, 1);  // pending: inside the window it stands
+    WriteU8(kChr + 8, 7);
+    WriteU8(kChr + 14, 3);  // the aim blend, which a reset action puts back to 10
+    starts_.clear();
+    const size_t before = stand.count();
+    Call(slots::TurnTowardPlayerOrIdle, {kChr});
+    EXPECT_EQ(Action(), c.turns ? 18 : 1) << c.bearing;
+    EXPECT_EQ(starts_.size(), c.turns ? 1u : 0u) << c.bearing;
+    EXPECT_EQ(ReadU8(kChr + 14), c.turns ? 10u : 3u) << c.bearing;
+    EXPECT_EQ(ReadU8(kChr + 8), c.turns ? 0u : 7u) << c.bearing;
+    EXPECT_EQ(stand.count() - before, c.turns ? 0u : 1u) << c.bearing;
+  }
+}
+
 class SideStartersTest : public StandAndStartersTest {
  protected:
   void SetUp() override {

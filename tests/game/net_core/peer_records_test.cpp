@@ -95,8 +95,17 @@ TEST_F(PeerRecordsTest, ActivationFilesTheRecordUnderItsIdUntilCleared) {
   EXPECT_EQ(Peer(base(), r).self_ref.kind, kPeerRefStale);
   EXPECT_EQ(Peer(base(), r).self_ref.key, 5u);
   Call(slots::PeerActivate, {r, 6});
+  // The property list is emptied and then given up, after its record left the id map.
+  std::vector<std::string> steps;
+  Double(slots::PropertyListReleaseAll, [&](PPCContext& c, uint8_t*) {
+    steps.push_back(c.r3.u32 == r + kPeerProperties ? "release" : "release elsewhere");
+  });
+  Double(slots::PropertyListClear, [&](PPCContext& c, uint8_t*) {
+    steps.push_back(c.r3.u32 == r + kPeerProperties ? "clear" : "clear elsewhere");
+  });
   Call(slots::PeerRecordClear, {r});
   EXPECT_EQ(Call(slots::PeerFindById, {6}).u32(), 0u);
+  EXPECT_EQ(steps, (std::vector<std::string>{"release", "release", "clear"}));
   EXPECT_EQ(PeerList(base()).count, 1u);
   EXPECT_EQ(Peer(base(), r).next, 0u);
 }
@@ -183,6 +192,57 @@ TEST_F(PeerRecordsTest, RestartSetsTheStartValuesAnew) {
   EXPECT_EQ(p.id_entry.object, r);
   EXPECT_EQ(p.local, 0);
   EXPECT_EQ(p.connection, 4);
+}
+
+// Over a record whose last peer left every word set, a restart writes each
+// of its fields itself: none keeps the old value or takes its neighbour's.
+TEST_F(PeerRecordsTest, ARestartOverAFilledRecordSetsEveryFieldItOwns) {
+  const uint32_t r = Take(0, 4);
+  auto& p = Peer(base(), r);
+  for (uint32_t off = offsetof(PeerRecord, live_state); off < offsetof(PeerRecord, self_ref); ++off)
+    WriteU8(r + off, 0x5A);
+  p.check_byte = 0x5A;
+  p.last_float = 9.0f;
+  WriteF32(kPeerStartFloat, 0.25f);
+  Call(slots::PeerRecordRestart, {r});
+  const uint32_t now = Call(slots::NetTimeCachedGet).u32();
+  EXPECT_EQ(p.live_state, 0u);
+  EXPECT_EQ(p.float_a, kPeerFloatAStart);
+  EXPECT_EQ(p.lobby_owner, 0);
+  EXPECT_EQ(p.peer_key, 0u);
+  EXPECT_EQ(p.record_index, 62);
+  EXPECT_EQ(p.send_time, now);
+  EXPECT_EQ(p.seen_time, now);
+  EXPECT_EQ(p.restart_time, now);
+  EXPECT_EQ(p.seen, 0);
+  EXPECT_EQ(p.pending_heartbeat, 0u);
+  EXPECT_EQ(p.hand_over_state, -1);
+  EXPECT_EQ(p.state_byte | p.time_base_flipped | p.remote_base_received, 0);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(p.local_bases[i], 0u) << i;
+    EXPECT_EQ(p.remote_bases[i], 0u) << i;
+    EXPECT_EQ(p.floats_bc[i], kPeerSendFactorStart) << i;
+    EXPECT_EQ(p.two_bytes[i], 0) << i;
+    EXPECT_EQ(p.state_words[i], 0u) << i;
+  }
+  EXPECT_EQ(p.local_base_selector, 0u);
+  EXPECT_EQ(p.remote_base_selector, 0u);
+  EXPECT_EQ(p.pending_time_base, 0u);
+  EXPECT_EQ(p.flag_a | p.flag_b | p.flag_c | p.wait_flag | p.registration_acked, 0);
+  EXPECT_EQ(p.connect_retries, 0);
+  EXPECT_EQ(p.retry_started, 0);
+  EXPECT_EQ(p.wait_start, 0u);
+  EXPECT_EQ(p.send_budget, kPeerSendBudgetStart);
+  EXPECT_EQ(p.word172, 0u);
+  EXPECT_EQ(p.send_interval_factor, kPeerSendFactorStart);
+  EXPECT_EQ(p.counted_vote, kPeerIdInvalid);
+  EXPECT_EQ(p.vote_seen_time, 0u);
+  EXPECT_EQ(p.id_list_selector | p.counter_byte | p.counter_clear | p.check_byte, 0);
+  EXPECT_EQ(p.counter_word, 0u);
+  // The times that count from the start value of the image.
+  for (float f : {float(p.latency), float(p.countdown), float(p.idle_time), float(p.session_time),
+                  float(p.last_float)})
+    EXPECT_EQ(f, 0.25f);
 }
 
 // A record taken again starts without what its last peer left: a countdown

@@ -91,5 +91,24 @@ TEST_F(ReplicaHandshakeTest, ACycleEndsConfirmedOrWithANewCycleWhenAMemberReport
   EXPECT_EQ(objects_->count(), before) << "an exempt peer is left alone";
 }
 
+// The pass that advances a cycle ends there: it neither confirms nor starts
+// another, even where nothing else would hold the confirmation back.
+TEST_F(ReplicaHandshakeTest, APassThatAdvancesACycleEndsThere) {
+  const uint32_t p = Member(1, 1);
+  Peer(base(), p).flag_a = 1;
+  Peer(base(), p).counter_advanced = 1;
+  value_[PeerProp(p, 5)] = 3;
+  Sees(p, 2, p, 0);
+  Sees(p, 3, p, 0);
+  Call(slots::ReplicaSyncPass, {p});
+  EXPECT_EQ(Peer(base(), p).counter_advanced, 0);
+  EXPECT_EQ(objects_->count(), 1u);
+  EXPECT_EQ(confirmed_->count(), 0u);
+  EXPECT_EQ(cycles_->count(), 0u);
+  // The next pass, with no other member taking part, confirms.
+  Call(slots::ReplicaSyncPass, {p});
+  EXPECT_EQ(confirmed_->count(), 1u);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -87,5 +87,36 @@ TEST_F(MotionModelSetupTest, MeasuresTravelAndStartsTheFirstMotionAnimation) {
   EXPECT_EQ(log_->Count("PickIdleSwayTarget"), 1u);
 }
 
+TEST_F(MotionModelSetupTest, StartsTheViewStateFreshOverAStaleRecord) {
+  for (uint32_t off = 1540; off < 1728; off += 4) words().f(off, 7.0f);
+  WriteF32(0x82003884, 0.125f);  // the smoothing factor
+  WriteF32(0x82003888, 3.0f);    // the accumulators' start length
+  ASSERT_FALSE(Call(slots::PlayerModelStageSetup).stopped);
+  EXPECT_EQ(words().s(1540), 1);
+  EXPECT_EQ(words().s(1544), 1);
+  EXPECT_EQ(words().s(1548), 1);
+  EXPECT_EQ(words().f(1556), 0.125f);
+  EXPECT_EQ(words().s(1560), 0);
+  EXPECT_EQ(words().f(1564), 1.0f);
+  EXPECT_EQ(words().f(1568), 1.0f);
+  // Root motion, both smoothed vectors, the offset accumulator and the model offset's copy.
+  for (uint32_t off : {1572u, 1584u, 1596u, 1608u, 1644u})
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(words().f(off + 4 * i), 0.0f) << off + 4 * i;
+  // Forward (0, 0, k) and up (0, k, 0) accumulators; the idle targets the same with k = 1.
+  const struct {
+    uint32_t off;
+    float x, y, z;
+  } kVectors[] = {{1620, 0, 0, 3}, {1632, 0, 3, 0}, {1676, 0, 0, 1}, {1688, 0, 0, 1},
+                  {1700, 0, 1, 0}, {1712, 0, 1, 0}};
+  for (const auto& v : kVectors) {
+    EXPECT_EQ(words().f(v.off), v.x) << v.off;
+    EXPECT_EQ(words().f(v.off + 4), v.y) << v.off;
+    EXPECT_EQ(words().f(v.off + 8), v.z) << v.off;
+  }
+  EXPECT_EQ(words().f(1660), 0.0f);
+  EXPECT_EQ(words().f(1672), 0.0f);
+  EXPECT_EQ(words().s(1724), 0);
+}
+
 }  // namespace
 }  // namespace tb::test

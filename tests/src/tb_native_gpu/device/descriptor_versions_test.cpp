@@ -66,6 +66,22 @@ TEST_F(VersionedSetTest, WritesGoInPlaceUntilABindThenToAFreshSetTheNextBindGive
   EXPECT_EQ(set_->Versions(), 3u);
 }
 
+// A set replaced by a fresh one lives on while the frames in flight may read
+// it: it goes with the first bind three frames after it was retired.
+TEST_F(VersionedSetTest, AReplacedSetGoesThreeFramesAfterItWasRetired) {
+  const DescriptorSet* first = set_->Bind(0);
+  const std::string first_name = NullName(first);
+  set_->SetSampler(4, point_.get());
+  set_->Bind(0);  // retires the first at frame 0
+  set_->SetSampler(4, linear_.get());
+  set_->Bind(2);
+  EXPECT_EQ(NullName(first), first_name) << "frame 2 may still read it";
+  set_->SetSampler(4, point_.get());
+  set_->Bind(3);
+  EXPECT_NE(NullName(first), first_name);
+  EXPECT_EQ(set_->Versions(), 4u);
+}
+
 TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
   set_->SetFallbackTexture(white_.get());
   set_->SetTexture(0, picture_.get(), TextureLayout::kShaderRead);
@@ -84,6 +100,9 @@ TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
         << slot;
   EXPECT_EQ(recorder_.Count("SetTexture " + name + " 0 " + NullName(picture_.get())), 0u);
   EXPECT_EQ(recorder_.Count("SetTexture " + name + " 1 " + NullName(picture_.get())), 0u);
+  // Slots that held another texture or none keep what they held.
+  EXPECT_EQ(set_->Held(2).texture, nullptr);
+  EXPECT_EQ(set_->Held(4).texture, nullptr);
   // Slots beyond the table are ignored, by each kind of write.
   const uint64_t writes = set_->Writes();
   auto buffer = device_->CreateBuffer({1024, 0, HeapType::kDefault});
