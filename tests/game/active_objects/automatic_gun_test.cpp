@@ -543,9 +543,17 @@ TEST_F(AutomaticGunTest, ThePlayerIsHitOnlyInTheTickOfATightAimAndDamagedWhenThe
   WriteF32(kImageGunHitDistance, 50.0f);
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.125f);
+  // The player stands 100 away: half a unit inside the hit distance the rate
+  // is whole, half a unit beyond it already scaled.
+  WriteF32(kImageGunHitDistance, 100.5f);
+  Step();
+  EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.125f + 0.25f);
+  WriteF32(kImageGunHitDistance, 99.5f);
+  Step();
+  EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.375f + 0.25f * 0.995f);
   gauge = {1};
   Step();
-  EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.125f);
+  EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.375f + 0.25f * 0.995f);
 }
 
 TEST_F(AutomaticGunTest, AShotStoppedByAWallLeavesAMarkAndARicochetAndEveryFourthShotATracer) {

@@ -1,4 +1,6 @@
 // The pending entries: registration, ageing and what is drawn.
+#include <array>
+
 #include "character_models/character_models.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
@@ -118,8 +120,15 @@ TEST_F(PendingEntriesTest, OnlyLiveVisibleEntriesAreDrawn) {
     // The second vertex's texture coordinates are (0, 0), the first's (1, 0).
     EXPECT_EQ(ReadF32(c.r6.u32 + 16), 1.0f);
     EXPECT_EQ(ReadF32(c.r6.u32 + 28 + 16), 0.0f);
+    // With no axes every corner is the entry's place: times the grid, less
+    // the room's origin.
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadF32(c.r6.u32 + 4 * k), (std::array{5.0f, 8.0f, 11.0f}[k])) << k;
   });
-  WriteF32(kStageScale, 1.0f);
+  WriteF32(kStageScale, 2.0f);
+  for (uint32_t k = 0; k < 3; ++k) {
+    WriteF32(origin + 4 * k, float(k + 1));
+    At(0).position[k] = float(3 + 2 * k);
+  }
   At(0).frames = 0x41440000;
   At(0).age = 3;
   Call(slots::DrawPendingEntries, {1});

@@ -171,6 +171,17 @@ TEST_F(VerticalStepTest, StepUpRaisesTheGroundAndTheHeightRisesSmoothly) {
   ground_ = 9.0f;
   Step(1, 0.5f);
   EXPECT_FLOAT_EQ(player().ground_height, 9.0f);
+  // The probe is weighed against the raised ground alone, not the height the
+  // player stands at: above the ground it wins, below it loses.
+  struct Case {
+    float ground, want;
+  } cases[] = {{12.0f, 12.0f}, {5.0f, 12.5f}};
+  for (const Case& c : cases) {
+    player().height = 20.0f;
+    ground_ = c.ground;
+    Step(1, 0.5f);
+    EXPECT_FLOAT_EQ(player().ground_height, c.want) << c.ground;
+  }
 }
 
 TEST_F(VerticalStepTest, AlternateControlFollowsTheGroundBothWays) {

@@ -474,6 +474,65 @@ TEST_F(VulkanBackendTest, APlainDrawAfterIndexedDrawsComesAfterThem) {
   EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
 }
 
+// A vertex buffer at a binding past the ones the list keeps track of is bound
+// each time and touches nothing else the list keeps: the index buffer bound
+// after it is bound, and the triangle its indices name (blue) is drawn.
+TEST_F(VulkanBackendTest, AVertexBufferAtAHighBindingLeavesTheIndexBufferBound) {
+  const std::vector<uint8_t> bytes = RedAndBlue(24, 0, 12, 4);
+  auto vertices = Vertices(bytes);
+  auto red_indices = FirstTriangleIndices();
+  const uint16_t blue_values[3] = {3, 4, 5};
+  auto blue_indices =
+      device_->CreateBuffer({sizeof blue_values, buffer_usage::kVertex | buffer_usage::kIndex, HeapType::kUpload});
+  std::memcpy(blue_indices->Map(), blue_values, sizeof blue_values);
+  auto pipeline = Triangles(4);
+  ASSERT_NE(pipeline, nullptr);
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->SetIndexBuffer(red_indices.get(), 0, false);
+  list_->SetVertexBuffer(16, blue_indices.get(), 0);
+  list_->SetIndexBuffer(blue_indices.get(), 0, false);
+  list_->DrawIndexed(3, 1, 0, 0, 0);
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
+}
+
+// A list begun again without End starts empty: the indexed draw waiting in
+// the recording it drops does not go out in the new one.
+TEST_F(VulkanBackendTest, BeginningAgainDropsTheWaitingIndexedDraws) {
+  const std::vector<uint8_t> bytes = RedAndBlue(24, 0, 12, 4);
+  auto vertices = Vertices(bytes);
+  auto indices = FirstTriangleIndices();
+  auto pipeline = Triangles(4);
+  ASSERT_NE(pipeline, nullptr);
+  // The dropped recording draws to a target of its own: the layouts it
+  // would have moved its target to are not the new recording's.
+  auto dropped = Target(8, 8);
+  auto dropped_fb = device_->CreateFramebuffer({{dropped.get()}, nullptr});
+  auto target = Target(8, 8);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  list_->Begin();
+  SetTarget(dropped_fb.get(), 8, 8);
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 0);
+  list_->SetIndexBuffer(indices.get(), 0, false);
+  list_->DrawIndexed(3, 1, 0, 0, 0);  // red, waiting
+  list_->Begin();
+  SetTarget(fb.get(), 8, 8);
+  list_->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+  list_->SetPipeline(pipeline.get());
+  list_->SetVertexBuffer(0, vertices.get(), 12);
+  list_->Draw(3, 1, 0, 0);  // blue
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0xFFFF0000u);  // blue
+}
+
 // Indexed draws waiting to go out in one call go out with the viewport and
 // scissor they were drawn in: a change of either sends them first. A dispatch
 // sends them too and ends the rendering, which it may not run inside.
@@ -699,6 +758,25 @@ TEST_F(VulkanBackendTest, RefusesBadShaderCode) {
   EXPECT_EQ(device_->CreateShader(odd, "main", ShaderFormat::kSpirv), nullptr);
   uint8_t dxil[4] = {'D', 'X', 'B', 'C'};
   EXPECT_EQ(device_->CreateShader(dxil, "main", ShaderFormat::kDxil), nullptr);
+}
+
+// A graphics pipeline needs its layout and its vertex shader; the pixel
+// shader may be left out.
+TEST_F(VulkanBackendTest, AGraphicsPipelineWithoutLayoutOrVertexShaderIsRefused) {
+  ASSERT_NE(Triangles(4), nullptr);  // makes the layout and shaders
+  GraphicsPipelineDesc d;
+  d.layout = triangle_layout_.get();
+  d.vertex = triangle_vertex_.get();
+  d.bindings = {{0, 4}};
+  d.attributes = {{0, 0, 0, Format::kR8G8B8A8Snorm}};
+  d.colour_formats = {Format::kR8G8B8A8Unorm};
+  EXPECT_NE(device_->CreateGraphicsPipeline(d), nullptr) << "no pixel shader";
+  GraphicsPipelineDesc no_layout = d, no_vertex = d;
+  no_layout.layout = nullptr;
+  no_vertex.vertex = nullptr;
+  no_vertex.pixel = triangle_pixel_.get();
+  EXPECT_EQ(device_->CreateGraphicsPipeline(no_layout), nullptr);
+  EXPECT_EQ(device_->CreateGraphicsPipeline(no_vertex), nullptr);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class DiagnosticsTest : public ::testing::Test {
     e.yield = [this] { ++yields_; };
     e.sleep_half_ms = [this] {
       ++half_sleeps_;
-      return true;
+      return half_sleep_works_;
     };
     e.guest_ticks = [this] { return ticks_; };
     e.get_flag = [this](std::string_view name) -> std::optional<std::string> {
@@ -91,6 +91,7 @@ class DiagnosticsTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> written_;
   std::vector<double> sleeps_ms_;
   int yields_ = 0, half_sleeps_ = 0, threads_started_ = 0;
+  bool half_sleep_works_ = true;
   double refresh_ = 0.0;
   bool matching_ = true, network_game_ = false, native_ = false;
   std::optional<diag::GpuClocks> clocks_;

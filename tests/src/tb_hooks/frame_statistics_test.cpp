@@ -49,6 +49,7 @@ TEST_F(GpuWaitHook, AWaitThatNeverEndsTimesOutEvery80msWithAtMostTwentyLines) {
   EXPECT_EQ(rex::Load32(base(), kIdBlock), 3u);
   Poll(tick);  // past 4,000,000 ticks
   EXPECT_EQ(Count(line), 1u);
+  EXPECT_EQ(diag::GpuWait().timeouts, 1u) << "the next slow frame's line tells of it";
   EXPECT_EQ(rex::Load32(base(), kIdBlock), 8u) << "issued - 2 when ahead";
   EXPECT_EQ(rex::Load32(base(), kBlocker + diag::kBlockerTick), uint32_t(tick));
   // The time-out raised the completed value: a new wait, timed from here.
@@ -57,7 +58,31 @@ TEST_F(GpuWaitHook, AWaitThatNeverEndsTimesOutEvery80msWithAtMostTwentyLines) {
     for (int k = 0; k < 82; ++k) Poll(tick += 50000);
   }
   EXPECT_EQ(Count(line), 20u);
+  EXPECT_EQ(diag::GpuWait().timeouts, 31u) << "counted past the lines' budget";
   EXPECT_EQ(threads_started_, 2) << "the watchdog and the sampler, once";
+}
+
+// Calls up to 100,000 ticks apart are one wait, timed from its first call;
+// a longer gap starts the wait (and its 80 ms) again.
+TEST_F(GpuWaitHook, CallsAtMost100000TicksApartAreOneWait) {
+  for (uint64_t gap : {100000u, 100001u}) {
+    diag::ResetFrameStatisticsForTesting();
+    rex::Store32(base(), kIdBlock, 3);
+    uint64_t tick = 1000;
+    for (int k = 0; k <= 4000000 / 100000; ++k, tick += gap) Poll(tick);
+    EXPECT_EQ(diag::GpuWait().timeouts, 0u) << gap;
+    Poll(tick);
+    EXPECT_EQ(diag::GpuWait().timeouts, gap == 100000 ? 1u : 0u) << gap;
+  }
+}
+
+// A time-out takes the completed value to two short of the issued one when
+// that is ahead, by one as by more.
+TEST_F(GpuWaitHook, ATimeOutRaisesACompletedValueOneBehind) {
+  rex::Store32(base(), kIdBlock, 7);
+  for (uint64_t tick = 1000; tick <= 1000 + 4050000; tick += 50000) Poll(tick);
+  EXPECT_EQ(diag::GpuWait().timeouts, 1u);
+  EXPECT_EQ(rex::Load32(base(), kIdBlock), 8u);
 }
 
 TEST_F(GpuWaitHook, PacesByYieldingForHalfAMillisecondThenSleeping) {
@@ -72,6 +97,11 @@ TEST_F(GpuWaitHook, PacesByYieldingForHalfAMillisecondThenSleeping) {
   Poll(100 + 40000 + 100001);
   EXPECT_EQ(yields_, 4);
   EXPECT_EQ(half_sleeps_, 3);
+  // A sleep that fails still gives the processor up.
+  half_sleep_works_ = false;
+  Poll(100 + 40000 + 100001 + 10000);
+  EXPECT_EQ(half_sleeps_, 4);
+  EXPECT_EQ(yields_, 5);
 }
 
 TEST_F(GpuWaitHook, ACommandProcessorThatMovesEndsTheWaitAndCopiesSubmitted) {

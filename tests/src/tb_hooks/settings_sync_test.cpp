@@ -105,6 +105,16 @@ TEST_F(SettingsSync, AutoAimIsAppliedAfterSixtyStableFramesThenFollowsTheGame) {
   hooks::SetSaveSettingsCallback({});
 }
 
+// The frame's tick is what runs the sync in the program.
+TEST_F(SettingsSync, TheFramesTickAppliesAutoAim) {
+  Set("tb_autoaim", "true");
+  MakeSlot(0x100);
+  for (int i = 0; i < 60; ++i) Tick();
+  EXPECT_EQ(ReadU32(kSlot + hooks::kSlotOptions) & hooks::kAutoAimBit, 0u);
+  Tick();
+  EXPECT_EQ(ReadU32(kSlot + hooks::kSlotOptions) & hooks::kAutoAimBit, hooks::kAutoAimBit);
+}
+
 TEST_F(SettingsSync, AWheelKeyTakesEveryStepOfItsDirection) {
   hooks::Shared().wheel_up = 3;
   hooks::Shared().wheel_down = 2;

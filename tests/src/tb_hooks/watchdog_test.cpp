@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "consolelib/d3d/device_record.h"
 #include "consolelib/system_heap.h"
 #include "rex/diagnostics.h"
 #include "diagnostics_fixture.h"
@@ -129,12 +130,18 @@ TEST_F(StallCheck, ALongStallDumpsOnceAtItsSixthCheck) {
   threads_ = {main_thread, low_stack};
   regions_.push_back({0x70000000, 0x10000});
   rex::Store32(base(), 0x70000108, 0x82123456);
+  // Submitted and polled counts that differ, so the verdicts read each one.
+  rex::Store32(base(), kDevice + tb::d3d::kSubmitCount, 3);
+  diag::GpuWait().hook_calls = 5;
   diag::StallCheck();
   for (int i = 0; i < 5; ++i) StalledCheck();
   EXPECT_EQ(Count("TBWATCHDOG STALL"), 0u);
   StalledCheck();
   for (int i = 0; i < 4; ++i) StalledCheck();
-  EXPECT_EQ(Count("TBWATCHDOG STALL: ring rpi=0x4 wpi=0x9 [PENDING]"), 1u);
+  EXPECT_EQ(Count("TBWATCHDOG STALL: ring rpi=0x4 wpi=0x9 [PENDING] | present#=6 (+5/stall) | dbgnow_polls=5 (+0/stall) "
+                  "| submit=3"),
+            1u);
+  EXPECT_EQ(Count("producer=STALLED (not submitting) | polling=guest NOT polling"), 1u);
   EXPECT_EQ(Count("TBWATCHDOG THREAD start="), 2u);
   EXPECT_EQ(Count("TBWATCHDOG   STACK start=0x8235e4a8 sp=0x70000100: 82123456"), 1u);
   EXPECT_EQ(Count("TBWATCHDOG   STACK start=0x82200000"), 0u) << "a stack below 0x10000 has no stack line";

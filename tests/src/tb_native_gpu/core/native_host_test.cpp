@@ -2,6 +2,7 @@
 // restart, the Vulkan device and the name of the shader output.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <vulkan/vulkan_core.h>
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,26 @@ TEST(NativeHostTest, ARestartThatCannotStartEndsWithOneAndSaysSo) {
         Host().restart_self({std::string(256 * 1024, 'x')});
       },
       ::testing::ExitedWithCode(1), "TBNATIVE restarting .* failed: Argument list too long");
+}
+
+// The process ends without exit-time flushing: what was logged before a
+// restart still reaches a sink that writes through a buffer, as the log
+// file does (lines under a warning are not flushed as they come).
+TEST(NativeHostTest, ARestartFlushesTheLinesLoggedBeforeIt) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb_restart_log_" + std::to_string(getpid()) + ".txt");
+  std::filesystem::remove(file);
+  EXPECT_EXIT(
+      {
+        rex::AddSink(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), true));
+        rex::GetLogger("krnl")->info("TBTEST the line before the restart");
+        Host().restart_self({"--gtest_filter=NoSuchTest"});
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("TBTEST the line before the restart"), std::string::npos) << text;
+  std::filesystem::remove(file);
 }
 
 // The program starts again in its own folder, wherever this one was: a
