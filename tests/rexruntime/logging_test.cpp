@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -203,6 +204,11 @@ TEST_F(LoggingTest, LevelSettingsAreFollowedAfterStartUp) {
   rex::GetLogger("core")->info("dropped under warn");
   rex::GetLogger("core")->warn("warned");
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"trace|core|kept", "warning|core|warned"}));
+  // Once logging is shut down the settings move no logger.
+  rex::ShutdownLogging();
+  ASSERT_TRUE(rex::cvar::SetFlagByName("log_level", "error"));
+  rex::GetLogger("core")->info("after the shutdown");
+  EXPECT_EQ(log.lines().back(), "info|core|after the shutdown");
 }
 
 // The early start takes the settings' level before the log file is set up,
@@ -232,6 +238,8 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   auto config = FolderConfig();
   config.flush_interval = std::chrono::milliseconds(1);  // the shortest that runs a worker
   ASSERT_TRUE(rex::InitLogging(config));
+  // A second start stops the first worker before it starts its own.
+  ASSERT_TRUE(rex::InitLogging(config));
   // A sink added after the log file is flushed after it: once it has been
   // flushed with the line in, the file has been too.
   auto watcher = std::make_shared<FlushWatcher>();
@@ -242,6 +250,50 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   rex::RemoveSink(watcher);
   EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("written by the worker"),
             std::string::npos);
+}
+
+// Lines logged before any start go to the console.
+TEST(LoggingStartTest, LinesBeforeAnyStartGoToTheConsole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        rex::GetLogger("core")->warn("logged before any start");
+        rex::FlushLogging();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "logged before any start");
+}
+
+// A shut-down log leaves its file closed.
+TEST_F(LoggingTest, ShutdownClosesTheLogFile) {
+  auto open_on = [](const std::filesystem::path& file) {
+    int count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(fd.path(), error) == file) ++count;
+    }
+    return count;
+  };
+  ASSERT_TRUE(rex::InitLogging(FolderConfig()));
+  const auto path = rex::CurrentLogFile();
+  ASSERT_EQ(open_on(path), 1);
+  rex::ShutdownLogging();
+  EXPECT_EQ(open_on(path), 0);
+  EXPECT_TRUE(rex::CurrentLogFile().empty());
+}
+
+// Without a flush worker, a warning reaches the file at once and an info
+// line waits for a flush.
+TEST_F(LoggingTest, AWarningIsWrittenAtOnce) {
+  auto config = FolderConfig();
+  config.flush_interval = std::chrono::milliseconds(0);
+  ASSERT_TRUE(rex::InitLogging(config));
+  rex::GetLogger("core")->warn("a warning");
+  EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("[core] [warning] a warning"), std::string::npos);
+  rex::GetLogger("core")->info("an info line");
+  EXPECT_EQ(ScratchFolder::Read(rex::CurrentLogFile()).find("an info line"), std::string::npos);
+  rex::FlushLogging();
+  EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("an info line"), std::string::npos);
 }
 
 // A program that ends without shutting logging down still gets its last

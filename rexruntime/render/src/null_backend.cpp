@@ -371,6 +371,7 @@ class NullDevice final : public Device {
     return f;
   }
   std::unique_ptr<DescriptorSet> CreateDescriptorSet(const DescriptorSetDesc& d) override {
+    if (o_.fail_descriptor_set && o_.fail_descriptor_set(d)) return nullptr;
     auto s = std::make_unique<NullDescriptorSet>(r_);
     uint32_t total = 0;
     for (uint32_t i = 0; i < d.range_count; ++i) total += d.ranges[i].count;

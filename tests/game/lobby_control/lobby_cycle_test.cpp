@@ -502,6 +502,34 @@ TEST_F(LobbyCycleTest, CatchUpInto4Or7TurnsTheHostsStreamWish) {
   }
 }
 
+// A catch-up takes one step toward the peers' state of the same round: from 8
+// a peer in 9 or 10 takes the console to 9 alone (10 waits for the next
+// catch-up); a peer two steps on fails it.
+TEST_F(LobbyCycleTest, CatchUpStepsOneStateTowardThePeers) {
+  StartCycle(2);
+  std::map<uint32_t, uint32_t> held;
+  Double(slots::PropertyPeerHeldByte, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held[c.r4.u32]; });
+  struct Case {
+    uint32_t from, ahead, state_after;
+    size_t failures;
+  };
+  for (const Case& c : {Case{1, 2, 2, 0}, Case{3, 4, 4, 0}, Case{4, 5, 5, 0}, Case{4, 6, 0, 1}, Case{5, 6, 6, 0},
+                        Case{6, 7, 7, 0}, Case{7, 8, 8, 0}, Case{8, 9, 9, 0}, Case{8, 10, 9, 0}, Case{8, 11, 0, 1},
+                        Case{10, 11, 11, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.ahead);
+    calls_.clear();
+    held = {{Record(kClient, kClient), PackLobbyState(c.from, 2)},
+            {Record(kClient, kHost), PackLobbyState(c.ahead, 2)}};
+    Control(kClient).round = 2;
+    Control(kClient).state = c.from;
+    EXPECT_EQ(M(kClient).Call(slots::LobbyStateCatchUp).u32(), 0u);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "NetEventFlagSet 16"), c.failures);
+    if (c.failures == 0) {
+      EXPECT_EQ(State(kClient), c.state_after);
+    }
+  }
+}
+
 TEST_F(LobbyCycleTest, CatchUpTakesTheNextRoundOnlyWithAHigherState) {
   StartCycle(3);
   std::map<uint32_t, uint32_t> held;

@@ -314,6 +314,26 @@ TEST_F(PropertyCoreTest, ForgettingAPeerReleasesOnlyStatesThatDependOnIt) {
   Call(slots::PropertyStateRelease, {p});
   EXPECT_EQ(State(p), 0u);
   EXPECT_TRUE(Dirty().empty());
+  // On a property this console sends, the peer's queued value goes, the state stays.
+  const uint32_t sent = Owned(kUInt8DefinitionClass, 0, 255);
+  Call(slots::PropertySetUInt8, {sent, 9});
+  Call(slots::LobbyPropertyTick, {owner});
+  const std::vector<uint32_t> queued = Queued(3);
+  ASSERT_EQ(queued.size(), 1u);
+  Call(slots::PropertyForgetPeer, {sent, other});
+  EXPECT_EQ(destroyed_->count(), 0u);
+  Call(slots::PropertyForgetPeer, {sent, owner});
+  ASSERT_EQ(destroyed_->count(), 1u);
+  EXPECT_EQ(destroyed_->last().r[0], queued[0]);
+  EXPECT_NE(State(sent), 0u);
+  // A state sending to one peer is released only when that peer goes.
+  const uint32_t one = NewProperty(Definition(kUInt8DefinitionClass, 0, 255, 8));
+  Call(slots::PropertyStateInitOwned, {one, 1, owner});
+  ASSERT_NE(SyncStateAs(base(), State(one), SyncKind::kToOne), 0u);
+  Call(slots::PropertyForgetPeer, {one, other});
+  EXPECT_NE(State(one), 0u);
+  Call(slots::PropertyForgetPeer, {one, owner});
+  EXPECT_EQ(State(one), 0u);
 }
 
 TEST_F(PropertyCoreTest, AFailedStateAllocationLeavesThePropertyUnsynchronised) {

@@ -61,6 +61,27 @@ TEST_F(PackageSetupTest, PackageBesideTheProgramIsImportedAndPlayed) {
   EXPECT_NE(SetupLogText().find("Import finished."), std::string::npos);
 }
 
+// A chosen folder with one package imports it at once; with two it offers
+// both to choose from.
+TEST_F(PackageSetupTest, AChosenFolderOfOnePackageImportsItAndOfTwoOffersBoth) {
+  const std::string package = BuildPackage(GameFiles());
+  WriteFile(temp_ / "one" / "game.pkg", package);
+  SetupWindow window(paths_, Options(), shell);
+  window.ChooseSource((temp_ / "one").string());
+  EXPECT_EQ(window.screen, SetupScreen::Importing) << window.status;
+  EXPECT_TRUE(window.candidates.empty());
+  ASSERT_TRUE(shell.PumpUntilImportEnds(window));
+
+  WriteFile(temp_ / "two" / "first.pkg", package);
+  WriteFile(temp_ / "two" / "second.pkg", package);
+  SetupWindow choosing(paths_, Options(), shell);
+  choosing.ChooseSource((temp_ / "two").string());
+  EXPECT_EQ(choosing.screen, SetupScreen::PickOne);
+  EXPECT_EQ(choosing.title, "That folder holds more than one. Choose the one to import:");
+  EXPECT_EQ(choosing.candidates.size(), 2u);
+  EXPECT_FALSE(choosing.WorkerRunning());
+}
+
 TEST_F(PackageSetupTest, DroppedPackagesOfAnotherBuildOrGameAreRefused) {
   // Another build of default.xex: the import runs and fails with its text.
   auto files = GameFiles();

@@ -112,6 +112,8 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
   EXPECT_GT(Count(pick, {410, 247, 88, 22}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 0)
       << "a row's size at its right";
   EXPECT_TRUE(Near(At(pick, 300, 362), kPaper)) << "no progress bar";
+  EXPECT_GT(Count(pick, {82, 247, 320, 20}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 50)
+      << "the first row's label";
 }
 
 TEST_F(PaintTest, ProgressFillFromZeroToFull) {
@@ -340,7 +342,18 @@ TEST_F(PaintTest, TickedExtrasShowARedCross) {
 // with paper between them, the ruled lines from the first to the last and
 // the footer's title line.
 TEST_F(PaintTest, TheLetterheadsOutlinesRingsRulesAndFooter) {
+  window.title = "Select your package";
   const ui::Image image = Render("letterhead");
+  // The folder tab's file line and the title, each in its own place.
+  EXPECT_GT(Count(image, {66, 24, 190, 16}, [](uint32_t p) -> bool { return !Near(p, 0xFFD0B87C, 24); }), 50)
+      << "the folder tab's file line";
+  EXPECT_GT(Count(image, {56, 190, 450, 22}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 100)
+      << "the title";
+  window.subtitle = "Your package is only read";
+  EXPECT_GT(Count(Render("letterhead_subtitle"), {56, 216, 610, 18},
+                  [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }),
+            Count(image, {56, 216, 610, 18}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }) + 50)
+      << "the subtitle under it";
   // The current tab's right side, inside its fill, and the next tab's.
   EXPECT_TRUE(Near(At(image, 721.6f, 100), Over(0xFFE8D6A0, 0x5A3C2D14), 4)) << "current tab's outline";
   EXPECT_TRUE(Near(At(image, 721.0f, 100), 0xFFE8D6A0)) << "inside the outline";

@@ -2,6 +2,7 @@
 // the real import, the choice screen, failures, cancel, the scale and the
 // hit tests.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <fstream>
@@ -126,6 +127,31 @@ TEST_F(SetupWindowTest, FirstSetupImportsTheOnlySourceAndPlayStartsTheGame) {
   EXPECT_NE(toml.find("fullscreen = true"), std::string::npos);
   EXPECT_NE(install.ReadLog().find("Play: game started."), std::string::npos);
   EXPECT_NE(install.ReadLog().find("Detected 1 package(s) or previous install(s)."), std::string::npos);
+}
+
+// A worker thread that cannot be made ends the import as a failure the log
+// tells, and the import never runs.
+TEST_F(SetupWindowTest, AnImportWhoseWorkerCannotStartFailsAndSaysSo) {
+  install.AddPreviousInstall("Old copy");
+  std::vector<Source> started;
+  SetupWindow window(install.paths, Options(), shell, RecordingImports(started));
+  // A stack larger than the address space: no new thread can be made.
+  pthread_attr_t before, huge;
+  ASSERT_EQ(pthread_getattr_default_np(&before), 0);
+  ASSERT_EQ(pthread_attr_init(&huge), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 62), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+  window.FirstLook();
+  EXPECT_EQ(pthread_setattr_default_np(&before), 0);
+  pthread_attr_destroy(&huge);
+  pthread_attr_destroy(&before);
+
+  EXPECT_TRUE(started.empty());
+  EXPECT_FALSE(window.WorkerRunning());
+  EXPECT_EQ(window.screen, SetupScreen::SelectPackage);
+  EXPECT_EQ(window.stamp, "IMPORT DID NOT COMPLETE");
+  EXPECT_EQ(window.status, "The import could not be started. Close other programs and try again.");
+  EXPECT_NE(install.ReadLog().find("FAILED: the import could not be started: "), std::string::npos);
 }
 
 TEST_F(SetupWindowTest, ImportFinishedInTheBackgroundFlashesTheWindow) {

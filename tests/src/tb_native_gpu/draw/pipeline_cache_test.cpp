@@ -80,6 +80,12 @@ TEST_F(PipelineState, CullBitsAndFactorTables) {
     EXPECT_EQ(DescribePipelineState(r, true, 1).cull, mode) << bits;
   }
   for (uint32_t g : {1u, 2u, 3u, 14u, 15u, 17u, 31u}) EXPECT_EQ(ColourBlendFactor(g), BlendFactor::kOne) << g;
+  using B = BlendFactor;
+  for (auto [g, factor] : {std::pair{0u, B::kZero}, {4u, B::kSrcColour}, {5u, B::kInvSrcColour}, {6u, B::kSrcAlpha},
+                           {7u, B::kInvSrcAlpha}, {8u, B::kDestColour}, {9u, B::kInvDestColour}, {10u, B::kDestAlpha},
+                           {11u, B::kInvDestAlpha}, {12u, B::kBlendConstant}, {13u, B::kInvBlendConstant},
+                           {16u, B::kSrcAlphaSaturate}})
+    EXPECT_EQ(ColourBlendFactor(g), factor) << g;
   EXPECT_EQ(AlphaBlendFactor(8), BlendFactor::kDestAlpha);
   EXPECT_EQ(AlphaBlendFactor(16), BlendFactor::kSrcAlphaSaturate);
   for (uint32_t g : {0u, 5u, 6u, 7u}) EXPECT_EQ(BlendOperation(g), BlendOp::kAdd) << g;
@@ -105,10 +111,47 @@ TEST_F(PipelineState, KeysTellStatesApart) {
   const uint64_t normalised = key(a);
   elements_[0].exponent = 2;
   EXPECT_NE(key(a), normalised);
+  // The record's first and last bytes count, the bytes after it do not.
+  struct Followed {
+    RenderStateRecord record;
+    uint8_t after[8];
+  };
+  Followed x{a, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11}};
+  Followed y{a, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}};
+  EXPECT_EQ(RenderStateHash(x.record), RenderStateHash(y.record));
+  EXPECT_EQ(key(x.record), key(y.record));
+  for (const size_t i : {size_t{0}, size_t{23}}) {
+    y.record = a;
+    y.record.bytes[i] ^= 0x40;
+    EXPECT_NE(RenderStateHash(y.record), RenderStateHash(a)) << "byte " << i;
+  }
+  // A kept state hash stands for the record; with neither, the key is still one.
+  PipelineKeyInputs in;
+  in.elements = &elements_;
+  const uint64_t kept = RenderStateHash(a);
+  in.state = &a;
+  const uint64_t from_record = PipelineKey(in);
+  in.state = nullptr;
+  in.state_hash = &kept;
+  EXPECT_EQ(PipelineKey(in), from_record);
+  in.state_hash = nullptr;
+  EXPECT_EQ(PipelineKey(in), PipelineKey(in));
+  EXPECT_NE(PipelineKey(in), from_record);
   // A device pointer whose register block leaves guest memory is refused.
   RenderStateRecord r;
   EXPECT_FALSE(ReadRenderState(base(), 0xDFFFF000, &r));
   EXPECT_FALSE(ReadRenderState(base(), 0, &r));
+  // The block's last word may end at the top of its range, not one byte past.
+  constexpr uint32_t kBlock = kRenderStateLastWord + 4;
+  for (auto [device, ok] : {std::pair{rex::kHighRangeStart - kBlock, true}, {rex::kHighRangeStart - kBlock + 1, false},
+                            {uint32_t(rex::kGuestAddressSpace - kBlock), true},
+                            {uint32_t(rex::kGuestAddressSpace - kBlock + 1), false}})
+    EXPECT_EQ(ReadRenderState(base(), device, &r), ok) << std::hex << device;
+  // Shader identities count to their first and last bytes.
+  for (const uint64_t bit : {uint64_t{1}, uint64_t{1} << 63}) {
+    EXPECT_NE(ShaderPairHash(bit, 0), ShaderPairHash(0, 0)) << std::hex << bit;
+    EXPECT_NE(ShaderPairHash(0, bit), ShaderPairHash(0, 0)) << std::hex << bit;
+  }
 }
 
 TEST(PipelineInputs, SemanticsLocationsAndSkippedUsages) {

@@ -133,6 +133,61 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
   pass.reset();
 }
 
+// A backdrop is offered for index 0 and 1 alone, once its picture exists
+// and its texture and staging could be made; a miss is not tried again.
+TEST_F(BackdropFolder, ABackdropIsOfferedOnlyWhenItsPictureLoadsAndUploads) {
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto pass = OutputPass::Create(*device, root_);
+  ASSERT_NE(pass, nullptr);
+  uint32_t width = 0, height = 0;
+  EXPECT_FALSE(pass->Backdrop(0, width, height)) << "no picture yet";
+  Write("resources/menu-backdrop.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
+  EXPECT_FALSE(pass->Backdrop(0, width, height)) << "a miss is remembered";
+  EXPECT_FALSE(pass->Backdrop(-1, width, height));
+  EXPECT_FALSE(pass->Backdrop(2, width, height));
+  ASSERT_TRUE(pass->Backdrop(1, width, height));
+  EXPECT_EQ((std::vector<uint32_t>{width, height}), (std::vector<uint32_t>{16, 9}));
+
+  struct Case {
+    const char* what;
+    bool texture_fails, buffer_fails;
+  };
+  for (const Case& c : {Case{"texture", true, false}, Case{"staging", false, true}}) {
+    SCOPED_TRACE(c.what);
+    NullOptions options;
+    options.fail_texture = [&c](const TextureDesc& d) { return c.texture_fails && d.width == 16 && d.height == 9; };
+    options.fail_buffer = [&c](const BufferDesc& d) { return c.buffer_fails && d.size == 16 * 9 * 4; };
+    auto failing_interface = CreateNullInterface(recorder, options);
+    auto failing_device = failing_interface->CreateDevice("");
+    ASSERT_NE(failing_device, nullptr);
+    auto failing = OutputPass::Create(*failing_device, root_);
+    ASSERT_NE(failing, nullptr);
+    test::LogCapture log;
+    EXPECT_FALSE(failing->Backdrop(0, width, height));
+    EXPECT_FALSE(failing->Backdrop(0, width, height));
+    EXPECT_FALSE(log.Contains("backdrop picture"));
+  }
+}
+
+// A device that cannot make one of the pass's descriptor sets has no pass.
+TEST_F(BackdropFolder, APassWithoutItsDescriptorSetsIsNotMade) {
+  NullRecorder recorder;
+  for (const int failing : {1, 3}) {
+    int made = 0;
+    NullOptions options;
+    options.fail_descriptor_set = [&](const DescriptorSetDesc&) { return ++made == failing; };
+    auto interface = CreateNullInterface(recorder, options);
+    auto device = interface->CreateDevice("");
+    ASSERT_NE(device, nullptr);
+    test::LogCapture log;
+    EXPECT_EQ(OutputPass::Create(*device, root_), nullptr) << failing;
+    EXPECT_TRUE(log.Contains("TBNATIVE the output pass could not be set up")) << failing;
+  }
+}
+
 // The pass on the driver. Frames are 128 x 72 (a tenth of the front end's
 // units per pixel), uploaded as 8-bit BGRA; the picture is read back as
 // 10:10:10:2.

@@ -5,7 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "rex/render/null.h"
 #include "rex/render/vulkan.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/output/window_output.h"
@@ -72,6 +74,50 @@ TEST(WindowOutputTest, TheAspectIsTheGamesScreenRatioElseTheScenes) {
 
 // A 64x36 picture, red on its left half and blue on its right, drawn into a
 // 64x48 target between bars; then a UI triangle over the target's top left.
+// A font whose texture or staging cannot be made leaves the one before in
+// place; a first one that fails leaves none.
+TEST(WindowOutputTest, AFontThatCannotBeUploadedKeepsTheOneBefore) {
+  struct Case {
+    const char* what;
+    bool texture_fails, buffer_fails;
+  };
+  for (const Case& c : {Case{"texture", true, false}, Case{"staging", false, true}}) {
+    SCOPED_TRACE(c.what);
+    NullRecorder recorder;
+    NullOptions options;
+    // Only the three-texel font fails.
+    options.fail_texture = [&c](const TextureDesc& d) { return c.texture_fails && d.width == 3; };
+    options.fail_buffer = [&c](const BufferDesc& d) { return c.buffer_fails && d.size == 12; };
+    auto interface = CreateNullInterface(recorder, options);
+    auto device = interface->CreateDevice("");
+    ASSERT_NE(device, nullptr);
+    auto output = WindowOutput::Create(*device, Format::kB8G8R8A8Unorm);
+    ASSERT_NE(output, nullptr);
+    rex::ui::UiFont wide;
+    wide.width = 3;
+    wide.height = 1;
+    wide.rgba.assign(12, 255);
+    output->SetFont(wide);
+    EXPECT_FALSE(output->has_font());
+    // Nor is one made of a font without texels or whose texels do not fill it.
+    for (auto [w, h, bytes] : {std::tuple{0u, 1u, 0u}, {1u, 0u, 0u}, {1u, 1u, 3u}, {1u, 1u, 5u}}) {
+      rex::ui::UiFont bad;
+      bad.width = w;
+      bad.height = h;
+      bad.rgba.assign(bytes, 255);
+      output->SetFont(bad);
+      EXPECT_FALSE(output->has_font()) << w << "x" << h << ", " << bytes << " bytes";
+    }
+    rex::ui::UiFont one;
+    one.width = one.height = 1;
+    one.rgba = {255, 255, 255, 255};
+    output->SetFont(one);
+    ASSERT_TRUE(output->has_font());
+    output->SetFont(wide);
+    EXPECT_TRUE(output->has_font());
+  }
+}
+
 class WindowOutputLavapipe : public ::testing::Test {
  protected:
   static constexpr uint32_t kPictureWidth = 64, kPictureHeight = 36, kWidth = 64, kHeight = 48;

@@ -21,6 +21,7 @@ struct NullOptions {
   bool fail_shaders = false;       // CreateShader answers null
   std::function<bool(const TextureDesc&)> fail_texture;  // CreateTexture answers null where it says so
   std::function<bool(const BufferDesc&)> fail_buffer;    // CreateBuffer answers null where it says so
+  std::function<bool(const DescriptorSetDesc&)> fail_descriptor_set;  // CreateDescriptorSet likewise
   bool bc_textures = true;         // the BC formats can be sampled
   // The size a swap chain's surface has at its creation and at each Resize
   // (none: 1280 x 720), and the present modes it offers.
