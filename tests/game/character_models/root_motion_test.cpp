@@ -147,6 +147,15 @@ TEST_F(AnimRootMotionTest, StepHeadingsOfAnchorAndOrigin) {
   Advance(2, true);
   ExpectPoint(Root().key_a, 10.0f, 100.0f, 10.0f);
   ExpectPoint(Root().key_b, 20.0f, 100.0f, 10.0f);
+  // With the root turned a quarter, that first step goes along x too.
+  Start(kAnimA, 0.0f, 1.0f, 0.0f);
+  Root().interpolate = 0;
+  Root().angle = kTurn / 4;
+  Root().angle_a = kTurn / 4;
+  Root().angle_b = kTurn / 4;
+  Advance(2, true);
+  ExpectPoint(Root().key_a, 20.0f, 100.0f, 0.0f);
+  ExpectPoint(Root().key_b, 30.0f, 100.0f, 0.0f);
 }
 
 // With the root step after each advance the root itself walks and turns.

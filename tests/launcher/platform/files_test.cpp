@@ -173,7 +173,13 @@ TEST(FoldersTest, AFolderIsNoFile) {
   EXPECT_TRUE(RemoveFile(base / "missing"));
   EXPECT_TRUE(RemoveFile(base / "f"));
   EXPECT_FALSE(Exists(base / "f"));
-  std::filesystem::remove_all(base);
+  // A removal refused by the fault hook removes nothing and is told.
+  SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::Remove; });
+  EXPECT_FALSE(RemoveTree(base));
+  SetFaultHook({});
+  EXPECT_TRUE(IsFolder(base));
+  EXPECT_TRUE(RemoveTree(base));
+  EXPECT_FALSE(Exists(base));
 }
 
 // A write of nothing moves nothing and so cannot fail, even where every

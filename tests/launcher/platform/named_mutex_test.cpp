@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -115,7 +116,13 @@ TEST_F(LockFileTest, ALockOnDescriptorZeroWorksAndFreesIt) {
   EXPECT_FALSE(zero.Free());
   EXPECT_TRUE(NamedMutex::IsHeldAt(file_));
   EXPECT_TRUE(owner.Note("held"));
+  const auto open_count = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto open_before = open_count();
   EXPECT_EQ(owner.KeepAcrossExec(), 0);
+  EXPECT_EQ(open_count(), open_before) << "kept without opening anything";
+  EXPECT_EQ(::fcntl(0, F_GETFD) & FD_CLOEXEC, 0);
   owner.Release();
   EXPECT_TRUE(zero.Free());
   EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
