@@ -391,7 +391,13 @@ TEST(RuntimeShutdown, AShutDownRuntimeLeavesNoCurrentMemoryOfItsOwn) {
   auto first = SetUpRuntime();
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(rex::CurrentGuestBase(), first->memory_base());
-  first.reset();
+  {
+    tb::test::LogCapture log;
+    first.reset();
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "info|core|Kernel: terminating the title"), 1)
+        << "the title's threads are told to end";
+  }
   EXPECT_EQ(rex::CurrentGuestBase(), nullptr);
   EXPECT_EQ(rex::system::kernel_state(), nullptr);
   first = SetUpRuntime();

@@ -67,6 +67,35 @@ TEST(XexHeaderTest, ReadsEachFieldWhereTheFileKeepsIt) {
   EXPECT_EQ(r.info->title_id, 0x54425138u);
 }
 
+// The entry point, the stack size and the image base come each from its own
+// entry, whatever the order, past a key the loader does not know; without a
+// file format entry the header is refused. The infos start at the signature,
+// as below.
+TEST(XexHeaderTest, EachTableEntryFillsItsOwnFieldAndTheFormatIsNeeded) {
+  for (bool with_format : {true, false}) {
+    std::vector<uint8_t> f(24 + 32 * 8, 0);
+    f[0] = 'X'; f[1] = 'E'; f[2] = 'X'; f[3] = '2';
+    put32(f, 8, uint32_t(f.size()));
+    put32(f, 20, 5);
+    put32(f, 24, 0x00020200); put32(f, 28, 0x40000);     // stack size
+    put32(f, 32, 0x12345678); put32(f, 36, 0x99);        // unknown
+    put32(f, 40, 0x00010100); put32(f, 44, 0x82010000);  // entry point
+    put32(f, 48, 0x00010201); put32(f, 52, 0x82000000);  // image base
+    put32(f, 56, with_format ? 0x000003FF : 0x000004FF); put32(f, 60, 0);
+    const rex::XexParseResult r = rex::ParseXexHeader(f);
+    if (!with_format) {
+      EXPECT_FALSE(r.info);
+      EXPECT_EQ(r.error, "the header has no file format info");
+      continue;
+    }
+    ASSERT_TRUE(r.info) << r.error;
+    EXPECT_EQ(r.info->stack_size, 0x40000u);
+    EXPECT_EQ(r.info->entry_point, 0x82010000u);
+    EXPECT_EQ(r.info->load_address, 0x82000000u);
+    EXPECT_EQ(r.info->title_id, 0u);
+  }
+}
+
 // An info block may end exactly at the file's end; one byte further it is
 // refused, and the refusal says which block.
 TEST(XexHeaderTest, AnInfoBlockMustEndWithinTheFile) {

@@ -117,8 +117,9 @@ dxc::HRESULT canned_entry(const dxc::Guid& clsid, const dxc::Guid& iid, void** o
   *out = static_cast<dxc::IDxcCompiler3*>(&g_shared_compiler);
   return dxc::kOk;
 }
+// A refusal whose out word holds something: a failure's out is not used.
 dxc::HRESULT refusing_entry(const dxc::Guid&, const dxc::Guid&, void** out) {
-  *out = nullptr;
+  *out = static_cast<dxc::IDxcCompiler3*>(&g_shared_compiler);
   return dxc::kFail;
 }
 
