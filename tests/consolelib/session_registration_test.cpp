@@ -94,6 +94,14 @@ TEST_F(SessionRegistrationTest, TheFirstCallLearnsTheSizeAndTheSecondListsTheMem
 }
 
 TEST_F(SessionRegistrationTest, ARegistrationWithoutASessionCompletesWithFailure) {
+  // A session the directory no longer has, then a handle that never had one.
+  ss::UseDirectory(ss::MakeLocalDirectory());
+  ASSERT_FALSE(ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord))));
+  ss::SetCompletionPolls(0);
+  for (uint32_t at = 0; at < 8; at += 4) WriteU32(kBuffer + at, 0xA5A5A5A5);
+  EXPECT_EQ(Register(3592, kBuffer, kRecord), ss::kPending);
+  EXPECT_NE(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kSuccess);
+  EXPECT_EQ(ReadU32(kBuffer), 0xA5A5A5A5u) << "no list is written";
   Call(slots::__imp__XamSessionCreateHandle, {kHandleWord});
   Call(slots::__imp__XamSessionRefObjByHandle, {ReadU32(kHandleWord), kBlock});
   object_ = ReadU32(kBlock);

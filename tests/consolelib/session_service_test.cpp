@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <thread>
 
 #include "consolelib/file_io.h"
@@ -202,6 +203,14 @@ TEST_F(SessionServiceTest, ASearchGivesEachKindsOpenAndFilledSlots) {
   EXPECT_EQ(entry->flags, 0x007u);
   EXPECT_EQ(entry->public_slots, 4u);
   EXPECT_EQ(entry->private_slots, 2u);
+  // The entry carries the host's address and key as the session's information has them.
+  std::array<uint8_t, 36> host{};
+  std::array<uint8_t, 16> key{};
+  rex::ReadBytes(base(), kList + 8, host.data(), host.size());
+  rex::ReadBytes(base(), kList + 44, key.data(), key.size());
+  EXPECT_NE(host, decltype(host){});
+  EXPECT_EQ(entry->host, host);
+  EXPECT_EQ(entry->key, key);
   const auto members = [&](uint32_t message, uint32_t count, uint32_t first, bool in_private) {
     for (uint32_t i = 0; i < count; ++i) {
       rex::Store64(base(), kIds + 8 * i, kUser + first + i);
@@ -677,11 +686,25 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   ASSERT_EQ(host->WriteStats(e.id, kUser + 1, {{3, {{0x20000007, 2, static_cast<uint64_t>(-9)}}}}), ss::Answer::kOk);
   EXPECT_EQ(client->Board(3), (std::vector<ss::BoardRow>{{kUser, 42}, {kUser + 1, -9}}));
 
+  // A connection the service holds as it stops is closed by it, and does not
+  // keep the port from the service restarted at the same address.
+  const uint16_t port = service->port();
+  const int held = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(held, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string find = "FIND 0000000000000000\n";
+  ASSERT_EQ(send(held, find.data(), find.size(), MSG_NOSIGNAL), static_cast<ssize_t>(find.size()));
+  char answer[64];
+  ASSERT_GT(recv(held, answer, sizeof answer, 0), 0) << "taken by the service";
   service->Stop();
+  close(held);
   EXPECT_EQ(client->Find(e.id), std::nullopt);
   EXPECT_EQ(client->Join(e.id, {{kUser, false}}), ss::Answer::kUnreachable);
-  service = std::make_unique<SessionServiceProgram>(db);
-  ASSERT_NE(service->port(), 0);
+  service = std::make_unique<SessionServiceProgram>(db, port);
+  ASSERT_EQ(service->port(), port);
   auto again = ss::MakeRemoteDirectory("127.0.0.1", service->port());
   EXPECT_EQ(again->StatValueOf(kUser, 3, 0x10), 42u);
   EXPECT_EQ(again->Board(3).size(), 2u);

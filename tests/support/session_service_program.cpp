@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace tb::test {
 
-SessionServiceProgram::SessionServiceProgram(const std::string& database) {
+SessionServiceProgram::SessionServiceProgram(const std::string& database, uint16_t port) {
   int out[2];
   if (pipe(out) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -20,7 +21,7 @@ SessionServiceProgram::SessionServiceProgram(const std::string& database) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string program = TB_SESSION_SERVICE_PATH;
-  std::vector<std::string> args{program, "--port", "0", "--db", database};
+  std::vector<std::string> args{program, "--port", std::to_string(port), "--db", database};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -29,8 +30,8 @@ SessionServiceProgram::SessionServiceProgram(const std::string& database) {
   close(out[1]);
   // The program names its port on its first line once it listens.
   FILE* f = fdopen(out[0], "r");
-  unsigned port = 0;
-  if (f && std::fscanf(f, "listening on %u", &port) == 1) port_ = static_cast<uint16_t>(port);
+  unsigned listening = 0;
+  if (f && std::fscanf(f, "listening on %u", &listening) == 1) port_ = static_cast<uint16_t>(listening);
   if (f) std::fclose(f);
 }
 

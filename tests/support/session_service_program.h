@@ -1,6 +1,7 @@
 #pragma once
-// The session service program started for one test on an ephemeral loopback
-// port with the statistics file given; stopped (SIGTERM) when it goes.
+// The session service program started for one test on a loopback port (an
+// ephemeral one by default) with the statistics file given; stopped (SIGTERM)
+// when it goes.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace tb::test {
 
 class SessionServiceProgram {
  public:
-  explicit SessionServiceProgram(const std::string& database);
+  explicit SessionServiceProgram(const std::string& database, uint16_t port = 0);
   ~SessionServiceProgram();
   SessionServiceProgram(const SessionServiceProgram&) = delete;
   SessionServiceProgram& operator=(const SessionServiceProgram&) = delete;
