@@ -182,6 +182,17 @@ TEST_F(BlockDecodeTest, InputRunningOutFails) {
   auto chunk = CompressBlock(data);
   chunk.resize(chunk.size() / 2);
   EXPECT_EQ(Decode(chunk, 3000), -1);
+  // Literals alone, cut though memory goes on with the rest of the stream:
+  // the reader stops where the size ends and writes nothing past what it read.
+  std::vector<BlockToken> literals;
+  for (uint8_t b : data) literals.push_back(Literal(b));
+  literals.push_back(EndMarker());
+  const auto whole = EncodeChunk(literals, {{}, std::nullopt, 4});
+  Put(kIn, whole);
+  rex::FillBytes(base(), kOut, 0xAB, 3000);
+  EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, 3000, 0x10000, kIn, whole.size() / 2}).s32(), -1);
+  EXPECT_EQ(ReadU8(kOut + 2999), 0xAB);
+  EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, 3000, 0x10000, kIn, whole.size()}).s32(), 3000);
 
   // A match's length byte, or the second byte of its two-byte length, is
   // the first byte past the packed size: bad data, and the match is not
