@@ -194,7 +194,9 @@ TEST_F(FunctionSeamTest, IndirectCallsFallBackToTheResolver) {
     return e;
   };
   auto& calls = DoubleReturning(tb::slots::SeamAddOne, 3);
-  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 3u);
+  const auto doubled = Call(tb::slots::SeamCallsThroughPointer, {0x82100000});
+  EXPECT_EQ(doubled.r3, 3u);
+  EXPECT_FALSE(doubled.stopped) << "the double answers the call, and nothing after it";
   EXPECT_EQ(calls.count(), 1u);
   rex::ClearDouble(tb::slots::SeamAddOne);
   EXPECT_EQ(entry(), reinterpret_cast<uint64_t>(&tb::SeamAddOne)) << "a cleared double gives the entry back";
@@ -310,11 +312,38 @@ TEST_F(FunctionSeamTest, RoutinesWithoutAnAddressGetOneOutsideTheImage) {
   EXPECT_EQ(rex::GuestRoutineAddress(tb::slots::SeamNoAddress), at);  // the same for the run
   EXPECT_EQ(rex::GuestRoutineAddress(tb::slots::SeamAddOne), 0x82100000u);
   EXPECT_EQ(rex::FindGuestSlot(at), &tb::slots::SeamNoAddress);
-  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {at}).r3, 77u);
+  const auto routine = Call(tb::slots::SeamCallsThroughPointer, {at});
+  EXPECT_EQ(routine.r3, 77u);
+  EXPECT_FALSE(routine.stopped);
   // Doubles are reached at that address too; a neighbouring address is no routine.
   DoubleReturning(tb::slots::SeamNoAddress, 5);
-  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {at}).r3, 5u);
+  const auto doubled = Call(tb::slots::SeamCallsThroughPointer, {at});
+  EXPECT_EQ(doubled.r3, 5u);
+  EXPECT_FALSE(doubled.stopped);
   EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {at + 0x1000}).stopped);
+}
+
+// A function the table holds with no slot of its own, reached through a
+// pointer whose entry is empty: the resolver's answer runs once and the call
+// goes on.
+TEST_F(FunctionSeamTest, AFunctionOnlyTheTableHoldsIsReachedThroughThePointer) {
+  constexpr uint32_t kTableOnly = 0x82100200;
+  static int runs = 0;
+  runs = 0;
+  const rex::GuestFunctionPair extra[] = {
+      {kTableOnly, reinterpret_cast<uint64_t>(+[](rex::PPCContext& c, uint8_t*) {
+         ++runs;
+         c.r3.u64 = 42;
+       })}};
+  const auto table = rex::BuildFunctionTable(extra);
+  rex::SetFunctionTable(table.data());
+  rex::FillIndirectTable(base(), table.data());
+  std::memset(base() + rex::IndirectEntryOffset(kTableOnly), 0, 8);
+  const auto r = Call(tb::slots::SeamCallsThroughPointer, {kTableOnly});
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(r.r3, 42u);
+  EXPECT_EQ(runs, 1);
+  InstallFunctionTable();  // the bench's own table again
 }
 
 TEST_F(FunctionSeamTest, ResolverAnswersOnlyKnownAddresses) {
