@@ -102,6 +102,13 @@ TEST_F(RuntimeDiagnostics, NextRegionStepsOverUntakenSpaceAndAnOwnerCanResizeIts
   rex::RegisterGuestRegion(0x58000000, 0);
   EXPECT_EQ(rex::NextGuestRegion(0x50001000)->base, rex::kImageBase) << "size 0 removed it";
   rex::UnregisterGuestRegion(0x50000000);
+  // The nearer of two regions wins by a single byte, whichever is looked at first.
+  rex::RegisterGuestRegion(rex::kImageBase - 1, 1);
+  const auto below = rex::NextGuestRegion(rex::kImageBase - 16);
+  ASSERT_TRUE(below.has_value());
+  EXPECT_EQ(below->base, rex::kImageBase - 1);
+  EXPECT_EQ(below->size, 1u);
+  rex::UnregisterGuestRegion(rex::kImageBase - 1);
   // The image's last byte is a region of one; nothing lies above the image.
   const auto last = rex::NextGuestRegion(rex::kImageEnd - 1);
   ASSERT_TRUE(last.has_value());
@@ -144,6 +151,9 @@ TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "59.940060"));
   EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 59.94006);
   EXPECT_FALSE(rex::cvar::SetFlagByName("vblank_rate_hz", "fast"));
+  // A number with more after it is no rate: the one in force stays.
+  EXPECT_FALSE(rex::cvar::SetFlagByName("vblank_rate_hz", "75hz"));
+  EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 59.94006);
   // A display faster than 1,000 Hz is taken at 1,000, a rate below zero at zero.
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "1500"));
   EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 1000.0);
