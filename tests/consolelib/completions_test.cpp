@@ -77,6 +77,9 @@ TEST_F(CompletionsTest, TheGuestStreamInflatesInPiecesAndKeepsItsTotals) {
   WriteU32(z + zstream::kAvailIn, uint32_t(size));
   EXPECT_EQ(Call(slots::ZlibInflateInit, {z, 0, 55}).s32(), Z_VERSION_ERROR);
   ASSERT_EQ(Call(slots::ZlibInflateInit, {z, 0, 56}).s32(), Z_OK);
+  const size_t held = zstream::HeldAllocations();
+  ASSERT_EQ(Call(slots::ZlibInflateInit, {z, 0, 56}).s32(), Z_OK);
+  EXPECT_EQ(zstream::HeldAllocations(), held) << "an init again releases the state it replaces";
   for (uint32_t done = 0; done < 1000; done += 8) {
     WriteU32(z + zstream::kNextOut, out + done);
     WriteU32(z + zstream::kAvailOut, 8);
@@ -86,8 +89,10 @@ TEST_F(CompletionsTest, TheGuestStreamInflatesInPiecesAndKeepsItsTotals) {
   EXPECT_EQ(ReadU32(z + zstream::kTotalOut), 1000u);
   EXPECT_EQ(ReadU32(z + zstream::kTotalIn), uint32_t(size));
   EXPECT_EQ(ReadU8(out + 999), uint8_t(999 * 7));
+  EXPECT_GT(zstream::HeldAllocations(), 0u);
   EXPECT_EQ(Call(slots::ZlibInflateEnd, {z}).s32(), Z_OK);
   EXPECT_EQ(zstream::OpenStreams(), 0u);
+  EXPECT_EQ(zstream::HeldAllocations(), 0u) << "the host state is released";
   EXPECT_EQ(Call(slots::ZlibInflate, {z, Z_FINISH}).s32(), Z_STREAM_ERROR);
 }
 

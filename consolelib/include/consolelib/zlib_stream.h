@@ -15,6 +15,8 @@ inline constexpr uint32_t kNextIn = 0, kAvailIn = 4, kTotalIn = 8, kNextOut = 12
                           kOpaque = 40, kDataType = 44, kAdler = 48, kRecordSize = 56;
 // Host states still open (for tests).
 size_t OpenStreams();
+// Blocks the host library holds for them (for tests).
+size_t HeldAllocations();
 void Reset();
 }  // namespace tb::zstream
 

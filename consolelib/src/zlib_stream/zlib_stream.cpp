@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,18 @@ namespace {
 
 std::mutex g_mutex;
 std::map<uint32_t, std::unique_ptr<z_stream>> g_streams;
+std::atomic<size_t> g_held{0};
+
+// zlib's own allocation, counted so a state left unreleased shows.
+voidpf counted_alloc(voidpf, uInt items, uInt size) {
+  voidpf p = std::calloc(items, size);
+  if (p) ++g_held;
+  return p;
+}
+void counted_free(voidpf, voidpf p) {
+  if (p) --g_held;
+  std::free(p);
+}
 
 // The longest run from `address` that stays inside guest memory.
 uint32_t clip(uint32_t address, uint32_t count) {
@@ -23,6 +37,8 @@ uint32_t clip(uint32_t address, uint32_t count) {
 }
 
 }  // namespace
+
+size_t HeldAllocations() { return g_held.load(); }
 
 size_t OpenStreams() {
   std::lock_guard lock(g_mutex);
@@ -47,6 +63,8 @@ TB_GUEST_FUNCTION(ZlibInflateInit) {
   }
   auto s = std::make_unique<z_stream>();
   *s = {};
+  s->zalloc = counted_alloc;
+  s->zfree = counted_free;
   std::lock_guard lock(g_mutex);
   if (auto old = g_streams.find(record); old != g_streams.end()) {
     inflateEnd(old->second.get());
