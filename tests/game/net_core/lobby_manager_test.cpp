@@ -56,6 +56,14 @@ TEST_F(LobbyManagerTest, AfterStartUpEveryLobbyPropertyHoldsItsDefault) {
     EXPECT_EQ(Value(0, m + LobbyPropertyOffset(k)), expected) << "property " << k;
   }
   EXPECT_EQ(Load8(B(0), m + kLobbySnapshot + 10), 4);
+  // The options take the snapshot's classes, the last of them its limit's.
+  const struct {
+    uint32_t k, class_word;
+  } classes[] = {{9, kLobbyStartPropertyClass},     {10, kSnapshotPropertyClass},
+                 {19, kSnapshotPropertyClass},      {20, kSnapshotLimitPropertyClass},
+                 {22, kLobbyPhasePropertyClass}};
+  for (const auto& c : classes)
+    EXPECT_EQ(View<Property>(B(0), m + LobbyPropertyOffset(c.k)).class_word, c.class_word) << "property " << c.k;
   // The host owns them: a set is taken.
   M(0).Call(slots::PropertySetUInt8, {m + LobbyPropertyOffset(20), 2});
   EXPECT_EQ(Value(0, m + LobbyPropertyOffset(20)), 2u);

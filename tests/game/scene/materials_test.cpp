@@ -211,6 +211,7 @@ TEST_F(MaterialsTest, DefaultTexturesAreMadeOnce) {
   EXPECT_EQ(ReadU32(scene::kClearTexture), 0x83700200u);
   EXPECT_EQ(ReadU32(scene::kWhiteTexture), 0x83700300u);
   EXPECT_EQ(tiled, (std::vector<uint32_t>{0xFFFF00FF, 0}));
+  EXPECT_EQ(ReadU32(0x83701300), 0xFFFFFFFFu) << "the white texture's first texel";
   EXPECT_EQ(ReadU32(0x83701300 + 256 * 4 - 4), 0xFFFFFFFFu);
   EXPECT_EQ(unlock.count(), 3u);
   Call(slots::CreateDefaultTextures);

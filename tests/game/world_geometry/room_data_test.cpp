@@ -99,9 +99,11 @@ class RoomDataTest : public TileBench {
     quad_x(polys, 10);
     quad_x(polys + 0x40, 20);
     quad_x(polys + 0x80, 30);
-    // The floor of room 4, y = 0 (its two rooms on opposite sides of it).
+    // The floor of room 4, y = 0 (its two rooms on opposite sides of it);
+    // its first corner alone reaches x = 39, two others lie just inside
+    // the other portal's z range.
     WriteU8(kBlock + polys + 0xC0, 4);
-    const float f[4][3] = {{32, 0, 2}, {38, 0, 2}, {38, 0, 8}, {32, 0, 8}};
+    const float f[4][3] = {{39, 0, 2}, {38, 0, 9.5f}, {32, 0, 8}, {32, 0, 0.5f}};
     for (uint32_t i = 0; i < 4; ++i)
       for (uint32_t k = 0; k < 3; ++k) WriteF32(kBlock + polys + 0xC0 + 4 + 12 * i + 4 * k, f[i][k]);
     const uint8_t sides[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
@@ -163,14 +165,16 @@ TEST_F(RoomDataTest, LoadRelocatesTheBlockOnceAndDerivesTheRooms) {
   // Room 1 takes its tiles' box and centre, grown by the floor portal it
   // shares with room 4; room 3 the box of its portals.
   EXPECT_EQ(room(1).box_min[0], 0.0f);
-  EXPECT_EQ(room(1).box_max[0], 38.0f);
+  EXPECT_EQ(room(1).box_max[0], 39.0f) << "the floor's first corner";
   EXPECT_EQ(room(1).box_max[2], 10.0f);
   EXPECT_EQ(View<RoomTableEntry>(base(), kBlock + 0x100 + 24).origin[0], 5.0f);
   EXPECT_EQ(room(3).box_min[0], 20.0f);
   EXPECT_EQ(room(3).box_max[0], 30.0f);
   EXPECT_EQ(room(3).box_max[1], 8.0f);
   EXPECT_EQ(room(4).box_min[0], 30.0f) << "the last room too";
-  EXPECT_EQ(room(4).box_max[0], 38.0f);
+  EXPECT_EQ(room(4).box_max[0], 39.0f);
+  EXPECT_EQ(room(4).box_min[2], 0.0f) << "the floor's corner at 0.5 is inside it";
+  EXPECT_EQ(room(4).box_max[2], 10.0f) << "and so is its corner at 9.5";
   // Portal boxes and which portals are steep.
   EXPECT_EQ(ReadF32(kPortalBoxMin + 12 * 2), 30.0f);
   EXPECT_EQ(ReadF32(kPortalBoxMax + 12 * 2 + 8), 10.0f);
