@@ -94,6 +94,15 @@ TEST_F(UserServicesTest, UsersAnswerTheirStateNameIdAndPrivileges) {
     EXPECT_EQ(Call(tb::slots::__imp__XamUserCheckPrivilege, {c.user, c.privilege, kResult}).u32(), c.answer);
     EXPECT_EQ(ReadU32(kResult), c.held) << c.privilege;
   }
+  // The last user can be set, and its change is told; one past it changes
+  // nothing and tells nobody.
+  const size_t pending = us::PendingNotifications();
+  us::SetUser(us::kUserCount, {us::kSignedInLocally, "Past", kXuid, {}});
+  EXPECT_EQ(us::PendingNotifications(), pending);
+  us::SetUser(us::kUserCount - 1, {us::kSignedInLocally, "Last", kXuid, {}});
+  EXPECT_EQ(us::PendingNotifications(), pending + 1);
+  EXPECT_EQ(us::User(us::kUserCount - 1).name, "Last");
+  us::SetUser(us::kUserCount - 1, {});
   // A locally signed-in user holds no online privilege.
   us::SetUser(1, {us::kSignedInLocally, "P", kXuid, {254}});
   Call(tb::slots::__imp__XamUserCheckPrivilege, {1, 254, kResult});

@@ -217,6 +217,7 @@ TEST_F(HeldItemsTest, MenuDrawsStandInItemsAndChecksTheHeldItemsModel) {
   WriteU32(kPlayer + 2320, 1);
   WriteU32(kPlayer + 2312, 1);
   WriteU32(kPlayer + items::kPlayerHandBlocks, kHeader);
+  WriteU32(0x64000000u + 0x100 * 17 + 0x100, 7);  // the flash left on by the game
   Call(slots::MenuItemModelDraw, {30, kMenuMatrix});
   EXPECT_EQ(ReadU32(Hand(0) + 12), 60u);
   EXPECT_EQ(log.Calls("RequestHandItemModel")[0].r[1], 60u);
