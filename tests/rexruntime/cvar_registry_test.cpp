@@ -105,6 +105,15 @@ TEST_F(CvarRegistryTest, BoundsAndAllowedTextsAreAppliedByTheRegistry) {
   EXPECT_EQ(info->min, 0.05);
   EXPECT_EQ(info->max, 20.0);
   EXPECT_EQ(info->default_value, "1.000000");
+  EXPECT_EQ(rex::cvar::AllowedText(*info), "a number from 0.05 to 20");
+  // One bound alone, either one, is told as the only one.
+  rex::cvar::FlagInfo one;
+  one.type = rex::cvar::FlagType::Int32;
+  one.max = 5;
+  EXPECT_EQ(rex::cvar::AllowedText(one), "a whole number of at most 5");
+  one.max.reset();
+  one.min = 1;
+  EXPECT_EQ(rex::cvar::AllowedText(one), "a whole number of at least 1");
 }
 
 // The program's own settings come from these builders: each registers its
