@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,6 +98,27 @@ TEST_F(DoorbellTest, ABellThatCannotBeMadeLeavesNothingOpen) {
   const int next = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   EXPECT_EQ(next, probe);
   ::close(next);
+}
+
+// Out of descriptors, no socket: the bell of the launcher that holds the
+// name stays where it is.
+TEST_F(DoorbellTest, WithoutASocketTheHoldersBellIsLeftAlone) {
+  const std::string name = SetupMutexName("/games/Tamberlyn");
+  const fs::path held = DoorbellPath(name);
+  std::ofstream(held) << "";
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = rlim_t(probe);  // the lowest free descriptor is past the limit
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  SetupDoorbell bell;
+  const bool opened = bell.Open(name, [] {});
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(fs::exists(held));
 }
 
 // The socket's path takes at most 107 characters and its end: a lock folder

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,7 +48,10 @@ TEST_F(XexLoaderTest, PlacesPlainImageAtImageBase) {
   tb::test::WriteXexImage(root_ / "default.xex", spec);
   rex::Runtime runtime(root_, root_ / "user", {}, root_ / "cache", {});
   ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  tb::test::LogCapture log;
   ASSERT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+  EXPECT_TRUE(log.Contains(fmt::format("placed at 0x82000000 ({} bytes), entry 0x82410DDC, title {:08X}",
+                                       runtime.module()->info.image_size, spec.title_id)));
   EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000010), 0xAB);
   EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82001FFF), 0xCD);
   EXPECT_EQ(runtime.kernel_state()->title_id(), spec.title_id);
