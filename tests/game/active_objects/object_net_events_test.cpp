@@ -183,6 +183,21 @@ TEST_F(ObjectNetEventsTest, WhoDropsAndWhetherTheyTellThePeers) {
   }
 }
 
+// Without a body, or with a body that has no owner, nothing is dropped or told.
+TEST_F(ObjectNetEventsTest, APlayerWithoutABodyOwnerDropsNothing) {
+  for (bool has_body : {false, true}) {
+    SCOPED_TRACE(has_body ? "a body without an owner" : "no body");
+    held[base()] = {5, 30};
+    if (has_body) WriteU32(PositionAddress(12) + 8, 0);
+    else WriteU32(player_at(2) + 428, 0);
+    const size_t sent_before = link.sent().size();
+    ASSERT_FALSE(Call(slots::PlayerObjectNetEvent).stopped);
+    EXPECT_TRUE(drops[base()].empty());
+    EXPECT_EQ(link.sent().size(), sent_before);
+    put_players(base(), {0, 2}, 2);
+  }
+}
+
 TEST_F(ObjectNetEventsTest, AnItemThatCannotBeSpawnedIsNeitherDroppedNorAnnounced) {
   held[base()] = {5, 19, 30};
   refuse_code = 19;
