@@ -112,9 +112,9 @@ TEST_F(FontPacksTest, BrokenDefinitionsAndPacksFail) {
        "not loaded"},
       {"comment at the end", "; nothing follows", kFail, "not loaded"},
       {"pack of another version", "4\npack fonts\\v2.pak 1\nname v2\npack a 1\nname b\n", kFail,
-       "version 2"},
+       "v2.pak has version 2"},
       {"pack shorter than its header", "4\npack fonts\\short.pak 1\nname s\npack a 1\nname b\n", 0,
-       "shorter than its header"},
+       "short.pak is shorter than its header (3 bytes)"},
   };
   for (const Case& c : cases) {
     tb::test::LogCapture log;

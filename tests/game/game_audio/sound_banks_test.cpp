@@ -12,6 +12,7 @@ class SoundBanksTest : public tb::test::AudioBench {};
 TEST_F(SoundBanksTest, AudioInitBuildsBothBanksFromTheirFilesAndTheCueTables) {
   EffectsFiles({ConstantWave(100, 480)}, {5, 261});
   MusicFiles({ConstantWave(100, 480)}, {24});
+  for (uint32_t off = 0; off < sizeof(AudioEmitter); off += 4) WriteU32(kAudio3DState + off, 0x5A5A5A5A);
   Call(slots::AudioInit);
   ASSERT_NE(ReadU32(kEffectsBankWord), 0u);
   ASSERT_NE(ReadU32(kMusicBankWord), 0u);
@@ -34,6 +35,26 @@ TEST_F(SoundBanksTest, AudioInitBuildsBothBanksFromTheirFilesAndTheCueTables) {
   EXPECT_EQ(ReadU32(kAudio3DState + kDspSettingsOffset + 12), 6u);
   EXPECT_NE(ReadU32(kAudio3DState + kDspSettingsOffset), 0u);
   EXPECT_FLOAT_EQ(ReadF32(kAudio3DState + k3DInstanceOffset + 4), 343.5f);
+  // The emitter, field by field over what the block held before: facing +z
+  // with +y up at the origin, one channel, both used curves the distance curve.
+  const auto& e = View<AudioEmitter>(base(), kAudio3DState);
+  const float facing[12] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  const Vec3* vectors[4] = {&e.front, &e.top, &e.position, &e.velocity};
+  for (uint32_t i = 0; i < 12; ++i) {
+    const Vec3& v = *vectors[i / 3];
+    EXPECT_EQ(i % 3 == 0 ? float(v.x) : i % 3 == 1 ? float(v.y) : float(v.z), facing[i]) << i;
+  }
+  EXPECT_EQ(e.inner_radius, 0.0f);
+  EXPECT_EQ(e.inner_radius_angle, 0.0f);
+  EXPECT_EQ(e.channel_count, 1u);
+  EXPECT_EQ(e.channel_radius, 0.0f);
+  EXPECT_EQ(e.azimuths, kEmitterAzimuth);
+  EXPECT_EQ(e.volume_curve, kAudio3DState + kDistanceCurveOffset);
+  EXPECT_EQ(e.low_frequency_curve, kAudio3DState + kDistanceCurveOffset);
+  EXPECT_EQ(e.low_pass_direct_curve, 0u);
+  EXPECT_EQ(e.low_pass_reverb_curve, 0u);
+  EXPECT_EQ(e.reverb_curve, 0u);
+  EXPECT_EQ(e.doppler_scaler, 1.0f);
 }
 
 TEST_F(SoundBanksTest, PlayBankCuePreparesByGameNumberAndRefusesNumbersWithoutACue) {
