@@ -88,6 +88,17 @@ TEST_F(MusicSlotCommandsTest, StopOneOrAll) {
   EXPECT_EQ(music, 5);
 }
 
+// Called with no list running (no operands to read) both do nothing.
+TEST_F(MusicSlotCommandsTest, OutsideAListPlayAndStopDoNothing) {
+  RunList(AiList().Cmd(0xF4, {B(1), B(2), B(3)}));
+  const size_t moved = moves().count();
+  Call(slots::tb_music_xtrack_stop);
+  Call(slots::tb_music_xtrack_play);
+  EXPECT_EQ(Read(1), (MusicSlot{1, 2, 3}));
+  EXPECT_EQ(Read(0), (MusicSlot{0, 0, 0}));
+  EXPECT_EQ(moves().count(), moved);
+}
+
 TEST_F(MusicSlotCommandsTest, StaleSlotsClearedWhenTheGameMovesTheMusic) {
   struct Case {
     const char* what;

@@ -219,6 +219,31 @@ TEST_F(PauseMenuDialogTest, ButtonsLightUnderThePointerAndDarkenWhileHeld) {
   EXPECT_FALSE(menu_->closing());
 }
 
+// An open choice list shows its choices and no row past them: resolution
+// and filtering four each, anti-aliasing three.
+TEST_F(PauseMenuDialogTest, EachChoiceListShowsItsChoicesOnly) {
+  constexpr ImU32 kRowHovered = 0xFF70A2B8u;
+  const size_t wanted[] = {4, 4, 3};
+  for (size_t c = 0; c < 3; ++c) {
+    Reopen();
+    ClickTab(1);
+    const auto combos = Combos();
+    ASSERT_EQ(combos.size(), 4u);
+    const auto combo = combos[c];
+    ClickAt(combo.x0 + 20, (combo.y0 + combo.y1) / 2);
+    Frame();
+    std::vector<float> rows;
+    for (float y = combo.y1 + 1; y < combo.y1 + 800; y += 4) {
+      bench_.MoveTo(combo.x0 + 20, y);
+      Frame();
+      const auto lit = bench_.RectsOfColour(kRowHovered);
+      ASSERT_LE(lit.size(), 1u);
+      if (lit.size() == 1 && (rows.empty() || lit[0].y0 != rows.back())) rows.push_back(lit[0].y0);
+    }
+    EXPECT_EQ(rows.size(), wanted[c]) << "list " << c;
+  }
+}
+
 // The preset list's rows take the hovered colour under the pointer and the
 // held one while pressed; a preset is written only when its row is clicked.
 TEST_F(PauseMenuDialogTest, PresetListAppliesOnlyTheClickedRow) {
