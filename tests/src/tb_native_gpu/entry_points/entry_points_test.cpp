@@ -111,6 +111,14 @@ TEST_F(EntryPointsTest, ClearRecordsBeforeTheLibraryRuns) {
   EXPECT_EQ(recorder_.Count("ClearDepthStencil"), 2u);
   EXPECT_EQ(recorder_.Count("ClearColor"), 1u);
   EXPECT_EQ(s.targets->depth_generation, 3u);
+  // A target set inside the open frame is bound before its clear.
+  Replace(kSetRenderTarget, {kDevice, 0, 0x50030000});
+  Replace(kSetDepthStencilSurface, {kDevice, 0});
+  recorder_.Clear();
+  Replace(kClear, {kDevice, 0, 0, 1, 0, 0, 0});
+  EXPECT_FALSE(s.targets->bound_is_scene);
+  ASSERT_GE(Position("SetFramebuffer"), 0);
+  EXPECT_LT(Position("SetFramebuffer"), Position("ClearColor"));
 }
 
 TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
