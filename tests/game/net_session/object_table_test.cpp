@@ -204,6 +204,9 @@ TEST_F(ObjectTableTest, ACloseWhileOpeningTurnsTheDoorsAround) {
   EXPECT_NE(View<DoorRecord>(base(), a).object.flags & kObjectFlagWordBit, 0u);
   EXPECT_NE(View<DoorRecord>(base(), b).object.flags & kObjectFlagWordBit, 0u) << "the flag follows on the ring";
   EXPECT_EQ(queued_messages_->count(), 0u) << "the host's own requests need no acknowledgement";
+  Step();
+  EXPECT_NE(View<DoorRecord>(base(), a).object.flags & kObjectFlagWordBit, 0u) << "a flag that follows stays";
+  EXPECT_NE(View<DoorRecord>(base(), b).object.flags & kObjectFlagWordBit, 0u);
 }
 
 TEST_F(ObjectTableTest, OnTheHostOpeningCompletesOnlyWhenTheWholeRingRests) {
