@@ -281,15 +281,17 @@ TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
     int32_t from;
     uint32_t own_cycle;
     bool applied;
-  } cases[] = {{2, 3, false}, {1, 5, false}, {1, 3, true}, {1, 3, false}};
+    bool own_hosts = false;  // a console that hosts takes no set-up
+  } cases[] = {{2, 3, false}, {1, 5, false}, {1, 3, false, true}, {1, 3, true}, {1, 3, false}};
   for (const auto& c : cases) {
     value_[PeerProp(Own(), kPeerCycleProperty)] = c.own_cycle;
+    Peer(base(), Own()).lobby_owner = c.own_hosts ? 1 : 0;
     const uint32_t m = Arrived(slots::ReplicaSetupMessageCreate, c.from);
     Call(slots::BitStreamInit, {kStream, kData, 512});
     Call(slots::ReplicaSetupMessageRead, {m, kStream});
     const size_t before = int8_->count();
     EXPECT_EQ(Call(slots::ReplicaSetupMessageApply, {m}).u32(), 1u);
-    EXPECT_EQ(int8_->count() > before, c.applied) << c.from << " " << c.own_cycle;
+    EXPECT_EQ(int8_->count() > before, c.applied) << c.from << " " << c.own_cycle << " " << c.own_hosts;
   }
   EXPECT_EQ(Peer(base(), Own()).flag_a, 1) << "this console takes part";
   EXPECT_EQ(PeerExpectedOrder(base(), host_), 900u);
