@@ -181,8 +181,10 @@ class VulkanBackendTest : public ::testing::Test {
     return device_->CreateTexture(d);
   }
 
-  // The triangle pipeline for vertices `stride` bytes apart.
-  std::unique_ptr<Pipeline> Triangles(uint32_t stride, BlendState blend = {}) {
+  // The triangle pipeline for vertices `stride` bytes apart (with another
+  // layout or pixel shader where given).
+  std::unique_ptr<Pipeline> Triangles(uint32_t stride, BlendState blend = {}, const PipelineLayout* layout = nullptr,
+                                      const Shader* pixel = nullptr) {
     if (!triangle_layout_) {
       triangle_layout_ = device_->CreatePipelineLayout({});
       triangle_vertex_ = device_->CreateShader(
@@ -193,9 +195,9 @@ class VulkanBackendTest : public ::testing::Test {
           ShaderFormat::kSpirv);
     }
     GraphicsPipelineDesc d;
-    d.layout = triangle_layout_.get();
+    d.layout = layout ? layout : triangle_layout_.get();
     d.vertex = triangle_vertex_.get();
-    d.pixel = triangle_pixel_.get();
+    d.pixel = pixel ? pixel : triangle_pixel_.get();
     d.bindings = {{0, stride}};
     d.attributes = {{0, 0, 0, Format::kR8G8B8A8Snorm}};
     d.blend = blend;
@@ -421,20 +423,10 @@ TEST_F(VulkanBackendTest, ALayoutsSpecialisationConstantsReachItsShadersByTheirI
   layout_desc.specialisation = constants;
   layout_desc.specialisation_count = 3;
   auto layout = device_->CreatePipelineLayout(layout_desc);
-  auto vertex = device_->CreateShader(
-      {reinterpret_cast<const uint8_t*>(kTriangleVertexCode), sizeof kTriangleVertexCode}, "main",
-      ShaderFormat::kSpirv);
   auto pixel = device_->CreateShader(
       {reinterpret_cast<const uint8_t*>(kSpecialisedPixelCode), sizeof kSpecialisedPixelCode}, "main",
       ShaderFormat::kSpirv);
-  GraphicsPipelineDesc d;
-  d.layout = layout.get();
-  d.vertex = vertex.get();
-  d.pixel = pixel.get();
-  d.bindings = {{0, 4}};
-  d.attributes = {{0, 0, 0, Format::kR8G8B8A8Snorm}};
-  d.colour_formats = {Format::kR8G8B8A8Unorm};
-  auto pipeline = device_->CreateGraphicsPipeline(d);
+  auto pipeline = Triangles(4, {}, layout.get(), pixel.get());
   ASSERT_NE(pipeline, nullptr);
   const std::vector<uint8_t> bytes = RedAndBlue(12, 0, 12, 4);
   auto vertices = Vertices(bytes);
