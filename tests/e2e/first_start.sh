@@ -26,7 +26,8 @@ finish() {
 }
 trap finish EXIT
 fail() {
-  echo "first start: $* (run.sh's output: $work/run.log)" >&2
+  echo "first start: $* (run.sh's output: $work/run.log; its last lines below)" >&2
+  tail -n 25 "$work/run.log" | sed 's/^/  | /' >&2
   exit 1
 }
 
@@ -93,7 +94,12 @@ while kill -0 "$run_pid" 2>/dev/null && [ $((SECONDS - started)) -lt "$limit" ];
   fi
 done
 took=$((SECONDS - started))
-kill -0 "$run_pid" 2>/dev/null || fail "run.sh ended before the title screen was in the window"
+if ! kill -0 "$run_pid" 2>/dev/null; then
+  wait "$run_pid"
+  ended=$?
+  run_pid=""
+  fail "run.sh ended (exit status $ended) ${took} s after it started, before the title screen was in the window"
+fi
 if [ "$shown" != 1 ]; then
   [ "$seen_title" = 1 ] && fail "the title screen went by without its picture in the window ($work/screen.png)"
   fail "no title screen in the window within ${limit} s (load $load on $cores cores)"
