@@ -36,13 +36,13 @@ load=$(cut -d' ' -f1 /proc/loadavg)
 factor=$(awk -v l="$load" -v c="$cores" 'BEGIN { f = l / c; f = f < 1 ? 1 : f; printf "%d", f + 0.999 }')
 limit=$((limit * factor))
 
-# Xvfb picks the display and writes its number once it takes clients.
+# Xvfb picks the display and writes its number once it takes clients; the
+# wait is for that or for its end, however long a loaded machine takes.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
-for _ in $(seq 100); do
-  grep -q '^[0-9]' "$work/display" 2>/dev/null && break
+while kill -0 "$xvfb_pid" 2>/dev/null && ! grep -q '^[0-9]' "$work/display" 2>/dev/null; do
   sleep 0.1
 done
 number=$(head -1 "$work/display")

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,14 +64,19 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
                environ, &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(ready[1]);
-  // The number comes on one line once the server accepts clients.
+  // The number comes on one line once the server accepts clients; a server
+  // that ends first closes the pipe. However long a loaded machine takes,
+  // the wait is for one or the other.
   std::string number;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+  while (pid_ > 0 && number.find('\n') == std::string::npos) {
     pollfd wait{ready[0], POLLIN, 0};
-    if (poll(&wait, 1, 100) <= 0) continue;
+    if (poll(&wait, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     char buffer[16];
     const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     number.append(buffer, static_cast<size_t>(n));
   }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -173,18 +174,14 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
                            environment_with({}), &actions));
   posix_spawn_file_actions_destroy(&actions);
   close(ready[1]);
+  // Until the number comes or the server ends (its end closes the pipe).
   std::string number;
-  for (int waited = 0; waited < 15000 && number.find('\n') == std::string::npos; waited += 50) {
+  while (number.find('\n') == std::string::npos) {
     char buffer[16];
-    struct timeval tv{0, 50000};
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(ready[0], &set);
-    if (select(ready[0] + 1, &set, nullptr, nullptr, &tv) > 0) {
-      const ssize_t n = read(ready[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
-    }
+    const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    number.append(buffer, static_cast<size_t>(n));
   }
   close(ready[0]);
   ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
