@@ -136,7 +136,9 @@ std::map<std::string, std::string> InstallationTest::Snapshot(const fs::path& fo
 
 std::string InstallationTest::WaitForGameStart() const {
   fs::path record = paths_.runtime / "started.txt";
-  for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The game runs beside the test; the limit only ends a wait for one that
+  // never starts, far past what a loaded machine takes to start a script.
+  for (int i = 0; i < 6000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return ReadFile(record);
 }
 

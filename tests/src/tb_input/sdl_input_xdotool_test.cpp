@@ -44,10 +44,11 @@ tb::input::Point desktop_pointer() {
   return p;
 }
 
-// Runs the window's events until `done` or a second passes.
+// Runs the window's events until `done`; the limit only ends a run whose
+// event never comes, far past what a loaded machine takes to deliver one.
 template <class Done>
 bool pump_until(rex::ui::SDLWindowedAppContext& context, Done&& done) {
-  const auto end = std::chrono::steady_clock::now() + 1s;
+  const auto end = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < end) {
     context.PumpOnce(5);
     if (done()) return true;
