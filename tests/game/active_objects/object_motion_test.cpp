@@ -347,6 +347,29 @@ TEST_F(ObjectMotionTest, ItemEightySevenTrailsSpritesInItsThingsRoomsWhileAirbor
   }
 }
 
+// Item 86 trails sprites for its first 300 ticks of flight; from the 301st
+// its lift is gone and gravity takes it.
+TEST_F(ObjectMotionTest, ItemEightySixTrailsSpritesFor300TicksThenFallsFree) {
+  WriteU32(kFrameStep, 1);
+  for (const int32_t before : {299, 300}) {
+    log.Clear();
+    Thrown(8, kMoveFlight | kMoveFreeVertical);
+    WriteU8(o + 128, 86);
+    WriteU32(m + 168, static_cast<uint32_t>(before));
+    WriteF32(m + 28, 0.0f);
+    Frame(thing);
+    EXPECT_EQ(ReadU32(m + 168), static_cast<uint32_t>(before + 1));
+    EXPECT_EQ((ReadU32(m) & kMoveFreeVertical) != 0, before < 300) << before;
+    const auto sprites = log.Calls("SpawnSpriteEffect");
+    ASSERT_EQ(sprites.size(), before < 300 ? 1u : 0u) << before;
+    if (before < 300) {
+      const auto& s = sprites[0];
+      EXPECT_EQ((std::array<uint64_t, 5>{s.r[0], s.r[1], s.r[2], s.r[3], s.r[4]}),
+                (std::array<uint64_t, 5>{o + 88, ReadU32(thing + 24), 8, thing + 48, 0}));
+    }
+  }
+}
+
 // A trailing object puffs every eighth step, from its place pushed out on x
 // and dropped, pushed in on z on the odd eighths, in its thing's rooms; every
 // fortieth step adds a sprite.

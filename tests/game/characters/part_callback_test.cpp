@@ -1,4 +1,6 @@
 // The part callback of the matrix pass: aim, flinch and modifier sizes.
+#include <cmath>
+
 #include "characters/characters.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
@@ -8,6 +10,8 @@
 #include "players/modifier_records.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
+#include "tb_pch/image_constants.h"
+#include "world_records/character_record.h"
 
 namespace {
 
@@ -177,6 +181,26 @@ TEST_F(PartCallbackBench, FlinchStartsOnlyWhenNoneRuns) {
   EXPECT_EQ(next, 4u);
   EXPECT_EQ(ReadU8(kChr + 17), 1u);
   EXPECT_EQ(ReadU16(kChr + 18), 0x2001u);
+}
+
+// The flinch envelope over the character's alert count: a sine's rise up to
+// the turn, then one less a sine from the turn on (the turn itself falls).
+using FlinchEnvelopeTest = GuestBench;
+
+TEST_F(FlinchEnvelopeTest, TheEnvelopeRisesToItsTurnThenFallsFromOne) {
+  constexpr uint32_t kChr = 0x31000000;
+  WriteF32(kConstB88, 10.0f);    // the turn
+  WriteF32(0x82006EE0, 0.1f);    // the rise's rate
+  WriteF32(kConst3B44, 0.2f);    // the fall's rate
+  struct Case {
+    int8_t alert;
+    double envelope;
+  } cases[] = {{5, std::sin(0.5)}, {9, std::sin(0.9)}, {10, 1.0}, {11, 1.0 - std::sin(0.2)}};
+  for (const Case& c : cases) {
+    View<CharacterRecord>(base(), kChr).alert = c.alert;
+    Call(slots::CharacterFlinchEnvelope, {kChr});
+    EXPECT_NEAR(ctx().f1.f64, c.envelope, 1e-5) << int{c.alert};
+  }
 }
 
 }  // namespace

@@ -278,7 +278,16 @@ class GuardBench : public SpawnBench {
 
 TEST_F(GuardBench, GuardTakesTheSetUpIdAndFields) {
   WriteU32(kNextCharacterIdWord, 5000);
+  // The heading comes from the pad's facing x and z, its y between them.
+  const uint32_t pad = kPads + 44 * 2;
+  WriteF32(pad + 24, 0.6f);
+  WriteF32(pad + 28, 9.0f);
+  WriteF32(pad + 32, -0.8f);
+  auto& heading = Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.125; });
   Guard();
+  ASSERT_EQ(heading.count(), 1u);
+  EXPECT_EQ(heading.last().f[0], 0.6f);
+  EXPECT_EQ(heading.last().f[1], -0.8f);
   const uint32_t r = Slot(kFree);
   EXPECT_EQ(ReadU32(kSetup + 24), r);
   EXPECT_EQ(ReadU16(r), 77u);

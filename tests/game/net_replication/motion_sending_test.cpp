@@ -50,6 +50,7 @@ TEST_F(MotionSendingTest, NothingGoesOutOfNormalPlayOrWithoutACapture) {
 }
 
 TEST_F(MotionSendingTest, ThePeerGetsItsBaselineFirstThenStateMessages) {
+  WriteF32(p_ + kPlayerPositionField + 4, 0.5f);
   Capture(3.0f, 4.0f);
   Send(a_);
   ASSERT_EQ(queued.size(), 1u);
@@ -63,6 +64,8 @@ TEST_F(MotionSendingTest, ThePeerGetsItsBaselineFirstThenStateMessages) {
   // First message: compared with the zero last-sent spot, within the radius.
   EXPECT_EQ(View<PlayerStateMessage>(base(), sent[0]).fine, 1);
   EXPECT_FLOAT_EQ(View<PlayerStateMessageBase>(base(), sent[0]).position[0], 3.0f);
+  EXPECT_FLOAT_EQ(View<PlayerStateMessageBase>(base(), sent[0]).position[1], 0.5f);
+  EXPECT_FLOAT_EQ(View<PlayerStateMessageBase>(base(), sent[0]).position[2], 4.0f);
   EXPECT_TRUE(std::find(reliable.begin(), reliable.end(), sent[0]) == reliable.end());
 }
 

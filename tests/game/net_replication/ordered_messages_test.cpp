@@ -11,11 +11,15 @@
 #include "matchmaking/net_player_records.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
+#include "net_records/peer_slots.h"
+#include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/transport_state.h"
 
 namespace tb::test {
 namespace {
@@ -160,6 +164,84 @@ TEST_F(OrderedMessagesTest, OneCopyPerTakingPartPeerStaysLinkedToTheMaster) {
   Call(slots::PlayerHitMessageDestroy, {second, 0});
   EXPECT_EQ(View<OrderedMessage>(base(), master).next_copy, first);
   EXPECT_EQ(View<OrderedMessage>(base(), first).previous_copy, master);
+}
+
+// A chained hit leaves its connection's chain on destruction: its
+// neighbours join and the slot's newest word steps back; an unchained one,
+// whatever its pass bytes, leaves the chain alone.
+TEST_F(OrderedMessagesTest, DestroyingAChainedHitUnlinksItFromItsConnection) {
+  ASSERT_TRUE(ConnectionIndexValid(base(), 5));
+  const uint32_t slot = Call(slots::ConnectionSlotAddr, {5}).u32();
+  uint32_t hit[3];
+  for (uint32_t& m : hit) {
+    m = Hit(5, 0, 1, 2, 0);
+    View<PlayerHitMessage>(base(), m).chained = 1;
+  }
+  for (int i = 0; i < 3; ++i) {
+    View<PlayerHitMessage>(base(), hit[i]).chain_previous = i > 0 ? hit[i - 1] : 0;
+    View<PlayerHitMessage>(base(), hit[i]).chain_next = i < 2 ? hit[i + 1] : 0;
+  }
+  WriteU32(slot, hit[2]);
+  Call(slots::PlayerHitMessageDestroy, {hit[1], 0});
+  EXPECT_EQ(View<PlayerHitMessage>(base(), hit[0]).chain_next, hit[2]);
+  EXPECT_EQ(View<PlayerHitMessage>(base(), hit[2]).chain_previous, hit[0]);
+  EXPECT_EQ(View<PlayerHitMessage>(base(), hit[1]).chain_next, 0u);
+  EXPECT_EQ(View<PlayerHitMessage>(base(), hit[1]).chain_previous, 0u);
+  EXPECT_EQ(ReadU32(slot), hit[2]) << "not the newest";
+  Call(slots::PlayerHitMessageDestroy, {hit[2], 0});
+  EXPECT_EQ(ReadU32(slot), hit[0]);
+  EXPECT_EQ(View<PlayerHitMessage>(base(), hit[0]).chain_next, 0u);
+  // Unchained, with both pass bytes set and stale links: nothing moves.
+  const uint32_t loose = Hit(5, 0, 1, 2, 0);
+  auto& l = View<PlayerHitMessage>(base(), loose);
+  l.pass_a = 1;
+  l.pass_b = 1;
+  l.chain_previous = hit[0];
+  WriteU32(slot, loose);
+  Call(slots::PlayerHitMessageDestroy, {loose, 0});
+  EXPECT_EQ(ReadU32(slot), loose);
+  EXPECT_EQ(View<PlayerHitMessage>(base(), hit[0]).chain_next, 0u);
+}
+
+// The lobby's two agreement steps hold only when every taking-part peer's
+// running property reads as the step wants; a peer not taking part, or
+// exempt, is not asked.
+TEST_F(OrderedMessagesTest, TheAgreementStepsAskEveryTakingPartPeer) {
+  constexpr uint32_t kManager = 0x5EC00000, kRunningTable = 0x5EC10000, kExemptTable = 0x5EC10100;
+  const uint32_t other = Join(2, 2);
+  std::map<uint32_t, uint32_t> running, exempt;
+  uint32_t wanted = 1;
+  Double(slots::AllPeersPropertyTest, [&](PPCContext& c, uint8_t*) { c.r3.u64 = wanted; });
+  WriteU32(kManager + kReplicationRunningProperty, kRunningTable);
+  WriteU32(kRunningTable + kPropertyValueForPeerSlot,
+           StandIn([&](PPCContext& c, uint8_t*) { c.r3.u64 = running[c.r4.u32]; }));
+  WriteU32(kExemptTable + kPropertyValueSlot,
+           StandIn([&](PPCContext& c, uint8_t*) { c.r3.u64 = exempt[c.r3.u32 - kPeerExemptProperty]; }));
+  for (uint32_t p : {Own(), other}) {
+    WriteU32(p + kPeerExemptProperty, kExemptTable);
+    Peer(base(), p).flag_a = 1;
+  }
+  InstallFunctionTable();
+  auto steps = [&] {
+    return std::pair{Call(slots::LobbyAgreementStepA).u32(), Call(slots::LobbyAgreementStepB).u32()};
+  };
+  WriteU32(kLobbyManagerInstance, 0);
+  EXPECT_EQ(steps(), std::pair(0u, 0u)) << "no lobby";
+  WriteU32(kLobbyManagerInstance, kManager);
+  struct Case {
+    uint32_t own, theirs, their_exempt, their_flag, a, b;
+  } cases[] = {{1, 1, 0, 1, 1, 0}, {0, 0, 0, 1, 0, 1}, {1, 0, 0, 1, 0, 0},
+               {1, 0, 1, 1, 1, 0}, {1, 0, 0, 0, 1, 0}, {0, 1, 0, 1, 0, 0}};
+  for (const Case& k : cases) {
+    running[Own()] = k.own;
+    running[other] = k.theirs;
+    exempt[other] = k.their_exempt;
+    Peer(base(), other).flag_a = static_cast<uint8_t>(k.their_flag);
+    EXPECT_EQ(steps(), std::pair(k.a, k.b)) << k.own << k.theirs << k.their_exempt << k.their_flag;
+  }
+  wanted = 0;
+  running[other] = 1;
+  EXPECT_EQ(steps(), std::pair(0u, 0u)) << "the property not wanted by all";
 }
 
 TEST_F(OrderedMessagesTest, AHitRoundTripKeepsItsAmountsBitForBit) {

@@ -55,9 +55,10 @@ TEST_F(PeerKeyMessagesTest, AMatchingKeyIsEchoedEachTimeAndConfirmedOnce) {
   EXPECT_EQ(View<PeerKeyMessage>(base(), static_cast<uint32_t>(queued_messages_->last().r[0])).key, 77u);
   EXPECT_EQ(View<NetMessage>(base(), static_cast<uint32_t>(queued_messages_->last().r[0])).delivery, 0u) << "sent once";
   EXPECT_EQ(Peer(base(), r).last_float, first);
-  // A different key, a connection without a peer: nothing.
+  // A different key, a connection without a peer (whatever key, also the
+  // zero that an absent record's memory holds): nothing.
   Call(slots::PeerKeyMessageApply, {Arrived(slots::PeerKeyMessageCreate, 2, 78)});
-  Call(slots::PeerKeyMessageApply, {Arrived(slots::PeerKeyMessageCreate, 9, 77)});
+  for (uint64_t key : {77ull, 0ull}) Call(slots::PeerKeyMessageApply, {Arrived(slots::PeerKeyMessageCreate, 9, key)});
   EXPECT_EQ(queued_messages_->count(), 2u);
 }
 

@@ -275,6 +275,35 @@ TEST_F(HostingTest, AnOnlineJoinPassesTheSessionSettingsInTheirPositions) {
   EXPECT_EQ(State().system_link, 0u);
 }
 
+// An online host gives its session the name the copy left, as the record's
+// four name properties (0x10000002 on) take it, each word's bytes lowest first.
+TEST_F(HostingTest, AnOnlineHostGivesItsSessionThePlayersName) {
+  constexpr uint32_t kRecordTable = 0x5E920000;
+  WriteU32(kRecord, kRecordTable);
+  Double(slots::SessionUsersContextSet);
+  WriteU32(kRecordTable + 4 * kSlotUserContext, StandIn([](PPCContext&, uint8_t*) {}));
+  std::string named(16, '-');
+  WriteU32(kRecordTable + 4 * kSlotUserProperty, StandIn([&](PPCContext& c, uint8_t* b) {
+    const uint32_t k = c.r5.u32 - 0x10000002u;
+    if (c.r3.u32 != kRecord || c.r4.u32 != 2 || c.r6.u32 != 4 || k >= 4) return;
+    for (uint32_t i = 0; i < 4; ++i) named[4 * k + i] = static_cast<char>(Load32(b, c.r7.u32) >> (8 * i));
+  }));
+  WriteU32(kSlot + offsetof(PlayerSlot, user_index), 2);
+  DoubleReturning(slots::FindOnlinePlayerSlot, kSlot);
+  auto& copies = Double(slots::NarrowNameCopy, [](PPCContext& c, uint8_t* b) {
+    char name[kNetPlayerNameBytes] = "Kay";
+    std::memcpy(rex::GuestToHost(b, c.r4.u32), name, sizeof(name));
+    c.r3.u64 = 1;
+  });
+  Double(slots::SessionSetOpen);
+  InstallFunctionTable();
+  Call(slots::HostSessionSetup, {0, 1});
+  ASSERT_EQ(copies.count(), 1u);
+  EXPECT_EQ(copies.last().r[0], kSlot + 1276);
+  EXPECT_EQ(copies.last().r[2], kNetPlayerNameBytes);
+  EXPECT_EQ(named, std::string("Kay") + std::string(13, '\0'));
+}
+
 class PeerJoinAcceptTest : public HostingTest {
  protected:
   void SetUp() override {

@@ -130,7 +130,11 @@ TEST_F(FrameReceiveTest, QuietSwitchesGiveZeroWordsAndTheFixedStatusWords) {
   EXPECT_EQ(Last("NetStatusRecordSet").r[2], 0x10000u);
   EXPECT_EQ(ReadU8(kNetStatusBlock + kNetStatusRecordByte), 0);
   EXPECT_EQ(Count("SessionDebugPass"), 0u);
-  EXPECT_EQ(order_.back(), "OnlineStateUpdate") << "outside a network game the frame ends there";
+  EXPECT_EQ(order_, (std::vector<std::string>{"NetTimerWrap", "TransportWordSetA", "TransportWordSetB",
+                                              "TransportWordSetC", "TransportWordSetD", "NetStatusRecordSet",
+                                              "VoiceFrameUpdate", "SessionFlagsFromFrame", "LinkStatusPoll",
+                                              "ReceivePump", "OnlineStateUpdate"}))
+      << "outside a network game the frame ends with the state update";
   WriteU8(kNetDebugSwitchB, 3);
   WriteU8(kNetSwitchE, 1);
   WriteU8(kSessionDebugSwitch, 1);

@@ -355,6 +355,15 @@ class ExplosionMessageTest : public ObjectTableTest {
   }
 };
 
+// The network's start-up registers the class by its id, name and factory.
+TEST_F(ExplosionMessageTest, TheClassIsRegisteredByItsIdNameAndFactory) {
+  const auto& info = View<NetClassInfo>(base(), kExplosionClassRecord);
+  EXPECT_EQ(info.class_id, kExplosionClassId);
+  ASSERT_EQ(info.name, kExplosionClassName);
+  EXPECT_EQ(ReadString(info.name), "Explosion");
+  EXPECT_EQ(info.factory, rex::GuestRoutineAddress(slots::ExplosionMessageCreate));
+}
+
 TEST_F(ExplosionMessageTest, TheOriginSendsWidthOneAndSevenRoomsNoTerminator) {
   const uint32_t m = Make(0.0f, 0.0f, 0.0f, {1, 2, 3, 4, 5, 6, 7, 8, 255}, -1);
   const auto& e = View<ExplosionMessage>(base(), m);

@@ -186,14 +186,19 @@ TEST_F(OnlineStateTest, HostingAndJoiningFollowTheSessionRecord) {
     Current().state = c.session_state;
     Frame(100);
     EXPECT_EQ(State().mode, c.mode_after) << c.mode << " " << c.session_state;
-    if (c.flag != 0) {
-      EXPECT_EQ(State().event_flags[c.flag], 1) << c.mode;
-    }
+    for (uint32_t f : {kFlagHostGone, kFlagJoinFailed})
+      EXPECT_EQ(State().event_flags[f], f == c.flag ? 1 : 0) << c.mode << " " << c.session_state << " flag " << f;
   }
+  // Joined: the request goes and the join stands.
+  std::fill(std::begin(State().event_flags), std::end(State().event_flags), 0);
   State().mode = 2;
   Current().state = kSessionJoined;
+  const size_t teardowns = teardowns_->count();
   Frame(200);
   EXPECT_EQ(joins_->count(), 1u);
+  EXPECT_EQ(State().mode, 2);
+  EXPECT_EQ(State().event_flags[kFlagJoinFailed], 0);
+  EXPECT_EQ(teardowns_->count(), teardowns);
 }
 
 TEST_F(OnlineStateTest, AClientStartsItsDeadlineThenLeavesWhenItPasses) {

@@ -184,6 +184,30 @@ TEST(FoldersTest, AFolderIsNoFile) {
 
 // A write of nothing moves nothing and so cannot fail, even where every
 // write would; a read of a file shorter than asked answers what it holds.
+// A replacing rename takes the place of the file there; one the system
+// refuses (no such source) is told and leaves the target as it was.
+TEST(RenameTest, AReplacingRenameTakesThePlaceOrIsToldItFailed) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("tb-files-test-rename-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  std::ofstream(base / "new") << "new";
+  std::ofstream(base / "old") << "old";
+  EXPECT_TRUE(RenameReplace(base / "new", base / "old"));
+  EXPECT_FALSE(std::filesystem::exists(base / "new"));
+  auto text = [](const std::filesystem::path& p) {
+    std::string s;
+    std::ifstream(p) >> s;
+    return s;
+  };
+  EXPECT_EQ(text(base / "old"), "new");
+  errno = 0;
+  EXPECT_FALSE(RenameReplace(base / "missing", base / "old"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(text(base / "old"), "new");
+  std::filesystem::remove_all(base);
+}
+
 TEST(OutFileTest, AnEmptyWriteCannotFailAndAShortReadAnswersWhatIsThere) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb-files-test-empty-write-" + std::to_string(::getpid()));

@@ -15,6 +15,7 @@
 #include "support/in_game_menu_values.h"
 #include "synthetic_fonts.h"
 #include "rex/ui/keybinds.h"
+#include "tb_hooks/host_tick.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/watch_pointer.h"
 #include "stage_objects/player_items.h"
@@ -222,6 +223,17 @@ TEST_F(WatchPointer, ARightClickOutsideTheWatchDoesNothing) {
   Virtual(640, 360);
   input_.Hold(vk::kRButton);
   EXPECT_EQ(Frames(8, [&] { return Pad0().buttons & hooks::kPadB ? 'B' : '.'; }), "BBBBBB..");
+}
+
+// The hooks' reset forgets the controls pages' row hooks, which may point
+// into a screen that is gone by the next start.
+TEST_F(WatchPointer, TheHooksResetForgetsTheControlsRows) {
+  hooks::WatchRebindRows().count = [] { return 3; };
+  hooks::WatchRebindRows().select = [](int) {};
+  hooks::ResetInputHooksForTesting();
+  input::SetInputSource(&input_);
+  EXPECT_FALSE(hooks::WatchRebindRows().count);
+  EXPECT_FALSE(hooks::WatchRebindRows().select);
 }
 
 TEST_F(WatchPointer, AScriptClickIsAtTheVirtualPointAsOnA1280By720Window) {
