@@ -62,11 +62,16 @@ TEST_F(MusicSlotCommandsTest, PlayTakesAFreeSlotAndTheMusicFollows) {
   EXPECT_EQ(Read(1), (MusicSlot{1, 2, 3}));
   EXPECT_EQ(moves().count(), 1u);
 
-  // Slot 4 and above: refused, nothing moved.
+  // Slot 4 and above: refused, nothing moved, not even the music a look at
+  // the freed slots would resume.
+  XtrackSlots()[1] = {};
   RunList(AiList().Cmd(0xF4, {B(4), B(1), B(1)}).Cmd(0xF4, {B(0xFF), B(1), B(1)}));
   EXPECT_TRUE(log.Contains("TBXTRACK ignored F4 with invalid slot 4"));
   EXPECT_TRUE(log.Contains("TBXTRACK ignored F4 with invalid slot 255"));
+  EXPECT_FALSE(log.Contains("TBXTRACK F4 play slot=4")) << "no slot past the four is taken";
+  EXPECT_FALSE(log.Contains("TBXTRACK F4 play slot=255"));
   EXPECT_EQ(moves().count(), 1u);
+  EXPECT_EQ(music, 5);
   EXPECT_EQ(Read(0), (MusicSlot{0, 0, 0}));
 }
 

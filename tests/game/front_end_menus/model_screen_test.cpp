@@ -55,7 +55,7 @@ TEST_F(ModelScreenTest, SelectingTheModelAsksForTheMainMenuAtOnce) {
 TEST_F(ModelScreenTest, PromptsArmActionsThatTheModelCarriesOut) {
   Press(0x8000, 250, 285);
   EXPECT_EQ(ReadU32(kArmed), 1u);
-  Press(0x8000, 150, 100);
+  Press(0x8000, 190, 60);  // near the box's top right corner (100..200 across, 50..150 down)
   EXPECT_EQ(ReadU32(kArmed), 0u);
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), -1);
   Press(0x2000, 400, 285);  // the left trigger selects too
@@ -76,7 +76,30 @@ TEST_F(ModelScreenTest, SelectingElsewhereDisarmsAndIsSilentWhenNothingIsArmed) 
   WriteU32(kArmed, 1);
   Press(0x4000, 20, 20);
   EXPECT_EQ(ReadU32(kArmed), 0u);
-  EXPECT_EQ(Sounds(), (std::vector<uint32_t>{118, 118}));
+  // Across 60, down 190: outside, though 190 across and 60 down is inside.
+  WriteU32(kArmed, 2);
+  Press(0x8000, 60, 190);
+  EXPECT_EQ(ReadU32(kArmed), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kZoom)), -1);
+  EXPECT_EQ(Sounds(), (std::vector<uint32_t>{118, 118, 118}));
+}
+
+// The box's edges belong to the model; half a pixel past any edge does not.
+TEST_F(ModelScreenTest, TheModelsBoxHoldsItsEdges) {
+  struct Case {
+    float x, y;
+    bool inside;
+  } cases[] = {
+      {100, 100, true},  {200, 100, true},  {150, 50, true},     {150, 150, true},
+      {99.5f, 100, false}, {200.5f, 100, false}, {150, 49.5f, false}, {150, 150.5f, false},
+  };
+  for (const Case& c : cases) {
+    ClearCalls();
+    WriteU32(kArmed, 1);
+    Press(0x8000, c.x, c.y);
+    EXPECT_EQ(ReadU32(kArmed), 0u);
+    EXPECT_EQ(Sounds(), (std::vector<uint32_t>{c.inside ? 79u : 118u})) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(ModelScreenTest, CloseUpChoosesBetweenTwoAndLeavesOnSelectOrBack) {

@@ -65,6 +65,8 @@ class Music : public GuestBench {
     ASSERT_FALSE(stopped_.empty());
     EXPECT_EQ(stopped_.front(), 0);
     EXPECT_TRUE(pause_calls_.empty());
+    // Only a table word that names no function is warned about.
+    EXPECT_EQ(log.Contains("has no pause routine"), method != 0);
     WriteU32(kPlayer + 744, 0);
     Frame();
     EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11}));
@@ -187,6 +189,8 @@ TEST_F(Music, WithNoActivePlayerTheSlotsAreDropped) {
   WriteU32(kPlayerRecords, 0);
   Frame();
   EXPECT_FALSE(XtrackBusy());
+  EXPECT_EQ(State(), 5) << "nothing moves the music while nobody plays";
+  EXPECT_TRUE(played_.empty());
   // Back with a player: the pause went with the slots, so the stage's track
   // starts again rather than the paused cue going on.
   WriteU32(kPlayerRecords, kPlayer);

@@ -112,6 +112,14 @@ TEST_F(MotionProfileTest, ATargetBehindIsTheMirrorOfTheSameMotionForwards) {
   }
 }
 
+TEST_F(MotionProfileTest, ArrivingBehindAtAnEndSpeedOfZeroLeavesAPlainZeroVelocity) {
+  // Mirrored, the end speed of zero becomes minus zero; it is kept as it is
+  // (not raised to zero), so the velocity mirrored back is plus zero.
+  Run({0, -2, -1, 0.0f, 2, 2, 2, 1});
+  EXPECT_EQ(ReadF32(kPosition), -1.0f);
+  EXPECT_EQ(ReadU32(kVelocity), 0u);
+}
+
 TEST_F(MotionProfileTest, NoTimeLeavesPositionAndVelocityAlone) {
   for (float t : {0.0f, -1.0f, -0.0f}) {
     Run({3, 4, 10, 0, 2, 2, 5, t});

@@ -121,7 +121,7 @@ TEST_F(RenderGlobalsTest, TheDepthViewHeaderIsSetByTheStandInFromTheStackArgumen
   // from the stack slots InitShaders fills; stale words lie there before.
   constexpr uint32_t kView = 0x69002000;
   const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
+  for (uint32_t a = sp - 0x400; a < sp + 0x40; a += 4) WriteU32(a, 0x5A5A5A5A);
   Double(slots::D3DDevice_CreateTexture, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x69000000; });
   Double(slots::GameAlloc, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = kView; });
   Double(slots::OffsetTextureHeaderBase);
@@ -132,6 +132,9 @@ TEST_F(RenderGlobalsTest, TheDepthViewHeaderIsSetByTheStandInFromTheStackArgumen
   EXPECT_EQ(t.width, 1280u);
   EXPECT_EQ(t.height, 720u);
   EXPECT_EQ(t.levels, 1u);
+  // The stack slots lie in InitShaders' own frame: the caller's, from the
+  // stack pointer up, is left alone.
+  for (uint32_t a = sp; a < sp + 0x40; a += 4) EXPECT_EQ(ReadU32(a), 0x5A5A5A5Au) << std::hex << a;
 }
 
 class CompileVertexShaderTest : public FrontBench {

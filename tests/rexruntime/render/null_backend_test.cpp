@@ -80,6 +80,8 @@ TEST(NullBackend, EachCommandIsRecordedWithEveryArgumentInOrder) {
   const Viewport viewports[2] = {{1, 2, 30, 40}, {}};
   const Rect scissors[1] = {{3, 4, 50, 60}};
   recorder.Clear();
+  list->Begin();
+  EXPECT_TRUE(list->IsOpen());
   list->SetGraphicsPushConstants(4, bytes);
   list->SetComputePushConstants(8, std::span(bytes, 4));
   list->SetVertexBuffer(1, buffer.get(), 16);
@@ -95,7 +97,10 @@ TEST(NullBackend, EachCommandIsRecordedWithEveryArgumentInOrder) {
   list->WriteTimestamp(pool.get(), 3);
   list->ResetQueries(pool.get(), 1, 2);
   list->CopyBuffer(buffer.get(), 8, buffer.get(), 16, 4);
+  list->End();
+  EXPECT_FALSE(list->IsOpen());
   EXPECT_EQ(recorder.Calls(), (std::vector<std::string>{
+                                  "Begin " + l,
                                   "SetGraphicsPushConstants 4 12 " + l,
                                   "SetComputePushConstants 8 4 " + l,
                                   "SetVertexBuffer 1 " + b + "+16 " + l,
@@ -111,6 +116,7 @@ TEST(NullBackend, EachCommandIsRecordedWithEveryArgumentInOrder) {
                                   "WriteTimestamp " + q + " 3 " + l,
                                   "ResetQueries " + q + " 1 2 " + l,
                                   "CopyBuffer " + b + "+8 " + b + "+16 4 " + l,
+                                  "End " + l,
                               }));
   // With the lines off each call is counted and nothing written.
   recorder.Clear();
