@@ -482,6 +482,51 @@ TEST_F(HeapDebugTest, WalkReportCopiesTheRecordsContextFromItsFirstWord) {
   EXPECT_EQ(words[63], 0xC0DE003Fu);
 }
 
+// Every field of the record reaches the info under its own name, over a
+// stack frame of old bytes.
+TEST_F(HeapDebugTest, WalkReportCopiesTheRecordFieldByField) {
+  constexpr uint32_t kRecord = 0x20004000, kLabel = 0x20004100;
+  rex::FillBytes(base(), kRecord, 0xA5, 64);
+  auto& t = tb::View<tb::HeapTrackRecord>(base(), kRecord);
+  const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0x44};
+  std::memcpy(t.context_bytes, bytes, 4);
+  t.serial = 0x01020304;
+  t.source = 0x82001234;
+  t.line = 417;
+  t.tag = 0x0A0B0C0D;
+  t.block = 0x30001000;
+  t.size = 0x2468;
+  constexpr uint32_t kContext = 0x20004080;
+  t.context = kContext;
+  for (uint32_t w : {0u, 1u, 2u}) WriteU32(kContext + 4 * w, w == 1 ? 0 : 0xC0DE0000 + w);
+  t.label = kLabel;
+  WriteString(kLabel, "shells");
+  std::vector<uint32_t> info(15);
+  std::vector<uint32_t> args;
+  Double(tb::slots::HeapHookPassResult, [&](tb::PPCContext& c, uint8_t* b) {
+    args = {c.r3.u32, c.r4.u32, c.r5.u32};
+    for (uint32_t i = 0; i < 15; ++i) info[i] = rex::Load32(b, c.r6.u32 + 4 * i) - (i == 5 ? c.r6.u32 : 0);
+  });
+  rex::FillBytes(base(), kStackBase, 0x5A, kStackSize - rex::kGuestStackTopReserve);
+  // Without a callback there is nobody to tell.
+  EXPECT_FALSE(Call(tb::slots::HeapWalkReport, {0, 0, 0x30000FF0, 0x40, kRecord, 0}).stopped);
+  EXPECT_TRUE(args.empty());
+  Call(tb::slots::HeapWalkReport, {tb::slots::HeapHookPassResult.guest_address(), 0, 0x30000FF0, 0x40, kRecord, 0});
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args, (std::vector<uint32_t>{0, 0x30000FF0, 0x40}));
+  EXPECT_EQ(info[0], 0x11223344u) << "context bytes";
+  EXPECT_EQ(info[1], 0x01020304u) << "serial";
+  EXPECT_EQ(info[2], 0x82001234u) << "source";
+  EXPECT_EQ(info[3], 417u) << "line";
+  EXPECT_EQ(info[6], 0x0A0B0C0Du) << "tag";
+  EXPECT_EQ(info[7], 0x30001000u) << "block";
+  EXPECT_EQ(info[8], 0x2468u) << "size";
+  EXPECT_EQ(info[5], 48u) << "the context copy";
+  EXPECT_EQ(info[12], 0xC0DE0000u);
+  EXPECT_EQ(info[13], 0u);
+  EXPECT_NE(info[14], 0xC0DE0002u) << "the copy stops at the context's 0";
+}
+
 struct FillCase {
   std::vector<uint32_t> changed;  // indices of changed bytes
   uint32_t result, bad_index, run;

@@ -255,7 +255,13 @@ TEST_F(HeldItemsTest, TheMenuModelPlacesItsSplitPartsAndLightsTheNodesFromEighte
   WriteU32(kHeader + 4, kSplitPartsModel);
   WriteU16(kHeader + 14, 6);
   log.Watch(*this, {&slots::MatrixMultiplyAlt});
+  rex::FillBytes(base(), kPool, 0x5A, 64 * 7);
   Call(slots::MenuItemModelDraw, {30, kMenuMatrix});
+  // Parts no node places stay at the identity, the last one too; the frame
+  // pool's word after the parts is left alone.
+  for (uint32_t part : {1u, 5u})
+    for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(ReadF32(kPool + 64 * part + 4 * k), k % 5 == 0 ? 1.0f : 0.0f) << part << " " << k;
+  EXPECT_EQ(ReadU32(kPool + 64 * 6), 0x5A5A5A5Au);
   std::vector<uint64_t> sources, targets;
   for (const auto& c : log.Calls("MatrixMultiplyAlt")) {
     sources.push_back(c.r[0]);

@@ -229,6 +229,16 @@ TEST_F(ReleasedObjectTest, EffectEventLifetimesAndModels) {
   EXPECT_EQ(log.Calls("PlaySoundEffect").back().r[5], 1920u);
   EXPECT_EQ(Link(0) & 0x02u, 0x02u);
   EXPECT_EQ(Link(188), 60u) << "the link's timer";
+  // An object without a link arms nothing and sounds nothing.
+  WriteU32(kObject + kObjectStateWordOffset, 0);
+  WriteU32(kLinked, 0);
+  WriteU32(kLinked + 188, 0);
+  const size_t sounds = log.Count("PlaySoundEffect");
+  Call(slots::NetworkEffectKind2, {kPoint, kEvent + 40, 1});
+  EXPECT_EQ(Link(0), 0u);
+  EXPECT_EQ(Link(188), 0u);
+  EXPECT_EQ(log.Count("PlaySoundEffect"), sounds);
+  WriteU32(kObject + kObjectStateWordOffset, kObjectHasLinkBit);
 
   struct Case {
     uint32_t subtype, players, model, life;

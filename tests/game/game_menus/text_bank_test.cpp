@@ -187,7 +187,9 @@ TEST_F(TextBankTest, LoadingAllAsksForEveryBankFromTheFirstToTheLast) {
   }
   std::vector<std::string> asked;
   Double(slots::FindNamedResource, [&](PPCContext& c, uint8_t*) { asked.push_back(ReadString(c.r3.u32)); });
+  tb::test::LogCapture log;
   Call(slots::LoadAllTextBanks);
+  EXPECT_FALSE(log.Contains("asked for")) << "no bank past the last is asked for";
   ASSERT_EQ(asked.size(), 45u);
   EXPECT_EQ(asked.front(), "text/bank0");
   EXPECT_EQ(asked.back(), "text/bank44");

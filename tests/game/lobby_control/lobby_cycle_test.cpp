@@ -163,6 +163,47 @@ TEST_F(LobbyCycleTest, MatchStartPrepareClearsOrSetsTheLocalStartFlags) {
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StampMatchStarting"), 3) << "the PC hook runs first every time";
 }
 
+// A stage's start marks the console's own peer on the stage and out of the
+// lobby (its match running only in state 5); the return to the front end
+// takes it off the stage. Outside a network game the start leaves all be.
+TEST_F(LobbyCycleTest, StageStartFlagsMarkTheOwnPeerOnTheStageAndBack) {
+  StartCycle(2);
+  auto own = [this](uint32_t property) { return Value(kHost, Record(kHost, kHost) + property) & 0xFF; };
+  auto set_own = [this](uint32_t property, uint32_t v) {
+    M(kHost).Call(slots::PropertySetBool, {Record(kHost, kHost) + property, v});
+  };
+  for (uint32_t state : {4u, 5u, 6u}) {
+    SCOPED_TRACE(state);
+    set_own(kPeerInLobbyProperty, 1);
+    set_own(kPeerOnStageProperty, 0);
+    set_own(kPeerMatchRunsProperty, 0);
+    Control(kHost).state = state;
+    Control(kHost).match_ended = 1;
+    Control(kHost).match_started = 0;
+    M(kHost).Call(slots::SessionStageStartFlags);
+    EXPECT_EQ(Control(kHost).match_ended, 0u);
+    EXPECT_EQ(Control(kHost).match_started, 1u);
+    EXPECT_EQ(own(kPeerInLobbyProperty), 0u);
+    EXPECT_EQ(own(kPeerOnStageProperty), 1u);
+    EXPECT_EQ(own(kPeerMatchRunsProperty), state == 5 ? 1u : 0u);
+  }
+  set_own(kPeerFrontEndProperty, 0);
+  Control(kHost).match_ended = 1;
+  M(kHost).Call(slots::SessionStageStartFlagsB);
+  EXPECT_EQ(Control(kHost).match_ended, 0u);
+  EXPECT_EQ(Control(kHost).match_started, 0u);
+  EXPECT_EQ(own(kPeerOnStageProperty), 0u);
+  EXPECT_EQ(own(kPeerFrontEndProperty), 1u);
+  Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  set_own(kPeerInLobbyProperty, 1);
+  Control(kHost).match_ended = 1;
+  M(kHost).Call(slots::SessionStageStartFlags);
+  EXPECT_EQ(Control(kHost).match_ended, 1u);
+  EXPECT_EQ(Control(kHost).match_started, 0u);
+  EXPECT_EQ(own(kPeerInLobbyProperty), 1u);
+  EXPECT_EQ(own(kPeerOnStageProperty), 0u);
+}
+
 TEST_F(LobbyCycleTest, MatchClockStartedEarlyBecomesTheStartOfState5) {
   StartCycle(1);
   const uint32_t now = M(kHost).Call(slots::NetTimeCachedGet).u32();
@@ -297,8 +338,12 @@ TEST_F(LobbyCycleTest, State4PassesIntoState5AndItsEndTestInOneFrame) {
   Double(slots::MatchReadyCheck, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Control(kHost).match_started = 1;
   match_end_[kHost] = 1;
+  const uint32_t wish = Lobby(kHost) + kReplicationWantedProperty;
+  M(kHost).Call(slots::BoolPropertySetOn);
+  ASSERT_EQ(Value(kHost, wish) & 0xFF, 1u);
   M(kHost).Call(slots::LobbyStateMachine);
   EXPECT_EQ(State(kHost), 7u);
+  EXPECT_EQ(Value(kHost, wish) & 0xFF, 0u) << "state 7 lets the shared world's stream go";
   EXPECT_EQ(Control(kHost).match_end_time, Control(kHost).match_start_time);
   // A state past 12 runs the pre-pass alone.
   Control(kHost).state = 13;

@@ -85,6 +85,24 @@ TEST_F(NetGameUpdateTest, TheHostEntersTheCountdownOnlyWhilePeersSitInTheLobby) 
   EXPECT_EQ(countdown_->count(), before);
 }
 
+// Every update runs each game type's step once, in the lobby as in a match
+// and on either side; the hold-time step takes the frame's time.
+TEST_F(NetGameUpdateTest, EveryUpdateRunsEachGameTypesStepOnce) {
+  float dt = 0;
+  CallRecorder* steps[] = {&Double(slots::GameType3ItemStep), &Double(slots::GameType1PlaceStep),
+                           &Double(slots::GameType2ItemStep, [&dt](PPCContext& c, uint8_t*) { dt = static_cast<float>(c.f1.f64); }),
+                           &Double(slots::ItemDropRequestsStep)};
+  size_t n = 0;
+  for (uint32_t stage : {90u, 3u})
+    for (int i : {kHost, kClient}) {
+      stage_ = stage;
+      Update(i);
+      ++n;
+      for (size_t k = 0; k < 4; ++k) EXPECT_EQ(steps[k]->count(), n) << "step " << k << " stage " << stage << " console " << i;
+      EXPECT_FLOAT_EQ(dt, 0.016f);
+    }
+}
+
 TEST_F(NetGameUpdateTest, APlayerAskingToBePlacedWaitsForItsSpawnIndex) {
   stage_ = 3;
   const uint32_t o = AddPlayer(kClient, 0, true);

@@ -287,10 +287,16 @@ TEST_F(MoveQueriesTest, NearestTileSearchKeepsTo350Tiles) {
 
 TEST_F(MoveQueriesTest, FlaggedQuadBesideTheFlaggedNeighbour) {
   WriteU16(t(1, 0) + 4, 0x2000);
+  // The tile's west edge is a wall ahead of the east link: what a wall's link
+  // would name as a tile reads flagged, and is passed over.
+  const uint32_t named_by_wall = ReadU32(kTileLinkBaseWord);
+  const uint16_t kept = ReadU16(named_by_wall + 4);
+  WriteU16(named_by_wall + 4, 0x2000);
   WriteU32(kFlaggedNeighbourTile, t(0, 0));
   Call(slots::FindFlaggedTileQuad, {kScratch, kScratch + 4, kScratch + 0x10});
   EXPECT_EQ(ReadU32(kScratch), t(0, 0));
   EXPECT_EQ(ReadU32(kScratch + 4), t(1, 0));
+  WriteU16(named_by_wall + 4, kept);
   // The neighbour's plane vertices C, A, B, then the tile's plane vertex A.
   const float expected[4][3] = {{10, 0, 0}, {10, 0, 10}, {20, 0, 10}, {0, 0, 10}};
   for (uint32_t q = 0; q < 4; ++q)

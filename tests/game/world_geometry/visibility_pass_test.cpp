@@ -74,7 +74,12 @@ class VisibilityPassTest : public TileBench {
 };
 
 TEST_F(VisibilityPassTest, ViewRoomSeesThroughEveryOpenPortal) {
+  auto& steps = Double(slots::EnqueuePortalStep, [](PPCContext& c, uint8_t* b) { slots::EnqueuePortalStep.implementation()(c, b); });
   Call(slots::DrawPassForPlayer);
+  std::vector<std::vector<uint64_t>> queued;
+  for (const auto& call : steps.calls) queued.push_back({call.r[0], call.r[1], call.r[2]});
+  // Each room goes on through its other portal alone, never back through the one it was entered by.
+  EXPECT_EQ(queued, (std::vector<std::vector<uint64_t>>{{2, 1, 2}, {3, 2, 3}}));
   EXPECT_EQ(ReadU32(kViewRoom), 1u);
   EXPECT_EQ(Listed(), (std::vector<uint32_t>{1, 2, 3, 4}));
   EXPECT_EQ(Entry(3).depth, 3);
