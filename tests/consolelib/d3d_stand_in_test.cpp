@@ -245,6 +245,8 @@ TEST_F(D3DStandInTest, ShadersAndDeclarationsAreObjectsTheDeviceBinds) {
   WriteU16(elements + 24, 0xFF);
   const uint32_t declaration = Call(slots::D3DDevice_CreateVertexDeclaration, {elements}).u32();
   ASSERT_NE(declaration, 0u);
+  ASSERT_EQ(Calls("D3DDevice_CreateVertexDeclaration").size(), 1u) << "the creation is in the call log";
+  EXPECT_EQ(Calls("D3DDevice_CreateVertexDeclaration")[0].r[0], elements);
   EXPECT_EQ(ReadU32(declaration + kDeclarationCount), 2u);
   EXPECT_EQ(ReadU16(declaration + kDeclarationElements + 14), 12u);
   EXPECT_EQ(ReadU16(declaration + kDeclarationElements + 24), 0xFFu);

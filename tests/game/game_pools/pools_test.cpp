@@ -68,7 +68,9 @@ TEST_F(PoolsTest, AFirstAllocationByIndexCreatesThePoolsToo) {
 }
 
 TEST_F(PoolsTest, EveryAllocationReportsPoolZeroAsLastUsed) {
+  WriteU32(tb::kLastUsedHeap, 0x5A5A5A5A);
   Call(tb::slots::InitGamePools);
+  EXPECT_EQ(ReadU32(tb::kLastUsedHeap), Heap(0)) << "making the pools reports pool zero too";
   for (uint32_t pool : {1u, 3u, 4u}) {
     WriteU32(tb::kLastUsedHeap, 0);
     EXPECT_NE(Call(tb::slots::PoolAlloc, {32, pool}).u32(), 0u);

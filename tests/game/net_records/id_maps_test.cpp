@@ -65,6 +65,50 @@ TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
 }
 
+// Destroy and delete give the list's storage back and leave it empty (a
+// second destroy frees nothing); delete frees the record too when asked.
+TEST_F(IdMapsTest, ListDestroyAndDeleteGiveBackTheStorage) {
+  struct Case {
+    const char* name;
+    bool destroy;
+    uint32_t flags;
+    size_t record_freed;
+  } cases[] = {{"destroy", true, 0, 0}, {"delete", false, 2, 0}, {"delete and free", false, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call(slots::IdListInit, {kList, 3, 4});
+    const uint32_t storage = View<IdList>(base(), kList).storage;
+    Call(slots::IdListRemove, {kList, 4});  // a free node to forget too
+    ASSERT_NE(View<IdList>(base(), kList).free, 0u);
+    const size_t frees = frees_->count();
+    if (c.destroy) {
+      Call(slots::IdListDestroy, {kList});
+    } else {
+      EXPECT_EQ(Call(slots::IdListDelete, {kList, c.flags}).u32(), kList);
+    }
+    ASSERT_EQ(frees_->count(), frees + 1 + c.record_freed);
+    EXPECT_EQ(frees_->calls[frees].r[0], storage);
+    if (c.record_freed) {
+      EXPECT_EQ(frees_->last().r[0], kList);
+    }
+    const auto& list = View<IdList>(base(), kList);
+    EXPECT_EQ(list.storage, 0u);
+    EXPECT_EQ(list.first, 0u);
+    EXPECT_EQ(list.last, 0u);
+    EXPECT_EQ(list.free, 0u);
+    Call(slots::IdListDestroy, {kList});
+    EXPECT_EQ(frees_->count(), frees + 1 + c.record_freed) << "nothing left to free";
+  }
+  // A list with every key taken out still holds its storage.
+  Call(slots::IdListInit, {kList, 0, 2});
+  const uint32_t storage = View<IdList>(base(), kList).storage;
+  for (uint32_t k : {0u, 1u}) Call(slots::IdListRemove, {kList, k});
+  ASSERT_EQ(View<IdList>(base(), kList).first, 0u);
+  Call(slots::IdListDestroy, {kList});
+  EXPECT_EQ(frees_->last().r[0], storage);
+  EXPECT_EQ(View<IdList>(base(), kList).storage, 0u);
+}
+
 // A list whose storage cannot be had is left empty: no first, last or free
 // node over what the record held before.
 TEST_F(IdMapsTest, AFailedListAllocationLeavesAnEmptyList) {

@@ -163,6 +163,11 @@ TEST_F(MeshFontTest, BeginDrawPicksShadersByVertexKind) {
     State().b496[2] = c.wire;
     State().b496[0] = c.second;
     State().f464 = c.effect;
+    const float f468[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    for (int i = 0; i < 4; ++i) State().f468[i] = f468[i];
+    State().f484[0] = 5.5f;
+    State().f484[1] = 6.5f;
+    State().half_factor = 0.25f;
     rex::FillBytes(base(), device_ + 0x1780, 0, 64);
     Call(slots::FontElementBeginDraw, {kMeshElement, device_, kState});
     const std::string what = "kind " + std::to_string(c.kind) + " variant " + std::to_string(c.variant) +
@@ -181,6 +186,13 @@ TEST_F(MeshFontTest, BeginDrawPicksShadersByVertexKind) {
     }
     const bool effect = c.kind != 0 && !c.wire && c.effect > 0.0f;
     EXPECT_FLOAT_EQ(ReadF32(device_ + 0x1780 + 16), effect ? 0.5f : 0.0f) << what;
+    // The effect's constants, row by row: its colour, then the second effect's blend.
+    const float colour[4] = {effect ? 1.5f : 0.0f, effect ? 2.5f : 0.0f, effect ? 3.5f : 0.0f,
+                             effect ? 4.5f : 0.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ReadF32(device_ + 0x1780 + 32 + 4 * i), colour[i]) << what << i;
+    const bool blend = effect && c.second;
+    const float mix[4] = {blend ? 5.5f : 0.0f, blend ? 6.5f : 0.0f, blend ? 0.25f : 0.0f, blend ? 0.75f : 0.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ReadF32(device_ + 0x1780 + 48 + 4 * i), mix[i]) << what << i;
     EXPECT_EQ(Calls("D3DDevice_SetTexture").size(), c.kind != 0 && !c.wire && c.variant == 0 ? 1u : 0u)
         << what;
   }

@@ -96,7 +96,19 @@ TEST_F(TextClipMaskTest, ChangedRectangleRebuildsTheMaskOnce) {
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].r[3], 0x20u);  // stencil only
     EXPECT_DOUBLE_EQ(clears[0].f1, 1.0);
-    EXPECT_EQ(Calls("D3DDevice_SetRenderState_AlphaBlendEnable").back().r[1], show ? 1u : 0u);
+    // The mask's other states in order; a shown mask blends over the text.
+    std::vector<std::string> states;
+    for (const auto& call : d3d::CallLog())
+      for (const char* name : {"CullMode", "FillMode", "AlphaBlendEnable", "DestBlend", "SrcBlend", "ZEnable",
+                               "ViewportEnable"})
+        if (call.name == std::string("D3DDevice_SetRenderState_") + name)
+          states.push_back(std::string(name) + "=" + std::to_string(call.r[1]));
+    const std::vector<std::string> want_states =
+        show ? std::vector<std::string>{"CullMode=0", "FillMode=0", "AlphaBlendEnable=1", "DestBlend=7",
+                                        "SrcBlend=6", "ViewportEnable=1", "ZEnable=0"}
+             : std::vector<std::string>{"CullMode=0", "FillMode=0", "AlphaBlendEnable=0", "ViewportEnable=1",
+                                        "ZEnable=0"};
+    EXPECT_EQ(states, want_states) << int(show);
     EXPECT_FLOAT_EQ(ReadF32(device_ + 0x1780 + 12), 0.25f);  // the tint
     EXPECT_EQ(State().clip_changed, 0);
     // Two triangles over the scaled rectangle (10..90 x 30..90).

@@ -248,6 +248,24 @@ TEST_F(TextLayoutTest, FreeingWithoutAHookKeepsTheArrays) {
   EXPECT_EQ(frees_->count(), 2u);
 }
 
+// A reset clears every record and count, gives both further arrays back,
+// and leaves what follows the records alone.
+TEST_F(TextLayoutTest, ResetClearsTheRecordsFieldByField) {
+  InstallHooks();
+  const uint32_t records = layout() + 8;
+  for (uint32_t k = 0; k < sizeof(TextRecords) + 8; ++k) WriteU8(records + k, uint8_t(0xA0 + k % 7));
+  auto& r = View<TextRecords>(base(), records);
+  r.more_lines = 0x82F40000;
+  r.more_tags = 0x82F50000;
+  Call(slots::TextLayoutResetRecords, {records});
+  for (uint32_t k = 0; k < sizeof(TextRecords); ++k) ASSERT_EQ(ReadU8(records + k), 0u) << k;
+  for (uint32_t k = sizeof(TextRecords); k < sizeof(TextRecords) + 8; ++k)
+    EXPECT_EQ(ReadU8(records + k), uint8_t(0xA0 + k % 7)) << k;
+  ASSERT_EQ(frees_->count(), 2u);
+  EXPECT_EQ(frees_->calls[0].r[0], 0x82F40000u);
+  EXPECT_EQ(frees_->calls[1].r[0], 0x82F50000u);
+}
+
 // --- line-break rules ---
 
 struct BreakCase {

@@ -114,6 +114,8 @@ TEST(SessionHeader, CpuName) {
   EXPECT_EQ(CpuNameFromCpuinfo("processor : 0\nHardware : BCM2835\n"), "BCM2835");
   EXPECT_EQ(CpuNameFromCpuinfo("model name\t:   \n"), "unknown");
   EXPECT_EQ(CpuNameFromCpuinfo(""), "unknown");
+  EXPECT_EQ(CpuNameFromCpuinfo("model name without a value\nmodel name : Cortex\n"), "Cortex")
+      << "a line without a colon is passed over";
 }
 
 TEST(SessionHeader, Lines) {
