@@ -158,6 +158,23 @@ TEST_F(SessionServiceTest, CreateFlagsTheLibraryRefuses) {
   EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
 }
 
+// The host's start puts its session in play and its end takes it out; each
+// block is measured by its own size.
+TEST_F(SessionServiceTest, StartAndEndTakeTheHostsSessionInAndOutOfPlay) {
+  Host();
+  const auto in_play = [&] {
+    return ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)))->in_play;
+  };
+  EXPECT_FALSE(in_play());
+  EXPECT_EQ(Send(ss::kMsgStart, ss::kStartBlock - 1), ss::kBadParameter);
+  EXPECT_EQ(Send(ss::kMsgStart, ss::kStartBlock), ss::kSuccess);
+  EXPECT_TRUE(in_play());
+  EXPECT_EQ(Send(ss::kMsgEnd, ss::kEndBlock - 1), ss::kBadParameter);
+  EXPECT_TRUE(in_play());
+  EXPECT_EQ(Send(ss::kMsgEnd, ss::kEndBlock), ss::kSuccess);
+  EXPECT_FALSE(in_play());
+}
+
 // A search's property and context counts are 16-bit words side by side; one
 // property with its array is a search like any other.
 TEST_F(SessionServiceTest, ASearchReadsItsCountsAsTwoWords) {
@@ -401,6 +418,8 @@ TEST_F(SessionServiceTest, AStatisticsWriteKeepsAValueByItsTypeAndRefusesOtherTy
     rex::Store64(base(), kBlock + 8, kUser);
     WriteU32(kBlock + 16, 1);
     WriteU32(kBlock + 20, kView);
+    EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock - 1), ss::kBadParameter) << "a block one short";
+    EXPECT_EQ(ss::CurrentDirectory().StatValueOf(kUser, view, kProperty), std::nullopt);
     EXPECT_EQ(Send(ss::kMsgStatsWrite, ss::kStatsBlock), c.answer);
     EXPECT_EQ(ss::CurrentDirectory().StatValueOf(kUser, view, kProperty), c.kept);
   }

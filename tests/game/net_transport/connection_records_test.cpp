@@ -78,10 +78,26 @@ TEST_F(ConnectionRecordsTest, OpenTakesTheLowestFreeRecordAndRefusesTheSixtyFift
 
 TEST_F(ConnectionRecordsTest, FirstOpenMakesTheVdpSocket) {
   auto& sockets = Double(slots::__imp__socket, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x100; });
+  uint32_t mode = 0, port = 0;
+  auto& modes = Double(slots::__imp__ioctlsocket, [&mode](PPCContext& c, uint8_t* b) {
+    mode = rex::Load32(b, c.r5.u32);
+    c.r3.u64 = 0;
+  });
+  auto& binds = Double(slots::__imp__bind, [&port](PPCContext& c, uint8_t* b) {
+    port = View<GuestSockaddrIn>(b, c.r4.u32).port;
+    c.r3.u64 = 0;
+  });
   Open();
   Open();
   ASSERT_EQ(sockets.count(), 1u);
   EXPECT_EQ(sockets.last().r[2], netlib::kProtocolVdp);
+  ASSERT_EQ(modes.count(), 1u);
+  EXPECT_EQ(modes.last().r[0], 0x100u);
+  EXPECT_EQ(modes.last().r[1], netlib::kFionbio);
+  EXPECT_EQ(mode, 1u) << "the socket does not block";
+  ASSERT_EQ(binds.count(), 1u);
+  EXPECT_EQ(binds.last().r[0], 0x100u);
+  EXPECT_EQ(port, 1000u);
   EXPECT_EQ(ReadU32(kDatagramSocket), 0x100u);
   EXPECT_EQ(ReadU32(kListeningWord), 0u);  // opening a record does not start listening
 }
@@ -175,10 +191,24 @@ TEST_F(ConnectionRecordsTest, CloseTakesEachListFromItsFrontAndLeavesItEmpty) {
 TEST_F(ConnectionRecordsTest, BroadcastRecordIsMadeOnceAndFoundAfterSecureRecords) {
   for (int32_t i = 0; i < 3; ++i) Open();
   auto& options = Double(slots::__imp__setsockopt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  uint32_t mode = 0, port = 0;
+  auto& modes = Double(slots::__imp__ioctlsocket, [&mode](PPCContext& c, uint8_t* b) {
+    mode = rex::Load32(b, c.r5.u32);
+    c.r3.u64 = 0;
+  });
+  auto& binds = Double(slots::__imp__bind, [&port](PPCContext& c, uint8_t* b) {
+    port = View<GuestSockaddrIn>(b, c.r4.u32).port;
+    c.r3.u64 = 0;
+  });
   EXPECT_EQ(Call(slots::OpenBroadcastSocket).s32(), 3);
   EXPECT_EQ(Call(slots::OpenBroadcastSocket).s32(), 3);
   EXPECT_EQ(options.count(), 1u);
   EXPECT_EQ(options.last().r[2], netlib::kSoBroadcast);
+  ASSERT_EQ(modes.count(), 1u);
+  EXPECT_EQ(modes.last().r[1], netlib::kFionbio);
+  EXPECT_EQ(mode, 1u) << "the socket does not block";
+  ASSERT_EQ(binds.count(), 1u);
+  EXPECT_EQ(port, 1001u);
   EXPECT_EQ(Call(slots::FirstActiveConnection).s32(), 3);
   EXPECT_EQ(Record(3).address.address.get(), 0xFFFFFFFFu);
   EXPECT_EQ(Record(3).address.port.get(), 1001u);

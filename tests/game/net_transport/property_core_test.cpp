@@ -521,6 +521,21 @@ TEST_F(PropertyCoreTest, TheDeletingDestructorsLeaveTheBaseClassAndFreeTheRecord
     if (flags) {
       EXPECT_EQ(freed.calls[0].r[0], handler);
     }
+
+    // The property messages go back to the pool they came from.
+    CallRecorder& pooled = Double(slots::PoolFreeDefault);
+    for (auto [create, destroy] : {std::pair{&slots::PropertyValueMessageCreate, &slots::PropertyValueMessageDelete},
+                                   {&slots::PropertyAnnounceMessageCreate, &slots::PropertyAnnounceMessageDelete}}) {
+      const uint32_t m = Call(*create).u32();
+      ASSERT_NE(m, 0u);
+      pooled.calls.clear();
+      EXPECT_EQ(Call(*destroy, {m, flags}).u32(), m);
+      EXPECT_EQ(View<NetMessage>(base(), m).class_word.get(), kMessageBaseClass);
+      ASSERT_EQ(pooled.count(), flags);
+      if (flags) {
+        EXPECT_EQ(pooled.calls[0].r[0], m);
+      }
+    }
   }
 }
 

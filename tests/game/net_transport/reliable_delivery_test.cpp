@@ -332,6 +332,11 @@ TEST_F(ReliableDeliveryTest, AClassCountsItsMessagesGameBitsApartFromItsSecondar
   EXPECT_EQ(block.first[15].get(), 2u);
   EXPECT_EQ(block.first[2].get(), 100u + 50u) << "the payloads, without the class ids";
   EXPECT_EQ(block.first[3].get(), 0u) << "no secondary data";
+  // The receiver counts the bits it read of each, their whole wire form.
+  uint8_t* b1 = network_->console(1).base();
+  const auto& read = View<StatsBlock>(b1, Transport(b1).class_stats + kDataClass * 4416);
+  EXPECT_EQ(read.first[21].get(), 100u + 50u);
+  EXPECT_EQ(read.second[21].get(), 0u);
 }
 
 TEST_F(ReliableDeliveryTest, EachKindOfDatagramTakesAWholeKilobyteAndNoBitMore) {

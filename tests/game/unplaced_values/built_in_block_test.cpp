@@ -87,6 +87,7 @@ TEST_F(BuiltInScreenFourTest, WithoutTheOpeningModelsNamesScreenThreeOpensNothin
   EXPECT_EQ(Count("OpenNamedResource"), 0u);
   EXPECT_EQ(state().opening_model_default, 0u);
   EXPECT_EQ(state().opening_model_alternate, 0u);
+  EXPECT_FLOAT_EQ(state().lead_x, 200.0f) << "screen 3's model starts 200 deep";
   // The fade runs on its own clock: in, hold, out, then state 2.
   int frames = 0;
   while (StateByte() == 0 && frames < 1000) {
@@ -229,6 +230,12 @@ TEST_F(BuiltInScreenFourTest, TheTurnStartsTwentyShortOfTheEye) {
     ClearCalls();
     for (int step = 0; step < 300 && Count("AnimRampSpeed") == 0; ++step) Call(slots::DrawDisplayCharacter);
     EXPECT_EQ(Count("AnimRampSpeed") != 0, turns);
+    if (!turns) continue;
+    // The turn blends in over 8 frames at its own speed.
+    const auto starts = Calls("AnimStart");
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back().f[1], 1.0);
+    EXPECT_EQ(starts.back().f[2], 8.0);
   }
 }
 
