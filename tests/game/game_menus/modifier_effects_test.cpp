@@ -98,6 +98,26 @@ TEST_F(ModifierEffectsTest, EffectsAndTheirUndoFollowTheGameWords) {
   EXPECT_EQ(sound_->last().r[1], 159u);
 }
 
+// Modifier 4 fills every player's ammunition with its text; modifier 6
+// clears the others' byte 4998 (not the current player's), with a sound, and
+// gives the current player back.
+TEST_F(ModifierEffectsTest, TheAmmoAndTheOthersGiftModifiersReachTheirPlayers) {
+  for (uint32_t i = 0; i < 3; ++i) Player(i);
+  Player(1).Current();
+  auto& ammo = Double(slots::GiveAllAmmo);
+  Call(slots::ApplyModifier, {4});
+  EXPECT_EQ(ammo.count(), 1u);
+  EXPECT_EQ(shown_, (std::vector<uint32_t>{45073}));
+  for (uint32_t i = 0; i < 3; ++i) WriteU8(RecordAddress(i) + 4998, 1);
+  const size_t sounds = sound_->count();
+  Call(slots::ApplyModifier, {6});
+  EXPECT_EQ(ReadU8(RecordAddress(0) + 4998), 0);
+  EXPECT_EQ(ReadU8(RecordAddress(1) + 4998), 1) << "the current player keeps its own";
+  EXPECT_EQ(ReadU8(RecordAddress(2) + 4998), 0);
+  EXPECT_EQ(ReadU32(kControlPlayerIndex), 1u);
+  EXPECT_EQ(sound_->count(), sounds + 1);
+}
+
 TEST_F(ModifierEffectsTest, SinglePlayerGiftsNeedOnePlayerAndStageCodesNeedThePreviousStages) {
   Call(slots::ApplyModifier, {17});  // no player present (the front end's model display): no gift either
   EXPECT_EQ(give_->count(), 0u);

@@ -13,6 +13,7 @@
 #include "net_transport/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/peer_lobby_flags.h"
 #include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
@@ -476,6 +477,66 @@ TEST_F(LobbyManagerTest, TheObjectDomainTakesTheWidthItsBlockNeedsAndKeepsALarge
   View<PropertyBlock>(B(0), kObjectDefinitionBlock).count = 2;
   M(0).Call(slots::NetObjectDomainPrepare, {kObjectDomainHandler});
   EXPECT_EQ(h.index_bits, 8);
+}
+
+// The definition's index goes first at the handler's width, down to one bit,
+// and none at width 0; the reader steps over the same width.
+TEST_F(LobbyManagerTest, AnObjectReferenceLeadsWithTheDefinitionIndexAtTheHandlersWidth) {
+  Start(1, 1);
+  auto& h = View<LobbyHandler>(B(0), kObjectDomainHandler);
+  const uint32_t ref = Alloc(B(0), sizeof(OwnerReference)), definition = Alloc(B(0), sizeof(PropertyDefinition));
+  View<PropertyDefinition>(B(0), definition).index = 1;
+  for (int32_t bits : {0, 1, 3}) {
+    h.index_bits = bits;
+    View<OwnerReference>(B(0), ref).first = 9;
+    View<OwnerReference>(B(0), ref).second = 1;
+    const uint32_t s = Stream();
+    EXPECT_EQ(CallVirtual(M(0).ctx(), B(0), kObjectDomainHandler, kHandlerWriteRefSlot, {s, ref, definition}), 1u);
+    EXPECT_EQ(bitstream::BitPosition(View<BitStream>(B(0), s)), 2u + static_cast<uint32_t>(bits)) << bits;
+    const uint32_t bytes = View<BitStream>(B(0), s).buffer;
+    EXPECT_EQ(Load8(B(0), bytes), (bits > 0 ? 1u : 0u) | (1u << bits)) << bits;
+    M(0).Call(slots::BitStreamReset, {s});
+    const uint32_t out = Alloc(B(0), sizeof(OwnerReference)), definition_at = Alloc(B(0), 4);
+    Store32(B(0), definition_at, 0x5A5A5A5A);
+    CallVirtual(M(0).ctx(), B(0), kObjectDomainHandler, kHandlerReadRefSlot, {s, out, definition_at});
+    EXPECT_EQ(View<OwnerReference>(B(0), out).second, 1u) << bits;
+    EXPECT_EQ(View<OwnerReference>(B(0), out).domain, 1u) << bits;
+    EXPECT_EQ(Load32(B(0), definition_at), 0x5A5A5A5Au) << "only an object's reference names a definition";
+  }
+  // An object's reference names the block's definition at the index read, the
+  // first one where the width is 0.
+  auto& block = View<PropertyBlock>(B(0), kObjectDefinitionBlock);
+  block.buffer = Alloc(B(0), 8);
+  block.count = 2;
+  Store32(B(0), block.buffer, 0xD0D00000);
+  Store32(B(0), block.buffer + 4, 0xD0D00001);
+  for (int32_t bits : {0, 1}) {
+    h.index_bits = bits;
+    View<OwnerReference>(B(0), ref).second = kNetRefKindObject;
+    View<OwnerReference>(B(0), ref).first = 9;
+    const uint32_t s = Stream();
+    CallVirtual(M(0).ctx(), B(0), kObjectDomainHandler, kHandlerWriteRefSlot, {s, ref, definition});
+    M(0).Call(slots::BitStreamReset, {s});
+    const uint32_t out = Alloc(B(0), sizeof(OwnerReference)), definition_at = Alloc(B(0), 4);
+    CallVirtual(M(0).ctx(), B(0), kObjectDomainHandler, kHandlerReadRefSlot, {s, out, definition_at});
+    EXPECT_EQ(View<OwnerReference>(B(0), out).first, 9u) << bits;
+    EXPECT_EQ(Load32(B(0), definition_at), bits == 0 ? 0xD0D00000u : 0xD0D00001u) << bits;
+  }
+}
+
+// Property 16 goes back to its default on the local peer's list only, and
+// only the local peer's list is asked whether every peer holds it.
+TEST_F(LobbyManagerTest, TheRoundFlagIsResetAndTestedOnTheLocalPeersListOnly) {
+  Start(2, 2);
+  const uint32_t own = Record(0, 0) + kPeerProperties, other = Record(0, 1) + kPeerProperties;
+  for (int j : {0, 1}) View<Property>(B(0), PeerProperty(Record(0, j), 16)).value.bytes[0] = 1;
+  ASSERT_EQ(Value(0, PeerProperty(Record(0, 0), 16)), 1u);
+  ASSERT_EQ(Value(0, PeerProperty(Record(0, 1), 16)), 1u);
+  M(0).Call(slots::LobbyPropertyFlagSet, {other});
+  EXPECT_EQ(Value(0, PeerProperty(Record(0, 1), 16)), 1u) << "a remote peer's flag is its own";
+  M(0).Call(slots::LobbyPropertyFlagSet, {own});
+  EXPECT_EQ(Value(0, PeerProperty(Record(0, 0), 16)), 0u);
+  EXPECT_EQ(M(0).Call(slots::LobbyAgreementTest, {other}).u32(), 1u);
 }
 
 // The domain routines on their own: the doubles record what each hands on and

@@ -164,9 +164,11 @@ TEST_F(TextureLevelsTest, CubeFillsSixFacesPerLevelInFaceTableOrder) {
   WriteInfo(0x82F04678, 0x18280186, 1, 1, 4);
   const uint32_t order[6] = {3, 0, 5, 1, 4, 2};
   for (uint32_t f = 0; f < 6; ++f) WriteU32(0x82F048B8 + 4 * f, order[f]);
-  // A mode other than 1 and 2 fills nothing.
-  Call(slots::CubeTextureFill, {kRecord, 3});
-  EXPECT_TRUE(Calls("D3DCubeTexture_LockRect").empty());
+  // A mode other than 1 and 2, above or below them, fills nothing.
+  for (uint32_t mode : {3u, 0u}) {
+    Call(slots::CubeTextureFill, {kRecord, mode});
+    EXPECT_TRUE(Calls("D3DCubeTexture_LockRect").empty()) << mode;
+  }
 
   Call(slots::CubeTextureFill, {kRecord, 2});
   const auto locks = Calls("D3DCubeTexture_LockRect");
@@ -206,12 +208,26 @@ TEST_F(TextureLevelsTest, SliceFillPutsEachLevelsSlicesFromTheHeadersDataAddress
   WriteU32(kHeader + 32, kData | 0x800 | 0x3);
   WriteU32(kHeader + 44, 1u << 6);
   rex::FillBytes(base(), kData, 0x55, 4 * 8192);
+  d3d::ResetStandIn();
   Call(slots::TextureFillLevels, {kRecord, 2});
+  EXPECT_TRUE(Calls("D3DBaseTexture_GetLevelCount").empty()) << "mode 2 takes the header's own count";
   for (uint32_t l = 0; l < 2; ++l)
     for (uint32_t s = 0; s < 2; ++s)
       EXPECT_EQ(Bytes(kData + 2 * 8192 * l + 8192 * s, 4),
                 (std::vector<uint8_t>{0xFF, uint8_t(0x10 * l), 0x80, uint8_t(0xFF - l)}))
           << "level " << l << " slice " << s;
+  // Other modes, above or below, ask the device for the count.
+  for (uint32_t mode : {3u, 0u}) {
+    d3d::ResetStandIn();
+    Call(slots::TextureFillLevels, {kRecord, mode});
+    ASSERT_EQ(Calls("D3DBaseTexture_GetLevelCount").size(), 1u) << mode;
+    EXPECT_EQ(Calls("D3DBaseTexture_GetLevelCount")[0].r[0], kHeader);
+  }
+  // Mode 1 fills level 0's slices only.
+  rex::FillBytes(base(), kData, 0x55, 4 * 8192);
+  Call(slots::TextureFillLevels, {kRecord, 1});
+  EXPECT_EQ(Bytes(kData + 8192, 4), (std::vector<uint8_t>{0xFF, 0, 0x80, 0xFF}));
+  EXPECT_EQ(Bytes(kData + 2 * 8192, 4), (std::vector<uint8_t>{0x55, 0x55, 0x55, 0x55})) << "level 1 untouched";
 }
 
 TEST_F(TextureLevelsTest, TheEmptyRoutineLeavesTheRegisters) {

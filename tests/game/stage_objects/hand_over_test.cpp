@@ -51,6 +51,46 @@ TEST_F(HandOverTest, ObjectGoesToItsHandNodeAndBecomesAChild) {
   EXPECT_EQ(ReadU32(first + 0x100 + 28), 0x5003u) << "node 3 of the character's model";
 }
 
+// An instance whose model record is refused is not made: the position it was
+// given goes back and the record keeps its model and position.
+TEST_F(HandOverTest, AnInstanceWithoutAModelRecordIsNotMade) {
+  const uint32_t o = Object(1, 0);
+  const uint32_t model = ReadU32(o + 20), position = ReadU32(o + 16);
+  const uint32_t offered = PutPosition(base(), 7, {});
+  CallRecorder& alloc = Double(slots::AllocModelRecord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  EXPECT_EQ(Call(slots::CreateObjectInstance, {o, 0x5A5A0000, offered, 0}).u32(), 0u);
+  ASSERT_EQ(alloc.count(), 1u);
+  EXPECT_EQ(alloc.last().r[0], 0x5A5A0000u);
+  EXPECT_EQ(ReadU32(o + 20), model);
+  EXPECT_EQ(ReadU32(o + 16), position);
+}
+
+// A held object is made with the caller's three arguments and handed to the
+// character with its real hand over behind it; one whose instance is refused
+// reaches no hand.
+TEST_F(HandOverTest, AHeldInstanceIsHandedOverOnlyWhenItIsMade) {
+  const uint32_t o = Object(1, 0x10000000);
+  uint32_t made = 0;
+  CallRecorder& create = Double(slots::CreateObjectInstance, [&made](PPCContext& c, uint8_t*) { c.r3.u64 = made; });
+  CallRecorder& kind = Double(slots::ObjectModelKindCheck);
+  EXPECT_EQ(Call(slots::CreateHeldObjectInstance, {o, kChr, 3, 4, 5}).u32(), 0u);
+  ASSERT_EQ(create.count(), 1u);
+  EXPECT_EQ(create.last().r[0], o);
+  EXPECT_EQ(create.last().r[1], 3u);
+  EXPECT_EQ(create.last().r[2], 4u);
+  EXPECT_EQ(create.last().r[3], 5u);
+  EXPECT_EQ(kind.count(), 0u);
+  EXPECT_EQ(ReadU32(kChr + 356), 0u) << "no hand takes an object never made";
+  EXPECT_EQ(ReadU32(body + 36), 0u);
+  made = ReadU32(o + 16);
+  EXPECT_EQ(Call(slots::CreateHeldObjectInstance, {o, kChr, 3, 4, 5}).u32(), made);
+  EXPECT_EQ(ReadU8(made), kThingModelObject);
+  ASSERT_EQ(kind.count(), 1u);
+  EXPECT_EQ(kind.last().r[0], made);
+  EXPECT_EQ(kind.last().r[1], 0u);
+  EXPECT_EQ(ReadU32(kChr + 356), made);
+}
+
 // Only bits 28, 29 and 31 of the flag word steer the hand over: an object
 // with every other bit set still goes into its hand.
 TEST_F(HandOverTest, TheOtherFlagBitsLeaveTheHandOverAlone) {

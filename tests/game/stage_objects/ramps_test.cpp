@@ -83,7 +83,9 @@ TEST_F(RampTest, AnglesTurnTheShortWayAndStayWithinATurn) {
   struct Case {
     float angle, target, value;
   };
-  const Case cases[] = {{350, 10, 355}, {10, 350, 5}, {2, 358, 358}, {3, 340, 358}, {100, 120, 105}};
+  const Case cases[] = {{350, 10, 355}, {10, 350, 5}, {2, 358, 358}, {3, 340, 358}, {100, 120, 105}, {3, 0.3f, 0.3f},
+                        {358, 2, 2},     {355, 0, 0},    {355, 359.5f, 359.5f}, {358, 0.5f, 0.5f},
+                        {10, 190, 5},    {10, 189, 15}};
   for (const Case& c : cases) {
     WriteF32(kValue, c.angle);
     WriteF32(kSpeed, 0);

@@ -651,6 +651,26 @@ TEST_F(ItemSetupTest, MultiPlayerItemsTakeTheModeSlots) {
   EXPECT_EQ(ReadU8(Position(plain)), kThingModelObject);
 }
 
+// A pair record makes the two items it names, by their distance from it,
+// each other's partner; one that names a record not an item pairs nothing.
+TEST_F(ItemSetupTest, APairRecordPartnersTheTwoItemsItNames) {
+  const int32_t pad = setup.Pad({0, 0, 0}, flat);
+  const int32_t a = Item(5, pad), b = Item(6, pad), plain = Plain(pad);
+  const int32_t pair = setup.Add(14);
+  setup.Set32(pair, 4, static_cast<uint32_t>(a - pair));
+  setup.Set32(pair, 8, static_cast<uint32_t>(b - pair));
+  const int32_t wrong = setup.Add(14);
+  setup.Set32(wrong, 4, static_cast<uint32_t>(plain - wrong));
+  setup.Set32(wrong, 8, static_cast<uint32_t>(b - wrong));
+  LogCapture logs;
+  Run();
+  EXPECT_EQ(ReadU32(Record(a) + 132), Record(b));
+  EXPECT_EQ(ReadU32(Record(b) + 132), Record(a)) << "the record naming a plain object pairs nothing";
+  EXPECT_EQ(ReadU8(Record(a) + 129), 6);
+  EXPECT_EQ(ReadU8(Record(b) + 129), 5);
+  EXPECT_TRUE(logs.Contains("names a record that is not an item"));
+}
+
 TEST_F(ItemSetupTest, CarriedItemsGoToTheirCharacterAndMayTurnPlain) {
   world.plain_items = true;
   const int32_t carried = Item(23, 4, kObjFlagCharacterCarried);
