@@ -292,6 +292,35 @@ TEST_F(NamedResourceTest, CompletionRoutineHearsTheResult) {
   EXPECT_EQ(done.last().r[2], tb::kErrOpen);
 }
 
+// The release hands each block back with the context the load was given,
+// not the completion routine beside it in the handle.
+TEST_F(NamedResourceTest, ReleaseFreesEveryBlockWithTheLoadsContext) {
+  Double(tb::slots::TestCompletion);
+  uint32_t name = GuestString(WriteStandard("pkg.bin"));
+  ASSERT_EQ(Call(tb::slots::RegistryLookupByName,
+                 {name, tb::slots::TestCompletion.guest_address(), kHandleWord, kOutWord, 2048})
+                .u32(),
+            0u);
+  auto& frees = Double(tb::slots::IoFreeCallback);
+  auto& physical = Double(tb::slots::IoPhysicalFreeCallback);
+  Call(tb::slots::ReleasePackage, {ReadU32(kOutWord)});
+  ASSERT_GT(frees.count(), 0u);
+  ASSERT_GT(physical.count(), 0u);
+  for (const auto* r : {&frees, &physical})
+    for (const auto& c : r->calls) EXPECT_EQ(c.r[0], kHandleWord);
+  EXPECT_EQ(frees.last().r[1], ReadU32(kOutWord)) << "the handle goes last";
+  // A zero handle is nothing to release, whatever lies at address 0 (here
+  // a handle that owns itself).
+  rex::FillBytes(base(), 0, 0, 512);
+  WriteU32(16, 0xFFFFFFFF);
+  frees.calls.clear();
+  physical.calls.clear();
+  Call(tb::slots::ReleasePackage, {0});
+  EXPECT_EQ(frees.count(), 0u);
+  EXPECT_EQ(physical.count(), 0u);
+  EXPECT_EQ(ReadU32(16), 0xFFFFFFFFu);
+}
+
 TEST_F(NamedResourceTest, PackageWithoutSectionsLoads) {
   PackageSpec spec = Spec();
   uint32_t name = GuestString(WriteFile("empty.bin", BuildPackage(spec).bytes));

@@ -382,6 +382,35 @@ TEST_F(NetPlayerObjectsTest, TheResetForANewLifeClearsTalliesAndMovesALocalRepli
   EXPECT_EQ(states.size(), 2u);
 }
 
+// The sub-object: a replica for a local player, a motion history for a
+// remote one, each built in its own pool block and told its owner.
+TEST_F(NetPlayerObjectsTest, TheSubObjectIsBuiltInItsBlockForItsOwner) {
+  const uint32_t o = Local(0, "Ann");
+  std::vector<uint32_t> sizes;
+  Double(slots::PoolAlloc, [&](PPCContext& c, uint8_t*) {
+    sizes.push_back(c.r3.u32);
+    c.r3.u64 = Alloc(c.r3.u32);
+  });
+  auto& local = Double(slots::LocalPlayerMotionRecordInit, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 8; });
+  auto& remote = Double(slots::RemotePlayerMotionHistoryInit, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 16; });
+  for (uint8_t replica : {1, 0}) {
+    local.calls.clear(), remote.calls.clear(), sizes.clear();
+    WriteU32(o + kReplica, 0x5A5A5A5A);
+    WriteU32(o + kSecondObject, 0x5A5A5A5A);
+    Call(slots::NetObjectCreateA, {o, replica});
+    auto& built = replica ? local : remote;
+    ASSERT_EQ(built.count(), 1u) << int{replica};
+    EXPECT_EQ((replica ? remote : local).count(), 0u) << int{replica};
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], replica ? kReplicaBytes : kSecondObjectBytes);
+    const uint32_t block = built.last().r[0];
+    EXPECT_NE(block, o);
+    EXPECT_EQ(built.last().r[1], o) << int{replica};
+    EXPECT_EQ(ReadU32(o + (replica ? kReplica : kSecondObject)), block + (replica ? 8 : 16)) << int{replica};
+    EXPECT_EQ(ReadU32(o + (replica ? kSecondObject : kReplica)), 0x5A5A5A5Au) << int{replica};
+  }
+}
+
 TEST_F(NetPlayerObjectsTest, TheAnnouncementCarriesThePlayer) {
   const uint32_t p = Local(0, "Zed");
   WriteU32(kNetIdSerial, 42);

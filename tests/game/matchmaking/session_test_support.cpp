@@ -12,13 +12,14 @@ namespace {
 uint32_t g_heap = kHeapBase;
 uint32_t g_fail_in = 0;
 
-void allocate(PPCContext& ctx, uint8_t*) {
+void allocate(PPCContext& ctx, uint8_t* base) {
   if (g_fail_in != 0 && --g_fail_in == 0) {
     ctx.r3.u64 = 0;
     return;
   }
   const uint32_t at = g_heap;
   g_heap += (ctx.r3.u32 + 15) & ~15u;
+  rex::FillBytes(base, at, 0xA5, ctx.r3.u32);  // a heap hands out what was there
   ctx.r3.u64 = at;
 }
 void release(PPCContext& ctx, uint8_t*) { SessionBench::Freed().push_back(ctx.r3.u32); }

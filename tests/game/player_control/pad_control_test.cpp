@@ -385,6 +385,24 @@ TEST_F(PadControlTest, TheProgramsValuesMoveTheCrosshairAndPitchInEveryLayout) {
   }
 }
 
+// The display option scales the crosshair's x alone: option 1 and option 2
+// by their own factors, any other not at all.
+TEST_F(PadControlTest, TheDisplayOptionScalesTheCrosshairsXByItsOwnFactor) {
+  ApplyBuiltInBlock(base());
+  WriteF32(kCrosshairOptionFactor1, 2.0f);
+  WriteF32(kCrosshairOptionFactor2, 3.0f);
+  double plain_x = 0, plain_y = 0;
+  for (const auto& [option, factor] : {std::pair{0u, 1.0}, std::pair{1u, 2.0}, std::pair{2u, 3.0}, std::pair{3u, 1.0}}) {
+    Double(slots::GetPrimaryOption13, [option](PPCContext& c, uint8_t*) { c.r3.u64 = option; });
+    Frame(40, -40, 0, 0, 0x10);
+    if (option == 0) plain_x = aim_b_->last().f[0], plain_y = aim_b_->last().f[1];
+    EXPECT_NE(plain_x, 0.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(aim_b_->last().f[0]), static_cast<float>(plain_x * factor)) << option;
+    EXPECT_FLOAT_EQ(static_cast<float>(aim_b_->last().f[1]), static_cast<float>(plain_y)) << option;
+    Frame(0, 0, 0, 0);
+  }
+}
+
 TEST_F(PadControlTest, RunMultiplierGrowsAfter180TicksOfFullForward) {
   WriteU32(kFrameStep, 60);
   struct Case {

@@ -128,6 +128,8 @@ TEST_F(PlayerRespawnTest, BringsThePlayerBackOnAPadWithTheListItemsOnly) {
         7, 1, 2, 8, 0x40500000,
         -3,                                 // unknown: one word
         9});
+  WriteF32(kRespawnRecord + 376, -9.0f);
+  WriteF32(kRespawnRecord + 380, -9.0f);
   ASSERT_FALSE(Call(slots::PlayerRespawn).stopped);
 
   EXPECT_EQ(log_->Only({"PlayerSpawnSetup", "HandStartAction"}),
@@ -158,6 +160,8 @@ TEST_F(PlayerRespawnTest, BringsThePlayerBackOnAPadWithTheListItemsOnly) {
   EXPECT_EQ(p().f(1528), 1.0f);
   EXPECT_EQ(p().f(372), 1.5f);
   EXPECT_EQ(p().f(368), 3.0f);
+  EXPECT_EQ(p().f(376), 1.5f) << "the ground under the spawn point";
+  EXPECT_EQ(p().f(380), 0.0f);
   EXPECT_EQ(p().f(1248), 80.0f);
   EXPECT_EQ(ReadF32(kRespawnBody + 12), 20.0f);
   EXPECT_EQ(ReadU32(kRespawnBody + 24), 51u);

@@ -21,6 +21,9 @@
 #include "game_setup/game_setup.h"
 #include "players/local_players.h"
 #include "players/user_presence.h"
+#include "net_records/properties.h"
+#include "stage_words/stage_words.h"
+#include "players/upper_calls.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/request_records.h"
@@ -348,6 +351,57 @@ TEST_F(SlotServicesTest, ContextValuesAreSentOncePerChangeOnePerUserAFrame) {
   for (const auto& c : clamps) {
     EXPECT_EQ(Call(tb::slots::ClampContext4, {c.value}).u32(), c.clamp4);
     EXPECT_EQ(Call(tb::slots::ClampContext20, {c.value}).u32(), c.clamp20);
+  }
+}
+
+// The presence a slot's user shows: the front end (online or not), a
+// network game with the session's answer handed on, or a stage with its
+// stage and difficulty. Each path sets its own values and no other's.
+TEST_F(SlotServicesTest, PresenceFollowsTheFrontEndTheNetworkGameOrTheStage) {
+  const uint32_t ids[9] = {0x8001, 4, 5, 10, 11, 12, 13, 14, 15};
+  for (uint32_t k = 0; k < 9; ++k) WriteU32(tb::kContextIds + 4 * k, ids[k]);
+  const uint32_t kObject = next_ + 0x1000, kIface = kObject + 0x400, kTable = kObject + 0x500;
+  WriteU32(tb::kLobbyManagerInstance, kObject);
+  WriteU32(kObject + 596, kIface);
+  WriteU32(kIface, kTable);
+  WriteU32(kTable + 24, tb::slots::TimedMessageActive.guest_address());
+  auto& asked = Double(tb::slots::TimedMessageActive, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x12B4; });
+  uint32_t front_end = 0, net_mode = 0, network = 0;
+  Double(tb::slots::IsFrontEndStage, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = front_end; });
+  Double(tb::slots::NetModeGet, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_mode; });
+  Double(tb::slots::IsNetworkGame, [&](tb::PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(tb::slots::CurrentStage, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+  Double(tb::slots::CurrentDifficulty, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+  Double(tb::slots::NetTitleWordGet, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x77; });
+  auto& applied = Double(tb::PlayersCallsUp().session_option_apply_a.slot().guest_address());
+  const struct {
+    uint32_t front_end, net_mode, network, mode, stage, difficulty;
+    size_t applied;
+  } cases[] = {
+      {1, 0, 0, tb::kPresenceFrontEnd, 99, 99, 0},
+      {1, tb::kOnlineNetMode, 1, tb::kPresenceOnlineFrontEnd, 99, 99, 0},
+      {0, 0, 1, tb::kPresenceNetworkGame, 99, 99, 1},
+      {0, 0, 0, tb::kPresenceGame, 7, 2, 0},
+  };
+  Slot(0).user_index = 1;
+  for (const auto& k : cases) {
+    front_end = k.front_end, net_mode = k.net_mode, network = k.network;
+    for (uint32_t e : {0u, 1u, 2u, tb::kPresenceModeEntry}) tb::ContextEntry(base(), 1, e).value = 99;
+    applied.calls.clear();
+    asked.calls.clear();
+    ASSERT_FALSE(Call(tb::slots::UpdatePresence, {SlotAddress(0)}).stopped) << k.mode;
+    EXPECT_EQ(tb::ContextEntry(base(), 1, 0).value, k.mode);
+    EXPECT_EQ(tb::ContextEntry(base(), 1, tb::kPresenceModeEntry).value, k.mode);
+    EXPECT_EQ(tb::ContextEntry(base(), 1, 1).value, k.stage) << k.mode;
+    EXPECT_EQ(tb::ContextEntry(base(), 1, 2).value, k.difficulty) << k.mode;
+    ASSERT_EQ(applied.count(), k.applied) << k.mode;
+    EXPECT_EQ(asked.count(), k.applied) << k.mode;
+    if (k.applied != 0) {
+      EXPECT_EQ(applied.last().r[0], 0x77u);
+      EXPECT_EQ(applied.last().r[1], 1u);
+      EXPECT_EQ(applied.last().r[2], 0xB4u);
+      EXPECT_EQ(asked.last().r[0], kIface);
+    }
   }
 }
 
@@ -1045,6 +1099,31 @@ TEST_F(SlotStepTest, PassingStatesMoveOnOrReleaseTheSlot) {
   Slot(0).release_pending = 0;
   Slot(0).user_index = 1;
   EXPECT_EQ(Step(31, true), 31) << "a state past the machine's waits for a release";
+}
+
+// A signed-in slot that keeps its profile starts the sign-in flow (state
+// 20); one that keeps none waits in state 1 with its fields untouched.
+TEST_F(SlotStepTest, ASignedInSlotStartsTheFlowOnlyWhenItKeepsItsProfile) {
+  const struct {
+    uint8_t keeps, id_kind;
+    int32_t state;
+    uint8_t due, chosen, refused, running;
+  } cases[] = {
+      {1, 0, 20, 1, 1, 0, 1},
+      {1, 3, 20, 1, 0, 0, 1},  // an id of its own: the device is chosen later
+      {0, 0, 1, 7, 7, 7, 7},
+  };
+  for (const auto& k : cases) {
+    Slot(0).keeps_profile = k.keeps;
+    Slot(0).id_kind = k.id_kind;
+    Slot(0).identity_check_due = Slot(0).device_chosen = Slot(0).content_refused = 7;
+    Slot(0).signin_flow_running = 7;
+    EXPECT_EQ(Step(1, true), k.state) << int{k.keeps} << " " << int{k.id_kind};
+    EXPECT_EQ(Slot(0).identity_check_due, k.due) << int{k.keeps};
+    EXPECT_EQ(Slot(0).device_chosen, k.chosen) << int{k.keeps} << " " << int{k.id_kind};
+    EXPECT_EQ(Slot(0).content_refused, k.refused) << int{k.keeps};
+    EXPECT_EQ(Slot(0).signin_flow_running, k.running) << int{k.keeps};
+  }
 }
 
 TEST_F(SlotStepTest, TheTwoStampsLapseAfter5000msAndTheSecondTogglesTheTimer) {

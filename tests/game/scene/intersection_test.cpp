@@ -2,6 +2,7 @@
 // triangles, quadratic roots, rays against boxes, moving spheres, segments
 // and spheres against triangles, swept spheres, ellipsoids and boxes.
 #include <cmath>
+#include <utility>
 
 #include "game/scene/query_bench.h"
 
@@ -171,6 +172,18 @@ TEST_F(IntersectionTest, SegmentTriangleTolerantAndItsVectorTwinAgree) {
       EXPECT_NEAR(Out(), scalar, 1e-6f);
     }
   }
+  // From behind the determinant is -64: an epsilon of exactly 64 still
+  // lets the segment through, a larger one calls it parallel.
+  for (const auto& [eps, hit] : {std::pair{64.0f, 1u}, std::pair{64.5f, 0u}}) {
+    for (int k = 0; k < 4; ++k) WriteF32(s::kImageVectorSweepEpsilon + 4 * k, eps);
+    lanes(1, {1, 2, -2}, 7), lanes(2, {0, 0, 4}, 3), lanes(3, t.v0, 1), lanes(4, t.v1, 2), lanes(5, t.v2, 5);
+    lanes(6, {0, 0, 0}, 0), lanes(7, {1, 1, 1}, 1);
+    WriteF32(out_, -99);
+    EXPECT_EQ(Call(slots::SegmentTriangleTolerantVector, {out_}).u32(), hit) << eps;
+    if (hit) {
+      EXPECT_FLOAT_EQ(Out(), 0.5f);
+    }
+  }
 }
 
 TEST_F(IntersectionTest, SphereTriangleOverlapPointPicksCornerEdgeOrFace) {
@@ -201,6 +214,13 @@ TEST_F(IntersectionTest, SphereTriangleOverlapPointPicksCornerEdgeOrFace) {
   }
   EXPECT_EQ(Call(slots::SphereTriangleOverlap, {Vec(1, 1, 0.5f), 0, v0, v0, v2}, {5}).u32(), 0u)
       << "two equal corners";
+  // The degenerate-triangle threshold against the normal's squared length
+  // (256 here): equal to it still tests the face, above it does not.
+  for (const auto& [limit, hit] : {std::pair{256.0f, 1u}, std::pair{256.5f, 0u}}) {
+    WriteF32(tb::kConst16114, limit);
+    EXPECT_EQ(Call(slots::SphereTriangleOverlapPoint, {Vec(1, 1, 0.5f), 0, v0, v1, v2, p}, {1.0f}).u32(), hit)
+        << limit;
+  }
 }
 
 class SweptSphereTest : public IntersectionTest {

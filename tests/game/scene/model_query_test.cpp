@@ -174,6 +174,18 @@ TEST_F(ModelQueryTest, FinishingMapsSurfacesToTableEntriesAndHitsToTheWorld) {
     EXPECT_FLOAT_EQ(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f) << at - hits_;
   }
   EXPECT_FLOAT_EQ(ReadF32(hits_ + 112 + 8), 1.0f);
+  // A frame that shears z by x tilts the plane to z = x: the normals turn
+  // to (-1, 0, 1) / sqrt 2, not just back to unit length.
+  WriteF32(frame_ + 40, 1.0f);
+  WriteF32(frame_ + 8, 1.0f);
+  ResetRecord(0, 4);
+  ASSERT_EQ(Ray({0.2f, 0.1f, 5}, {0.2f, 0.1f, -5}), 1u);
+  for (uint32_t at : {hits_ + 112, hits_ + 124}) {
+    const auto n = Read3(at);
+    EXPECT_NEAR(n.x, -std::sqrt(0.5f), 1e-5f) << at - hits_;
+    EXPECT_NEAR(n.y, 0.0f, 1e-5f) << at - hits_;
+    EXPECT_NEAR(n.z, std::sqrt(0.5f), 1e-5f) << at - hits_;
+  }
 }
 
 TEST_F(ModelQueryTest, ASphereUnderAScaledFrameBecomesAnEllipsoidAndMatchesTheWorldGeometry) {

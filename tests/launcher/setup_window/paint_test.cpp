@@ -94,6 +94,7 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
     // Its foot is at 95 (12 + 11 below the tab's top), the pen 2.4 wide.
     EXPECT_EQ(Count(image, {688, 96.5f, 20, 2}, Greenish), 0) << "nothing of the tick below its foot";
     EXPECT_TRUE(Near(At(image, 40, 60), kPaper));
+    EXPECT_TRUE(Near(At(image, 56, 30), 0xFFD0B87C)) << "the folder's tab above the body";
     EXPECT_TRUE(Near(At(image, 300, 272.6f), kInk, 8)) << "the rule under the source line";
     EXPECT_TRUE(Near(At(image, 530, 616), c.play_enabled ? 0xFFF4E3D2 : 0xFFE4DAC0)) << "PLAY fill";
     EXPECT_TRUE(Near(At(image, 522, 244), c.screen == SetupScreen::Importing ? 0xFFE4DAC0 : 0xFFEAE0C5))

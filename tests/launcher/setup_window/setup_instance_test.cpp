@@ -2,6 +2,8 @@
 #include "setup_window/setup_instance.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -65,6 +67,29 @@ TEST_F(DoorbellTest, AKnockCallsTheHolderAndAnswers) {
   bell.Close();
   EXPECT_FALSE(fs::exists(DoorbellPath(other)));
   EXPECT_FALSE(RingSetupDoorbell(other, 200));
+}
+
+// A signal that interrupts the bell's wait does not silence it.
+void ignore_signal(int) {}
+
+TEST_F(DoorbellTest, TheBellStillAnswersAfterASignalInterruptsItsWait) {
+  const std::string name = SetupMutexName("/games/Tamberlyn");
+  std::atomic<pthread_t> listener{};
+  SetupDoorbell bell;
+  ASSERT_TRUE(bell.Open(name, [&] { listener = pthread_self(); }));
+  ASSERT_TRUE(RingSetupDoorbell(name));
+  struct sigaction action {}, previous{};
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  // Each ring brings the listener back to its wait, where the next signal
+  // finds it.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(pthread_kill(listener.load(), SIGUSR1), 0);
+    ASSERT_TRUE(RingSetupDoorbell(name)) << i;
+  }
+  bell.Close();
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // A holder that takes the knock but never answers is given up on after the

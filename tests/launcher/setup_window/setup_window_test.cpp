@@ -416,6 +416,18 @@ TEST_F(SetupWindowTest, InstalledFirstLookAndAFailedGameStart) {
   EXPECT_NE(install.ReadLog().find("FAILED to start the game: The game could not be started"), std::string::npos);
 }
 
+// A first look taken again starts from the saves folder on record: a choice
+// not yet applied is dropped.
+TEST_F(SetupWindowTest, AFirstLookAgainDropsAnUnappliedSavesChoice) {
+  install.MarkInstalled();
+  SetupWindow window(install.paths, Options(), shell);
+  window.FirstLook();
+  window.chosenSaves = (install.base / "my saves").string();
+  window.FirstLook();
+  EXPECT_TRUE(window.chosenSaves.empty());
+  EXPECT_TRUE(window.recordedSaves.empty());
+}
+
 TEST_F(SetupWindowTest, SavesFolderChoice) {
   install.MarkInstalled();
   SetupWindow window(install.paths, Options(), shell);

@@ -31,4 +31,7 @@ TEST(WindowGeometry, ClientResizeKeepsCentreInsideWorkArea) {
 TEST(WindowGeometry, NonPositiveSizeChangesNothing) {
   EXPECT_FALSE(ClientResizeFrame({0, 0, 100, 100}, {0, 0, 1920, 1080}, {}, 0, 720));
   EXPECT_FALSE(ClientResizeFrame({0, 0, 100, 100}, {0, 0, 1920, 1080}, {}, 1280, -1));
+  EXPECT_FALSE(ClientResizeFrame({0, 0, 100, 100}, {0, 0, 1920, 1080}, {}, 1280, 0));
+  // One pixel each way is a size.
+  EXPECT_EQ(ClientResizeFrame({0, 0, 100, 100}, {0, 0, 1920, 1080}, {}, 1, 1), (Rect{50, 50, 51, 51}));
 }
