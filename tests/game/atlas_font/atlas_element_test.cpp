@@ -117,6 +117,11 @@ TEST_F(AtlasElementTest, LookupsAnswerOnlyGlyphsPastTheirHeader) {
   WriteU32(cursor, kElementA);
   EXPECT_EQ(Call(slots::GlyphLookupFind, {cursor, 0x3042}).u32(), 0u);
   EXPECT_EQ(ReadU16(cursor + 12), 0x3042u);
+  // No slot: the constant, not metrics read through a null slot.
+  WriteU8(10, 3);
+  WriteU8(11, 4);
+  WriteU8(12, 5);
+  WriteF32(cursor + 8, 2.0f);
   EXPECT_EQ(Call(slots::GlyphLookupAdvance, {cursor}).f32(), 0.0f);
   EXPECT_EQ(Call(slots::FontConstantScale).f32(), 1.0f);
 }

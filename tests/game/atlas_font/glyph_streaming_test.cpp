@@ -139,6 +139,24 @@ TEST_F(GlyphStreamingTest, AnIndexCutInsideAnEntryLeavesTheMissingMetricsAtMinus
   EXPECT_EQ(Slot(1).trailing, -1);
 }
 
+// Four glyphs share a cell, one nibble each: every channel keeps its own.
+TEST_F(GlyphStreamingTest, FourGlyphsOfACellEachFillTheirOwnNibble) {
+  Start(BuildPack({{'A', {0, 4, 0}, Nibbles(0x11, 0)},
+                   {'B', {0, 4, 0}, Nibbles(0x22, 0)},
+                   {'C', {0, 4, 0}, Nibbles(0x33, 0)},
+                   {'D', {0, 4, 0}, Nibbles(0x44, 0)}},
+                  4));
+  Request(u"ABCD");
+  Call(slots::PumpGlyphStreaming);
+  Call(slots::PumpGlyphStreaming);
+  for (char16_t c : std::u16string(u"ABCD")) EXPECT_EQ(Slot(c).state, kSlotReady) << char(c);
+  uint16_t want = 0;
+  for (char16_t c : std::u16string(u"ABCD")) want |= uint16_t((c - u'A' + 1) << (4 * (Slot(c).channel & 3)));
+  EXPECT_EQ(want, 0x4321u) << "one channel each";
+  EXPECT_EQ(Texel(0, 0), want);
+  EXPECT_EQ(Texel(kCell - 1, kCell - 1), want);
+}
+
 TEST_F(GlyphStreamingTest, TwoBitGlyphsSpreadToFullNibbles) {
   std::vector<uint8_t> bitmap(kTexels / 4, 0xE4);
   Start(BuildPack({{'B', {0, 4, 0}, bitmap}}, 2));

@@ -139,8 +139,13 @@ TEST_F(PlayerCardTest, ConfirmOnARowActsOnIt) {
   EXPECT_EQ(ReadU32(kSelectableCharacterCount), 50u);
   EXPECT_EQ(ReadU32(kSetupPlayerConfirmed), 1u);
   EXPECT_EQ(ReadU32(kSetupPlayerConfirmed + 4), 0u) << "the card's player chooses";
+  Record(slots::PlaySoundEffect);
+  ClearCalls();
   Frame(130, kB);
   EXPECT_EQ(ReadU32(kCardRow), static_cast<uint32_t>(-1)) << "back closes the strip";
+  const auto sounds = Calls("PlaySoundEffect");
+  ASSERT_EQ(sounds.size(), 1u) << "with the menu's press sound";
+  EXPECT_EQ(sounds[0].u(4), 199u);
   Frame(130, kB);
   EXPECT_EQ(ReadU32(kBackSteps), 1u);
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
@@ -166,8 +171,13 @@ TEST_F(PlayerCardTest, AChosenCharacterWaitsForItsAssignment) {
   Frame(0);
   EXPECT_EQ(ReadU32(kCardRow), 7u) << "nobody holds it yet";
   WriteU32(kPlayerCharacter + 4, 3);
+  Record(slots::PlaySoundEffect);
+  ClearCalls();
   EXPECT_EQ(Frame(0), -1);
   EXPECT_EQ(ReadU8(kSlot3 + 880), 3u);
+  const auto sounds = Calls("PlaySoundEffect");
+  ASSERT_EQ(sounds.size(), 1u) << "the assignment sounds the press";
+  EXPECT_EQ(sounds[0].u(4), 199u);
 }
 
 TEST_F(PlayerCardTest, TheValueStepsWithinItsRange) {

@@ -848,6 +848,21 @@ TEST_F(OnlineScreensTest, SearchesWithNothingFoundHostOrSearchAgain) {
       EXPECT_EQ(NetCount("SessionJoinStart"), 0u);
     }
   }
+  // Select on the back prompt goes back only: the caption's host row under
+  // the pointer's row is not taken as well.
+  for (const SearchScreen& s : kSearchScreens) {
+    SCOPED_TRACE(s.name);
+    Scribble();
+    Sessions(0);
+    WriteU32(s.state_word, 2);
+    WriteU32(kMenuPointerRow, 0);
+    Press(350, 300);
+    Call(*s.update);
+    EXPECT_EQ(S(kBackSteps), 1);
+    EXPECT_EQ(S(kRequestedScreen), -1);
+    EXPECT_EQ(ReadU8(kHostingChosen), 0u);
+    EXPECT_EQ(ReadU32(s.state_word), 2u);
+  }
   // Only the session search's host choice marks the game as hosted.
   Scribble();
   WriteU32(kSessionSearchState, 2);

@@ -98,6 +98,15 @@ TEST_F(SetupEntryTest, EnterHandlersResetTheirScreens) {
   Call(slots::FrontEndScreen19Enter);
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kScreen19Highlight)), -1);
 
+  // Each set-up screen's entry clears the menu's choice and pointer flags.
+  const uint32_t flags[] = {kMenuAltChosen, kMenuConfirmed, kMenuBackChosen, kBackHighlight, kPointerOnPrompt2,
+                            kPointerOnPrompt1};
+  for (auto* enter : {&slots::FrontEndScreen17Enter, &slots::FrontEndScreen18Enter, &slots::FrontEndScreen19Enter}) {
+    for (uint32_t w : flags) WriteU32(w, 1);
+    Call(*enter);
+    for (uint32_t w : flags) EXPECT_EQ(ReadU32(w), 0u) << enter->guest_address() << " " << w;
+  }
+
   for (auto [type, bits] : {std::pair{6u, 0u}, std::pair{0u, 3u}, std::pair{5u, 3u}}) {
     WriteU32(kGameTypeIndex, type);
     WriteU32(kScreen21BlinkCounter, 7);

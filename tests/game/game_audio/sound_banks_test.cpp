@@ -190,6 +190,18 @@ TEST_F(SoundBanksTest, VolumeLevelsTakeTheirLow16BitsIntoTheCategory) {
   EXPECT_FLOAT_EQ(Mix(2)[0], 0.25f);
   Call(slots::SetSoundEffectsVolume, {0});
   EXPECT_FLOAT_EQ(Mix(2)[0], 0.0f);
+  // Each level goes to its own bank's own category, scaled by its own constant.
+  auto& set = Double(slots::SetAudioCategoryVolume);
+  Call(slots::SetMusicVolume, {0x17F80});
+  Call(slots::SetSoundEffectsVolume, {0x100});
+  ASSERT_EQ(set.count(), 2u);
+  EXPECT_EQ(set.calls[0].r[0], ReadU32(kMusicBankWord));
+  EXPECT_EQ(set.calls[0].r[1], kMusicCategoryName);
+  EXPECT_FLOAT_EQ(float(set.calls[0].f[0]), float(0x7F80 * double(ReadF32(kMusicVolumeScale))));
+  EXPECT_EQ(set.calls[1].r[0], ReadU32(kEffectsBankWord));
+  EXPECT_EQ(set.calls[1].r[1], kEffectsCategoryName);
+  EXPECT_FLOAT_EQ(float(set.calls[1].f[0]), float(0x100 * double(ReadF32(kEffectsVolumeScale))));
+  EXPECT_NE(ReadU32(kMusicBankWord), ReadU32(kEffectsBankWord));
 }
 
 }  // namespace

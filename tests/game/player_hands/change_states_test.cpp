@@ -80,6 +80,13 @@ TEST_F(ChangeStatesTest, PutAwayChangeAndBringUp) {
   Step(23);
   Update(0, 0);
   EXPECT_EQ(State(), hands::kIdle);
+  // The rise's last tick: still rising at 22, up at 23.
+  Step(1);
+  for (int32_t t : {22, 23}) {
+    HandOf(0).State(hands::kBringUp, t - 1, 1);
+    Update(0, 0);
+    EXPECT_EQ(State(), t < 23 ? hands::kBringUp : hands::kIdle) << t;
+  }
 }
 
 // The raise sound by item, and its conditions.

@@ -159,6 +159,13 @@ TEST_F(StrikeStatesTest, ThrownItemsLeaveOneAtATime) {
     EXPECT_EQ(State(), hands::kIdle);
     EXPECT_EQ(H(0).ready_to_throw, 1);
   }
+  // Item 28 with no round left goes idle and throws nothing.
+  const size_t poses = path_->count();
+  HandOf(0).Item(28, 0).State(hands::kThrow, 3, 1);
+  Update(0, 0);
+  EXPECT_EQ(State(), hands::kIdle);
+  EXPECT_EQ(path_->count(), poses);
+  EXPECT_EQ(H(0).shot, 0);
 }
 
 TEST_F(StrikeStatesTest, UsedItemsActOncePerPress) {

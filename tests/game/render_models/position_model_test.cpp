@@ -55,8 +55,9 @@ class PositionModelTest : public tb::test::D3DBench {
     DoubleReturning(slots::CurrentPlayerWord4496, 0x30008000);
     DoubleReturning(slots::CurrentPlayerWord4504, 0);
     DoubleReturning(slots::ObjectHealthTest, 0);
-    Double(slots::D3DDevice_SetRenderState_StencilFunc);
+    stencil_func_ = &Double(slots::D3DDevice_SetRenderState_StencilFunc);
   }
+  tb::test::CallRecorder *stencil_func_ = nullptr;
   tb::test::CallRecorder *draw_ = nullptr, *walk_ = nullptr, *effect_ = nullptr, *quads_ = nullptr;
 };
 
@@ -103,6 +104,20 @@ TEST_F(PositionModelTest, CharacterSilhouetteDrawsWithStencilReference255) {
   ASSERT_EQ(ref.size(), 2u);
   EXPECT_EQ(ref[0].r[1], 128u);
   EXPECT_EQ(walk_->count(), 0u);
+  // The box marks the stencil, the model draws where it is not marked, and
+  // both states go back to the defaults after.
+  auto values = [&](const char* name) {
+    std::vector<uint64_t> v;
+    for (const auto& c : Calls(name)) v.push_back(c.r[1]);
+    return v;
+  };
+  EXPECT_EQ(values("D3DDevice_SetRenderState_StencilRef"), (std::vector<uint64_t>{128, 0}));
+  EXPECT_EQ(values("D3DDevice_SetRenderState_StencilPass"), (std::vector<uint64_t>{2, 0}));
+  EXPECT_EQ(values("D3DDevice_SetRenderState_StencilEnable"), (std::vector<uint64_t>{1, 1, 0}));
+  EXPECT_EQ(values("D3DDevice_SetRenderState_ZWriteEnable"), (std::vector<uint64_t>{0, 1}));
+  ASSERT_EQ(stencil_func_->count(), 2u);
+  EXPECT_EQ(stencil_func_->calls[0].r[1], 5u);
+  EXPECT_EQ(stencil_func_->calls[1].r[1], 7u);
 }
 
 // The debug menu's drawing switches: characters, the special kind's models

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "support/app_harness.h"
+#include "rex/filesystem.h"
 #include "tb_app/crash_handlers.h"
 
 namespace {
@@ -80,6 +82,55 @@ TEST(Restart, LauncherOnlyInTheInstalledLayout) {
   std::filesystem::remove(root / "Tamberlyn Q88");
   std::filesystem::create_directory(root / "Tamberlyn Q88");
   EXPECT_TRUE(tb::LauncherPathFor(program).empty());
+  std::filesystem::remove_all(root);
+}
+
+// Set-up again starts the launcher with --setup in its folder and then ends
+// the game; a launcher that does not start leaves the game running.
+TEST(Restart, SetupAgainStartsTheLauncherThenEndsTheGame) {
+  tb::test::MessageBoxRecorder boxes;
+  auto root = std::filesystem::temp_directory_path() / "tb_setup_again";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "resources" / "runtime");
+  std::ofstream(root / "Tamberlyn Q88") << "x";
+  rex::filesystem::SetExecutablePathForTesting(root / "resources" / "runtime" / "Tamberlyn Q88");
+  for (bool starts : {false, true}) {
+    SCOPED_TRACE(starts);
+    auto seen = std::make_shared<std::vector<std::string>>();
+    auto ended = std::make_shared<std::atomic<int>>(-1);
+    auto spawned = std::make_shared<std::atomic<bool>>(false);
+    tb::SetSpawnForTesting([=](auto& program, auto& args, auto& folder) {
+      *seen = {program.string(), folder.string()};
+      seen->insert(seen->end(), args.begin(), args.end());
+      *spawned = true;
+      return starts;
+    });
+    tb::SetProcessEndForTesting([=](int code) {
+      *ended = code;
+      // The process would be gone here: park the thread.
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    if (starts) {
+      std::thread([] { tb::RunSetupAgain(); }).detach();
+      while (*ended == -1) std::this_thread::yield();
+    } else {
+      tb::RunSetupAgain();
+    }
+    ASSERT_TRUE(*spawned);
+    EXPECT_EQ(*seen, (std::vector<std::string>{(root / "Tamberlyn Q88").string(), root.string(), "--setup"}));
+    EXPECT_EQ(ended->load(), starts ? 0 : -1);
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "the failed start is told";
+  }
+  // Without a launcher beside the package nothing is started.
+  std::filesystem::remove(root / "Tamberlyn Q88");
+  bool spawned = false;
+  tb::SetSpawnForTesting([&](auto&, auto&, auto&) { return spawned = true; });
+  tb::RunSetupAgain();
+  EXPECT_FALSE(spawned);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  rex::filesystem::SetExecutablePathForTesting({});
+  tb::SetSpawnForTesting({});
+  tb::SetProcessEndForTesting({});
   std::filesystem::remove_all(root);
 }
 

@@ -86,6 +86,14 @@ TEST_F(SavesLocationTest, ARelativeLocationIsTakenAgainstTheBaseFolderOnce) {
   EXPECT_EQ(tb::SettingsFilePath(runtime), resources / "saves" / "tb.toml");
 }
 
+// Only a program in a package's runtime folder knows where its launcher is.
+TEST_F(SavesLocationTest, TheLauncherIsNamedByItsPathOnlyFromARuntimeFolder) {
+  EXPECT_EQ(tb::LauncherName(runtime),
+            "the launcher, \"" + (runtime.parent_path().parent_path() / "Tamberlyn Q88").string() + "\",");
+  EXPECT_EQ(tb::LauncherName(resources), "the launcher, \"Tamberlyn Q88\",");
+  EXPECT_EQ(tb::LauncherName(runtime / "runtim"), "the launcher, \"Tamberlyn Q88\",");
+}
+
 TEST_F(SavesLocationTest, AMissingRecordedFolderGivesThePlayersMessage) {
   const fs::path gone = folder / "unplugged drive";
   Location(gone.string() + "\r\n");

@@ -23,6 +23,18 @@ VertexElement element(uint32_t format, uint8_t usage, uint16_t offset = 0, uint1
   return e;
 }
 
+// The guest bytes of each fetch format, read from its low six bits; any
+// other format has none.
+TEST(GuestElementBytesTest, EachFormatsSize) {
+  const std::pair<uint32_t, uint32_t> sizes[] = {{6, 4},  {7, 4},  {16, 4}, {17, 4}, {25, 4}, {31, 4}, {36, 4},
+                                                 {26, 8}, {32, 8}, {37, 8}, {57, 12}, {38, 16}, {0, 0},
+                                                 {56, 0}, {58, 0}, {63, 0}};
+  for (auto [format, bytes] : sizes) {
+    EXPECT_EQ(GuestElementBytes(format), bytes) << format;
+    EXPECT_EQ(GuestElementBytes(format | 0x340), bytes) << format << " with flags";
+  }
+}
+
 TEST(VertexDecode, HostFormats) {
   struct Case {
     const char* name;
