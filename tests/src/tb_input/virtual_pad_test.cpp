@@ -70,6 +70,17 @@ TEST_F(VirtualPadTest, SticksAndTriggersKeepTheirSignsAndEnds) {
   }
 }
 
+// Attaching an attached controller keeps the one it has: no second
+// controller appears beside it.
+TEST_F(VirtualPadTest, ASecondAttachKeepsTheOneController) {
+  const int before = SDL_NumJoysticks();
+  ASSERT_TRUE(pad.Attach());
+  EXPECT_EQ(SDL_NumJoysticks(), before);
+  const auto read = Through({.buttons = pads::kButtonA});
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->buttons, pads::kButtonA);
+}
+
 // Every trigger byte reads back as itself, the last one included.
 TEST_F(VirtualPadTest, EveryTriggerByteReadsBackAsItself) {
   ASSERT_TRUE(Through({}).has_value()) << "the host source does not see the controller";
