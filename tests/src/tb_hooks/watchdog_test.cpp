@@ -130,6 +130,11 @@ TEST_F(StallCheck, ALongStallDumpsOnceAtItsSixthCheck) {
   threads_ = {main_thread, low_stack};
   regions_.push_back({0x70000000, 0x10000});
   rex::Store32(base(), 0x70000108, 0x82123456);
+  // The frame counter and the guest clock, which stand still across the
+  // dump's pause.
+  regions_.push_back({0x83000000, 0x00100000});
+  rex::Store32(base(), 0x8308851C, 77);
+  ticks_ = 1234;
   // Submitted and polled counts that differ, so the verdicts read each one.
   rex::Store32(base(), kDevice + tb::d3d::kSubmitCount, 3);
   diag::GpuWait().hook_calls = 5;
@@ -142,6 +147,9 @@ TEST_F(StallCheck, ALongStallDumpsOnceAtItsSixthCheck) {
                   "| submit=3"),
             1u);
   EXPECT_EQ(Count("producer=STALLED (not submitting) | polling=guest NOT polling"), 1u);
+  EXPECT_EQ(Count("TBWATCHDOG -> frameCounter 0x8308851C 77->77 [FROZEN (main thread STUCK in frame-limiter)] | "
+                  "guestTimebase 1234->1234 [FROZEN]"),
+            1u);
   EXPECT_EQ(Count("TBWATCHDOG THREAD start="), 2u);
   EXPECT_EQ(Count("TBWATCHDOG   STACK start=0x8235e4a8 sp=0x70000100: 82123456"), 1u);
   EXPECT_EQ(Count("TBWATCHDOG   STACK start=0x82200000"), 0u) << "a stack below 0x10000 has no stack line";
