@@ -93,5 +93,35 @@ TEST(MessageBox, TheTerminalAnswerIsReadOnlyFromATerminal) {
   ::close(saved);
 }
 
+// A dialog that dies of a signal gave no answer: the box falls back to the
+// terminal (here a pipe, which cancels) and is not taken as OK.
+TEST(MessageBox, ADialogKilledBySignalIsNoAnswer) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / "message_box_killed";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "bin");
+  const auto zenity = folder / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\nkill -9 $$\n";
+  ::chmod(zenity.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  EnvironmentOverride display("DISPLAY", ":97");
+  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  EnvironmentOverride on("TB_NO_DIALOGS", std::nullopt);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "OK\n", 3), 3);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+  EXPECT_FALSE(ShowMessageBox("Go on?", BoxKind::Warning, true));
+  ::dup2(saved, STDIN_FILENO);
+  std::cin.clear();
+  std::clearerr(stdin);
+  ::close(saved);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tb::launcher
