@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "consolelib/pads.h"
+#include "support/guest_bench.h"
 
 namespace tb::input {
 namespace {
@@ -79,6 +80,37 @@ TEST_F(VirtualPadTest, ASecondAttachKeepsTheOneController) {
   const auto read = Through({.buttons = pads::kButtonA});
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->buttons, pads::kButtonA);
+}
+
+// SDL's allocations fail while this is alive; the old allocator serves the rest.
+class FailingSdlAllocations {
+ public:
+  FailingSdlAllocations() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    SDL_SetMemoryFunctions(malloc_, [](size_t, size_t) -> void* { return nullptr; }, realloc_, free_);
+  }
+  ~FailingSdlAllocations() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+
+ private:
+  SDL_malloc_func malloc_ = nullptr;
+  SDL_calloc_func calloc_ = nullptr;
+  SDL_realloc_func realloc_ = nullptr;
+  SDL_free_func free_ = nullptr;
+};
+
+// A controller SDL cannot attach is told once and attaches nothing: no
+// open is tried on the device that is not there.
+TEST_F(VirtualPadTest, AnAttachSdlRefusesIsToldOnceAndFails) {
+  const int before = SDL_NumJoysticks();
+  tb::test::LogCapture log;
+  VirtualPad second;
+  {
+    FailingSdlAllocations failing;
+    EXPECT_FALSE(second.Attach());
+  }
+  EXPECT_EQ(SDL_NumJoysticks(), before);
+  EXPECT_TRUE(log.Contains("The script's controller cannot be attached"));
+  EXPECT_FALSE(log.Contains("cannot be opened"));
 }
 
 // Every trigger byte reads back as itself, the last one included.
