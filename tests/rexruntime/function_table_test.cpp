@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -321,6 +322,36 @@ TEST_F(FunctionSeamTest, RoutinesWithoutAnAddressGetOneOutsideTheImage) {
   EXPECT_EQ(doubled.r3, 5u);
   EXPECT_FALSE(doubled.stopped);
   EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {at + 0x1000}).stopped);
+}
+
+// The port routines' table holds the first 1 << 14 addresses; later ones live in the
+// registry alone. The last routine in the table and the first past it are both reached,
+// and the table is never written past (a sanitizer build sees such a store).
+TEST_F(FunctionSeamTest, RoutinesOnEitherSideOfThePortTablesEndAreReached) {
+  InstallFunctionTable();
+  constexpr uint32_t kLastInTable = rex::kPortRoutineBase + 4 * ((1u << 14) - 1);
+  static std::deque<rex::GuestFunctionSlot> extra;  // the registry keeps them for the run
+  rex::GuestFunctionSlot* last_in_table = nullptr;
+  rex::GuestFunctionSlot* first_past = nullptr;
+  for (uint32_t at = 0; at <= kLastInTable + 4;) {
+    auto& slot = extra.emplace_back("SeamExtraRoutine", 0);
+    at = rex::GuestRoutineAddress(slot);
+    if (at == kLastInTable) last_in_table = &slot;
+    if (at == kLastInTable + 4) first_past = &slot;
+  }
+  if (!last_in_table) last_in_table = rex::FindGuestSlot(kLastInTable);  // a repeated run
+  if (!first_past) first_past = rex::FindGuestSlot(kLastInTable + 4);
+  ASSERT_NE(last_in_table, nullptr);
+  ASSERT_NE(first_past, nullptr);
+  EXPECT_NE(last_in_table, first_past);
+  DoubleReturning(*last_in_table, 11);
+  DoubleReturning(*first_past, 12);
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), kLastInTable));
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), kLastInTable + 4));
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {kLastInTable}).r3, 11u);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {kLastInTable + 4}).r3, 12u);
+  rex::ClearDouble(*last_in_table);  // no function stands there for the other tests
+  rex::ClearDouble(*first_past);
 }
 
 // A function the table holds with no slot of its own, reached through a
