@@ -70,7 +70,14 @@ TEST_F(PostChainTest, ThePortsHookPointLeavesTheChainToTheGame) {
 
 TEST_F(PostChainTest, TintChainWinsOverTheStepChainAndFillsItsVectorsOnce) {
   modifiers_ = {78, 79};
+  FillStack();
+  std::vector<uint64_t> trailing;  // each copy's stencil and parameters words
+  Stub(tb::slots::D3DDevice_Resolve, [&](tb::PPCContext& c, uint8_t* b) {
+    trailing.push_back(tb::Load64(b, tb::StackArgumentSlot(c.r1.u32, 10)));
+    trailing.push_back(tb::Load64(b, tb::StackArgumentSlot(c.r1.u32, 11)));
+  });
   const NameList chain = Chain();
+  EXPECT_EQ(trailing, std::vector<uint64_t>(6, 0));
   EXPECT_EQ(chain,
             (NameList{"GetScreenSize", "D3DDevice_SetPixelShaderConstantF", "PickAlternateOrDefault",
                       "BindTexture", "D3DDevice_SetSamplerState_AddressU",

@@ -17,9 +17,11 @@ TEST(KeyNames, ParseAndGiveBack) {
       {"f24", vk::kF1 + 23}, {"F0", 0},          {"F25", 0},          {"F03", vk::kF1 + 2},
       {"F99999999999", 0},  {"Escape", vk::kEscape}, {"ESC", vk::kEscape}, {"Backtick", vk::kBacktick},
       {"`", vk::kBacktick}, {"Numpad5", vk::kNumpad0 + 5}, {"LMB", vk::kLButton}, {"", 0}, {"Nothing", 0},
+      {"LBracket", vk::kLBracket}, {"Backslash", vk::kBackslash}, {"rbracket", vk::kRBracket},
+      {"Quote", vk::kQuote},  // the table's last row
   };
   for (const auto& c : cases) EXPECT_EQ(rex::ui::ParseVirtualKey(c.name), c.key) << c.name;
-  for (int key : {int('A'), vk::kF1 + 11, vk::kNumpad0, vk::kEscape, vk::kLShift})
+  for (int key : {int('A'), vk::kF1 + 11, vk::kNumpad0, vk::kEscape, vk::kLShift, vk::kQuote})
     EXPECT_EQ(rex::ui::ParseVirtualKey(rex::ui::VirtualKeyToString(key)), key) << key;
   EXPECT_EQ(rex::ui::VirtualKeyToString(0), "");
 }

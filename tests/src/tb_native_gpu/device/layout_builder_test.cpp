@@ -44,13 +44,16 @@ TEST(LayoutBuilderTest, EmptyPartsStayNull) {
   // One of each part counts one.
   LayoutDescBuilder with_push;
   with_push.AddPushConstantRange({0, 24});
-  with_push.AddRootDescriptor({});
+  with_push.AddRootDescriptor({DescriptorType::kConstantBuffer, 3, 1});
   with_push.AddSpecialisation({1, 4096});
   const auto& d2 = with_push.Finish();
   EXPECT_EQ(d2.sets, nullptr);
   EXPECT_EQ(d2.push_constant_count, 1u);
   EXPECT_EQ(d2.push_constant_ranges[0].size, 24u);
-  EXPECT_EQ(d2.root_descriptor_count, 1u);
+  ASSERT_EQ(d2.root_descriptor_count, 1u);
+  ASSERT_NE(d2.root_descriptors, nullptr);
+  EXPECT_EQ(d2.root_descriptors[0].shader_register, 3u);
+  EXPECT_EQ(d2.root_descriptors[0].register_space, 1u);
   ASSERT_EQ(d2.specialisation_count, 1u);
   EXPECT_EQ(d2.specialisation[0].id, 1u);
   EXPECT_EQ(d2.specialisation[0].value, 4096u);
