@@ -294,4 +294,27 @@ TEST_F(CrtWideFormatTest, TheBoundedAppendKeepsItsBuffer) {
   EXPECT_EQ(ReadU16(kBuffer + 6), 0x4141u);
 }
 
+// %i takes its radix from the prefix, and a width that ends on the sign
+// leaves no number, whatever follows it.
+TEST_F(CrtWideFormatTest, TheWideScanTakesTheRadixFromThePrefixWithinTheWidth) {
+  const struct {
+    std::u16string format, text;
+    int32_t stored;
+    uint32_t value;
+  } cases[] = {
+      {u"%i", u"010", 1, 8},          {u"%i", u"0x1F", 1, 31},  {u"%i", u"-12", 1, 0xFFFFFFF4u},
+      {u"%2i", u"-0", 1, 0},          {u"%1i", u"-0", 0, 0x11111111u},
+      {u"%1i", u"+07", 0, 0x11111111u}, {u"%2i", u"079", 1, 7},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(i);
+    WriteWide(kFormat, c.format);
+    WriteWide(kText, c.text);
+    WriteU32(kBuffer, 0x11111111);
+    EXPECT_EQ(Call(tb::slots::CrtSwscanf, {kText, kFormat, kBuffer}).s32(), c.stored);
+    EXPECT_EQ(ReadU32(kBuffer), c.value);
+  }
+}
+
 }  // namespace

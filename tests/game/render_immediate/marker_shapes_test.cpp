@@ -120,6 +120,8 @@ TEST_F(MarkerShapesTest, AxisCrossDrawsThreeLinesOrFourWithTheOriginLine) {
       want.push_back({10, 20, 30});
       want.push_back({0, 0, 0});
     }
+    // Ended where the last vertex stops.
+    EXPECT_EQ(batches.batches()[0].bytes(), 12u * want.size());
     const auto got = batches.Vertices(0, 12);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
@@ -135,6 +137,7 @@ TEST_F(MarkerShapesTest, AxisCrossOfZeroLengthStillIssuesThreeLines) {
   ASSERT_FALSE(Call(slots::DrawAxisCross, {}, {1, 1, 1, 1, 5, 5, 5, 0}).stopped);
   ASSERT_EQ(batches.batches().size(), 1u);
   EXPECT_EQ(batches.batches()[0].count, 3u);
+  EXPECT_EQ(batches.batches()[0].bytes(), 6u * 12u);
   for (const auto& v : batches.Vertices(0, 12)) EXPECT_EQ(v.x + v.y + v.z, 15.0f);
 }
 

@@ -210,11 +210,16 @@ TEST_F(WindowEventsTest, ADropHandsOverEveryFileInOrder) {
   EXPECT_EQ(event.type, EventType::Drop);
   EXPECT_EQ(event.paths, (std::vector<std::string>{"/games/d.bin"}));
 
-  // A drop of text only brings no files and no event.
-  PushDrop(SDL_DROPBEGIN);
-  PushDrop(SDL_DROPTEXT, "some words");
-  PushDrop(SDL_DROPCOMPLETE);
-  EXPECT_FALSE(Next(event));
+  // A drop of text only brings no files and no event, and its text is
+  // freed (the second round counts, once the queue holds its entries).
+  for (int round = 0; round < 2; ++round) {
+    const int held = SDL_GetNumAllocations();
+    PushDrop(SDL_DROPBEGIN);
+    PushDrop(SDL_DROPTEXT, "some words");
+    PushDrop(SDL_DROPCOMPLETE);
+    EXPECT_FALSE(Next(event));
+    if (round == 1) { EXPECT_EQ(SDL_GetNumAllocations(), held) << "the dropped text is freed"; }
+  }
 }
 
 // A picture is shown from its top left, cut to the window in each direction,
