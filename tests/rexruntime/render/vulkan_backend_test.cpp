@@ -8,6 +8,7 @@
 
 #include "rex/render/null.h"
 #include "rex/render/vulkan.h"
+#include "support/guest_bench.h"
 #include "support/vulkan_bench.h"
 
 namespace {
@@ -750,6 +751,13 @@ TEST_F(VulkanBackendTest, RefusesBadShaderCode) {
   EXPECT_EQ(device_->CreateShader(odd, "main", ShaderFormat::kSpirv), nullptr);
   uint8_t dxil[4] = {'D', 'X', 'B', 'C'};
   EXPECT_EQ(device_->CreateShader(dxil, "main", ShaderFormat::kDxil), nullptr);
+}
+
+// Without a window there is no swap chain, and nothing to warn about.
+TEST_F(VulkanBackendTest, ASwapChainWithoutAWindowIsRefusedQuietly) {
+  tb::test::LogCapture log;
+  EXPECT_EQ(device_->CreateSwapChain(queue_.get(), {}, 3, Format::kB8G8R8A8Unorm, 2), nullptr);
+  EXPECT_FALSE(log.Contains("swap chain")) << "refused before the window is asked";
 }
 
 // A graphics pipeline needs its layout and its vertex shader; the pixel

@@ -188,6 +188,22 @@ TEST_F(BackdropFolder, APassWithoutItsDescriptorSetsIsNotMade) {
   }
 }
 
+// Nor has one that cannot make the one-pixel placeholder or its staging.
+TEST_F(BackdropFolder, APassWithoutItsPlaceholderOrItsStagingIsNotMade) {
+  NullRecorder recorder;
+  for (const bool texture_fails : {true, false}) {
+    NullOptions options;
+    options.fail_texture = [&](const TextureDesc& d) {
+      return texture_fails && d.width == 1 && d.height == 1 && d.format == Format::kR8G8B8A8Unorm;
+    };
+    options.fail_buffer = [&](const BufferDesc& d) { return !texture_fails && d.size == 256; };
+    auto interface = CreateNullInterface(recorder, options);
+    auto device = interface->CreateDevice("");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(OutputPass::Create(*device, root_), nullptr) << texture_fails;
+  }
+}
+
 // The pass on the driver. Frames are 128 x 72 (a tenth of the front end's
 // units per pixel), uploaded as 8-bit BGRA; the picture is read back as
 // 10:10:10:2.

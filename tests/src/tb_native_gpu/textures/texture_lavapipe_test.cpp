@@ -251,5 +251,23 @@ TEST_F(TextureLavapipeTest, ReleasingAHandleNotHeldTellsNothing) {
   EXPECT_NE(device.Get(second), nullptr);
 }
 
+// Retiring tells the texture gone to the tables at once but keeps it held
+// until it is released; a handle not held tells nothing.
+TEST_F(TextureLavapipeTest, RetiringTellsTheTextureAndKeepsItHeld) {
+  RenderTextureDevice device(*device_);
+  std::vector<const Texture*> told;
+  device.SetFrame({list_.get(), upload_.get(), static_cast<uint8_t*>(upload_->Map()), 0, &cursor_, {}, set_.get(),
+                   [&](const Texture* t) { told.push_back(t); }});
+  const TextureHandle held = device.CreateTexture2D(8, 8, TextureFormat::kRgba8Unorm, 1);
+  ASSERT_NE(held, 0u);
+  const Texture* texture = device.Get(held);
+  device.RetireTexture(held);
+  EXPECT_EQ(told, std::vector<const Texture*>{texture});
+  EXPECT_EQ(device.Get(held), texture);
+  device.RetireTexture(0);
+  device.RetireTexture(held + 1);
+  EXPECT_EQ(told.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tb::native_gpu
