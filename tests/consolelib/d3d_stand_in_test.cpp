@@ -953,6 +953,11 @@ TEST(D3DStandInLog, KeepsTheLatestCallsAndDrawsOnly) {
   rex::PPCContext ctx{};
   const size_t total = 2 * kStandInLogLimit + 1;
   for (size_t i = 0; i < total; ++i) {
+    if (i == total - 1) {  // twice the limit is still kept whole
+      ASSERT_EQ(CallLog().size(), 2 * kStandInLogLimit);
+      EXPECT_EQ(CallLog().front().r[0], 0u);
+      ASSERT_EQ(Draws().size(), 2 * kStandInLogLimit);
+    }
     ctx.r3.u64 = i;
     LogCall("Call", ctx);
     RecordDraw({"up", 0, static_cast<uint32_t>(i), 0, 0});

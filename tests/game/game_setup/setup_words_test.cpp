@@ -65,6 +65,10 @@ TEST_F(SetUpWordsTest, StageRowLookups) {
   StageRows(full);
   EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 29), 29);
   EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 70), 29);
+  // The words just past the table (the set-up rows) are no row of it.
+  WriteU32(kStageRows + 28 * kStageRowCount + 8, 71);
+  WriteU32(kStageRows + 28 * kStageRowCount + 20, 5);
+  EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 71), -1);
 }
 
 TEST_F(SetUpWordsTest, MatchPlayerCountCountsOnlyInANetworkGame) {

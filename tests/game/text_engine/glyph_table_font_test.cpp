@@ -455,6 +455,17 @@ TEST_F(GlyphTableFontTest, BeginAndEndDraw) {
       EXPECT_EQ(Calls("D3DDevice_SetRenderState_FillMode").back().r[1], 0x25u);
     }
     EXPECT_TRUE(Calls("D3DDevice_SetRenderState_ZEnable").empty()) << "depth left alone";
+    // The render states in order: blended, and texels of alpha 0 tested away.
+    std::vector<std::string> states;
+    const std::string prefix = "D3DDevice_SetRenderState_";
+    for (size_t i = calls; i < d3d::CallLog().size(); ++i) {
+      const auto& call = d3d::CallLog()[i];
+      if (call.name.rfind(prefix, 0) == 0) states.push_back(call.name.substr(prefix.size()) + "=" + std::to_string(call.r[1]));
+    }
+    std::vector<std::string> want = {"CullMode=0",       "AlphaBlendEnable=1", "DestBlend=7", "SrcBlend=6",
+                                     "ViewportEnable=1", "AlphaTestEnable=1",  "AlphaRef=0",  "AlphaFunc=6"};
+    if (second) want.insert(want.begin(), "FillMode=37");
+    EXPECT_EQ(states, want) << int(second);
     const uint32_t fetch = ReadU32(device_ + 0x480);
     EXPECT_EQ((fetch >> 10) & 0x1FF, 2u << 6);
     EXPECT_TRUE(ReadU64(device_ + 0x18) & (1ull << 39));
