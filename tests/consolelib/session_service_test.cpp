@@ -119,18 +119,19 @@ TEST_F(SessionServiceTest, BlocksAreCheckedAgainstTheirSizeAndLimitsBeforeTheyAr
 // value may hold; one byte more is refused before anything is kept.
 TEST_F(SessionServiceTest, APropertyIsKeptWholeUpToItsMostBytes) {
   constexpr uint32_t kValue = 0x40110000, kId = 0x10000002;
-  const auto set = [&](uint32_t bytes, uint32_t user = 0) {
+  const auto set = [&](uint32_t bytes, uint32_t user = 0, uint32_t size = ss::kPropertyBlock) {
     WriteU32(kBlock, user);
     WriteU32(kBlock + 16, kId);
     WriteU32(kBlock + 20, bytes);
     WriteU32(kBlock + 24, kValue);
-    return Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, ss::kMsgProperty, 0, kBlock, ss::kPropertyBlock})
-        .u32();
+    return Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, ss::kMsgProperty, 0, kBlock, size}).u32();
   };
   std::vector<uint8_t> most(ss::kMostPropertyBytes + 1);
   for (size_t i = 0; i < most.size(); ++i) most[i] = static_cast<uint8_t>(i * 7 + 3);
   rex::WriteBytes(base(), kValue, most.data(), most.size());
   EXPECT_EQ(set(ss::kMostPropertyBytes + 1), ss::kBadParameter);
+  EXPECT_EQ(ss::CurrentDirectory().Property(kUser, kId), std::nullopt);
+  EXPECT_EQ(set(4, 0, ss::kPropertyBlock - 1), ss::kBadParameter) << "a block one short";
   EXPECT_EQ(ss::CurrentDirectory().Property(kUser, kId), std::nullopt);
   EXPECT_EQ(set(4, user_services::kUserCount - 1), ss::kSuccess) << "the last user";
   EXPECT_EQ(set(4, user_services::kUserCount), ss::kBadParameter) << "past the last user";

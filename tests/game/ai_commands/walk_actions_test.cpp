@@ -39,14 +39,17 @@ class PatrolTest : public WalkBench {
 };
 
 TEST_F(PatrolTest, StartTakesTheFirstNearWaypointOnTheCharactersOwnTriangle) {
-  WriteF32(kConst36E8, 40.0f);
   struct Case {
     float x, z;
     int32_t start;
+    float range = 40.0f;  // squared distance
   };
   // (14, 5): waypoint 1 on the same cell; (11, 5): waypoints 0 and 1 both
-  // within range but only 1 shares the cell; (40, 35): none near.
-  for (const Case& c : {Case{14, 5, 1}, Case{11, 5, 1}, Case{6, 4, 0}, Case{40, 35, 0}}) {
+  // within range but only 1 shares the cell; (40, 35): none near. At (14, 5)
+  // waypoint 1 is one away: a range of exactly 1 leaves it out.
+  for (const Case& c : {Case{14, 5, 1}, Case{11, 5, 1}, Case{6, 4, 0}, Case{40, 35, 0}, Case{14, 5, 0, 1.0f},
+                        Case{14, 5, 1, 1.01f}}) {
+    WriteF32(kConst36E8, c.range);
     Place(c.x, c.z);
     Chr().action = 1;
     ASSERT_EQ(Start(line_), 1u);
@@ -57,7 +60,7 @@ TEST_F(PatrolTest, StartTakesTheFirstNearWaypointOnTheCharactersOwnTriangle) {
     EXPECT_EQ(static_cast<int32_t>(ReadU32(kChr + 120)), -1);
     EXPECT_LT(ReadU32(kChr + 96), 100u);
   }
-  EXPECT_EQ(walk_->count(), 4u);
+  EXPECT_EQ(walk_->count(), 6u);
 }
 
 TEST_F(PatrolTest, TwoWaypointsInRangeOnOneTriangleTakeTheFirstInListOrder) {
