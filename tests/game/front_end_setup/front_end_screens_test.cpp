@@ -569,6 +569,7 @@ TEST_F(FrontEndScreensTest, TheViewLayoutRowDrawsItsLabelBoxAndFourIcons) {
                                                {0x82000A84, 0.5f}, {0x82000BF4, 2}};
   for (const auto& [address, value] : floats) WriteF32(address, value);
   for (uint32_t i = 0; i < 4; ++i) WriteU8(kViewLayoutAvailable + i, 1);
+  WriteU8(kViewLayoutAvailable + 4, 1);  // the byte after the four: no fifth icon
   WriteU32(kViewLayoutHighlight, 2);
   WriteU32(kViewLayout, 0);
   Call(slots::DrawViewLayoutRow, {}, {50});
