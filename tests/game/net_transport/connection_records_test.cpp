@@ -12,6 +12,29 @@ class ConnectionRecordsTest : public TransportBench {
     return 0x5E000000;
   }
   int32_t OpenFor(uint32_t ipv4) { return Call(slots::ConnectionOpenForInAddr, {AddressWord(ipv4)}).s32(); }
+
+  // A socket's set-up as the doubles see it: the blocking mode it is given
+  // and the port it is bound to.
+  struct SocketSetUp {
+    uint32_t mode = 0, port = 0;
+    CallRecorder* modes = nullptr;
+    CallRecorder* binds = nullptr;
+  };
+  SocketSetUp& DoubleSocketSetUp() {
+    SocketSetUp& s = socket_set_up_;
+    s.modes = &Double(slots::__imp__ioctlsocket, [&s](PPCContext& c, uint8_t* b) {
+      s.mode = rex::Load32(b, c.r5.u32);
+      c.r3.u64 = 0;
+    });
+    s.binds = &Double(slots::__imp__bind, [&s](PPCContext& c, uint8_t* b) {
+      s.port = View<GuestSockaddrIn>(b, c.r4.u32).port;
+      c.r3.u64 = 0;
+    });
+    return s;
+  }
+
+ private:
+  SocketSetUp socket_set_up_;
 };
 
 TEST_F(ConnectionRecordsTest, StartUpLeavesSixtyFourFreeRecordsAndZeroedSlots) {
@@ -78,15 +101,11 @@ TEST_F(ConnectionRecordsTest, OpenTakesTheLowestFreeRecordAndRefusesTheSixtyFift
 
 TEST_F(ConnectionRecordsTest, FirstOpenMakesTheVdpSocket) {
   auto& sockets = Double(slots::__imp__socket, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x100; });
-  uint32_t mode = 0, port = 0;
-  auto& modes = Double(slots::__imp__ioctlsocket, [&mode](PPCContext& c, uint8_t* b) {
-    mode = rex::Load32(b, c.r5.u32);
-    c.r3.u64 = 0;
-  });
-  auto& binds = Double(slots::__imp__bind, [&port](PPCContext& c, uint8_t* b) {
-    port = View<GuestSockaddrIn>(b, c.r4.u32).port;
-    c.r3.u64 = 0;
-  });
+  SocketSetUp& set_up = DoubleSocketSetUp();
+  uint32_t& mode = set_up.mode;
+  uint32_t& port = set_up.port;
+  CallRecorder& modes = *set_up.modes;
+  CallRecorder& binds = *set_up.binds;
   Open();
   Open();
   ASSERT_EQ(sockets.count(), 1u);
@@ -191,15 +210,11 @@ TEST_F(ConnectionRecordsTest, CloseTakesEachListFromItsFrontAndLeavesItEmpty) {
 TEST_F(ConnectionRecordsTest, BroadcastRecordIsMadeOnceAndFoundAfterSecureRecords) {
   for (int32_t i = 0; i < 3; ++i) Open();
   auto& options = Double(slots::__imp__setsockopt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  uint32_t mode = 0, port = 0;
-  auto& modes = Double(slots::__imp__ioctlsocket, [&mode](PPCContext& c, uint8_t* b) {
-    mode = rex::Load32(b, c.r5.u32);
-    c.r3.u64 = 0;
-  });
-  auto& binds = Double(slots::__imp__bind, [&port](PPCContext& c, uint8_t* b) {
-    port = View<GuestSockaddrIn>(b, c.r4.u32).port;
-    c.r3.u64 = 0;
-  });
+  SocketSetUp& set_up = DoubleSocketSetUp();
+  uint32_t& mode = set_up.mode;
+  uint32_t& port = set_up.port;
+  CallRecorder& modes = *set_up.modes;
+  CallRecorder& binds = *set_up.binds;
   EXPECT_EQ(Call(slots::OpenBroadcastSocket).s32(), 3);
   EXPECT_EQ(Call(slots::OpenBroadcastSocket).s32(), 3);
   EXPECT_EQ(options.count(), 1u);
