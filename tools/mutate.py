@@ -295,6 +295,7 @@ NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "alignof", "dec
 CALL_STATEMENT = re.compile(r"((?:\w+(?:<[^;]*?>)?\s*(?:::|\.|->)\s*)*\w+(?:<[^;()]*>)?)\s*\(")
 GUARD_STATEMENT = re.compile(r"(return\b[^;]*|continue\s*|break\s*);")
 IF_HEAD = re.compile(r"^\s*(?:\}\s*)?(?:else\s+)?if\s*(?:constexpr\s*)?\(")
+STATIC_ASSERT = re.compile(r"^\s*static_assert\b")
 CASE_LABEL = re.compile(r"^(\s*)(case\s+(?:[^:]|::)+?:)(?!:)\s*")
 TABLE_OPEN = re.compile(r"(?:\]|\bstd::array\s*<.*>\s*\w+)\s*=\s*\{\s*\{?\s*$")
 TABLE_ONE_LINE = re.compile(r"(?:\]|\bstd::array\s*<.*>\s*\w+)\s*=\s*\{(?P<body>.*)\}\s*;\s*$")
@@ -811,10 +812,14 @@ def file_changes(path, kinds=ALL_KINDS):
     fields = record_fields([path]) if "field" in want else {}
     changes = {}
     prev = ""
+    assert_depth = 0  # a static_assert's open parentheses: its later lines are checks of the build
     for k, (line, code) in enumerate(zip(lines, code_lines)):
         stripped = code.strip()
         found = []
-        if stripped and not stripped.startswith("#"):
+        in_assert = assert_depth > 0 or STATIC_ASSERT.match(code) is not None
+        if in_assert:
+            assert_depth = max(0, assert_depth + code.count("(") - code.count(")"))
+        if stripped and not stripped.startswith("#") and not in_assert:
             if want & set(PLAIN_KINDS):
                 found += [(kind, new, what, 1) for kind, new, what in mutations(line)]
             skip = SKIP_LINE.search(line) and not CASE_LABEL.match(code)
@@ -1411,6 +1416,11 @@ SELF_TEST_FILE_CHANGES = [
 ]
 
 
+# A static_assert over two lines: neither offers a change (the build checks it, no caller can).
+SELF_TEST_ASSERT = ("static_assert(offsetof(Block, yaw) == 24 && offsetof(Block, speed) == 44 &&\n"
+                    "              offsetof(Block, last) < 48);\n")
+
+
 def self_test():
     failures = []
     global _FIELDS
@@ -1433,12 +1443,15 @@ def self_test():
     spare = reserve_draw(offered, taken, 5)
     if spare != reserve_draw(offered, taken, 5) or sorted(s[1] for s in spare) != sorted({n for n in range(1, 30)} - {3, 17}):
         failures.append(f"the reserve draw is not every line left over once, in the seed's order: {spare}")
+    asserted = file_changes_of_text(SELF_TEST_ASSERT, ALL_KINDS)
+    if asserted:
+        failures.append(f"a static_assert's lines offer changes: {asserted}")
     bad = [(no, c) for no, cs in changes.items() for c in cs if c[0] == "row" and no not in (7, 8)]
     if bad:
         failures.append(f"rows outside the table: {bad}")
     for f in failures:
         print("FAILED", f)
-    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 1} checks, {len(failures)} failed")
+    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 2} checks, {len(failures)} failed")
     return 1 if failures else 0
 
 
