@@ -148,6 +148,22 @@ TEST_F(HttpGetTest, WritesIntoAnOpenFileAtItsPosition) {
   std::filesystem::remove(path);
 }
 
+// A file that takes no more stops the transfer at once, and says so.
+TEST_F(HttpGetTest, AFullDiskStopsTheDownload) {
+  server_.Serve("/file", {200, std::string(150000, 'q')});
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "this machine has no /dev/full";
+  std::string body = "kept";
+  std::string error;
+  int calls = 0;
+  EXPECT_FALSE(HttpGet(server_.Url("/file"), "ua", &body, full, [&](uint64_t, uint64_t) { return ++calls, true; },
+                       error));
+  ::close(full);
+  EXPECT_EQ(error, "could not write the download (disk full?)");
+  EXPECT_EQ(calls, 0) << "a chunk that was not written was counted";
+  EXPECT_EQ(body, "kept");
+}
+
 TEST_F(HttpGetTest, RedirectsMayOnlyLeadToHttps) {
   // The loopback exception holds for the address given, never for a redirect.
   server_.Serve("/target", {200, "secret"});

@@ -130,6 +130,11 @@ TEST_F(InstallUpdateTest, AFailureAtAnyStepPutsEverythingBack) {
        "could not replace resources/runtime/version.txt (is a file in use?); nothing was changed", true},
       {"moving the last file aside", platform::FileOp::Rename, "install/README.txt",
        "could not replace README.txt (is a file in use?); nothing was changed", true},
+      {"writing the record of the folders it makes", platform::FileOp::OpenWrite, "resources/.update-folders.tmp",
+       "could not write resources/.update-folders (the disk reported an input/output error); nothing was changed",
+       false},
+      {"writing the record of the swap", platform::FileOp::OpenWrite, "resources/.update-swap.tmp",
+       "could not write resources/.update-swap (the disk reported an input/output error); nothing was changed", false},
   };
   for (const Step& step : steps) {
     InstallationFixture fixture(std::string("step-") + std::to_string(&step - steps));
@@ -301,6 +306,78 @@ TEST_F(InstallUpdateTest, TheRepairLeavesARunningUpdateAlone) {
   EXPECT_EQ(LockAndRepair(paths, repair, InstallationWork::Repair, {}, {}), platform::NamedMutex::Status::Owned);
   EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "new readme");
   EXPECT_FALSE(fs::exists(InstallRecordPath(paths)));
+}
+
+// A cut-off swap the repair cannot settle is left as it is, with the folders
+// it made and its companions, and the player is told why; a running game
+// keeps the repair off a recorded swap, and only then says so.
+TEST_F(InstallUpdateTest, ARepairThatCannotSettleTellsWhy) {
+  const Paths& paths = fixture_.paths();
+  constexpr auto npos = std::string::npos;
+  const std::string cut_off = "An update of this folder was cut off, and ";
+  fs::create_directories(paths.root / "licenses/third-party");
+  // Neither README.txt nor a copy of it on either side: nothing to finish or put back.
+  fixture_.WriteTree(paths.root, {{"resources/.update-swap", "tb-install-swap 1\n1 README.txt\n"},
+                                  {"resources/.update-folders", "licenses/third-party\n"}});
+  fs::remove(paths.root / "README.txt");
+  const RepairState missing = RepairInstallation(paths);
+  EXPECT_FALSE(missing.whole);
+  EXPECT_FALSE(missing.gameRunning);
+  EXPECT_EQ(missing.problem, cut_off +
+                                 "its files can neither be completed nor put back (some are missing), so its program "
+                                 "files may be a mix of two versions. Extract the whole ZIP of the release over this "
+                                 "folder again, then delete resources/.update-swap.");
+  EXPECT_NE(Log().find("Update: a cut-off update can neither be completed nor undone; its files were left as they are."),
+            npos);
+  EXPECT_TRUE(fs::exists(InstallRecordPath(paths)));
+  EXPECT_TRUE(fs::is_directory(paths.root / "licenses/third-party")) << "a folder of an unsettled swap was removed";
+  EXPECT_TRUE(fs::exists(paths.resources / ".update-folders"));
+
+  // The new copy is there, but the disk refuses every move.
+  fixture_.WriteTree(paths.root, {{"README.txt.update-new", "new readme"}});
+  platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::Rename; });
+  platform::NamedMutex lock;
+  RepairState refused{true, true, "stale"};
+  EXPECT_EQ(LockAndRepair(paths, lock, InstallationWork::Repair, {}, {}, &refused),
+            platform::NamedMutex::Status::Owned);
+  platform::SetFaultHook({});
+  lock.Release();
+  EXPECT_FALSE(refused.whole);
+  EXPECT_FALSE(refused.gameRunning);
+  EXPECT_EQ(refused.problem, cut_off +
+                                 "its files could not be put in order (the disk reported an input/output error). Make "
+                                 "the folder writable for you, or start Tamberlyn Q88 as the user who installed the "
+                                 "update, then start again.");
+  EXPECT_NE(Log().find("Update: a cut-off update could not be settled yet (the disk reported an input/output error); "
+                       "the next start tries again."),
+            npos);
+  const FileTree tree = WithoutLogs(InstallationFixture::ReadTree(paths.root));
+  EXPECT_EQ(tree.at("README.txt.update-new"), "new readme");
+  EXPECT_EQ(tree.count("README.txt"), 0u);
+  EXPECT_TRUE(fs::is_directory(paths.root / "licenses/third-party"));
+
+  // A running game keeps the repair off; the record left is the player's to hear of.
+  platform::NamedMutex game;
+  ASSERT_EQ(HoldForGame(paths, game), platform::NamedMutex::Status::Owned);
+  RepairState held{true, false, "stale"};
+  EXPECT_EQ(LockAndRepair(paths, lock, InstallationWork::Repair, {}, {}, &held), platform::NamedMutex::Status::Owned);
+  lock.Release();
+  EXPECT_FALSE(held.whole);
+  EXPECT_TRUE(held.gameRunning);
+  EXPECT_EQ(held.problem, cut_off +
+                              "its files cannot be put in order while the game is running from this folder (in your "
+                              "session or another user's). Close the game, then start again.");
+  EXPECT_EQ(WithoutLogs(InstallationFixture::ReadTree(paths.root)), tree) << "the repair ran under a running game";
+  // With no record a running game leaves the installation whole.
+  fs::remove(InstallRecordPath(paths));
+  RepairState whole{false, false, "stale"};
+  EXPECT_EQ(LockAndRepair(paths, lock, InstallationWork::Repair, {}, {}, &whole), platform::NamedMutex::Status::Owned);
+  lock.Release();
+  EXPECT_TRUE(whole.whole);
+  EXPECT_TRUE(whole.gameRunning);
+  EXPECT_EQ(whole.problem, "");
+  EXPECT_TRUE(fs::exists(paths.root / "README.txt.update-new")) << "the repair ran under a running game";
+  game.Release();
 }
 
 // A record that names a path outside the program files, or that is not a

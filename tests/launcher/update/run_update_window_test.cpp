@@ -183,5 +183,49 @@ TEST(RealUpdateWindowTest, TheWorkersFailureIsPaintedWhenItsMessageArrives) {
   EXPECT_EQ(second_said.find("Tamberlyn Q88: ", first_line + 1), std::string::npos) << second_said;
 }
 
+// A window the desktop cannot give ends the update at once: the log and the
+// terminal say why, and the exit says it failed.
+TEST(RealUpdateWindowTest, AWindowThatCannotOpenEndsTheUpdate) {
+  std::error_code ec;
+  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
+  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
+  TempInstall install;
+  const fs::path launcher = install.root / "Tamberlyn Q88";
+  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path run = install.base / "run";
+  fs::create_directories(run);
+  ::chmod(run.c_str(), 0700);
+  fs::create_directories(install.base / "home");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "SDL_VIDEODRIVER" &&
+        name != "HOME" && name != "TB_UPDATE_API")
+      env.push_back(entry);
+  }
+  for (std::string entry : {"SDL_VIDEODRIVER=no-such-driver", "TB_NO_DIALOGS=1"}) env.push_back(entry);
+  env.push_back("XDG_RUNTIME_DIR=" + run.string());
+  env.push_back("HOME=" + (install.base / "home").string());
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = launcher.string(), mode = "--update";
+  char* argv[] = {program.data(), mode.data(), nullptr};
+  const fs::path err = install.base / "stderr.txt";
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &to_file, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&to_file);
+  EXPECT_EQ(wait_exit(pid), std::optional<int>(1));
+  const std::string said = whole_file(err);
+  EXPECT_NE(said.find("Tamberlyn Q88: the update window could not be opened: "), std::string::npos) << said;
+  const std::string log = whole_file(install.paths.logs / "setup.log");
+  EXPECT_NE(log.find("Update opened (this copy v"), std::string::npos) << log;
+  EXPECT_NE(log.find("Update FAILED: the update window could not be opened: "), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace tb::launcher::test

@@ -160,6 +160,22 @@ TEST_F(UpdateWindowTest, EscapeWhileWaitingCancelsThenCloses) {
   EXPECT_TRUE(shell_.destroyed);
 }
 
+// Closing the window while the update may still be cancelled cancels it
+// first; the window closes once the update has stopped.
+TEST_F(UpdateWindowTest, ClosingWhileWaitingCancelsFirst) {
+  settings_.game_running = [] { return true; };
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.Start();
+  window.CloseRequested();
+  EXPECT_TRUE(window.cancel_requested());
+  EXPECT_FALSE(shell_.destroyed);
+  shell_.RunUntilFinal(window);
+  EXPECT_EQ(window.Status().stage, UpdateStage::Cancelled);
+  EXPECT_FALSE(shell_.destroyed);
+  window.CloseRequested();
+  EXPECT_TRUE(shell_.destroyed);
+}
+
 TEST_F(UpdateWindowTest, NothingStopsTheInstall) {
   // Hold the worker in Installing and try every way out.
   auto tree = InstallationFixture::Release("1.0");
@@ -207,6 +223,22 @@ TEST_F(UpdateWindowTest, NothingStopsTheInstall) {
   EXPECT_FALSE(window.MouseDown(Px(340 * 1.18f), Px(330 * 1.18f)));  // a disabled button drags
   EXPECT_FALSE(window.cancel_requested());
   EXPECT_FALSE(shell_.destroyed);
+  {
+    // The bar stands full in its frame; the paper shows between the two.
+    const ui::Image image = RenderUpdateWindow(window);
+    auto ink = [&](float x, float y) {
+      const uint32_t px = image.Pixel(static_cast<int>(x * 1.18f), static_cast<int>(y * 1.18f));
+      int d = 0;
+      for (int shift : {16, 8, 0}) d += std::abs(int((px >> shift) & 0xFF) - int((0xF2EAD2u >> shift) & 0xFF));
+      return d >= 200;
+    };
+    EXPECT_TRUE(ink(56, 214)) << "the bar's frame";
+    EXPECT_FALSE(ink(57, 214)) << "between the frame and the fill";
+    for (float x : {59.0f, 300.0f, 571.0f}) EXPECT_TRUE(ink(x, 214)) << "the fill at " << x;
+    // The fill ends at 572, the frame's inside at 573.3: pixel 675 is the gap.
+    EXPECT_FALSE(ink(675 / 1.18f + 0.01f, 214)) << "between the fill and the frame's right side";
+    EXPECT_FALSE(ink(300, 203)) << "above the bar";
+  }
   {
     std::lock_guard<std::mutex> lock(shell_.mutex);
     release = true;
@@ -327,6 +359,35 @@ TEST(UpdateLinesTest, TextsOfEveryStage) {
   status.latest_version.clear();
   status.stage = UpdateStage::Downloading;
   EXPECT_EQ(DescribeUpdate(status, "0.9.7c").subject, "RE: UPDATING TO ");
+}
+
+// A download that runs past the total its release gave fills the bar to its
+// end and no further.
+TEST_F(UpdateWindowTest, ADownloadPastItsTotalFillsTheBarNoFurther) {
+  const std::string name = "Tamberlyn-Q88-VADE-PC-Vuzizu-v1.0.zip";
+  server_.Serve("/latest", {200, R"({"tag_name":"v1.0","assets":[{"name":")" + name + R"(","size":1,"digest":"sha256:)" +
+                                     std::string(64, '0') + R"(","browser_download_url":")" + server_.Url("/z") +
+                                     R"("},{"name":")" + name + R"(.sig","browser_download_url":")" +
+                                     server_.Url("/s") + "\"}]}"});
+  server_.Serve("/z", {200, std::string(200000, 'z'), true});
+  server_.Serve("/s", {200, "x"});
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.ApplyDpi(96);
+  std::vector<bool> inked;  // the fill's last column, then the paper past the frame
+  shell_.on_post = [&](std::unique_lock<std::mutex>&) {
+    const UpdateStatus status = window.Status();
+    if (!inked.empty() || status.stage != UpdateStage::Downloading || status.downloaded <= status.total) return;
+    const ui::Image image = RenderUpdateWindow(window);
+    for (float x : {571.0f, 578.0f}) {
+      const uint32_t px = image.Pixel(static_cast<int>(x * 1.18f), static_cast<int>(214 * 1.18f));
+      int d = 0;
+      for (int shift : {16, 8, 0}) d += std::abs(int((px >> shift) & 0xFF) - int((0xF2EAD2u >> shift) & 0xFF));
+      inked.push_back(d >= 200);
+    }
+  };
+  window.Start();
+  shell_.RunUntilFinal(window);
+  EXPECT_EQ(inked, (std::vector<bool>{true, false}));
 }
 
 TEST_F(UpdateWindowTest, PaintsTheMemo) {

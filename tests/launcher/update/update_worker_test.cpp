@@ -1,8 +1,10 @@
 #include "update/update_worker.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <set>
 #include <openssl/sha.h>
 #include <stdlib.h>
@@ -10,11 +12,13 @@
 
 #include "app/setup_log.h"
 #include "import/update_leftovers.h"
+#include "launcher/support/child_run.h"
 #include "launcher/update/installation_fixture.h"
 #include "launcher/update/release_server.h"
 #include "launcher/update/zip_builder.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "update/install.h"
 #include "update/release_check.h"
 
 namespace tb::launcher {
@@ -438,6 +442,101 @@ TEST_F(UpdateWorkerTest, FailuresChangeNothing) {
     EXPECT_EQ(after, OldInstallation()) << c.what;
     EXPECT_FALSE(fs::exists(fixture.paths().resources / ".update")) << c.what;
   }
+}
+
+// The failures around the download that take no broken release: a swap the
+// repair cannot settle (nothing is asked), an earlier download that cannot be
+// cleared, a checked download that cannot be read back. Each is told, and the
+// download is not left behind.
+TEST_F(UpdateWorkerTest, FailuresAroundTheDownloadAreTold) {
+  Serve({});
+  const Paths& paths = fixture_.paths();
+  fixture_.WriteTree(paths.root, {{"resources/.update-swap", "tb-install-swap 1\n1 README.txt\n"}});
+  fs::remove(paths.root / "README.txt");
+  UpdateStatus status = Run();
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  const std::string unsettled =
+      "An update of this folder was cut off, and its files can neither be completed nor put back (some are missing), "
+      "so its program files may be a mix of two versions. Extract the whole ZIP of the release over this folder "
+      "again, then delete resources/.update-swap.";
+  EXPECT_EQ(status.error_text, unsettled);
+  EXPECT_NE(Log().find("Update FAILED: " + unsettled), std::string::npos);
+  EXPECT_FALSE(Requested("/latest"));
+  fs::remove(InstallRecordPath(paths));
+  fixture_.WriteTree(paths.root, {{"README.txt", "old readme"}});
+
+  platform::SetFaultHook([](platform::FileOp op, const fs::path& path) {
+    return op == platform::FileOp::Remove && path.filename() == ".update";
+  });
+  status = Run();
+  platform::SetFaultHook({});
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_EQ(status.error_text,
+            "Could not clear resources/.update, which an earlier update left (the disk reported an input/output "
+            "error). Whoever ran that update can delete it; then try again. Nothing was changed.");
+  EXPECT_FALSE(Requested("/dl/"));
+  EXPECT_EQ(Installation(), OldInstallation());
+
+  // The digest reads the download first; the second read is the one unpacked.
+  int reads = 0;
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    return op == platform::FileOp::OpenRead && path.extension() == ".zip" && ++reads == 2;
+  });
+  status = Run();
+  platform::SetFaultHook({});
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(status.stage, UpdateStage::Failed);
+  EXPECT_EQ(status.error_text, "The download could not be unpacked: the download could not be read. Nothing was changed.");
+  EXPECT_FALSE(fs::exists(paths.resources / ".update"));
+  EXPECT_EQ(Installation(), OldInstallation());
+}
+
+// A cancel asked while the download is checked is honoured before anything is
+// unpacked, and the download goes.
+TEST_F(UpdateWorkerTest, CancelWhileVerifyingStopsBeforeUnpacking) {
+  Serve({});
+  std::vector<UpdateStage> stages;
+  const UpdateStatus status = Run([&](UpdateWorker& worker) {
+    const UpdateStage stage = worker.Status().stage;
+    if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+    if (stage == UpdateStage::Verifying) worker.RequestCancel();
+  });
+  EXPECT_EQ(status.stage, UpdateStage::Cancelled);
+  EXPECT_EQ(status.error_text, "");
+  ASSERT_GE(stages.size(), 2u);
+  EXPECT_EQ(stages[stages.size() - 2], UpdateStage::Verifying);
+  EXPECT_TRUE(Requested("/dl/Tamberlyn-Q88-VADE-PC-Vuzizu-v1.0.zip.sig")) << "the cancel was taken before the check";
+  EXPECT_FALSE(fs::exists(fixture_.paths().resources / ".update"));
+  EXPECT_EQ(Installation(), OldInstallation());
+}
+
+// A running games' lock file closed to this user cannot tell whether a game
+// runs: the update says whose file it is rather than that a game runs.
+TEST_F(UpdateWorkerTest, ARunningLockClosedToThisUserIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make it and to become nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  const Paths& paths = fixture_.paths();
+  const fs::path lock = paths.resources / kRunningLockName;
+  std::ofstream(lock).put('\n');
+  ::chmod(lock.c_str(), 0600);
+  for (fs::path folder = paths.resources; folder != fixture_.folder().parent_path(); folder = folder.parent_path())
+    ::chmod(folder.c_str(), 0755);
+  settings_.game_running = [] { return true; };
+  const tb::launcher::test::ChildRun run = tb::launcher::test::RunInChild(
+      [&]() -> std::string {
+        UpdateWorker worker(paths, settings_, {});
+        worker.Work();
+        const UpdateStatus status = worker.Status();
+        return (status.stage == UpdateStage::Failed ? "failed: " : "not failed: ") + status.error_text;
+      },
+      nobody);
+  ASSERT_EQ(run.code, 0) << "99: the child could not become nobody";
+  EXPECT_EQ(run.report,
+            "failed: The lock file resources/.running.lock belongs to the user root and is closed to you, so whether "
+            "Tamberlyn Q88 is running from this folder cannot be told. Ask the user root to start Tamberlyn Q88 once "
+            "(which opens the file to you) or to remove the file, then try again. Nothing was changed.");
+  EXPECT_FALSE(Requested("/latest"));
 }
 
 TEST_F(UpdateWorkerTest, WrongDigestIsLogged) {
