@@ -2487,6 +2487,39 @@ TEST_F(NetLibraryTest, CallsRefuseArgumentsTheyCannotServe) {
   EXPECT_EQ(code(m.Call(slots::__imp__setsockopt, {s, 6, 1, 0, 0}).u32()), netlib::kWsaENotSock);
   EXPECT_EQ(send(kAt + 0x20, 1, kAt + 0x30, 16), netlib::kWsaENotSock);
   EXPECT_EQ(receive(kAt + 0x20, 1), netlib::kWsaENotSock);
+
+  // The key calls: a record that is missing is a fault, and nothing is read
+  // from or written to guest address 0 in its place.
+  constexpr uint32_t kId = kAt + 0x600, kKeyBytes = kAt + 0x610, kXn = kAt + 0x640, kOut = kAt + 0x680;
+  for (uint32_t i = 0; i < 0x40; ++i) rex::Store8(base, i, static_cast<uint8_t>(0xA0 + i));
+  for (uint32_t i = 0; i < 0x30; ++i) rex::Store8(base, kId + i, static_cast<uint8_t>(i + 1));
+  std::vector<uint8_t> low(0x40);
+  rex::ReadBytes(base, 0, low.data(), low.size());
+  auto call = [&](const rex::GuestFunctionSlot& slot, std::initializer_list<uint64_t> args) {
+    return m.Call(slot, args).u32();
+  };
+  EXPECT_EQ(call(slots::__imp__XNetRegisterKey, {0, kKeyBytes}), netlib::kWsaEFault);
+  EXPECT_EQ(call(slots::__imp__XNetRegisterKey, {kId, 0}), netlib::kWsaEFault);
+  // Neither call registered a key read from address 0.
+  rex::Store32(base, kXn, own + 7);
+  rex::Store32(base, kOut, 0xC0FFEE00);
+  EXPECT_EQ(call(slots::__imp__XNetXnAddrToInAddr, {kXn, 0, kOut}), netlib::kWsaEFault);
+  EXPECT_EQ(call(slots::__imp__XNetXnAddrToInAddr, {0, kId, kOut}), netlib::kWsaEFault);
+  EXPECT_EQ(call(slots::__imp__XNetXnAddrToInAddr, {kXn, kId, 0}), netlib::kWsaEFault);
+  EXPECT_EQ(call(slots::__imp__XNetXnAddrToInAddr, {kXn, kId, kOut}), netlib::kWsaEInval) << "no key registered";
+  EXPECT_EQ(rex::Load32(base, kOut), 0xC0FFEE00u);
+  ASSERT_EQ(call(slots::__imp__XNetRegisterKey, {kId, kKeyBytes}), 0u);
+  EXPECT_EQ(call(slots::__imp__XNetRegisterKey, {kId, kKeyBytes}), netlib::kWsaEAlready);
+  EXPECT_EQ(call(slots::__imp__XNetXnAddrToInAddr, {kXn, kId, 0}), netlib::kWsaEFault);
+  EXPECT_EQ(call(slots::__imp__XNetXnAddrToInAddr, {kXn, kId, kOut}), 0u);
+  EXPECT_EQ(rex::Load32(base, kOut), own + 7);
+  // Its own address needs no key, but still a record to write to.
+  EXPECT_EQ(call(slots::__imp__XNetInAddrToXnAddr, {own, 0, kOut}), netlib::kWsaEFault);
+  EXPECT_EQ(call(slots::__imp__XNetInAddrToXnAddr, {own, kOut, 0}), 0u);
+  std::vector<uint8_t> low_after(0x40);
+  rex::ReadBytes(base, 0, low_after.data(), low_after.size());
+  EXPECT_EQ(low_after, low) << "a call read or wrote guest address 0";
+  EXPECT_EQ(call(slots::__imp__XNetUnregisterKey, {kId}), 0u);
 }
 
 // A console whose key pair the crypto library cannot make says so once and
