@@ -19,6 +19,8 @@ TB_DECLARE_GUEST(SeamNotBuilt, 0x821000C0)
 TB_DECLARE_GUEST(SeamNoAddress, 0)
 TB_DECLARE_GUEST(SeamReplaced, 0x82100100)
 TB_DECLARE_GUEST(SeamCallsThroughPointer, 0x82100140)
+// Replaced, with no translated function behind the replacement.
+TB_DECLARE_GUEST(SeamReplacedNotBuilt, 0x82100180)
 TB_DECLARE_GUEST(SeamLast, 0x82410DD8)
 // Declared, not built, at the first word the indirect table does not cover.
 TB_DECLARE_GUEST(SeamPastTheTable, 0x82420DE0)
@@ -55,6 +57,15 @@ void replacement_of_seam_replaced(rex::PPCContext& ctx, uint8_t* base) {
 TB_REPLACE_GUEST(SeamReplaced, replacement_of_seam_replaced)
 
 namespace {
+void replacement_of_seam_replaced_not_built(rex::PPCContext& ctx, uint8_t* base) {
+  ctx.r3.u64 = 3;
+  TB_CALL_ORIGINAL(SeamReplacedNotBuilt);
+  ctx.r3.u64 = 4;  // never reached
+}
+}  // namespace
+TB_REPLACE_GUEST(SeamReplacedNotBuilt, replacement_of_seam_replaced_not_built)
+
+namespace {
 
 using tb::test::GuestBench;
 using tb::test::LogCapture;
@@ -77,6 +88,16 @@ TEST_F(FunctionSeamTest, CallToMissingFunctionFailsLoudly) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](auto& l) { return l.rfind("error|", 0) == 0; }),
             1);
+}
+
+// A replacement whose original is not built stops at the call to it, as a
+// call to any function that is not built does.
+TEST_F(FunctionSeamTest, AReplacementsMissingOriginalFailsLoudly) {
+  LogCapture log;
+  auto result = Call(tb::slots::SeamReplacedNotBuilt);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.r3, 3u);
+  EXPECT_TRUE(log.Contains("error|cpu|Call to SeamReplacedNotBuilt (guest 0x82100180), which is not built"));
 }
 
 TEST_F(FunctionSeamTest, DoublesStandInAndRecord) {
