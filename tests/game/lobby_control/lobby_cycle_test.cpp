@@ -596,5 +596,110 @@ TEST_F(LobbyCycleTest, CatchUpTakesTheNextRoundOnlyWithAHigherState) {
   }
 }
 
+// Where the console and its peers stand alike, a catch-up settles the step:
+// a match given up stays given up, state 3 gives the match up and disarms
+// it, 4 and 7 turn the host's stream wish, 9 waits, the lobby clears the
+// start flags and a joined console in a match is marked as caught up. From
+// the lobby, a new round the peers began starts the countdown.
+TEST_F(LobbyCycleTest, CatchUpSettlesTheStepTheConsoleAndItsPeersShare) {
+  StartCycle(2);
+  std::map<uint32_t, uint32_t> held;
+  Double(slots::PropertyPeerHeldByte, [&held](PPCContext& c, uint8_t*) { c.r3.u64 = held[c.r4.u32]; });
+  const uint32_t player = AddPlayer(kClient, 0, true);
+  auto set = [&](int i, uint32_t property, uint32_t v) { M(i).Call(slots::PropertySetBool, {property, v}); };
+  auto reads = [&](int i, uint32_t property) { return Value(i, property) & 0xFF; };
+  // The catch-up of console i from (state, round) with its peer at (peers, peers_round).
+  auto catch_up = [&](int i, uint32_t from, uint32_t round, uint32_t peers, uint32_t peers_round) {
+    calls_.clear();
+    const int other = i == kHost ? kClient : kHost;
+    held = {{Record(i, i), PackLobbyState(from, round)}, {Record(i, other), PackLobbyState(peers, peers_round)}};
+    Control(i).round = round;
+    Control(i).state = from;
+    Control(i).pending_word = 0x11223344;
+    Control(i).catch_up = 0;
+    Control(i).end_scan_done = 0;
+    set(i, Lobby(i) + kLobbyStepDoneProperty, 0);
+    return M(i).Call(slots::LobbyStateCatchUp).u32();
+  };
+  auto failures = [&] { return std::count(calls_.begin(), calls_.end(), "NetEventFlagSet 16"); };
+  // The step is settled: the pending join word cleared and, on the host that
+  // owns it, the step's done flag raised.
+  auto settled = [&](int i) {
+    return Control(i).pending_word == 0u && (i != kHost || reads(i, Lobby(i) + kLobbyStepDoneProperty) == 1);
+  };
+
+  // Peers that gave the match up, or a console that did.
+  for (const auto& [from, peers] : {std::pair{5u, kLobbyStateAbort}, std::pair{kLobbyStateAbort, 5u}}) {
+    SCOPED_TRACE(testing::Message() << from << " with " << peers);
+    EXPECT_EQ(catch_up(kClient, from, 2, peers, 2), 1u);
+    EXPECT_EQ(State(kClient), kLobbyStateAbort);
+    EXPECT_EQ(failures(), 0);
+    EXPECT_TRUE(settled(kClient));
+  }
+
+  // Both in state 3: the match is given up and disarmed.
+  const uint32_t lobby = Lobby(kClient);
+  set(kClient, lobby + kMatchArmedProperty, 1);
+  set(kClient, lobby + kPeerReadyProperty, 1);
+  EXPECT_EQ(catch_up(kClient, 3, 2, 3, 2), 1u);
+  EXPECT_EQ(State(kClient), kLobbyStateAbort);
+  EXPECT_EQ(reads(kClient, lobby + kMatchArmedProperty), 0u);
+  EXPECT_EQ(reads(kClient, lobby + kPeerReadyProperty), 0u);
+  EXPECT_TRUE(settled(kClient));
+
+  // On the host, 4 asks for the shared world's stream and 7 lets it go.
+  const uint32_t wish = Lobby(kHost) + kReplicationWantedProperty;
+  ASSERT_EQ(reads(kHost, wish), 0u);
+  EXPECT_EQ(catch_up(kHost, 4, 2, 4, 2), 1u);
+  EXPECT_EQ(reads(kHost, wish), 1u);
+  EXPECT_EQ(State(kHost), 4u);
+  EXPECT_TRUE(settled(kHost));
+  EXPECT_EQ(catch_up(kHost, 7, 2, 7, 2), 1u);
+  EXPECT_EQ(reads(kHost, wish), 0u);
+  EXPECT_EQ(State(kHost), 7u);
+
+  // From 9 a peer in 10 is where the console already stands; one in 11 is not.
+  EXPECT_EQ(catch_up(kClient, 9, 2, 10, 2), 1u);
+  EXPECT_EQ(State(kClient), 9u);
+  EXPECT_EQ(failures(), 0);
+  EXPECT_TRUE(settled(kClient));
+  EXPECT_EQ(catch_up(kClient, 9, 2, 11, 2), 0u);
+  EXPECT_EQ(failures(), 1);
+  EXPECT_FALSE(settled(kClient));
+
+  // In the lobby the start flags clear, whether the console joined or not.
+  set(kClient, Record(kClient, kClient) + kPeerJoinedProperty, 1);
+  for (uint32_t from : {0u, 11u}) {
+    SetFakeValue(B(kClient), player + kStartFlagProperty, 1);
+    EXPECT_EQ(catch_up(kClient, from, 2, 11, 2), 1u) << from;
+    EXPECT_EQ(FakeValue(B(kClient), player + kStartFlagProperty), 0u) << from;
+    EXPECT_EQ(Control(kClient).catch_up, 0) << from;
+    EXPECT_TRUE(settled(kClient)) << from;
+  }
+  // In a match a console that joined it is marked as caught up; one that did not is not.
+  for (uint32_t joined : {1u, 0u}) {
+    set(kClient, Record(kClient, kClient) + kPeerJoinedProperty, joined);
+    SetFakeValue(B(kClient), player + kStartFlagProperty, 1);
+    EXPECT_EQ(catch_up(kClient, 5, 2, 5, 2), 1u) << joined;
+    EXPECT_EQ(Control(kClient).catch_up, joined) << joined;
+    EXPECT_EQ(Control(kClient).end_scan_done, 0) << joined;
+    EXPECT_EQ(FakeValue(B(kClient), player + kStartFlagProperty), 1u) << joined;
+  }
+
+  // Peers that began a round while the console sat in the lobby: it sets
+  // the start flags and counts down with them; a console in a match fails.
+  SetFakeValue(B(kClient), player + kStartFlagProperty, 0);
+  EXPECT_EQ(catch_up(kClient, 0, 0, 1, 1), 0u);
+  EXPECT_EQ(State(kClient), 1u);
+  EXPECT_EQ(FakeValue(B(kClient), player + kStartFlagProperty), 1u);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "StampMatchStarting"), 1);
+  EXPECT_EQ(failures(), 0);
+  EXPECT_FALSE(settled(kClient));
+  SetFakeValue(B(kClient), player + kStartFlagProperty, 0);
+  EXPECT_EQ(catch_up(kClient, 2, 0, 1, 1), 0u);
+  EXPECT_EQ(failures(), 1);
+  EXPECT_EQ(FakeValue(B(kClient), player + kStartFlagProperty), 0u);
+}
+
 }  // namespace
 }  // namespace tb::test
