@@ -181,6 +181,34 @@ TEST_F(HeapAllocateTest, ShrinkWritesReleasedFillEvenWhenTheResizeFails) {
   EXPECT_EQ(Rec(heap).in_use, 100u);
 }
 
+// A resize with no heap, or through a table without a raw resize, changes
+// nothing and answers 0; a raw request that wraps is refused before the
+// system heap is asked.
+TEST_F(HeapAllocateTest, AResizeWithNoHeapNoRoutineOrNoRoomAnswersZero) {
+  uint32_t heap = Create(tb::kHeapFillReleased);
+  uint32_t block = Alloc(heap, 100);
+  rex::FillBytes(base(), block, 0x11, 100);
+  auto& system = DoubleReturning(tb::slots::SystemHeapResize, block);
+  const uint32_t in_use = Rec(heap).in_use;
+  const auto none = Call(tb::slots::HeapResize, {0, block, 60});
+  EXPECT_FALSE(none.stopped);
+  EXPECT_EQ(none.u32(), 0u);
+  const uint32_t table = Rec(heap).table;
+  const uint32_t resize = ReadU32(table + tb::kTableRawResize);
+  WriteU32(table + tb::kTableRawResize, 0);
+  const auto no_routine = Call(tb::slots::HeapResize, {heap, block, 60});
+  WriteU32(table + tb::kTableRawResize, resize);
+  EXPECT_FALSE(no_routine.stopped);
+  EXPECT_EQ(no_routine.u32(), 0u);
+  EXPECT_TRUE(All(block, 100, 0x11)) << "a shrink that cannot be made wrote the released fill";
+  EXPECT_EQ(Call(tb::slots::RawBlockResizeInPlace, {heap, block, 0xFFFFFFFFu - 8}).u32(), 0u);
+  EXPECT_EQ(system.count(), 0u);
+  EXPECT_EQ(Rec(heap).in_use, in_use);
+  // The raw resize in place answers through the system heap otherwise.
+  EXPECT_NE(Call(tb::slots::RawBlockResizeInPlace, {heap, block, 40}).u32(), 0u);
+  EXPECT_EQ(system.count(), 1u);
+}
+
 TEST_F(HeapAllocateTest, ResizeInPlaceKeepsTheAddressAndTheStatistics) {
   uint32_t heap = Create(tb::kHeapFillNew | tb::kHeapGuards);
   uint32_t block = Alloc(heap, 100);
