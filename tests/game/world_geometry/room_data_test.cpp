@@ -241,6 +241,63 @@ TEST_F(RoomDataTest, StagesPastTheTablesAreRefused) {
   Load(7);
   EXPECT_TRUE(log.Contains("tables lie outside its block"));
   EXPECT_EQ(ReadU32(kRoomCount), 0u);
+  // A portal whose polygon lies outside the block.
+  BuildBlock();
+  WriteU32(kBlock + 0x300 + 8 * 2, kBias - 4);
+  Load(7);
+  EXPECT_TRUE(log.Contains("error|world|Stage rooms: portal 2 lies outside the room data's block; the room data is not loaded"));
+  EXPECT_EQ(ReadU32(kRoomCount), 0u);
+  // 200 portals load; 201 do not.
+  for (uint32_t count : {200u, 201u}) {
+    BuildBlock();
+    WriteU32(kRoomCount, 0);
+    WriteU32(kBlock + 8, kBias + 0x3000);
+    for (uint32_t p = 0; p < count; ++p) {
+      WriteU32(kBlock + 0x3000 + 8 * p, kBias + 0x400);
+      WriteU16(kBlock + 0x3000 + 8 * p + 4, 0);  // of no room
+    }
+    WriteU32(kBlock + 0x3000 + 8 * count, 0);
+    Load(7);
+    EXPECT_EQ(log.Contains("the stage has more than 200 portals"), count == 201) << count;
+    EXPECT_EQ(ReadU32(kRoomCount), count == 201 ? 0u : 5u) << count;
+  }
+}
+
+// A room's own geometry gives its box: each axis of its vertices (one every
+// 28 bytes, up to its vertex bytes) cut toward zero to whole units, held to
+// the int range, then moved by the room's origin.
+TEST_F(RoomDataTest, ARoomsBoxIsTheWholeUnitsOfItsVerticesAroundItsOrigin) {
+  const uint32_t table = kObjects + 0x8000, vertices = kObjects + 0x9000;
+  WriteU32(kRoomTable, table);
+  const uint32_t entry = table + 24 * 2;
+  WriteU32(entry, 0x1234);  // block A: geometry of its own
+  WriteU32(entry + 4, 0);
+  WriteU32(entry + 8, 0);
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(entry + 12 + 4 * k, 10.0f * (k + 1));
+  rex::FillBytes(base(), vertices, 0x5A, 28 * 4);
+  // Each axis has a vertex within one unit of the one before that still
+  // lowers its minimum.
+  const float v[4][3] = {{5.0f, -2.5f, 3e9f}, {4.5f, 7.9f, 1.0f}, {6.0f, 6.0f, -3e9f},
+                         {-1000.0f, 1000.0f, 0.0f}};  // past the room's bytes
+  for (uint32_t i = 0; i < 4; ++i)
+    for (uint32_t k = 0; k < 3; ++k) WriteF32(vertices + 28 * i + 4 * k, v[i][k]);
+  room(2).vertices = vertices;
+  room(2).vertex_bytes = 3 * 28;
+  Call(slots::ComputeRoomBounds, {2});
+  EXPECT_EQ(room(2).box_min[0], 4.0f + 10.0f) << "4.5 cut to 4";
+  EXPECT_EQ(room(2).box_max[0], 6.0f + 10.0f);
+  EXPECT_EQ(room(2).box_min[1], -2.0f + 20.0f) << "-2.5 cut toward zero";
+  EXPECT_EQ(room(2).box_max[1], 7.0f + 20.0f);
+  EXPECT_EQ(room(2).box_min[2], -2147483648.0f + 30.0f) << "held at the int range's bottom";
+  EXPECT_EQ(room(2).box_max[2], 2147483647.0f + 30.0f) << "held at the int range's top";
+  // An empty room keeps the starting extremes.
+  room(3).vertices = vertices;
+  room(3).vertex_bytes = 0;
+  WriteU32(table + 24 * 3, 0x1234);
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(table + 24 * 3 + 12 + 4 * k, 0.0f);
+  Call(slots::ComputeRoomBounds, {3});
+  EXPECT_EQ(room(3).box_min[0], 32767.0f);
+  EXPECT_EQ(room(3).box_max[2], -32767.0f);
 }
 
 // The program's portal arguments are rewritten after the check: an argument
