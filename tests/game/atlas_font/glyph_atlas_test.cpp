@@ -70,6 +70,17 @@ TEST_F(GlyphAtlasTest, CreationChecksSizesAndClearsTheTexture) {
   // The largest size is taken.
   FailAllocationsAfter(-1);
   EXPECT_NE(Call(slots::CreateGlyphAtlas, {2048, 2048, device, 16, 16}).u32(), 0u);
+  // A texture the device does not make leaves an atlas that says so.
+  {
+    tb::test::LogCapture log;
+    DoubleReturning(slots::D3DDevice_CreateTexture, 0);
+    const uint32_t bare = Call(slots::CreateGlyphAtlas, {512, 256, device, 16, 16}).u32();
+    ASSERT_NE(bare, 0u);
+    EXPECT_EQ(uint32_t(View<GlyphAtlas>(base(), bare).texture), 0u);
+    EXPECT_EQ(uint32_t(View<GlyphAtlas>(base(), bare).constructed), 1u);
+    EXPECT_EQ(uint32_t(View<GlyphAtlas>(base(), bare).slot_count), 2048u);
+    EXPECT_TRUE(log.Contains("Glyph atlas texture of 512x256 not created; glyphs will not show"));
+  }
 }
 
 TEST_F(GlyphAtlasTest, SlotsTakeFourChannelsPerCellAndQueueOneRequestEach) {
@@ -151,6 +162,43 @@ TEST_F(GlyphAtlasTest, ARequestWithoutRoomInTheSetFailsAndIsNotFiled) {
   EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0u);
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(uint32_t(Requests()[0].character), uint32_t('E'));
+}
+
+// A slot whose place in the atlas cannot be allocated takes its request back
+// and hands nothing out; a request already filed, or one with no request set
+// to file it in, adds nothing.
+TEST_F(GlyphAtlasTest, ASlotWithoutRoomTakesItsRequestBack) {
+  const uint32_t atlas = Atlas(256, 256, 16, 16);
+  ASSERT_NE(atlas, 0u);
+  ASSERT_EQ(Request(atlas, u"A"), 1u);
+  const size_t live = LiveBlocks();
+  tb::test::LogCapture log;
+  FailAllocationsAfter(2);  // the request's record and its place in the set, not the slot's
+  EXPECT_EQ(Call(slots::AllocateGlyphSlot, {atlas, GlyphKeyWord('E', 3)}).u32(), 0u);
+  FailAllocationsAfter(-1);
+  EXPECT_TRUE(log.Contains("No memory for the glyph slot of 0x45"));
+  EXPECT_EQ(Slot(atlas, 'E'), 0u);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(uint32_t(Requests()[0].character), uint32_t('A'));
+  EXPECT_EQ(LiveBlocks(), live) << "the request's record given back";
+  EXPECT_EQ(uint32_t(View<GlyphAtlas>(base(), atlas).handed_out), 1u);
+
+  constexpr uint32_t kWanted = 0x82FA3000;
+  rex::FillBytes(base(), kWanted, 0, sizeof(GlyphSlot));
+  auto& wanted = View<GlyphSlot>(base(), kWanted);
+  wanted.character = 'A';
+  wanted.pack = 3;
+  EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0u) << "already on its way";
+  EXPECT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(LiveBlocks(), live);
+  const uint32_t set = ReadU32(kGlyphRequestsWord);
+  WriteU32(kGlyphRequestsWord, 0);
+  wanted.character = 'F';
+  EXPECT_EQ(Call(slots::AddGlyphRecord, {kWanted}).u32(), 0x80004005u);
+  EXPECT_TRUE(log.Contains("No glyph request set; glyph 0x46 not requested"));
+  EXPECT_EQ(LiveBlocks(), live);
+  WriteU32(kGlyphRequestsWord, set);
+  EXPECT_EQ(Requests().size(), 1u);
 }
 
 }  // namespace
