@@ -126,10 +126,11 @@ TEST_F(TextBankTest, LoadingFormatsTheNameBindsOnceAndRetriesAMissingBank) {
     asked = ReadString(c.r3.u32);
     if (present) Store32(b, c.r5.u32, file);
   });
-  auto& alloc = Double(slots::PoolAllocRaw, [](PPCContext& c, uint8_t*) {
+  bool pool_full = false;
+  auto& alloc = Double(slots::PoolAllocRaw, [&pool_full](PPCContext& c, uint8_t*) {
     EXPECT_EQ(c.r3.u32, 20u);
     EXPECT_EQ(c.r4.u32, 0u);
-    c.r3.u64 = kHandles;
+    c.r3.u64 = pool_full ? 0 : kHandles;
   });
   Call(slots::LoadTextBank, {7});
   EXPECT_EQ(asked, "text/bank7");
@@ -137,10 +138,23 @@ TEST_F(TextBankTest, LoadingFormatsTheNameBindsOnceAndRetriesAMissingBank) {
   EXPECT_EQ(ReadU32(kTextBankHandles + 28), 0u);
   EXPECT_EQ(alloc.count(), 0u);
   present = true;
+  // A pool with no room for the handle leaves the bank unloaded, bound to
+  // nothing, for the next call to try again.
+  pool_full = true;
+  rex::FillBytes(base(), 0, 0x5A, 64);
+  {
+    tb::test::LogCapture log;
+    Call(slots::LoadTextBank, {7});
+    EXPECT_TRUE(log.Contains("TBTEXT no room in pool 0 for the handle of text bank 7"));
+  }
+  EXPECT_EQ(ReadU32(kTextBankResources + 28), 0u);
+  EXPECT_EQ(ReadU32(kTextBankHandles + 28), 0u);
+  for (uint32_t a = 0; a < 64; a += 4) EXPECT_EQ(ReadU32(a), 0x5A5A5A5Au) << "a bank bound to handle 0";
+  pool_full = false;
   Call(slots::LoadTextBank, {7});
   Call(slots::LoadTextBank, {7});
-  EXPECT_EQ(find.count(), 2u);
-  EXPECT_EQ(alloc.count(), 1u);
+  EXPECT_EQ(find.count(), 3u);
+  EXPECT_EQ(alloc.count(), 2u);
   EXPECT_EQ(ById(7168), u"seven");
 }
 
