@@ -203,6 +203,17 @@ TEST_F(ReleasedObjectTest, KindZeroSoundTakesTheFirstFreeHandle) {
   EXPECT_EQ(sounds[0].r[5], 2760u);
 }
 
+TEST_F(ReleasedObjectTest, KindZeroSoundTakesTheFirstHandleWhenItIsFree) {
+  WriteU32(kLinked + 152, 0);
+  WriteU32(kLinked + 156, 0);
+  Call(slots::NetworkPlaceObjectKind0, {kEvent + 40, kEvent + 64, kEvent + 52, 0});
+  const auto sounds = log.Calls("PlaySoundEffect");
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0].r[1], 1u);
+  EXPECT_EQ(sounds[0].r[2], kLinked + 152);
+  EXPECT_EQ(sounds[0].r[5], 2758u);
+}
+
 TEST_F(ReleasedObjectTest, ASecondHandleOfAnyValueIsTaken) {
   // Taken handles whose low bytes are zero still count as taken.
   WriteU32(kLinked + 152, 0x01000000);
