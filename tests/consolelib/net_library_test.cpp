@@ -1934,6 +1934,62 @@ TEST(NetLinkKeys, BothEndsAgreeAndEveryIdentityChangesTheKey) {
   EXPECT_FALSE(a->Agree(netlib::PublicKey{}, 0x7F000001, 0x7F000002, id, session, none)) << "the point of order 1";
 }
 
+// A greeting is taken only whole, of a kind it knows, with its reserved bytes
+// zero and under a session key the console holds; each fault is told apart.
+TEST(NetLinkKeys, AGreetingIsOpenedOnlyWholeOfItsKindAndUnderAKnownKey) {
+  using V = netlib::EnvelopeVerdict;
+  const netlib::KeyId id = {1, 2, 3, 4, 5, 6, 7, 8}, other_id = {1, 2, 3, 4, 5, 6, 7, 9};
+  netlib::ExchangeKey session;
+  session.fill(0x44);
+  static const netlib::TagKey* known = nullptr;
+  const netlib::TagKey tag_key(session);
+  known = &tag_key;
+  const auto lookup = [](const void* context, const netlib::KeyId& asked) -> const netlib::TagKey* {
+    return asked == *static_cast<const netlib::KeyId*>(context) ? known : nullptr;
+  };
+  constexpr uint32_t kFrom = 0x7F000001, kTo = 0x7F000002;
+  netlib::PublicKey key;
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x80 + i);
+  const auto hello = netlib::SealGreeting(id, tag_key, netlib::GreetingKind::kHello, kFrom, kTo, key);
+  ASSERT_EQ(hello.size(), netlib::kGreetingSize);
+  auto open = [&](const std::vector<uint8_t>& d, const netlib::KeyId& held = {1, 2, 3, 4, 5, 6, 7, 8}) {
+    return netlib::OpenGreeting(d, kFrom, kTo, lookup, &held);
+  };
+  const auto taken = open(hello);
+  EXPECT_EQ(taken.verdict, V::kAccepted);
+  EXPECT_EQ(taken.kind, netlib::GreetingKind::kHello);
+  EXPECT_EQ(taken.id, id);
+  EXPECT_EQ(taken.key, key);
+  const auto answer = open(netlib::SealGreeting(id, tag_key, netlib::GreetingKind::kAnswer, kFrom, kTo, key));
+  EXPECT_EQ(answer.verdict, V::kAccepted);
+  EXPECT_EQ(answer.kind, netlib::GreetingKind::kAnswer);
+  // Of no kind, or with a reserved byte set (the first and the last of them).
+  for (const auto& [at, value] : {std::pair<size_t, uint8_t>{12, 0}, {12, 3}, {13, 1}, {19, 1}}) {
+    auto d = hello;
+    d[at] = value;
+    EXPECT_EQ(open(d).verdict, V::kMalformed) << at << " " << int(value);
+  }
+  auto shorter = hello;
+  shorter.pop_back();
+  EXPECT_EQ(open(shorter).verdict, V::kMalformed);
+  auto longer = hello;
+  longer.push_back(0);
+  EXPECT_EQ(open(longer).verdict, V::kMalformed);
+  // A key id the console does not hold: told, with the id it names.
+  const auto unknown = open(hello, other_id);
+  EXPECT_EQ(unknown.verdict, V::kUnknownKey);
+  EXPECT_EQ(unknown.id, id);
+  auto forged = hello;
+  forged[20] ^= 1;
+  EXPECT_EQ(open(forged).verdict, V::kBadTag);
+  auto altered_key = hello;
+  altered_key.back() ^= 1;
+  EXPECT_EQ(open(altered_key).verdict, V::kBadTag);
+  auto other_version = hello;
+  other_version[3] ^= 1;
+  EXPECT_EQ(open(other_version).verdict, V::kOtherVersion);
+}
+
 // The tag is HMAC-SHA-256 over the header, both addresses and the payload,
 // as every peer computes it (a known answer: a payload that runs into the
 // hash's second block).
