@@ -275,9 +275,10 @@ TEST_F(RoomDataTest, ARoomsBoxIsTheWholeUnitsOfItsVerticesAroundItsOrigin) {
   WriteU32(entry + 8, 0);
   for (uint32_t k = 0; k < 3; ++k) WriteF32(entry + 12 + 4 * k, 10.0f * (k + 1));
   rex::FillBytes(base(), vertices, 0x5A, 28 * 4);
-  // Each axis has a vertex within one unit of the one before that still
-  // lowers its minimum; z reaches 2^31 exactly, one past the int range.
-  const float v[4][3] = {{5.0f, -2.5f, 2147483648.0f}, {4.5f, 7.9f, 1.0f}, {6.0f, 6.0f, -3e9f},
+  // Each axis has a vertex within one unit of the one before that lowers
+  // its minimum (x) or does not (y, cut toward zero it would raise it); z
+  // reaches 2^31 exactly, one past the int range.
+  const float v[4][3] = {{5.0f, -2.5f, 2147483648.0f}, {4.5f, 7.9f, 1.0f}, {6.0f, -1.5f, -3e9f},
                          {-1000.0f, 1000.0f, 0.0f}};  // past the room's bytes
   for (uint32_t i = 0; i < 4; ++i)
     for (uint32_t k = 0; k < 3; ++k) WriteF32(vertices + 28 * i + 4 * k, v[i][k]);
