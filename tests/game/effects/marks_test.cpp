@@ -311,6 +311,22 @@ TEST_F(MarksTest, GroundMarksRingInTheRoomsFrameAndDrawInSeenRooms) {
   EXPECT_EQ(drawn.last().r[6], 2u);
 }
 
+// Before the ring is made nothing is drawn, whatever guest address 0 holds.
+TEST_F(MarksTest, NoRingOfGroundMarksDrawsNothing) {
+  WriteU32(kGroundMarks, 0);
+  rex::FillBytes(base(), 0, 0, sizeof(GroundMark) * 2);
+  WriteU16(0, 3);  // at address 0, what reads as a mark of a seen room
+  Room(base(), 3).visible = 1;
+  CallRecorder& drawn = Double(slots::DrawIndexedTriangles);
+  Double(slots::Matrix4PreScale);
+  Double(slots::Matrix4PreTranslate);
+  DoubleReturning(slots::CurrentPlayerWord4484, 0x7FE03000);
+  DoubleReturning(slots::CurrentPlayerWord4496, 0x7FE03100);
+  DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+  Call(slots::DrawRoomMarks);
+  EXPECT_EQ(drawn.count(), 0u);
+}
+
 // The ground mark's draws in turn: its turn, its alpha, its size, then a
 // grey per corner, each below 50.
 TEST_F(MarksTest, AGroundMarksCornersFollowItsTurnAndTakeGreysBelowFifty) {
