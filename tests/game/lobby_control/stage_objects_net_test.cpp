@@ -167,6 +167,19 @@ TEST_F(StageObjectsNetTest, DamageDestructionAndRespawnsConvergeOnThreeConsoles)
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(Destroyed(i, burst)) << "console " << i;
 }
 
+// Only the entries the table counts take the host's published states.
+TEST_F(StageObjectsNetTest, OnlyTheTablesCountedEntriesTakeTheHostsStates) {
+  StartStage(3, 40);
+  const uint32_t inside = 39 - 9, past = 39 - 10;  // entries 9 and 10
+  Table(1).count = 10;
+  M(2).Call(slots::ObjectDamageSend, {kNetStageObjectTable, inside, 20, 0});
+  M(2).Call(slots::ObjectDamageSend, {kNetStageObjectTable, past, 20, 0});
+  Frames(12);
+  EXPECT_NEAR(Level(1, inside), 20.0f, 1e-3);
+  EXPECT_FLOAT_EQ(Level(1, past), 0.0f) << "an entry past the count took the host's state";
+  EXPECT_NEAR(Level(kHost, past), 20.0f, 1e-3);
+}
+
 // Each event message is resent every 300 ms until it is delivered, without
 // a lifetime. One the pool refuses leaves its console to the published state:
 // nothing goes out for it and the next console still gets its own.
