@@ -133,6 +133,14 @@ TEST_F(NetGameUpdateTest, APlayerAskingToBePlacedWaitsForItsSpawnIndex) {
   EXPECT_EQ(Load8(b, kBodyState + 20), 0x01) << "the request is served";
   Update(kClient);
   EXPECT_EQ(place_->count(), 1u);
+  // Spawn point 0 is a spawn point too.
+  Store32(b, life::kSpawnPads, kPad + 0x100);
+  StoreF32(b, kPad + 0x100, 24.0f);
+  Store8(b, kBodyState + 20, 0x21);
+  SetFakeValue(b, o + kSpawnIndexProperty, 0);
+  Update(kClient);
+  ASSERT_EQ(place_->count(), 2u);
+  EXPECT_FLOAT_EQ(placed_x_, 24.0f);
 }
 
 }  // namespace
