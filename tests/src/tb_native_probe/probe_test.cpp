@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -214,6 +216,56 @@ TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount)
   const auto s = p::TakeFrameCounts();
   EXPECT_EQ(s.calls[p::kDrawIndexedVertices], 1u);
   EXPECT_EQ(s.statistics.indices, 30u);
+  // The game's swap runs the frame end: the frame advances and the swap's
+  // count goes to the file, not to the next frame.
+  const uint64_t frame = p::ProbeFrame();
+  Call(tb::slots::D3DDevice_Swap, {0, 0, 0});
+  EXPECT_EQ(p::ProbeFrame(), frame + 1);
+  EXPECT_EQ(p::TakeFrameCounts().calls[p::kSwap], 0u);
+  // and takes the setting over, as the test's own swap does.
+  p::SettingValue() = 0;
+  Call(tb::slots::D3DDevice_Swap, {0, 0, 0});
+  EXPECT_EQ(p::ProbeEnabled(), 0);
+  EXPECT_EQ(p::ProbeFrame(), frame + 1);
+}
+
+// Entry i's counter, hook and file rows all go by the table's row i.
+TEST(ProbeNames, EachHookedEntryNamesItsFunctionAndEveryRowHasADistinctName) {
+  const struct {
+    size_t index;
+    const char* name;
+  } kHooked[] = {
+      {0, "D3DTexture_UnlockRect"},
+      {p::kSetTexture, "D3DDevice_SetTexture"},
+      {p::kSetPixelShaderHeader, "XGSetPixelShaderHeader"},
+      {p::kSetPixelShader, "D3DDevice_SetPixelShader"},
+      {p::kRegisterVertexShader, "XGRegisterVertexShader"},
+      {p::kSetVertexShader, "D3DDevice_SetVertexShader"},
+      {p::kCreatePixelShader, "D3DDevice_CreatePixelShader"},
+      {p::kCreateVertexShader, "D3DDevice_CreateVertexShader"},
+      {p::kSetRenderTarget, "D3DDevice_SetRenderTarget"},
+      {p::kSetDepthStencilSurface, "D3DDevice_SetDepthStencilSurface"},
+      {257, "D3DDevice_SetRenderTarget_Thunk"},
+      {p::kResolve, "D3DDevice_Resolve"},
+      {p::kSwap, "D3DDevice_Swap"},
+      {p::kBeginVertices, "D3DDevice_BeginVertices"},
+      {p::kDrawVertices, "D3DDevice_DrawVertices"},
+      {p::kDrawIndexedVertices, "D3DDevice_DrawIndexedVertices"},
+      {p::kDrawIndexedTessellatedVertices, "D3DDevice_DrawIndexedTessellatedVertices"},
+      {p::kQueryIssue, "D3DQuery_Issue"},
+      {p::kBeginTiling, "D3DDevice_BeginTiling"},
+      {p::kCompileShader, "D3DXCompileShader"},
+      {p::kD3dEntryCount - 1, "Game_RawPacketWriter"},
+  };
+  for (const auto& h : kHooked) {
+    ASSERT_NE(p::kD3dNames[h.index].name, nullptr) << h.index;
+    EXPECT_STREQ(p::kD3dNames[h.index].name, h.name) << h.index;
+  }
+  std::set<std::string_view> names;
+  for (size_t i = 0; i < p::kD3dEntryCount; ++i) {
+    ASSERT_NE(p::kD3dNames[i].name, nullptr) << i;
+    EXPECT_TRUE(names.insert(p::kD3dNames[i].name).second) << p::kD3dNames[i].name;
+  }
 }
 
 // A counter is hooked inside the game's code or nowhere; a name the tree
@@ -323,6 +375,22 @@ TEST_F(ProbeCaptureTest, AContainerOfThirtySixIsNotTakenWhole) {
   const auto rows = Rows("microcode.csv");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1], "1,ps,40010000,40050000,102A1100,36,8,0000000000000000,0,unreadable");
+}
+
+// A good container whose microcode runs past the low window: neither part is
+// kept, and no program stands at the microcode either.
+TEST_F(ProbeCaptureTest, AContainerWithUnreadableMicrocodeKeepsNoBytes) {
+  const uint32_t object = 0x40010000;
+  WriteU32(object + 24, 0xDFFFFFF0);
+  WriteU32(object + 40, 0x102A1100);
+  WriteU32(object + 44, 40);
+  WriteU32(object + 48, 64);
+  Run(p::kSetPixelShaderHeader, {object, 0xDFFFFFF0});
+  Run(p::kSetPixelShader, {0, object});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "1,ps,40010000,DFFFFFF0,102A1100,40,64,0000000000000000,0,unreadable");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "shaders"));
 }
 
 TEST_F(ProbeCaptureTest, ACreatedBlobAndTheSameContainerShareOneFile) {
