@@ -320,6 +320,20 @@ TEST(PackageReader, FromFileAndReopen) {
     EXPECT_FALSE(holds(package));
     EXPECT_FALSE(holds(std::filesystem::canonical(dir / "bad.pkg"))) << "the refused file is held";
   }
+  // A folder has no size to read: refused as a file too small. A file the
+  // system will not map (a kernel attribute file) says it could not be read.
+  test::WriteFile(dir / "small.pkg", "x");
+  EXPECT_FALSE(reader.Open(dir / "small.pkg", error));
+  const std::string too_small = error;
+  EXPECT_FALSE(reader.Open(dir, error));
+  EXPECT_EQ(error, too_small);
+  EXPECT_TRUE(reader.entries().empty());
+  const std::filesystem::path unmappable = "/sys/kernel/profiling";
+  if (std::filesystem::is_regular_file(unmappable)) {
+    EXPECT_FALSE(reader.Open(unmappable, error));
+    EXPECT_EQ(error, "The package could not be read (not enough memory to map it).");
+    EXPECT_FALSE(holds(unmappable));
+  }
 }
 
 TEST(PackageReader, NamesOutsidePrintableAreSkippedAndTakeNoPosition) {
