@@ -276,6 +276,10 @@ TEST_F(ProbeTest, EveryEntryResolvesInsideTheGameCodeOrToNothing) {
     const uint32_t address = p::EntryAddress(i);
     EXPECT_TRUE(address == 0 || (address >= 0x82000000u && address < 0x830F0000u))
         << p::kD3dNames[i].name << " at " << std::hex << address;
+    // The table's own address stands, even where the tree declares the name unplaced.
+    if (p::kD3dNames[i].address != 0) {
+      EXPECT_EQ(address, p::kD3dNames[i].address) << p::kD3dNames[i].name;
+    }
     const auto* slot = rex::FindGuestSlot(p::kD3dNames[i].name);
     if (slot != nullptr && slot->guest_address() != 0) {
       ++placed;
@@ -429,7 +433,8 @@ TEST_F(ProbeCaptureTest, QueriesAreFirstSeenOnceAndResolvedTexturesBindInSampleF
   Run(p::kResolve, {0, 7, 0x40041000, 0x40040000, 0x40042000, 1, 2});
   Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
   p::SwapHook();
-  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next frame: nothing
+  Run(p::kResolve, {0, 7, 0x40041000, 0x40040000, 0x40042000, 1, 2});  // the next frame: nothing
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
   while (!p::SampleFrame()) p::SwapHook();
   Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next sample frame, not resolved in it: nothing
   const auto queries = Rows("queries.csv");
