@@ -232,6 +232,44 @@ TEST_F(DrawSubmitTest, AStaleDevicePointerSkipsWithALogLine) {
   }
 }
 
+// Each kind of skip says so eight times at most: a stale device and a vertex
+// read past the window, ten draws of each.
+TEST_F(DrawSubmitTest, StaleDevicesAndFaultedVertexReadsAreLoggedEightTimesAtMost) {
+  tb::test::LogCapture log;
+  for (int i = 0; i < 10; ++i) SubmitDraw(state(), {0xDFFFFF00u, 4, 3, 0, 0, 0, 0, true, 0, false});
+  // The third vertex lies past the window's end.
+  WriteU32(kBuffer + 24, 0xE0000000 - 2 * kStride);
+  for (int i = 0; i < 10; ++i) Draw(4, 3);
+  EXPECT_EQ(counters().skip_shader, 10u);
+  EXPECT_EQ(counters().skip_stream, 10u);
+  const auto lines = log.lines();
+  const auto count = [&](const char* text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  };
+  EXPECT_EQ(count("TBNATIVE draw: device DFFFFF00 lies outside guest memory"), 8);
+  EXPECT_EQ(count("TBNATIVE vertex read faulted"), 8);
+}
+
+// The declaration's count ends its elements even before the end mark, and
+// an element that runs past the window ends them too.
+TEST_F(DrawSubmitTest, TheDeclarationEndsAtItsCountOrAtTheWindow) {
+  WriteU32(kDecl + 24, 1);
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(state().draw->scratch.layout.elements.size(), 1u);
+  // Element 0 ends 6 bytes short of the window's end; element 1 would cross it.
+  constexpr uint32_t kHigh = 0xE0000000 - 52 - 12 - 6;
+  WriteU32(kDevice + tb::d3d::kVertexDeclaration, kHigh);
+  WriteU32(kHigh + 24, 2);
+  WriteU16(kHigh + 52, 0);
+  WriteU16(kHigh + 54, 0);
+  WriteU32(kHigh + 56, 57);
+  WriteU8(kHigh + 61, 0);
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 2u);
+  EXPECT_EQ(state().draw->scratch.layout.elements.size(), 1u);
+}
+
 TEST_F(DrawSubmitTest, EmptyConvertedListsAreNeitherDrawnNorCounted) {
   Draw(6, 2);  // a strip of two indices forms no triangle
   WriteIndices16({0xFFFF, 1, 2});
