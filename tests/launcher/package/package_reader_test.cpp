@@ -410,6 +410,33 @@ TEST(PackageReader, ParentOutOfRangeGivesTheBareName) {
   EXPECT_EQ(reader.entries()[1].path, "loose");
 }
 
+// A file whose last block ends at the package's last byte is whole; a
+// byte less and its read ends early rather than past the package.
+TEST(PackageReader, AFileMayEndAtThePackagesLastByteButNotPastIt) {
+  ConsolePackageWriter writer;
+  const std::string data = PatternBytes(4096 + 100, 3);
+  writer.AddFile("victim", data);
+  const std::string bytes = writer.Build();
+  const uint64_t end = writer.BlockOffset(writer.FirstBlockOf(0) + 1) + 100;
+  ASSERT_LE(end, bytes.size());
+  for (const uint64_t size : {end, end - 1}) {
+    SCOPED_TRACE(size);
+    std::string cut = bytes;
+    cut.resize(size);
+    PackageReader reader;
+    std::string error;
+    ASSERT_TRUE(OpenBytes(reader, cut, error)) << error;
+    const PackageEntry* victim = reader.Find("victim");
+    ASSERT_NE(victim, nullptr);
+    if (size == end) {
+      EXPECT_EQ(ExtractAll(reader, *victim, error), data);
+    } else {
+      EXPECT_EQ(ExtractAll(reader, *victim, error), "<failed>");
+      EXPECT_EQ(error, "The package ends early. It may be incomplete or damaged.");
+    }
+  }
+}
+
 struct BrokenCase {
   const char* what;
   std::function<void(ConsolePackageWriter&, std::string&)> damage;
