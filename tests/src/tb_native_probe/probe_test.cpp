@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -297,6 +298,8 @@ TEST_F(ProbeTest, GuestReadersStayInsideTheirWindow) {
   // From 0xE0000000 the mapping lies one page further, as guest memory has it.
   WriteU32(0xE0000010, 0xCAFEF00D);
   EXPECT_EQ(p::ReadGuestWord(b, 0xE0000010), 0xCAFEF00Du);
+  WriteU32(0xE0000000, 0x5EEDF00D);
+  EXPECT_EQ(p::ReadGuestWord(b, 0xE0000000), 0x5EEDF00Du);
   EXPECT_EQ(b[0xE0000010ull + 4096], 0xCA);
   uint8_t buffer[8];
   EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFC, 8));  // crosses into the high window
@@ -395,6 +398,57 @@ TEST_F(ProbeCaptureTest, AContainerWithUnreadableMicrocodeKeepsNoBytes) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1], "1,ps,40010000,DFFFFFF0,102A1100,40,64,0000000000000000,0,unreadable");
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "shaders"));
+}
+
+// Containers of 37 to 65,535 bytes are taken whole; one of 65,536 is not.
+TEST_F(ProbeCaptureTest, TheLargestContainerIsTakenWholeAndOneByteMoreIsNot) {
+  const struct {
+    uint32_t object, virtual_size;
+    const char* ending;
+  } kCases[] = {{0x40010000, 65535, ",1,container"}, {0x40030000, 65536, ",0000000000000000,0,unreadable"}};
+  for (const auto& c : kCases) {
+    PixelShader(c.object, c.virtual_size);
+    Run(p::kSetPixelShaderHeader, {c.object, kMicrocode});
+    Run(p::kSetPixelShader, {0, c.object});
+  }
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string ending = kCases[i].ending;
+    EXPECT_TRUE(rows[2 * i + 1].ends_with(ending)) << rows[2 * i + 1];
+    EXPECT_NE(rows[2 * i + 1].find(fmt::format(",102A1100,{},8,", kCases[i].virtual_size)), std::string::npos);
+  }
+}
+
+// Microcode at the high window's first byte is shown a page further.
+TEST_F(ProbeCaptureTest, MicrocodeAtTheHighWindowsStartIsShownAPageFurther) {
+  const uint32_t object = 0x40010000;
+  WriteU32(object + 24, 0xE0000000);
+  Run(p::kSetPixelShaderHeader, {object, 0xE0000000});
+  Run(p::kSetPixelShader, {0, object});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].substr(0, 23), "1,ps,40010000,E0001000,") << rows[1];
+}
+
+// A created blob of one byte is kept; one of none is unreadable.
+TEST_F(ProbeCaptureTest, ACreatedBlobOfOneByteIsKeptAndAnEmptyOneIsNot) {
+  const uint32_t one = 0x40020000, none = 0x40021000;
+  WriteU32(one, 0x7A000000);
+  WriteU32(one + 4, 1);
+  WriteU32(one + 8, 0);
+  WriteU32(none + 4, 0);
+  WriteU32(none + 8, 0);
+  Run(p::kCreatePixelShader, {one});
+  Run(p::kCreateVertexShader, {none});
+  const auto rows = Rows("shaders.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  // FNV-1a 64 of the byte 0x7A.
+  EXPECT_EQ(rows[0].rfind(fmt::format("1,create_ps,,,{:016X},1,", p::Fnv1a64(reinterpret_cast<const uint8_t*>("z"), 1)), 0),
+            0u)
+      << rows[0];
+  EXPECT_EQ(rows[1].rfind("1,create_vs,,,0000000000000000,0,", 0), 0u) << rows[1];
+  EXPECT_NE(rows[1].find("unreadable"), std::string::npos) << rows[1];
 }
 
 TEST_F(ProbeCaptureTest, ACreatedBlobAndTheSameContainerShareOneFile) {
