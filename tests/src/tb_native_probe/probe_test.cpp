@@ -303,6 +303,8 @@ TEST_F(ProbeTest, GuestReadersStayInsideTheirWindow) {
   EXPECT_EQ(b[0xE0000010ull + 4096], 0xCA);
   uint8_t buffer[8];
   EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFC, 8));  // crosses into the high window
+  EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFF, 2));  // by one byte
+  EXPECT_TRUE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFF, 1));
   EXPECT_TRUE(p::ReadGuestBytes(b, buffer, 0xDFFFFFF8, 8));
   EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xFFFFFFFC, 8));  // past the space
   EXPECT_FALSE(p::ReadGuestBytes(nullptr, buffer, 0x40001000, 4));
@@ -400,49 +402,71 @@ TEST_F(ProbeCaptureTest, AContainerWithUnreadableMicrocodeKeepsNoBytes) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "shaders"));
 }
 
-// Containers of 37 to 65,535 bytes are taken whole; one of 65,536 is not.
+// Containers of 37 to 65,535 bytes with up to 65,535 bytes of microcode are
+// taken whole; one byte more of either is not.
 TEST_F(ProbeCaptureTest, TheLargestContainerIsTakenWholeAndOneByteMoreIsNot) {
   const struct {
-    uint32_t object, virtual_size;
-    const char* ending;
-  } kCases[] = {{0x40010000, 65535, ",1,container"}, {0x40030000, 65536, ",0000000000000000,0,unreadable"}};
+    uint32_t object, virtual_size, physical_size;
+    bool whole;
+  } kCases[] = {{0x40010000, 65535, 8, true},
+                {0x40030000, 65536, 8, false},
+                {0x40060000, 40, 65535, true},
+                {0x40070000, 40, 65536, false}};
   for (const auto& c : kCases) {
     PixelShader(c.object, c.virtual_size);
+    WriteU32(c.object + 48, c.physical_size);
     Run(p::kSetPixelShaderHeader, {c.object, kMicrocode});
     Run(p::kSetPixelShader, {0, c.object});
   }
   const auto rows = Rows("microcode.csv");
-  ASSERT_EQ(rows.size(), 4u);
-  for (size_t i = 0; i < 2; ++i) {
-    const std::string ending = kCases[i].ending;
-    EXPECT_TRUE(rows[2 * i + 1].ends_with(ending)) << rows[2 * i + 1];
-    EXPECT_NE(rows[2 * i + 1].find(fmt::format(",102A1100,{},8,", kCases[i].virtual_size)), std::string::npos);
+  ASSERT_EQ(rows.size(), 2 * std::size(kCases));
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const auto& c = kCases[i];
+    const std::string& row = rows[2 * i + 1];
+    EXPECT_TRUE(row.ends_with(c.whole ? ",1,container" : ",0000000000000000,0,unreadable")) << row;
+    EXPECT_NE(row.find(fmt::format(",102A1100,{},{},", c.virtual_size, c.physical_size)), std::string::npos) << row;
   }
 }
 
-// Microcode at the high window's first byte is shown a page further.
+// Microcode at the high window's first byte is shown a page further; at the
+// low window's last byte as it is.
 TEST_F(ProbeCaptureTest, MicrocodeAtTheHighWindowsStartIsShownAPageFurther) {
-  const uint32_t object = 0x40010000;
-  WriteU32(object + 24, 0xE0000000);
-  Run(p::kSetPixelShaderHeader, {object, 0xE0000000});
-  Run(p::kSetPixelShader, {0, object});
+  for (const uint32_t code : {0xE0000000u, 0xDFFFFFFFu}) {
+    const uint32_t object = code == 0xE0000000u ? 0x40010000 : 0x40020000;
+    WriteU32(object + 24, code);
+    Run(p::kSetPixelShaderHeader, {object, code});
+    Run(p::kSetPixelShader, {0, object});
+  }
   const auto rows = Rows("microcode.csv");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1].substr(0, 23), "1,ps,40010000,E0001000,") << rows[1];
+  EXPECT_EQ(rows[3].substr(0, 23), "1,ps,40020000,DFFFFFFF,") << rows[3];
 }
 
-// A created blob of one byte is kept; one of none is unreadable.
+// A created blob of one byte is kept, and one of 1 MiB; one of none or of a
+// byte more than 1 MiB is unreadable.
 TEST_F(ProbeCaptureTest, ACreatedBlobOfOneByteIsKeptAndAnEmptyOneIsNot) {
-  const uint32_t one = 0x40020000, none = 0x40021000;
+  const uint32_t one = 0x40020000, none = 0x40021000, large = 0x40100000, too_large = 0x40300000;
   WriteU32(one, 0x7A000000);
   WriteU32(one + 4, 1);
   WriteU32(one + 8, 0);
   WriteU32(none + 4, 0);
   WriteU32(none + 8, 0);
+  WriteU32(large + 4, (1u << 20) - 8);
+  WriteU32(large + 8, 8);
+  WriteU32(too_large + 4, (1u << 20) - 7);
+  WriteU32(too_large + 8, 8);
   Run(p::kCreatePixelShader, {one});
   Run(p::kCreateVertexShader, {none});
+  Run(p::kCreatePixelShader, {large});
+  Run(p::kCreatePixelShader, {too_large});
   const auto rows = Rows("shaders.csv");
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3].rfind("1,create_ps,,,0000000000000000,1048577,", 0), 0u) << rows[3];
+  EXPECT_NE(rows[3].find("unreadable"), std::string::npos) << rows[3];
+  EXPECT_EQ(rows[2].find("unreadable"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[2].find(",1048576,"), std::string::npos) << rows[2];
+  EXPECT_EQ(rows[2].rfind("1,create_ps,,,0000000000000000,", 0), std::string::npos) << rows[2];
   // FNV-1a 64 of the byte 0x7A.
   EXPECT_EQ(rows[0].rfind(fmt::format("1,create_ps,,,{:016X},1,", p::Fnv1a64(reinterpret_cast<const uint8_t*>("z"), 1)), 0),
             0u)
