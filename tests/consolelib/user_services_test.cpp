@@ -802,8 +802,8 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   EXPECT_EQ(ReadU32(kHandle), 0u);
 }
 
-// The last user's friends handle enumerates that user's friends; the handle
-// one past it is no enumerator at all.
+// The last user's friends handle enumerates that user's friends; the handles
+// just outside the range are no enumerators at all.
 TEST_F(ContentCallsTest, TheFriendsHandlesEndWithTheLastUser) {
   constexpr uint32_t kList = 0x82F01000, kCount = 0x82F00420;
   us::SetFriends(3, {{0x0009000000000044ull, "Last"}});
@@ -812,12 +812,13 @@ TEST_F(ContentCallsTest, TheFriendsHandlesEndWithTheLastUser) {
             us::kSuccess);
   EXPECT_EQ(ReadU32(kCount), 1u);
   EXPECT_EQ(ReadString(kList + 8), "Last");
-  WriteU32(kCount, 0xAAAAAAAA);
-  EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate,
-                 {us::kFriendsEnumeratorHandle + us::kUserCount, 0, kList, us::kFriendRecordSize, kCount, 0})
-                .u32(),
-            us::kBadArguments);
-  EXPECT_EQ(ReadU32(kCount), 0xAAAAAAAAu);
+  for (const uint32_t outside : {us::kFriendsEnumeratorHandle + us::kUserCount, us::kFriendsEnumeratorHandle - 1}) {
+    WriteU32(kCount, 0xAAAAAAAA);
+    EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {outside, 0, kList, us::kFriendRecordSize, kCount, 0}).u32(),
+              us::kBadArguments)
+        << std::hex << outside;
+    EXPECT_EQ(ReadU32(kCount), 0xAAAAAAAAu);
+  }
 }
 
 // A context is set for a user of the console from a block of 24 bytes or
