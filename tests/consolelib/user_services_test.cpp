@@ -319,6 +319,19 @@ TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
   EXPECT_EQ(rex::LoadF64(base(), kBlock + 48 + 32), 0.25);
   EXPECT_EQ(rex::LoadF32(base(), kBlock + 88 + 32), 1.5f);
   EXPECT_EQ(ReadU32(kBlock + 88 + 36), 0u);
+
+  // The same three kinds written through the guest call, each from its
+  // record's value word.
+  WriteU32(kRecords + 16, kWide);
+  rex::Store64(base(), kRecords + 32, 0x0A0B0C0D0E0F1011ull);
+  WriteU32(kRecords + 40 + 16, kDouble);
+  rex::StoreF64(base(), kRecords + 40 + 32, -3.5);
+  WriteU32(kRecords + 80 + 16, kFloat);
+  rex::StoreF32(base(), kRecords + 80 + 32, 0.75f);
+  ASSERT_EQ(Call(tb::slots::__imp__XamUserWriteProfileSettings, {0, 3, kRecords, 0}).u32(), 0u);
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kWide)->integer, 0x0A0B0C0D0E0F1011ull);
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kDouble)->real, -3.5);
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kFloat)->real, 0.75);
 }
 
 // A read without its size word, or with settings but no list of their ids,
@@ -768,11 +781,44 @@ TEST_F(ContentCallsTest, FriendsAreEnumeratedIntoTheirRecordsThroughACompletion)
   EXPECT_EQ(rex::Load64(base(), kList), 0x0009000000000042ull);
   EXPECT_EQ(ReadString(kList + 8), "Wren");
   EXPECT_EQ(ReadString(kList + us::kFriendRecordSize + 8), "A name past fif");
+  // A signed-in user's call without a count or without its handle word is
+  // refused: no size is written and no handle made.
+  for (const auto& [most, handle] : {std::pair{0u, kHandle}, {100u, 0u}}) {
+    const uint32_t call[] = {0, 0, most, kSize, handle};
+    for (uint32_t i = 0; i < 5; ++i) WriteU32(kBlock + 4 * i, call[i]);
+    WriteU32(kSize, 0xAAAAAAAA);
+    WriteU32(kHandle, 0xAAAAAAAA);
+    EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(),
+              us::kBadArguments)
+        << most << " " << handle;
+    EXPECT_EQ(ReadU32(kSize), 0xAAAAAAAAu) << most;
+    EXPECT_EQ(ReadU32(kHandle), handle != 0 ? 0u : 0xAAAAAAAAu) << most;
+  }
+  for (uint32_t i = 0; i < 5; ++i) WriteU32(kBlock + 4 * i, block[i]);
   // A signed-out user has no friends enumerator.
   us::SetUser(0, {});
   WriteU32(kBlock, 0);
   EXPECT_EQ(Call(tb::slots::__imp__XMsgInProcessCall, {us::kFriendsService, us::kFriendsEnumeratorMessage, kBlock, 0}).u32(), us::kNotSignedIn);
   EXPECT_EQ(ReadU32(kHandle), 0u);
+}
+
+// The last user's friends handle enumerates that user's friends; the handles
+// just outside the range are no enumerators at all.
+TEST_F(ContentCallsTest, TheFriendsHandlesEndWithTheLastUser) {
+  constexpr uint32_t kList = 0x82F01000, kCount = 0x82F00420;
+  us::SetFriends(3, {{0x0009000000000044ull, "Last"}});
+  WriteU32(kCount, 0xAAAAAAAA);
+  EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {us::kFriendsEnumeratorHandle + 3, 0, kList, us::kFriendRecordSize, kCount, 0}).u32(),
+            us::kSuccess);
+  EXPECT_EQ(ReadU32(kCount), 1u);
+  EXPECT_EQ(ReadString(kList + 8), "Last");
+  for (const uint32_t outside : {us::kFriendsEnumeratorHandle + us::kUserCount, us::kFriendsEnumeratorHandle - 1}) {
+    WriteU32(kCount, 0xAAAAAAAA);
+    EXPECT_EQ(Call(tb::slots::__imp__XamEnumerate, {outside, 0, kList, us::kFriendRecordSize, kCount, 0}).u32(),
+              us::kBadArguments)
+        << std::hex << outside;
+    EXPECT_EQ(ReadU32(kCount), 0xAAAAAAAAu);
+  }
 }
 
 // A context is set for a user of the console from a block of 24 bytes or

@@ -192,6 +192,7 @@ TEST_F(LoggingTest, CategoryLevelsOverTheGeneralLevel) {
 TEST_F(LoggingTest, LevelSettingsAreFollowedAfterStartUp) {
   ASSERT_TRUE(rex::InitLogging(FolderConfig()));
   rex::RegisterLogLevelCallback();
+  rex::RegisterLogLevelCallback();  // registers nothing more, so the shutdown below removes all
   tb::test::LogCapture log;
   ASSERT_TRUE(rex::cvar::SetFlagByName("log_level", "error"));
   rex::GetLogger("core")->warn("dropped");

@@ -320,6 +320,20 @@ TEST(PackageReader, FromFileAndReopen) {
     EXPECT_FALSE(holds(package));
     EXPECT_FALSE(holds(std::filesystem::canonical(dir / "bad.pkg"))) << "the refused file is held";
   }
+  // A folder has no size to read: refused as a file too small. A file the
+  // system will not map (a kernel attribute file) says it could not be read.
+  test::WriteFile(dir / "small.pkg", "x");
+  EXPECT_FALSE(reader.Open(dir / "small.pkg", error));
+  const std::string too_small = error;
+  EXPECT_FALSE(reader.Open(dir, error));
+  EXPECT_EQ(error, too_small);
+  EXPECT_TRUE(reader.entries().empty());
+  const std::filesystem::path unmappable = "/sys/kernel/profiling";
+  if (std::filesystem::is_regular_file(unmappable)) {
+    EXPECT_FALSE(reader.Open(unmappable, error));
+    EXPECT_EQ(error, "The package could not be read (not enough memory to map it).");
+    EXPECT_FALSE(holds(unmappable));
+  }
 }
 
 TEST(PackageReader, NamesOutsidePrintableAreSkippedAndTakeNoPosition) {
@@ -394,6 +408,33 @@ TEST(PackageReader, ParentOutOfRangeGivesTheBareName) {
   ASSERT_TRUE(OpenBytes(reader, bytes, error));
   ASSERT_EQ(reader.entries().size(), 2u);
   EXPECT_EQ(reader.entries()[1].path, "loose");
+}
+
+// A file whose last block ends at the package's last byte is whole; a
+// byte less and its read ends early rather than past the package.
+TEST(PackageReader, AFileMayEndAtThePackagesLastByteButNotPastIt) {
+  ConsolePackageWriter writer;
+  const std::string data = PatternBytes(4096 + 100, 3);
+  writer.AddFile("victim", data);
+  const std::string bytes = writer.Build();
+  const uint64_t end = writer.BlockOffset(writer.FirstBlockOf(0) + 1) + 100;
+  ASSERT_LE(end, bytes.size());
+  for (const uint64_t size : {end, end - 1}) {
+    SCOPED_TRACE(size);
+    std::string cut = bytes;
+    cut.resize(size);
+    PackageReader reader;
+    std::string error;
+    ASSERT_TRUE(OpenBytes(reader, cut, error)) << error;
+    const PackageEntry* victim = reader.Find("victim");
+    ASSERT_NE(victim, nullptr);
+    if (size == end) {
+      EXPECT_EQ(ExtractAll(reader, *victim, error), data);
+    } else {
+      EXPECT_EQ(ExtractAll(reader, *victim, error), "<failed>");
+      EXPECT_EQ(error, "The package ends early. It may be incomplete or damaged.");
+    }
+  }
 }
 
 struct BrokenCase {

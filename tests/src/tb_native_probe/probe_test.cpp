@@ -1,5 +1,8 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -214,6 +217,56 @@ TEST_F(ProbeTest, HooksStandBeforeTheDeclaredFunctionsAndUnknownNamesNeverCount)
   const auto s = p::TakeFrameCounts();
   EXPECT_EQ(s.calls[p::kDrawIndexedVertices], 1u);
   EXPECT_EQ(s.statistics.indices, 30u);
+  // The game's swap runs the frame end: the frame advances and the swap's
+  // count goes to the file, not to the next frame.
+  const uint64_t frame = p::ProbeFrame();
+  Call(tb::slots::D3DDevice_Swap, {0, 0, 0});
+  EXPECT_EQ(p::ProbeFrame(), frame + 1);
+  EXPECT_EQ(p::TakeFrameCounts().calls[p::kSwap], 0u);
+  // and takes the setting over, as the test's own swap does.
+  p::SettingValue() = 0;
+  Call(tb::slots::D3DDevice_Swap, {0, 0, 0});
+  EXPECT_EQ(p::ProbeEnabled(), 0);
+  EXPECT_EQ(p::ProbeFrame(), frame + 1);
+}
+
+// Entry i's counter, hook and file rows all go by the table's row i.
+TEST(ProbeNames, EachHookedEntryNamesItsFunctionAndEveryRowHasADistinctName) {
+  const struct {
+    size_t index;
+    const char* name;
+  } kHooked[] = {
+      {0, "D3DTexture_UnlockRect"},
+      {p::kSetTexture, "D3DDevice_SetTexture"},
+      {p::kSetPixelShaderHeader, "XGSetPixelShaderHeader"},
+      {p::kSetPixelShader, "D3DDevice_SetPixelShader"},
+      {p::kRegisterVertexShader, "XGRegisterVertexShader"},
+      {p::kSetVertexShader, "D3DDevice_SetVertexShader"},
+      {p::kCreatePixelShader, "D3DDevice_CreatePixelShader"},
+      {p::kCreateVertexShader, "D3DDevice_CreateVertexShader"},
+      {p::kSetRenderTarget, "D3DDevice_SetRenderTarget"},
+      {p::kSetDepthStencilSurface, "D3DDevice_SetDepthStencilSurface"},
+      {257, "D3DDevice_SetRenderTarget_Thunk"},
+      {p::kResolve, "D3DDevice_Resolve"},
+      {p::kSwap, "D3DDevice_Swap"},
+      {p::kBeginVertices, "D3DDevice_BeginVertices"},
+      {p::kDrawVertices, "D3DDevice_DrawVertices"},
+      {p::kDrawIndexedVertices, "D3DDevice_DrawIndexedVertices"},
+      {p::kDrawIndexedTessellatedVertices, "D3DDevice_DrawIndexedTessellatedVertices"},
+      {p::kQueryIssue, "D3DQuery_Issue"},
+      {p::kBeginTiling, "D3DDevice_BeginTiling"},
+      {p::kCompileShader, "D3DXCompileShader"},
+      {p::kD3dEntryCount - 1, "Game_RawPacketWriter"},
+  };
+  for (const auto& h : kHooked) {
+    ASSERT_NE(p::kD3dNames[h.index].name, nullptr) << h.index;
+    EXPECT_STREQ(p::kD3dNames[h.index].name, h.name) << h.index;
+  }
+  std::set<std::string_view> names;
+  for (size_t i = 0; i < p::kD3dEntryCount; ++i) {
+    ASSERT_NE(p::kD3dNames[i].name, nullptr) << i;
+    EXPECT_TRUE(names.insert(p::kD3dNames[i].name).second) << p::kD3dNames[i].name;
+  }
 }
 
 // A counter is hooked inside the game's code or nowhere; a name the tree
@@ -224,6 +277,10 @@ TEST_F(ProbeTest, EveryEntryResolvesInsideTheGameCodeOrToNothing) {
     const uint32_t address = p::EntryAddress(i);
     EXPECT_TRUE(address == 0 || (address >= 0x82000000u && address < 0x830F0000u))
         << p::kD3dNames[i].name << " at " << std::hex << address;
+    // The table's own address stands, even where the tree declares the name unplaced.
+    if (p::kD3dNames[i].address != 0) {
+      EXPECT_EQ(address, p::kD3dNames[i].address) << p::kD3dNames[i].name;
+    }
     const auto* slot = rex::FindGuestSlot(p::kD3dNames[i].name);
     if (slot != nullptr && slot->guest_address() != 0) {
       ++placed;
@@ -241,9 +298,13 @@ TEST_F(ProbeTest, GuestReadersStayInsideTheirWindow) {
   // From 0xE0000000 the mapping lies one page further, as guest memory has it.
   WriteU32(0xE0000010, 0xCAFEF00D);
   EXPECT_EQ(p::ReadGuestWord(b, 0xE0000010), 0xCAFEF00Du);
+  WriteU32(0xE0000000, 0x5EEDF00D);
+  EXPECT_EQ(p::ReadGuestWord(b, 0xE0000000), 0x5EEDF00Du);
   EXPECT_EQ(b[0xE0000010ull + 4096], 0xCA);
   uint8_t buffer[8];
   EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFC, 8));  // crosses into the high window
+  EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFF, 2));  // by one byte
+  EXPECT_TRUE(p::ReadGuestBytes(b, buffer, 0xDFFFFFFF, 1));
   EXPECT_TRUE(p::ReadGuestBytes(b, buffer, 0xDFFFFFF8, 8));
   EXPECT_FALSE(p::ReadGuestBytes(b, buffer, 0xFFFFFFFC, 8));  // past the space
   EXPECT_FALSE(p::ReadGuestBytes(nullptr, buffer, 0x40001000, 4));
@@ -325,6 +386,95 @@ TEST_F(ProbeCaptureTest, AContainerOfThirtySixIsNotTakenWhole) {
   EXPECT_EQ(rows[1], "1,ps,40010000,40050000,102A1100,36,8,0000000000000000,0,unreadable");
 }
 
+// A good container whose microcode runs past the low window: neither part is
+// kept, and no program stands at the microcode either.
+TEST_F(ProbeCaptureTest, AContainerWithUnreadableMicrocodeKeepsNoBytes) {
+  const uint32_t object = 0x40010000;
+  WriteU32(object + 24, 0xDFFFFFF0);
+  WriteU32(object + 40, 0x102A1100);
+  WriteU32(object + 44, 40);
+  WriteU32(object + 48, 64);
+  Run(p::kSetPixelShaderHeader, {object, 0xDFFFFFF0});
+  Run(p::kSetPixelShader, {0, object});
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1], "1,ps,40010000,DFFFFFF0,102A1100,40,64,0000000000000000,0,unreadable");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "shaders"));
+}
+
+// Containers of 37 to 65,535 bytes with up to 65,535 bytes of microcode are
+// taken whole; one byte more of either is not.
+TEST_F(ProbeCaptureTest, TheLargestContainerIsTakenWholeAndOneByteMoreIsNot) {
+  const struct {
+    uint32_t object, virtual_size, physical_size;
+    bool whole;
+  } kCases[] = {{0x40010000, 65535, 8, true},
+                {0x40030000, 65536, 8, false},
+                {0x40060000, 40, 65535, true},
+                {0x40070000, 40, 65536, false}};
+  for (const auto& c : kCases) {
+    PixelShader(c.object, c.virtual_size);
+    WriteU32(c.object + 48, c.physical_size);
+    Run(p::kSetPixelShaderHeader, {c.object, kMicrocode});
+    Run(p::kSetPixelShader, {0, c.object});
+  }
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 2 * std::size(kCases));
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const auto& c = kCases[i];
+    const std::string& row = rows[2 * i + 1];
+    EXPECT_TRUE(row.ends_with(c.whole ? ",1,container" : ",0000000000000000,0,unreadable")) << row;
+    EXPECT_NE(row.find(fmt::format(",102A1100,{},{},", c.virtual_size, c.physical_size)), std::string::npos) << row;
+  }
+}
+
+// Microcode at the high window's first byte is shown a page further; at the
+// low window's last byte as it is.
+TEST_F(ProbeCaptureTest, MicrocodeAtTheHighWindowsStartIsShownAPageFurther) {
+  for (const uint32_t code : {0xE0000000u, 0xDFFFFFFFu}) {
+    const uint32_t object = code == 0xE0000000u ? 0x40010000 : 0x40020000;
+    WriteU32(object + 24, code);
+    Run(p::kSetPixelShaderHeader, {object, code});
+    Run(p::kSetPixelShader, {0, object});
+  }
+  const auto rows = Rows("microcode.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1].substr(0, 23), "1,ps,40010000,E0001000,") << rows[1];
+  EXPECT_EQ(rows[3].substr(0, 23), "1,ps,40020000,DFFFFFFF,") << rows[3];
+}
+
+// A created blob of one byte is kept, and one of 1 MiB; one of none or of a
+// byte more than 1 MiB is unreadable.
+TEST_F(ProbeCaptureTest, ACreatedBlobOfOneByteIsKeptAndAnEmptyOneIsNot) {
+  const uint32_t one = 0x40020000, none = 0x40021000, large = 0x40100000, too_large = 0x40300000;
+  WriteU32(one, 0x7A000000);
+  WriteU32(one + 4, 1);
+  WriteU32(one + 8, 0);
+  WriteU32(none + 4, 0);
+  WriteU32(none + 8, 0);
+  WriteU32(large + 4, (1u << 20) - 8);
+  WriteU32(large + 8, 8);
+  WriteU32(too_large + 4, (1u << 20) - 7);
+  WriteU32(too_large + 8, 8);
+  Run(p::kCreatePixelShader, {one});
+  Run(p::kCreateVertexShader, {none});
+  Run(p::kCreatePixelShader, {large});
+  Run(p::kCreatePixelShader, {too_large});
+  const auto rows = Rows("shaders.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3].rfind("1,create_ps,,,0000000000000000,1048577,", 0), 0u) << rows[3];
+  EXPECT_NE(rows[3].find("unreadable"), std::string::npos) << rows[3];
+  EXPECT_EQ(rows[2].find("unreadable"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[2].find(",1048576,"), std::string::npos) << rows[2];
+  EXPECT_EQ(rows[2].rfind("1,create_ps,,,0000000000000000,", 0), std::string::npos) << rows[2];
+  // FNV-1a 64 of the byte 0x7A.
+  EXPECT_EQ(rows[0].rfind(fmt::format("1,create_ps,,,{:016X},1,", p::Fnv1a64(reinterpret_cast<const uint8_t*>("z"), 1)), 0),
+            0u)
+      << rows[0];
+  EXPECT_EQ(rows[1].rfind("1,create_vs,,,0000000000000000,0,", 0), 0u) << rows[1];
+  EXPECT_NE(rows[1].find("unreadable"), std::string::npos) << rows[1];
+}
+
 TEST_F(ProbeCaptureTest, ACreatedBlobAndTheSameContainerShareOneFile) {
   // The blob: the container's 40 bytes, then the same 8 bytes of microcode.
   PixelShader(0x40010000, 40);
@@ -361,7 +511,8 @@ TEST_F(ProbeCaptureTest, QueriesAreFirstSeenOnceAndResolvedTexturesBindInSampleF
   Run(p::kResolve, {0, 7, 0x40041000, 0x40040000, 0x40042000, 1, 2});
   Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
   p::SwapHook();
-  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next frame: nothing
+  Run(p::kResolve, {0, 7, 0x40041000, 0x40040000, 0x40042000, 1, 2});  // the next frame: nothing
+  Run(p::kSetTexture, {0x40060000, 3, 0x40040000});
   while (!p::SampleFrame()) p::SwapHook();
   Run(p::kSetTexture, {0x40060000, 3, 0x40040000});  // the next sample frame, not resolved in it: nothing
   const auto queries = Rows("queries.csv");

@@ -232,6 +232,44 @@ TEST_F(DrawSubmitTest, AStaleDevicePointerSkipsWithALogLine) {
   }
 }
 
+// Each kind of skip says so eight times at most: a stale device and a vertex
+// read past the window, ten draws of each.
+TEST_F(DrawSubmitTest, StaleDevicesAndFaultedVertexReadsAreLoggedEightTimesAtMost) {
+  tb::test::LogCapture log;
+  for (int i = 0; i < 10; ++i) SubmitDraw(state(), {0xDFFFFF00u, 4, 3, 0, 0, 0, 0, true, 0, false});
+  // The third vertex lies past the window's end.
+  WriteU32(kBuffer + 24, 0xE0000000 - 2 * kStride);
+  for (int i = 0; i < 10; ++i) Draw(4, 3);
+  EXPECT_EQ(counters().skip_shader, 10u);
+  EXPECT_EQ(counters().skip_stream, 10u);
+  const auto lines = log.lines();
+  const auto count = [&](const char* text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  };
+  EXPECT_EQ(count("TBNATIVE draw: device DFFFFF00 lies outside guest memory"), 8);
+  EXPECT_EQ(count("TBNATIVE vertex read faulted"), 8);
+}
+
+// The declaration's count ends its elements even before the end mark, and
+// an element that runs past the window ends them too.
+TEST_F(DrawSubmitTest, TheDeclarationEndsAtItsCountOrAtTheWindow) {
+  WriteU32(kDecl + 24, 1);
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(state().draw->scratch.layout.elements.size(), 1u);
+  // Element 0 ends 6 bytes short of the window's end; element 1 would cross it.
+  constexpr uint32_t kHigh = 0xE0000000 - 52 - 12 - 6;
+  WriteU32(kDevice + tb::d3d::kVertexDeclaration, kHigh);
+  WriteU32(kHigh + 24, 2);
+  WriteU16(kHigh + 52, 0);
+  WriteU16(kHigh + 54, 0);
+  WriteU32(kHigh + 56, 57);
+  WriteU8(kHigh + 61, 0);
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 2u);
+  EXPECT_EQ(state().draw->scratch.layout.elements.size(), 1u);
+}
+
 TEST_F(DrawSubmitTest, EmptyConvertedListsAreNeitherDrawnNorCounted) {
   Draw(6, 2);  // a strip of two indices forms no triangle
   WriteIndices16({0xFFFF, 1, 2});
@@ -266,6 +304,156 @@ TEST_F(DrawSubmitTest, UnchangedGeometryIsDecodedOnce) {
   const auto vb = recorder_.CallsStartingWith("SetVertexBuffer");
   ASSERT_EQ(vb.size(), 2u);
   EXPECT_EQ(vb[0], vb[1]);
+}
+
+// A stage change drops both caches: every block goes back to its own pool,
+// retired until the frames that may still read it are done.
+TEST_F(DrawSubmitTest, ReleasingTheGeometryCachesRetiresEachBlockToItsPool) {
+  WriteIndices16({0, 1, 2, 2, 1, 3});
+  Draw(4, 6, kIndices);
+  auto& d = *state().draw;
+  ASSERT_EQ(d.vertex.geometry.size(), 1u);
+  ASSERT_EQ(d.index.entries.size(), 1u);
+  const PoolAllocation vertices = d.vertex.geometry.begin()->second;
+  const PoolAllocation indices = d.index.entries.begin()->second;
+  ASSERT_NE(vertices.buffer, nullptr);
+  ASSERT_NE(indices.buffer, nullptr);
+  auto& retired = state().upload->retired;
+  retired.clear();
+  EXPECT_EQ(ReleaseGeometryCaches(state()), 2u);
+  EXPECT_TRUE(d.vertex.geometry.empty());
+  EXPECT_TRUE(d.index.entries.empty());
+  ASSERT_EQ(retired.size(), 2u);
+  EXPECT_EQ(retired[0].pool, &state().upload->vertex_pool);
+  EXPECT_EQ(retired[0].allocation.buffer, vertices.buffer);
+  EXPECT_EQ(retired[0].allocation.offset, vertices.offset);
+  EXPECT_EQ(retired[1].pool, &state().upload->index_pool);
+  EXPECT_EQ(retired[1].allocation.buffer, indices.buffer);
+  EXPECT_EQ(retired[1].allocation.offset, indices.offset);
+  EXPECT_EQ(ReleaseGeometryCaches(state()), 0u);
+  EXPECT_EQ(retired.size(), 2u);
+}
+
+// A traced frame logs each draw with its lowest vertex carried through the
+// first four constants, and a draw that lacks a shader with the pixel
+// shader object's words; a profiled one marks each draw.
+TEST_F(DrawSubmitTest, ATracedAndProfiledFrameDescribesEachDraw) {
+  const int32_t saved_trace = cfg::trace_frame, saved_profile = cfg::profile_frame;
+  cfg::trace_frame = cfg::profile_frame = int32_t(state().frame_number.load()) + 1;
+  for (uint32_t i = 0; i < 16; ++i) WriteF32(kDevice + tb::d3d::kVertexConstants + 4 * i, float(i + 1));
+  tb::test::LogCapture log;
+  WriteIndices16({2, 3, 4, 4, 3, 5});
+  Draw(4, 6, kIndices);
+  Draw(4, 6, kIndices);
+  constexpr uint32_t kStrangePs = 0x40016000;
+  for (uint32_t i = 0; i < 25; ++i) WriteU32(kStrangePs + 4 * i, 0xA0000000 + i);
+  WriteU32(kDevice + tb::d3d::kPixelShader, kStrangePs);
+  Draw(5, 3);
+  cfg::trace_frame = saved_trace;
+  cfg::profile_frame = saved_profile;
+  // Vertex 2 is (2, 4, 0.5); row i of the constants is 4i+1 .. 4i+4.
+  const std::string lowest = "; vertex 2.0 4.0 0.5 clip 15.50 45.50 75.50 105.50; c0 1.000 2.000 3.000 4.000 c3 "
+                             "13.000 14.000 15.000 16.000";
+  for (const char* head : {"TBNATIVE trace draw 0 prim 4 n 6 vs 0000000000001111 ps 0000000000002222 ",
+                           "TBNATIVE trace draw 1 prim 4 n 6 vs 0000000000001111 ps 0000000000002222 "}) {
+    const auto lines = log.lines();
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(head) != l.npos; });
+    ASSERT_NE(line, lines.end()) << head;
+    EXPECT_NE(line->find(lowest), std::string::npos) << *line;
+  }
+  EXPECT_TRUE(log.Contains("TBNATIVE trace skip prim 5 n 3: vs 40010000 true ps 40016000 false"));
+  std::string words;
+  for (uint32_t i = 0; i < 24; ++i) words += fmt::format(" {:08X}", 0xA0000000 + i);
+  const auto lines = log.lines();
+  const auto object = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.find("TBNATIVE trace ps object ") != l.npos; });
+  ASSERT_NE(object, lines.end());
+  EXPECT_TRUE(object->ends_with("TBNATIVE trace ps object" + words)) << *object;
+  const auto& labels = state().profile_labels;
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0], "start");
+  EXPECT_EQ(labels[1], "draw#0 prim 4 idx 6 verts 4 vs 0000000000001111 ps 0000000000002222 blend false");
+  EXPECT_EQ(labels[2].substr(0, 7), "draw#1 ");
+}
+
+// A vertex shader whose own fetches give the elements: a full fetch of
+// `slot` (float3 position, stride 20) and a mini fetch of four bytes at 12,
+// read from its live microcode at kLive.
+class FetchDrawTest : public DrawSubmitTest {
+ protected:
+  static constexpr uint32_t kLive = 0x43000000, kHeader = 64, kBlock = 200;
+  void UseFetches(uint32_t slot) {
+    std::vector<uint8_t> b(256);
+    const auto put = [&b](uint32_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    put(4, kHeader);
+    put(24, kBlock);
+    put(kBlock + 24, 1);
+    put(kBlock + 28, 2);
+    put(kBlock + 40, 0);                         // position
+    put(kBlock + 44, 1u | 5u << 12 | 2u << 16);  // texcoord 2
+    const uint32_t words[2][3] = {{((slot / 3) << 20) | ((slot % 3) << 25), (57u << 16) | 0x688u, 5u},
+                                  {0, (6u << 16) | (1u << 13) | (0x3Eu << 24) | (1u << 30), 3u << 8}};
+    for (uint32_t i = 0; i < 2; ++i)
+      for (uint32_t k = 0; k < 3; ++k) {
+        put(kHeader + 12 * i + 4 * k, words[i][k]);
+        WriteU32(kLive + 12 * i + 4 * k, words[i][k]);
+      }
+    WriteU32(kLive + 24, 0);
+    state().shaders->records[kVs].blob = b;
+    WriteU32(kVs + 32, kLive);
+  }
+  void FetchConstant(uint32_t slot, uint32_t word0, uint32_t word1) {
+    WriteU32(kDevice + tb::d3d::kFetchConstants + 8 * slot, word0);
+    WriteU32(kDevice + tb::d3d::kFetchConstants + 8 * slot + 4, word1);
+  }
+  const std::vector<VertexSource>& sources() { return state().draw->scratch.layout.sources; }
+};
+
+// Slot 5 is no stream's: the device's fetch constant 5 gives the physical
+// address (its top three bits and low two dropped) and the byte order.
+TEST_F(FetchDrawTest, AFetchConstantGivesThePhysicalSourceAndItsOrder) {
+  UseFetches(5);
+  FetchConstant(5, 0xE0300003, 0xFFFFFFF6);
+  FetchConstant(0, 0x00400000, 1);
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(counters().skipped, 0u);
+  ASSERT_EQ(sources().size(), 1u);  // both elements read slot 5
+  EXPECT_EQ(sources()[0], (VertexSource{0xA0300000, 20, 2}));
+  ASSERT_EQ(state().draw->scratch.layout.elements.size(), 2u);
+}
+
+// Slot 95 is stream 0's: the bound buffer is read, at the fetch's stride.
+TEST_F(FetchDrawTest, TheLastFetchSlotReadsStreamZero) {
+  UseFetches(95);
+  FetchConstant(95, 0x00400000, 1);
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  ASSERT_EQ(sources().size(), 1u);
+  EXPECT_EQ(sources()[0], (VertexSource{kVertices, 20, 2}));
+}
+
+// The vertices the indices reach end at the window's end: drawn; one
+// vertex further is skipped before any read (no fault in the log).
+TEST_F(FetchDrawTest, FetchedVerticesMustEndInsideTheWindow) {
+  // 0xA0000004 + 20 * (lowest + 3) == 0xE0000000
+  constexpr uint32_t kLowest = (0x40000000u - 4) / 20 - 3;
+  for (uint32_t shift : {0u, 1u}) {
+    TearDown();
+    SetUp();
+    UseFetches(5);
+    FetchConstant(5, 4, 0);
+    const uint32_t l = kLowest + shift;
+    const uint32_t indices[] = {l, l + 1, l + 2, l + 2, l + 1, l};
+    for (uint32_t i = 0; i < 6; ++i) WriteU32(kIndices + 4 * i, indices[i]);
+    tb::test::LogCapture log;
+    SubmitDraw(state(), {kDevice, 4, 6, 0, 0, 0, 0, false, kIndices, true});
+    EXPECT_EQ(counters().draws, 1u - shift) << shift;
+    EXPECT_EQ(counters().skip_stream, shift) << shift;
+    EXPECT_FALSE(log.Contains("TBNATIVE vertex read faulted")) << shift;
+  }
 }
 
 TEST_F(DrawSubmitTest, GeometryThatKeepsChangingStopsBeingCopied) {
@@ -328,6 +516,56 @@ TEST_F(DrawSubmitTest, ThePipelineTakesEachBlendFactorFromItsOwnRegisterField) {
   EXPECT_EQ(blend.src_alpha, F::kInvSrcAlpha);
   EXPECT_EQ(blend.dst_alpha, F::kConstant);
   EXPECT_EQ(blend.alpha_op, Op::kMax);
+}
+
+// Every element type the decoder writes reaches the pipeline as the host
+// format it wrote, lines as lines, and the creation log lists each input.
+TEST_F(DrawSubmitTest, EachVertexFormatAndLineTopologyReachesThePipeline) {
+  using F = rex::render::Format;
+  const struct {
+    uint32_t type;
+    uint8_t usage;
+    F format;
+  } kElements[] = {
+      {6, 5, F::kR8G8B8A8Unorm},        {6 | 0x100, 5, F::kR8G8B8A8Snorm},  {6, 2, F::kR8G8B8A8Uint},
+      {25, 5, F::kR16G16Unorm},         {25 | 0x100, 5, F::kR16G16Snorm},   {26, 5, F::kR16G16B16A16Unorm},
+      {26 | 0x100, 5, F::kR16G16B16A16Snorm}, {31, 5, F::kR16G16Float},     {32, 5, F::kR16G16B16A16Float},
+      {36, 5, F::kR32Float},            {37, 5, F::kR32G32Float},           {57, 0, F::kR32G32B32Float},
+      {38, 5, F::kR32G32B32A32Float},   {16, 3, F::kR32Uint},               {6, 3, F::kR32G32B32A32Uint},
+  };
+  constexpr uint32_t n = std::size(kElements);
+  WriteU32(kDecl + 24, n);
+  for (uint32_t i = 0; i < n; ++i) WriteElement(i, 0, uint16_t(16 * i), kElements[i].type, kElements[i].usage);
+  WriteU16(kDecl + 52 + 12 * n, 0xFF);
+  state().device_state->streams[0].stride = 256;
+  std::vector<rex::render::GraphicsPipelineDesc> made;
+  state().draw->pipeline.create = [&](const rex::render::GraphicsPipelineDesc& desc) {
+    made.push_back(desc);
+    return std::unique_ptr<rex::render::Pipeline>();
+  };
+  const bool saved_log = cfg::log_creation;
+  cfg::log_creation = true;
+  tb::test::LogCapture log;
+  Draw(2, 2);
+  cfg::log_creation = saved_log;
+  Draw(3, 2);
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_EQ(made[0].attributes.size(), n);
+  for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(made[0].attributes[i].format, kElements[i].format) << i;
+  EXPECT_EQ(made[0].topology, rex::render::Topology::kLineList);
+  EXPECT_EQ(made[1].topology, rex::render::Topology::kLineStrip);
+  // The first inputs as the log gives them: semantic, index, offset, format.
+  const auto lines = log.lines();
+  const auto line = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.find("TBNATIVE pipeline ") != l.npos; });
+  ASSERT_NE(line, lines.end());
+  using H = HostVertexFormat;
+  const std::string inputs = fmt::format(": TEXCOORD0:slot0+0:fmt{} TEXCOORD0:slot0+4:fmt{} BLENDINDICES0:slot0+8:fmt{}",
+                                         uint32_t(H::kR8G8B8A8Unorm), uint32_t(H::kR8G8B8A8Snorm),
+                                         uint32_t(H::kR8G8B8A8Uint));
+  const size_t at = line->find("TBNATIVE pipeline ");
+  EXPECT_EQ(line->substr(at + 18 + 16, inputs.size()), inputs) << *line;
+  EXPECT_NE(line->find(fmt::format(" [slot 0 stride {}]", made[0].bindings[0].stride)), std::string::npos) << *line;
 }
 
 TEST_F(DrawSubmitTest, PipelinesFollowTheDeviceRenderState) {
