@@ -495,14 +495,21 @@ TEST_F(AsyncLoadTest, LoadsThroughTheObjectsRoutines) {
     const auto built = BuildPackage(spec);
     const uint32_t name = GuestString(WriteFile(compressed ? "data\\packed.bin" : "data\\stored.bin", built.bytes));
     UseObject(built.bytes);
+    uint32_t plain_reads = 0;
+    Double(tb::slots::SystemFileRead, [&](PPCContext& c, uint8_t*) {
+      ++plain_reads;
+      c.r3.u64 = 0;
+    });
     Start(name);
 
+    EXPECT_EQ(plain_reads, 0u) << "every read goes through the object";
     ASSERT_EQ(done->count(), 1u);
     EXPECT_EQ(done->last().r[0], handle);
     EXPECT_EQ(done->last().r[2], 0u);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(ReadU32(kOutWord), handle);
     EXPECT_EQ(Call(tb::slots::PackageLoaded, {handle}).u32(), tb::kStatLoaded);
+    EXPECT_EQ(tb::View<tb::PackageHandle>(base(), handle).errors, 0u) << "nothing went wrong after the load either";
     ASSERT_EQ(closed->count(), 1u);
     EXPECT_EQ(closed->last().r[0], kIo);
     EXPECT_EQ(ReadU32(kObject + tb::kAsyncCounter), 4u) << "the object counts the load out";
