@@ -612,5 +612,14 @@ TEST_F(NetPlayerObjectsTest, DeletingAPlayerOrATableDestroysEachAndFreesWhenAske
   }
 }
 
+// The clear of the local index table takes its 36 bytes and not the byte
+// after them.
+TEST_F(NetPlayerObjectsTest, ClearingTheLocalIndexTableTakesItsBytesOnly) {
+  rex::FillBytes(base(), kLocalIndexTable, 0xA5, kTallySources + 1);
+  Call(slots::LocalIndexTableClear);
+  for (uint32_t i = 0; i < kTallySources; ++i) EXPECT_EQ(ReadU8(kLocalIndexTable + i), 0u) << i;
+  EXPECT_EQ(ReadU8(kLocalIndexTable + kTallySources), 0xA5u);
+}
+
 }  // namespace
 }  // namespace tb::test
