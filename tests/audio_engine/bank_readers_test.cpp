@@ -307,12 +307,18 @@ TEST(GlobalSettingsReader, RefusesDamagedFiles) {
       {"no signature", [](auto& f) { f[3] = 'Y'; }},
       {"header cut", [](auto& f) { f.resize(30); }},
       {"categories past the end", [](auto& f) { put32(f, 33, 0xFFFFFFF0); }},
+      {"variables past the end", [](auto& f) { put32(f, 37, 0xFFFFFFF0); }},
       {"a name without its end", [](auto& f) { f.resize(f.size() - 1); }},
   };
   for (const Damage& d : cases) {
     auto file = good;
     d.apply(file);
-    EXPECT_FALSE(ReadGlobalSettings(file)) << d.what;
+    const auto read = ReadGlobalSettings(file);
+    EXPECT_FALSE(read) << d.what;
+    // The tables past the end are refused as such, before anything is read from them.
+    if (std::string(d.what).ends_with("past the end")) {
+      EXPECT_EQ(read.error, d.what);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // destroyed, values set, and the sum heard in the mix.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -327,6 +329,74 @@ TEST_F(EngineBench, ASixChannelWaveFoldsOntoTheTwoSides) {
   EXPECT_NEAR(out[1], (2048.0f + 256) / 32768 + centre, 1e-6);
 }
 
+// A stereo wave plays each channel on its own side; a matrix of two sources
+// places each channel by its own row.
+TEST_F(EngineBench, AStereoWavePlaysEachChannelOnItsSideUntilAMatrixPlacesIt) {
+  std::vector<int16_t> samples;
+  for (uint32_t frame = 0; frame < 4800; ++frame) samples.insert(samples.end(), {8192, 2048});
+  tb::test::TestWave wave;
+  wave.channels = 2;
+  wave.duration = 4800;
+  wave.data = tb::test::PcmBytes(samples);
+  Build({wave}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t cue = Prepare(0);
+  Slot(cue, slot::kCuePlay, {});
+  auto out = Mix(4);
+  EXPECT_FLOAT_EQ(out[0], 0.25f);
+  EXPECT_FLOAT_EQ(out[1], 0.0625f);
+  const float rows[2][2] = {{0, 1}, {1, 0}};  // the first channel to the right, the second to the left
+  for (int s = 0; s < 2; ++s)
+    for (int d = 0; d < 2; ++d) WriteF32(kWords + 0x200 + 4 * (2 * s + d), rows[s][d]);
+  ASSERT_EQ(Slot(cue, slot::kCueSetMatrix, {2, 2, kWords + 0x200}), kStatusOk);
+  out = Mix(4);
+  EXPECT_FLOAT_EQ(out[0], 0.0625f);
+  EXPECT_FLOAT_EQ(out[1], 0.25f);
+}
+
+// A cue of a variation table in order plays its sounds one after another,
+// from the first again after the last.
+TEST_F(EngineBench, ACueInOrderPlaysItsSoundsInTurn) {
+  Build({ConstantWave(8192, 4800), ConstantWave(4096, 4800), ConstantWave(2048, 4800)},
+        {{.track = 0}, {.track = 1}, {.track = 2}}, {{"turns", {0, 1, 2}}});
+  std::vector<float> heard;
+  for (int i = 0; i < 7; ++i) {
+    const uint32_t cue = Prepare(0);
+    ASSERT_NE(cue, 0u) << i;
+    Slot(cue, slot::kCuePlay, {});
+    heard.push_back(Mix(2)[0]);
+    Slot(cue, slot::kCueDestroy, {});
+  }
+  EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.125f, 0.0625f, 0.25f, 0.125f, 0.0625f, 0.25f}));
+}
+
+// A sound on a wave bank that is not loaded, or on a wave the bank cannot
+// decode, cannot be prepared, and the log names both; a refused wave is
+// told once.
+TEST_F(EngineBench, ASoundOnAMissingBankOrAnUndecodableWaveIsToldAndNotPrepared) {
+  tb::test::TestWave adpcm;
+  adpcm.codec = 2;
+  adpcm.duration = 64;
+  adpcm.data.assign(36, 0);
+  adpcm.data[0] = 7;  // a predictor past the table's seven
+  Build({ConstantWave(1, 10), adpcm}, {{.track = 1}}, {{"a", {0}}});
+  {
+    tb::test::LogCapture log;
+    EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankPrepare, {0, 0, 0, kWords + 12}), kStatusFail);
+    EXPECT_EQ(Slot(sound_bank_, slot::kSoundBankPrepare, {0, 0, 0, kWords + 12}), kStatusFail);
+    const auto lines = log.lines();
+    const auto told = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("Wave 1 of wave bank \"waves\" refused: ") != std::string::npos;
+    });
+    EXPECT_EQ(told, 1) << (lines.empty() ? "" : lines.front());
+  }
+  const auto other = tb::test::WriteSoundBank("others", {"elsewhere"}, {{.track = 0}}, {{"b", {0}}});
+  ASSERT_EQ(Slot(engine_, slot::kEngineCreateSoundBank, {Put(other), other.size(), 0, 0, kWords + 20}), kStatusOk);
+  tb::test::LogCapture log;
+  WriteU32(kWords + 12, 0xA5A5A5A5);
+  EXPECT_EQ(Slot(ReadU32(kWords + 20), slot::kSoundBankPrepare, {0, 0, 0, kWords + 12}), kStatusFail);
+  EXPECT_TRUE(log.Contains("Sound bank \"others\" plays from wave bank \"elsewhere\", which is not loaded"));
+}
+
 // An engine or value that is not there answers nothing: no engine without an
 // out word, no index for a name the settings lack.
 TEST_F(EngineBench, MissingEngineOrValueNameGivesNothing) {
@@ -461,7 +531,143 @@ TEST_F(EngineBench, PositionalCalculationPutsAnEmitterOnTheRightIntoTheRightChan
     ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
     EXPECT_FLOAT_EQ(ReadF32(dsp + 28), doppler) << velocity;
   }
+  // An emitter where the listener is, or an instance with no speed of
+  // sound, has no velocities along the line: both words are zero, the pitch
+  // stays.
+  for (const auto& [at, speed] : {std::pair{0.0f, 343.5}, std::pair{10.0f, 0.0}}) {
+    ASSERT_EQ(Call(slots::PositionalInitialize, {0x3F, 0, instance}, {speed}).u32(), kStatusOk);
+    WriteF32(emitter + 28, at);
+    WriteU32(dsp + 40, 0xA5A5A5A5);
+    WriteU32(dsp + 44, 0x5A5A5A5A);
+    ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
+    EXPECT_EQ(ReadU32(dsp + 40), 0u) << at << " " << speed;
+    EXPECT_EQ(ReadU32(dsp + 44), 0u) << at << " " << speed;
+    EXPECT_FLOAT_EQ(ReadF32(dsp + 28), 1.0f) << at << " " << speed;
+  }
   EXPECT_EQ(Call(slots::PositionalCalculate, {instance, 0, emitter, 0x61, dsp}).u32(), kStatusNullPointer);
+  EXPECT_EQ(Call(slots::PositionalInitialize, {0x3F, 0, 0}, {343.5}).u32(), kStatusNullPointer);
+}
+
+// Every call on an object that is none (no record, or a word that is no
+// record of its kind) answers a null pointer and touches nothing; so does
+// one missing its block or out word.
+TEST_F(EngineBench, EveryCallOnNoObjectAnswersANullPointer) {
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t cue = Prepare(0);
+  ASSERT_NE(cue, 0u);
+  const uint32_t junk = kWords + 0x800;
+  for (uint32_t i = 0; i < 64; i += 4) WriteU32(junk + i, 0x5A5A5A5A);
+  const uint32_t params = kWords + 0x100;
+  const auto file = tb::test::WriteWaveBank("more", {ConstantWave(1, 10)});
+  const uint32_t at = Put(file), size = static_cast<uint32_t>(file.size());
+  const uint32_t out = kWords + 0x200;
+  const struct {
+    const char* what;
+    rex::GuestFunctionSlot& fn;
+    std::vector<uint64_t> args;
+  } calls[] = {
+      {"initialise no engine", slots::AudioEngineInitialize, {junk, params}},
+      {"initialise without parameters", slots::AudioEngineInitialize, {engine_, 0}},
+      {"shut down no engine", slots::AudioEngineShutDown, {junk}},
+      {"a wave bank of no engine", slots::AudioEngineCreateWaveBank, {junk, at, size, 0, 0, out}},
+      {"a wave bank without an out word", slots::AudioEngineCreateWaveBank, {engine_, at, size, 0, 0, 0}},
+      {"a sound bank of no engine", slots::AudioEngineCreateSoundBank, {0, at, size, 0, 0, out}},
+      {"stop no cue", slots::CueStop, {junk}},
+      {"stop a sound bank", slots::CueStop, {sound_bank_}},
+      {"the state of no cue", slots::CueGetState, {junk, out}},
+      {"the state into no word", slots::CueGetState, {cue, 0}},
+      {"a matrix for no cue", slots::CueSetMatrix, {junk, 1, 2, out}},
+      {"a matrix of no block", slots::CueSetMatrix, {cue, 1, 2, 0}},
+      {"a variable of no cue", slots::CueSetVariable, {junk, 0}},
+  };
+  for (const auto& c : calls) {
+    WriteU32(out, 0xA5A5A5A5);
+    std::vector<uint64_t> a = c.args;
+    a.resize(6, 0);
+    EXPECT_EQ(Call(c.fn, {a[0], a[1], a[2], a[3], a[4], a[5]}, {0.5}).u32(), kStatusNullPointer) << c.what;
+    EXPECT_EQ(ReadU32(out), 0xA5A5A5A5u) << c.what;
+    for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(ReadU32(junk + i), 0x5A5A5A5Au) << c.what << " word " << i;
+  }
+  // The engine and its objects still answer.
+  EXPECT_EQ(State(cue), kCuePrepared);
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("SpeedOfSound")}), 2u);
+}
+
+// A cue's variable is one of its three; past them, or a value that is no
+// number, is refused and changes nothing.
+TEST_F(EngineBench, ACueVariablePastTheThreeOrNotANumberIsRefused) {
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t cue = Prepare(0);
+  ASSERT_NE(cue, 0u);
+  EXPECT_EQ(Slot(cue, slot::kCueVariableIndex, {Name("OrientationAngle")}), 2u);
+  EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {2}, 0.5), kStatusOk);
+  EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {3}, 0.5), kStatusInvalidArgument);
+  EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {0xFFFF}, 0.5), kStatusInvalidArgument);
+  EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {1}, std::nan("")), kStatusInvalidArgument);
+  EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {1}, INFINITY), kStatusInvalidArgument);
+  EXPECT_EQ(State(cue), kCuePrepared);
+}
+
+// An engine value set outside its bounds is held to the nearer one.
+TEST_F(EngineBench, AnEngineValueIsHeldWithinItsBounds) {
+  ASSERT_EQ(Call(slots::AudioEngineCreate, {0, kWords}).u32(), kStatusOk);
+  engine_ = ReadU32(kWords);
+  const auto settings = tb::test::WriteGlobalSettings({{"Global"}}, {{"Wind", 0.5f, -1.0f, 2.0f}});
+  const uint32_t params = kWords + 0x100;
+  for (uint32_t i = 0; i < 32; i += 4) WriteU32(params + i, 0);
+  WriteU32(params + 4, Put(settings));
+  WriteU32(params + 8, static_cast<uint32_t>(settings.size()));
+  ASSERT_EQ(Slot(engine_, slot::kEngineInitialize, {params}), kStatusOk);
+  const uint32_t wind = Slot(engine_, slot::kEngineValueIndex, {Name("Wind")});
+  ASSERT_EQ(wind, 1u);
+  const auto value = [&] {
+    WriteU32(kWords + 0x40, 0);
+    EXPECT_EQ(Slot(engine_, slot::kEngineGetValue, {wind, kWords + 0x40}), kStatusOk);
+    return ReadF32(kWords + 0x40);
+  };
+  EXPECT_FLOAT_EQ(value(), 0.5f);
+  for (const auto& [set, held] : {std::pair{5.0, 2.0f}, std::pair{-3.0, -1.0f}, std::pair{1.5, 1.5f},
+                                  std::pair{2.0, 2.0f}}) {
+    EXPECT_EQ(Slot(engine_, slot::kEngineSetValue, {wind}, set), kStatusOk) << set;
+    EXPECT_FLOAT_EQ(value(), held) << set;
+  }
+}
+
+// A bank with no file, or one larger than any bank or running past the
+// 32-bit space, is refused with its reason and leaves the out word.
+TEST_F(EngineBench, ABankOfNoFileOrOfNoSizeItCouldHaveIsRefused) {
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t out = kWords + 0x200;
+  const struct {
+    uint32_t buffer, size;
+    const char* why;
+  } cases[] = {
+      {0, 100, "no file"},
+      {kNames, 0, "no file"},
+      {kNames, (256u << 20) + 1, "a size of 268435457"},
+      {0xFFFFFF00u, 0x101, "a size of 257"},
+  };
+  for (const auto& c : cases) {
+    tb::test::LogCapture log;
+    WriteU32(out, 0xA5A5A5A5);
+    EXPECT_EQ(Slot(engine_, slot::kEngineCreateWaveBank, {c.buffer, c.size, 0, 0, out}), kStatusFail) << c.why;
+    EXPECT_EQ(ReadU32(out), 0xA5A5A5A5u) << c.why;
+    EXPECT_TRUE(log.Contains(std::string("Wave bank refused: ") + c.why)) << c.why;
+  }
+}
+
+// Global settings the reader refuses fail the initialisation and keep the
+// engine as it was.
+TEST_F(EngineBench, RefusedGlobalSettingsFailTheInitialisation) {
+  Build({ConstantWave(1, 10)}, {{.track = 0}}, {{"a", {0}}});
+  const uint32_t params = kWords + 0x100;
+  const std::vector<uint8_t> junk(64, 0x55);
+  WriteU32(params + 4, Put(junk));
+  WriteU32(params + 8, static_cast<uint32_t>(junk.size()));
+  tb::test::LogCapture log;
+  EXPECT_EQ(Slot(engine_, slot::kEngineInitialize, {params}), kStatusFail);
+  EXPECT_TRUE(log.Contains("Audio global settings refused"));
+  EXPECT_EQ(Slot(engine_, slot::kEngineValueIndex, {Name("Effects")}), 1u) << "the settings before stay";
 }
 
 // An emitter's distance curve: its first value before it, straight lines
@@ -527,23 +733,38 @@ TEST_F(EngineBench, CuePlaysThroughTheDeviceIntoItsFile) {
 }
 
 // No device opens: the null output mixes in its place, so cues still end;
-// stopped, the output reports none, whatever the next start will want.
+// stopped, the output reports none, whatever the next start will want. A
+// driver that starts but opens no device (the file driver writing into a
+// folder that is not there) leaves the sound library's audio down again.
 TEST_F(EngineBench, OutputFallsBackToTheNullMixerWhenNoDeviceOpens) {
-  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-  StopOutput();
-  SetOutputMode(OutputMode::kDevice);
-  tb::test::LogCapture log;
-  Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"a", {0}}});
-  EXPECT_EQ(ActiveOutput(), OutputMode::kNull);
-  // The driver that cannot start is told once; no device is tried after it.
-  size_t told = 0;
-  for (const std::string& line : log.lines()) told += line.find("without sound") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(told, 1u);
-  EXPECT_TRUE(WaitForMixedFrames(MixedFrames() + kOutputRate / 100, std::chrono::seconds(10)));
-  StopOutput();
-  EXPECT_EQ(ActiveOutput(), OutputMode::kManual);
-  SetOutputMode(OutputMode::kManual);
-  unsetenv("SDL_AUDIODRIVER");
+  const struct {
+    const char* driver;
+    const char* file;
+  } cases[] = {{"no_such_driver", nullptr}, {"disk", "/nonexistent-folder/sound.raw"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.file) setenv("SDL_DISKAUDIOFILE", c.file, 1);
+    StopOutput();
+    const uint32_t audio_before = SDL_WasInit(SDL_INIT_AUDIO);
+    SetOutputMode(OutputMode::kDevice);
+    tb::test::LogCapture log;
+    Build({ConstantWave(8192, 48000)}, {{.track = 0}}, {{"a", {0}}});
+    EXPECT_EQ(ActiveOutput(), OutputMode::kNull);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), audio_before);
+    // The driver that cannot start is told once; no device is tried after it.
+    size_t told = 0;
+    for (const std::string& line : log.lines()) told += line.find("without sound") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u);
+    EXPECT_TRUE(WaitForMixedFrames(MixedFrames() + kOutputRate / 100, std::chrono::seconds(10)));
+    StopOutput();
+    EXPECT_EQ(ActiveOutput(), OutputMode::kManual);
+    SetOutputMode(OutputMode::kManual);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    Slot(engine_, slot::kEngineShutDown, {});
+    engine_ = 0;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ TEST_F(RandomTest, SeedOneFillsTheKnownTable) {
   EXPECT_EQ(s.table[17], 0x3B2D9523u);  // bits 29 down kept, bit 29 set
   EXPECT_EQ(s.table[115], 0x9F74u);     // bits 15 down kept, bit 15 set
   EXPECT_EQ(s.table[220], 1u);
+  // The diagonal ends at its 32nd word: the word 7 after it keeps its seeded
+  // bits (a 33rd step would clear them all).
+  EXPECT_EQ(s.table[227], 0xFCF2500Fu);
   EXPECT_EQ(s.seeded, 0u);  // only InitRandom marks a state seeded
 }
 

@@ -16,6 +16,12 @@
 #include "render_models/render_models.h"
 #include "image_constants.h"
 
+// The routines of an asynchronous load's object, as the game hands them.
+TB_DECLARE_GUEST(TestAsyncOpen, 0x0000C040)
+TB_DECLARE_GUEST(TestAsyncRead, 0x0000C050)
+TB_DECLARE_GUEST(TestAsyncDecompress, 0x0000C060)
+TB_DECLARE_GUEST(TestAsyncClose, 0x0000C070)
+
 namespace {
 
 using namespace tb::test;
@@ -411,6 +417,170 @@ TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
   ASSERT_EQ(message.count(), 1u);
   EXPECT_EQ(message.last().r[0], format.last().r[0]);
   EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+// A load through an object of asynchronous routines: the object opens the
+// file, each stage hands its read or expansion to the object's routine with
+// the stage that goes on, and the object closes the file and counts the load
+// out; the package is the one the plain load makes.
+class AsyncLoadTest : public PackageBench {
+ protected:
+  static constexpr uint32_t kObject = 0x30E00100;
+  static constexpr uint32_t kIo = kHandleWord;
+
+  struct Step {
+    std::string what;
+    uint32_t io, a, b;
+    bool operator==(const Step&) const = default;
+  };
+
+  // The object's routines over the file's bytes; `open_fails` and
+  // `read_fails` make them answer a failure.
+  void UseObject(const std::vector<uint8_t>& bytes) {
+    WriteU32(kObject + tb::kAsyncOpen, tb::slots::TestAsyncOpen.guest_address());
+    WriteU32(kObject + tb::kAsyncRead, tb::slots::TestAsyncRead.guest_address());
+    WriteU32(kObject + tb::kAsyncReadDecompress, 0);  // the reader expands nothing in these loads
+    WriteU32(kObject + tb::kAsyncDecompress, tb::slots::TestAsyncDecompress.guest_address());
+    WriteU32(kObject + tb::kAsyncClose, tb::slots::TestAsyncClose.guest_address());
+    WriteU32(kObject + tb::kAsyncCounter, 5);
+    Double(tb::slots::TestAsyncOpen, [this](PPCContext& c, uint8_t* b) {
+      // (io, name, next, handle)
+      steps.push_back({"open", c.r3.u32, 0, 0});
+      opened = ReadString(c.r4.u32);
+      handle = c.r6.u32;
+      tb::CallRoutine(c, b, c.r5.u32, {kObject, c.r6.u32, open_fails ? 1u : 0u});
+    });
+    Double(tb::slots::TestAsyncRead, [this, &bytes](PPCContext& c, uint8_t* b) {
+      // (io, offset, count, dest, next, handle)
+      const uint32_t offset = c.r4.u32, count = c.r5.u32;
+      steps.push_back({"read", c.r3.u32, offset, count});
+      EXPECT_EQ(c.r8.u32, handle);
+      const size_t n = offset < bytes.size() ? std::min<size_t>(count, bytes.size() - offset) : 0;
+      rex::WriteBytes(b, c.r6.u32, bytes.data() + offset, n);
+      tb::CallRoutine(c, b, c.r7.u32, {kObject, c.r8.u32, read_fails ? 1u : 0u});
+    });
+    Double(tb::slots::TestAsyncDecompress, [this](PPCContext& c, uint8_t* b) {
+      // (io, source, packed, dest, unpacked, next, handle): the plain expansion, then on.
+      steps.push_back({"expand", c.r3.u32, c.r5.u32, c.r7.u32});
+      EXPECT_EQ(c.r9.u32, handle);
+      const uint32_t io = c.r3.u32, source = c.r4.u32, packed = c.r5.u32, dest = c.r6.u32, unpacked = c.r7.u32;
+      const uint32_t next = c.r8.u32, h = c.r9.u32;
+      const uint32_t r = tb::CallRoutine(c, b, Load32(b, tb::kIoDecompressWord), {io, source, packed, dest, unpacked});
+      tb::CallRoutine(c, b, next, {kObject, h, r});
+    });
+    closed = &Double(tb::slots::TestAsyncClose);
+    done = &Double(tb::slots::TestCompletion);
+  }
+  void Start(uint32_t name) {
+    WriteU32(kOutWord, 0);
+    Call(tb::slots::StartPackageLoad,
+         {kObject, name, tb::slots::TestCompletion.guest_address(), kIo, kOutWord, 0, 2048, 0});
+  }
+
+  std::vector<Step> steps;
+  std::string opened;  // the name the object was asked to open
+  uint32_t handle = 0;
+  bool open_fails = false, read_fails = false;
+  CallRecorder* closed = nullptr;
+  CallRecorder* done = nullptr;
+};
+
+TEST_F(AsyncLoadTest, LoadsThroughTheObjectsRoutines) {
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "stored");
+    steps.clear();
+    PackageSpec spec = Spec();
+    spec.compress_regions = compressed;
+    spec = standard_spec(spec, compressed);
+    const auto built = BuildPackage(spec);
+    const uint32_t name = GuestString(WriteFile(compressed ? "data\\packed.bin" : "data\\stored.bin", built.bytes));
+    UseObject(built.bytes);
+    uint32_t plain_reads = 0;
+    Double(tb::slots::SystemFileRead, [&](PPCContext& c, uint8_t*) {
+      ++plain_reads;
+      c.r3.u64 = 0;
+    });
+    Start(name);
+
+    EXPECT_EQ(plain_reads, 0u) << "every read goes through the object";
+    ASSERT_EQ(done->count(), 1u);
+    EXPECT_EQ(done->last().r[0], handle);
+    EXPECT_EQ(done->last().r[2], 0u);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(ReadU32(kOutWord), handle);
+    EXPECT_EQ(Call(tb::slots::PackageLoaded, {handle}).u32(), tb::kStatLoaded);
+    EXPECT_EQ(tb::View<tb::PackageHandle>(base(), handle).errors, 0u) << "nothing went wrong after the load either";
+    ASSERT_EQ(closed->count(), 1u);
+    EXPECT_EQ(closed->last().r[0], kIo);
+    EXPECT_EQ(ReadU32(kObject + tb::kAsyncCounter), 4u) << "the object counts the load out";
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0], (Step{"open", kIo, 0, 0}));
+    EXPECT_EQ(opened, ReadString(name));
+    uint32_t next_offset = 0, expansions = 0;
+    for (size_t i = 1; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i].io, kIo) << i;
+      if (steps[i].what == "expand") {
+        ++expansions;
+        continue;
+      }
+      EXPECT_EQ(steps[i].a, next_offset) << "reads follow each other, step " << i;
+      next_offset = steps[i].a + steps[i].b;
+    }
+    EXPECT_GT(next_offset, 0u);
+    EXPECT_EQ(expansions > 0, compressed);
+
+    auto sym = [&](uint32_t n) { return Call(tb::slots::SymbolAddress, {handle, n}).u32(); };
+    const uint32_t a1 = sym(1), a3 = sym(3), a4 = sym(4);
+    EXPECT_EQ(ReadString(a1), "tex");
+    std::vector<uint8_t> blob(9000), aux(3000);
+    rex::ReadBytes(base(), a3, blob.data(), blob.size());
+    rex::ReadBytes(base(), a4, aux.data(), aux.size());
+    EXPECT_EQ(blob, spec.sections[1].data);
+    EXPECT_EQ(aux, spec.sections[2].data);
+    EXPECT_EQ(ReadU32(a1 + 8), a3 + 16) << "relocated";
+    Call(tb::slots::ReleasePackage, {handle});
+    EXPECT_EQ(LiveBlocks(), 0u);
+  }
+  EXPECT_EQ(BadFrees(), 0u);
+}
+
+// A load through the object that fails closes the file through the object,
+// counts the load out there, and tells the completion routine why.
+TEST_F(AsyncLoadTest, AFailedLoadClosesThroughTheObjectAndSaysWhy) {
+  PackageSpec spec = standard_spec(Spec(), true);
+  auto good = BuildPackage(spec).bytes;
+  auto bad = good;
+  bad[0] ^= 0xFF;
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>* bytes;
+    bool open_fails, read_fails;
+    uint32_t errors;
+  } cases[] = {
+      {"the open fails", &good, true, false, tb::kErrOpen},
+      {"the header's read fails", &good, false, true, tb::kErrHeaderRead},
+      {"no package", &bad, false, false, tb::kErrBadHeader},
+  };
+  uint32_t counter = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    steps.clear();
+    const uint32_t name = GuestString(WriteFile(std::string("data\\") + c.what + ".bin", *c.bytes));
+    UseObject(*c.bytes);
+    open_fails = c.open_fails;
+    read_fails = c.read_fails;
+    WriteU32(kObject + tb::kAsyncCounter, counter);
+    Start(name);
+    ASSERT_EQ(done->count(), 1u);
+    EXPECT_EQ(done->last().r[0], 0u);
+    EXPECT_EQ(done->last().r[1], kIo);
+    EXPECT_EQ(done->last().r[2], c.errors);
+    ASSERT_EQ(closed->count(), 1u);
+    EXPECT_EQ(closed->last().r[0], kIo);
+    EXPECT_EQ(ReadU32(kObject + tb::kAsyncCounter), counter - 1);
+    EXPECT_EQ(LiveBlocks(), 0u);
+    counter += 3;
+  }
 }
 
 }  // namespace

@@ -574,5 +574,52 @@ TEST_F(NetPlayerFrameTest, StageStartTellsEachPlayersMotionRecordAndSetsItsPlace
   EXPECT_EQ(told, (std::vector<std::pair<uint32_t, uint32_t>>{{a, 1}}));
 }
 
+// Deleting a player destroys its property block, then its record with its
+// class word put back, and frees it when asked; deleting a table does so for
+// each of its players from the last and frees the table from its header.
+TEST_F(NetPlayerObjectsTest, DeletingAPlayerOrATableDestroysEachAndFreesWhenAsked) {
+  constexpr uint32_t kTable = 0x31000000, kCount = 3;
+  const uint32_t first = kTable + 8;
+  std::vector<uint32_t> blocks, records, freed;
+  Double(slots::NetPlayerPropertyBlockDestroy, [&](PPCContext& c, uint8_t*) { blocks.push_back(c.r3.u32); });
+  Double(slots::NetRecordDestroy, [&](PPCContext& c, uint8_t* b) {
+    records.push_back(c.r3.u32);
+    EXPECT_EQ(rex::Load32(b, c.r3.u32), kNetPlayerClass) << "the class word first";
+  });
+  Double(slots::GameFree, [&](PPCContext& c, uint8_t*) { freed.push_back(c.r3.u32); });
+  const auto at = [&](uint32_t i) { return first + i * kNetPlayerSize; };
+  const struct {
+    uint32_t object, flags, answer;
+    std::vector<uint32_t> players, freed;
+  } cases[] = {
+      {at(1), 0, at(1), {at(1)}, {}},
+      {at(1), 1, at(1), {at(1)}, {at(1)}},
+      {first, 2, kTable, {at(2), at(1), at(0)}, {}},
+      {first, 3, kTable, {at(2), at(1), at(0)}, {kTable}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    blocks.clear(), records.clear(), freed.clear();
+    rex::FillBytes(base(), kTable, 0xA5, 8 + (kCount + 1) * kNetPlayerSize);
+    WriteU32(kTable, kCount);
+    EXPECT_EQ(Call(slots::NetPlayerDelete, {c.object, c.flags}).u32(), c.answer);
+    EXPECT_EQ(records, c.players);
+    std::vector<uint32_t> want_blocks;
+    for (uint32_t p : c.players) want_blocks.push_back(p + kPropertyBlock);
+    EXPECT_EQ(blocks, want_blocks);
+    EXPECT_EQ(freed, c.freed);
+    EXPECT_EQ(ReadU32(at(kCount)), 0xA5A5A5A5u) << "the word after the table";
+  }
+}
+
+// The clear of the local index table takes its 36 bytes and not the byte
+// after them.
+TEST_F(NetPlayerObjectsTest, ClearingTheLocalIndexTableTakesItsBytesOnly) {
+  rex::FillBytes(base(), kLocalIndexTable, 0xA5, kTallySources + 1);
+  Call(slots::LocalIndexTableClear);
+  for (uint32_t i = 0; i < kTallySources; ++i) EXPECT_EQ(ReadU8(kLocalIndexTable + i), 0u) << i;
+  EXPECT_EQ(ReadU8(kLocalIndexTable + kTallySources), 0xA5u);
+}
+
 }  // namespace
 }  // namespace tb::test

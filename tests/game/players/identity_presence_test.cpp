@@ -120,6 +120,106 @@ TEST_F(SlotServicesTest, ASignedInUserGetsTheirNameIdAndAProfileRequest) {
   EXPECT_EQ(tb::SlotAt(base(), slot).user_index, tb::kNoUser);
 }
 
+// An online player renamed keeps their slot: the name changes in place, their
+// network player takes the new name, and each connected peer is queued a
+// message of it; a peer whose message finds no memory is passed over.
+TEST_F(SlotServicesTest, AnOnlinePlayerRenamedKeepsTheSlotAndTellsEachPeer) {
+  constexpr uint32_t kObject = 0x51000000, kEntries = 0x51001000;
+  us::SetUser(0, {us::kSignedInOnline, "Kestrel", kOnlineId, {}});
+  ASSERT_EQ(Identities(0), 1u);
+  const uint32_t slot = Call(tb::slots::FindPlayerSlot, {0}).u32();
+  ASSERT_NE(slot, 0u);
+  ASSERT_EQ(tb::SlotAt(base(), slot).id_kind, 1);
+
+  // Three connected peers, on connections 7, 8 and 9.
+  for (uint32_t i = 0; i < 3; ++i) {
+    rex::FillBytes(base(), kEntries + 32 * i, 0xA5, 32);
+    WriteU32(kEntries + 32 * i + 16, 7 + i);
+  }
+  std::vector<uint32_t> finds;
+  Double(tb::PlayersCallsUp().net_object_find_by_user_word.slot().guest_address(), [&](tb::PPCContext& c, uint8_t*) {
+    finds.push_back(c.r3.u32);
+    c.r3.u64 = kObject;
+  });
+  std::vector<std::pair<uint32_t, std::string>> copies;
+  Double(tb::PlayersCallsUp().net_name_copy.slot().guest_address(),
+         [&](tb::PPCContext& c, uint8_t*) { copies.push_back({c.r3.u32, ReadString(c.r4.u32)}); });
+  uint32_t at = 0, firsts = 0;
+  Double(tb::slots::SafeIterFirst, [&](tb::PPCContext& c, uint8_t* b) {
+    ++firsts;
+    EXPECT_EQ(c.r4.u32, 1u);
+    at = 0;
+    rex::Store32(b, c.r3.u32 + 8, kEntries);
+  });
+  Double(tb::slots::SafeIterNext, [&](tb::PPCContext& c, uint8_t* b) {
+    ++at;
+    rex::Store32(b, c.r3.u32 + 8, at < 3 ? kEntries + 32 * at : 0);
+  });
+  // The second peer's message finds no memory.
+  uint32_t allocations = 0;
+  Double(tb::slots::AllocFromPoolZero, [&](tb::PPCContext& c, uint8_t*) {
+    const uint32_t size = c.r3.u32;
+    c.r3.u64 = ++allocations == 2 ? 0 : next_;
+    if (allocations != 2) {
+      rex::FillBytes(base(), next_, 0, size);
+      next_ += (size + 15) & ~15u;
+    }
+  });
+  std::vector<std::tuple<uint32_t, uint32_t, int32_t>> deliveries;
+  Double(tb::slots::NetMessageSetDelivery, [&](tb::PPCContext& c, uint8_t*) {
+    deliveries.push_back({c.r3.u32, c.r4.u32, c.r5.s32});
+  });
+  std::vector<std::pair<uint32_t, uint32_t>> queued;
+  Double(tb::slots::NetMessageQueue, [&](tb::PPCContext& c, uint8_t*) { queued.push_back({c.r3.u32, c.r4.u32}); });
+  InstallFunctionTable();
+
+  us::SetUser(0, {us::kSignedInOnline, "Osprey", kOnlineId, {}});
+  EXPECT_EQ(Identities(0), 0u) << "renamed, not set up anew";
+  EXPECT_EQ(Call(tb::slots::FindPlayerSlot, {0}).u32(), slot);
+  EXPECT_EQ(Name(slot), "Osprey");
+  EXPECT_EQ(finds, std::vector<uint32_t>{0u});
+  EXPECT_EQ(copies, (std::vector<std::pair<uint32_t, std::string>>{{kObject, "Osprey"}}));
+  EXPECT_EQ(firsts, 1u);
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].second, 7u);
+  EXPECT_EQ(queued[1].second, 9u);
+  ASSERT_EQ(deliveries.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(deliveries[i], std::make_tuple(queued[i].first, 300u, -1)) << i;
+    EXPECT_NE(queued[i].first, 0u);
+  }
+  EXPECT_NE(queued[0].first, queued[1].first);
+
+  // Without a network player of the user there is no one to tell.
+  Double(tb::PlayersCallsUp().net_object_find_by_user_word.slot().guest_address(),
+         [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  InstallFunctionTable();
+  us::SetUser(0, {us::kSignedInOnline, "Heron", kOnlineId, {}});
+  EXPECT_EQ(Identities(0), 0u);
+  EXPECT_EQ(Name(slot), "Heron");
+  EXPECT_EQ(copies.size(), 1u);
+  EXPECT_EQ(firsts, 1u);
+  EXPECT_EQ(queued.size(), 2u);
+}
+
+// With no slot of the user in use nothing is updated and nothing set up.
+TEST_F(SlotServicesTest, AUserWithoutASlotInUseUpdatesNothing) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  std::vector<uint8_t> before;
+  for (uint32_t i = 0; i < 8; ++i) {
+    Slot(i).in_use = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&Slot(i));
+    before.insert(before.end(), bytes, bytes + sizeof(PlayerSlot));
+  }
+  EXPECT_EQ(Identities(0), 0u);
+  std::vector<uint8_t> after;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&Slot(i));
+    after.insert(after.end(), bytes, bytes + sizeof(PlayerSlot));
+  }
+  EXPECT_EQ(after, before);
+}
+
 // The set-up walks the eight slots of the table only: a slot address in the
 // word after it (the defaults' first word) is left alone.
 TEST_F(SlotServicesTest, TheSetUpTakesTheEightSlotsOfTheTableOnly) {

@@ -90,4 +90,28 @@ TEST_F(PresentPlayersTest, FindPlayerByBodyLooksOnlyBelowThePlayerCount) {
   EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200200}).s32(), 2);
 }
 
+// The current player's words and floats through their accessors, each its
+// own field of a record filled with distinct bytes.
+TEST_F(PresentPlayersTest, TheCurrentRecordsAccessorsReadAndWriteTheirOwnFields) {
+  constexpr uint32_t kRecord = 0x30A00000;
+  for (uint32_t i = 0; i < sizeof(PlayerRecord); ++i) WriteU8(kRecord + i, static_cast<uint8_t>(i * 7 + 3));
+  WriteU32(kCurrentPlayerWord, kRecord);
+  auto& p = View<PlayerRecord>(base(), kRecord);
+  p.use_request = 0x11111111u;
+  p.x_request = 0x22222222u;
+  p.health = 12.5f;
+  p.armour = 37.25f;
+  EXPECT_EQ(Call(slots::GetCurrentPlayerWord468).u32(), 0x11111111u);
+  EXPECT_EQ(Call(slots::GetCurrentPlayerWord472).u32(), 0x22222222u);
+  EXPECT_FLOAT_EQ(Call(slots::GetCurrentPlayerFloat484).f32(), 12.5f);
+  EXPECT_FLOAT_EQ(Call(slots::GetCurrentPlayerFloat488).f32(), 37.25f);
+  const uint32_t toggle = p.menu_pad_toggle;
+  Call(slots::OptionPlayerLeaf, {0x82F00040u});
+  EXPECT_EQ(p.listed_node_word, 0x82F00040u);
+  EXPECT_EQ(p.menu_pad_toggle, toggle);
+  Call(slots::SetCurrentPlayerFlag752);
+  EXPECT_EQ(p.menu_pad_toggle, 1u);
+  EXPECT_EQ(p.listed_node_word, 0x82F00040u);
+}
+
 }  // namespace

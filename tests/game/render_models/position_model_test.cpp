@@ -14,6 +14,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
+#include "render_models/upper_calls.h"
 #include "support/d3d_fixture.h"
 
 namespace {
@@ -178,6 +179,69 @@ TEST_F(PositionModelTest, BindOnlyBindsTheListOfTheGraphicsSet) {
     }
   }
   EXPECT_EQ(draw_->count(), 0u);
+
+  // Special model data whose list has a node count binds through its nodes.
+  WriteU32(kPos + 36, 0);  // no attached record: one bind a draw
+  WriteU8(kGraphicsMode, 0);
+  WriteU32(kData + 48, 0x3000A000);
+  DoubleReturning(slots::IsSpecialModelData, 1);
+  auto& nodes = Double(slots::BindModelSceneNodes);
+  for (const auto& [count, by_nodes] : {std::pair{0u, false}, std::pair{1u, true}, std::pair{2u, true}}) {
+    SCOPED_TRACE(count);
+    auto& word28 = DoubleReturning(slots::ModelDataWord28, count);
+    const size_t scenes = bind.count(), bound = nodes.count();
+    Call(slots::DrawPositionModel, {kPos, 0, 0, 0, 0});
+    EXPECT_EQ(word28.last().r[0], kOtherList);
+    EXPECT_EQ(nodes.count(), bound + (by_nodes ? 1 : 0));
+    EXPECT_EQ(bind.count(), scenes + (by_nodes ? 0 : 1));
+    if (by_nodes) {
+      EXPECT_EQ(std::vector<uint64_t>(nodes.last().r, nodes.last().r + 5),
+                (std::vector<uint64_t>{kOtherList, 0x82F35420, 0x3000A000, kConst62EB0, 0x30008000}));
+    }
+  }
+}
+
+// A damaged object draws tinted: its two tint words and the tint colours go
+// into the device's constants, each group marked, and the shade falls with
+// the damage to black at 255 and past it.
+TEST_F(PositionModelTest, ADamagedObjectDrawsWithItsTintInTheDeviceConstants) {
+  WriteU32(kPos + 36, 0);
+  DoubleReturning(slots::ObjectHealthTest, 1);
+  WriteF32(kPos + 68, 0.25f);
+  WriteF32(kPos + 72, 0.75f);
+  WriteU32(0x82426084, 3);  // the damage scale
+  WriteF32(kImageByteToUnit, 1.0f / 255);
+  for (uint32_t k = 0; k < 4; ++k) {
+    WriteF32(0x82426074 + 4 * k, 10.0f + k);
+    WriteF32(0x82426064 + 4 * k, 20.0f + k);
+  }
+  int32_t ratio = 0;
+  auto& ratios = Double(ModelCallsUp().object_damage_ratio.slot().guest_address(),
+                        [&](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(ratio); });
+  const uint32_t dev = ReadU32(kRenderDeviceWord);
+  for (const auto& [r, shade] : {std::pair{10, 225}, std::pair{84, 3}, std::pair{85, 0}, std::pair{86, 0}}) {
+    SCOPED_TRACE(r);
+    ratio = r;
+    for (uint32_t at = 2048; at < 2048 + 32; at += 4) WriteU32(dev + at, 0xA5A5A5A5);
+    for (uint32_t at = 6144; at < 6144 + 64; at += 4) WriteU32(dev + at, 0xA5A5A5A5);
+    rex::Store64(base(), dev, 0);
+    rex::Store64(base(), dev + 8, 0);
+    Call(slots::DrawPositionModel, {kPos, kPass, 0, 9, 0});
+    EXPECT_EQ(ratios.last().r[0], kOwner);
+    EXPECT_EQ(draw_->last().r[6], 4u) << "drawn tinted";
+    const float tint[4] = {0.25f, 0.75f, 0, 0};
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(ReadF32(dev + 2048 + 4 * k), tint[k]) << k;
+    EXPECT_EQ(ReadU32(dev + 2064), 0xA5A5A5A5u) << "the word after the tint";
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(ReadF32(dev + 6144 + 4 * k), shade / 255.0f) << k;
+    EXPECT_FLOAT_EQ(ReadF32(dev + 6156), 1.0f);
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(ReadF32(dev + 6160 + 4 * k), 10.0f + k) << k;
+      EXPECT_FLOAT_EQ(ReadF32(dev + 6176 + 4 * k), 20.0f + k) << k;
+    }
+    EXPECT_EQ(ReadU32(dev + 6192), 0xA5A5A5A5u) << "the word after the colours";
+    EXPECT_EQ(rex::Load64(base(), dev), uint64_t{1} << 61);
+    EXPECT_EQ(rex::Load64(base(), dev + 8), uint64_t{1} << 61);
+  }
 }
 
 // The placed-object draw and the position draw together: the fade level as

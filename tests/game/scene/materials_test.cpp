@@ -118,6 +118,46 @@ TEST_F(MaterialsTest, ConstantCommandsUploadTheFloatsTheyCarry) {
   EXPECT_EQ(pixel[0].data, (std::vector<float>{5, 6, 7, 8}));
 }
 
+// Constant commands that take their floats from the instance or from the
+// block each read their own place and reach their own registers; a pixel
+// shader cleared and a declaration alone reach their own calls.
+TEST_F(MaterialsTest, EachConstantCommandReadsItsOwnPlace) {
+  constexpr uint32_t kAt = 0x80;
+  for (uint32_t i = 0; i < 4; ++i) {
+    WriteF32(kInstance + kAt + 4 * i, 10.0f + i);
+    WriteF32(kBlock + kAt + 4 * i, 20.0f + i);
+  }
+  const auto from = [](uint32_t at, uint16_t first) { return Words({at, uint32_t{first} << 16 | 1u}); };
+  DrawListImage l(kCommands);
+  l.Add(4, from(kAt, 5));
+  l.Add(5, from(kAt, 6));
+  l.Add(7, from(kAt, 7));
+  l.Add(8, from(kAt, 8));
+  l.Add(42, Words({0x5A5A5A5A, 0}));
+  l.Add(51, Words({0x82E30000, 0x82E30100}));
+  l.Add(29);
+  ClearCalls();
+  Draw(l);
+  const auto vertex = Calls("SetVertexShaderConstantFN"), pixel = Calls("SetPixelShaderConstantFN");
+  ASSERT_EQ(vertex.size(), 2u);
+  ASSERT_EQ(pixel.size(), 2u);
+  EXPECT_EQ(vertex[0].r[1], 5u);
+  EXPECT_EQ(vertex[0].data, (std::vector<float>{10, 11, 12, 13})) << "from the instance";
+  EXPECT_EQ(vertex[1].r[1], 6u);
+  EXPECT_EQ(vertex[1].data, (std::vector<float>{20, 21, 22, 23})) << "from the block";
+  EXPECT_EQ(pixel[0].r[1], 7u);
+  EXPECT_EQ(pixel[0].data, (std::vector<float>{10, 11, 12, 13})) << "from the instance";
+  EXPECT_EQ(pixel[1].r[1], 8u);
+  EXPECT_EQ(pixel[1].data, (std::vector<float>{20, 21, 22, 23})) << "from the block";
+  const auto shaders = Calls("SetPixelShader");
+  ASSERT_EQ(shaders.size(), 1u);
+  EXPECT_EQ(shaders[0].r[1], 0u) << "cleared, whatever the command carries";
+  const auto declarations = Calls("SetVertexDeclaration");
+  ASSERT_EQ(declarations.size(), 1u);
+  EXPECT_EQ(declarations[0].r[1], 0x82E30000u);
+  EXPECT_TRUE(Calls("SetVertexShader").empty()) << "a declaration alone";
+}
+
 TEST_F(MaterialsTest, MaterialPassSetsBlendShadersConstantsAndStages) {
   const uint32_t material = 0x82E24000, pass = 0x82E24100, shader = 0x82E24200, stage = 0x82E24300;
   WriteU32(material + 36, pass - 16);  // pass 1 is the one asked for

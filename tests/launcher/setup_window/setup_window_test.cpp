@@ -464,6 +464,12 @@ TEST_F(SetupWindowTest, SavesFolderChoice) {
   EXPECT_EQ(window.recordedSaves, elsewhere.string());
   std::string arguments;
   EXPECT_TRUE(install.TakeGameStart(arguments));
+
+  // Looked at again, the row shows the folder the saves now live in.
+  window.FirstLook();
+  EXPECT_EQ(window.chosenSaves, window.paths.saves.string());
+  EXPECT_EQ(fs::path(window.chosenSaves), elsewhere);
+  EXPECT_EQ(window.recordedSaves, window.chosenSaves);
 }
 
 // Opened while a game of this installation runs, Play does not move the
@@ -535,6 +541,52 @@ TEST_F(SetupWindowTest, ScaleFitsTheWorkAreaAndDpi) {
   window.ApplyScale(96, &suggested);
   EXPECT_EQ(shell.placed.x, 100);
   EXPECT_EQ(shell.placed.y, 50);
+  // Moved to another display, the window refits to its DPI where it was left.
+  shell.display = {{0, 0, 3840, 2100}, 192};
+  window.DisplayChanged(192, &suggested);
+  EXPECT_NEAR(window.scale, 2.36f, 1e-4);
+  EXPECT_EQ(shell.placed.w, 1723);
+  EXPECT_EQ(shell.placed.x, 100);
+  EXPECT_EQ(shell.placed.y, 50);
+}
+
+// Each extra's row ticks its own extra and no other, and unticks it again;
+// CLOSE outside an import ends the window.
+TEST_F(SetupWindowTest, EachExtraTogglesOnlyItselfAndCloseEndsTheWindow) {
+  SetupWindow window(install.paths, Options(), shell);
+  window.FirstLook();
+  const Extras before = window.extras;
+  const std::pair<int, bool Extras::*> rows[] = {{kItemFullscreen, &Extras::fullscreen},
+                                                 {kItemShortcut, &Extras::desktopShortcut},
+                                                 {kItemCompletion, &Extras::fullCompletion}};
+  for (auto [item, field] : rows) {
+    ClickItem(window, item);
+    for (auto [other_item, other] : rows) {
+      EXPECT_EQ(window.extras.*other, other == field ? !(before.*other) : before.*other)
+          << "row " << item << ", extra of row " << other_item;
+    }
+    ClickItem(window, item);
+    for (auto [other_item, other] : rows) EXPECT_EQ(window.extras.*other, before.*other) << item << " " << other_item;
+  }
+  EXPECT_FALSE(shell.destroyed);
+  ClickItem(window, kItemClose);
+  EXPECT_TRUE(shell.destroyed);
+}
+
+// An import that throws ends as a failure that names what went wrong, on
+// the screen and in the log.
+TEST_F(SetupWindowTest, AnImportThatThrowsEndsAsAFailureWithItsReason) {
+  install.AddPreviousInstall("Old copy");
+  SetupServices services;
+  services.import = [](const Paths&, const Source&, const fs::path&, const std::atomic<bool>&,
+                       const ImportProgressFn&) -> ImportResult { throw std::runtime_error("the disk went away"); };
+  SetupWindow window(install.paths, Options(), shell, services);
+  window.FirstLook();
+  ASSERT_TRUE(shell.PumpUntilImportEnds(window));
+  EXPECT_FALSE(window.installed);
+  EXPECT_EQ(window.stamp, "IMPORT DID NOT COMPLETE");
+  EXPECT_EQ(window.status, "The import stopped unexpectedly: the disk went away");
+  EXPECT_NE(install.ReadLog().find("FAILED: The import stopped unexpectedly: the disk went away"), std::string::npos);
 }
 
 TEST_F(SetupWindowTest, HitTestsFollowTheScreenAndTheItemOrder) {

@@ -16,6 +16,7 @@
 #include "rex/ui/dialogs.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
+#include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
 #include "support/scratch_folder.h"
 
@@ -258,6 +259,156 @@ TEST(ImGuiDrawerTest, AKeyPressCarriesEachModifierOnItsOwn) {
     EXPECT_EQ(io.KeyAlt, c.alt);
     ImGui::SetCurrentContext(nullptr);
   }
+}
+
+// The buttons ImGui knows land on its own three; the wheel adds up its
+// notches. Either is taken from the game only while ImGui wants the mouse.
+TEST(ImGuiDrawerTest, MouseButtonsAndTheWheelReachImGui) {
+  namespace vk = rex::ui::vk;
+  rex::ui::ImGuiDrawer drawer(nullptr, 0);
+  ImGuiIO& io = drawer.context()->IO;
+  const std::pair<int, int> buttons[] = {{vk::kLButton, 0}, {vk::kRButton, 1}, {vk::kMButton, 2},
+                                         {vk::kXButton1, -1}};
+  for (auto [key, index] : buttons) {
+    rex::ui::MouseEvent e;
+    e.button = key;
+    drawer.OnMouseDown(e);
+    EXPECT_FALSE(e.handled) << key;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(io.MouseDown[i], i == index) << "button " << key << ", index " << i;
+    drawer.OnMouseUp(e);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(io.MouseDown[i]) << "button " << key << " released, index " << i;
+  }
+  rex::ui::MouseEvent wheel;
+  wheel.wheel = 3;
+  wheel.button = 7;
+  drawer.OnMouseWheel(wheel);
+  EXPECT_FLOAT_EQ(io.MouseWheel, 3.0f);
+  EXPECT_FALSE(wheel.handled);
+  io.WantCaptureMouse = true;
+  wheel.wheel = -1;
+  drawer.OnMouseWheel(wheel);
+  EXPECT_FLOAT_EQ(io.MouseWheel, 2.0f);
+  EXPECT_TRUE(wheel.handled);
+  rex::ui::MouseEvent press;
+  press.button = vk::kLButton;
+  drawer.OnMouseDown(press);
+  EXPECT_TRUE(press.handled);
+  ImGui::SetCurrentContext(nullptr);
+}
+
+// The drawer draws through the presenter it is handed, at its order among
+// that presenter's drawers; handed another, it leaves the first, and its font
+// texture is made again for the new one even on the same renderer.
+TEST(ImGuiDrawerTest, TheDrawerDrawsThroughThePresenterItIsHandedAtItsOrder) {
+  struct SoftwarePresenter : rex::ui::Presenter {
+    SDL_Renderer* renderer = nullptr;
+    void SetWindow(rex::ui::Window*) override {}
+    void SetGuestOutput(const uint32_t*, int, int) override {}
+    void PaintFromUIThread() override { DrawUI(); }
+    SDL_Renderer* sdl_renderer() const override { return renderer; }
+  } first, second;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  first.renderer = second.renderer = renderer;
+  std::string drawn;
+  struct Named : rex::ui::UIDrawer {
+    Named(const char* n, std::string* out) : name(n), drawn(out) {}
+    void Draw(rex::ui::Presenter&) override { *drawn += name; }
+    const char* name;
+    std::string* drawn;
+  } below("<", &drawn), above(">", &drawn);
+  first.AddUIDrawer(&below, 3);
+  first.AddUIDrawer(&above, 5);
+  {
+    rex::ui::ImGuiDrawer drawer(nullptr, 4);
+    struct Mark : rex::ui::ImGuiDialog {
+      Mark(rex::ui::ImGuiDrawer* d, std::string* out) : ImGuiDialog(d), drawn(out) {}
+      void OnDraw(ImGuiIO&) override { *drawn += "imgui"; }
+      bool deleted_on_close() const override { return false; }
+      std::string* drawn;
+    } mark(&drawer, &drawn);
+    drawer.SetPresenter(&first);
+    first.PaintFromUIThread();
+    EXPECT_EQ(drawn, "<imgui>");
+    auto* font = static_cast<SDL_Texture*>(drawer.context()->IO.Fonts->TexID);
+    ASSERT_NE(font, nullptr);
+    int tag = 0;
+    SDL_SetTextureUserData(font, &tag);
+
+    drawer.SetPresenter(&second);
+    drawn.clear();
+    first.PaintFromUIThread();
+    EXPECT_EQ(drawn, "<>");
+    drawn.clear();
+    second.PaintFromUIThread();
+    EXPECT_EQ(drawn, "imgui");
+    font = static_cast<SDL_Texture*>(drawer.context()->IO.Fonts->TexID);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(SDL_GetTextureUserData(font), nullptr) << "the first presenter's font texture went with it";
+  }
+  drawn.clear();
+  second.PaintFromUIThread();
+  EXPECT_EQ(drawn, "") << "a drawer gone leaves its presenter";
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+  ImGui::SetCurrentContext(nullptr);
+}
+
+// A draw list's callback runs in its place in the list, with its list and
+// its own command, and the commands after it still draw.
+TEST(ImGuiDrawerTest, ADrawCallbackRunsWithItsListAndCommand) {
+  struct SoftwarePresenter : rex::ui::Presenter {
+    SDL_Renderer* renderer = nullptr;
+    void SetWindow(rex::ui::Window*) override {}
+    void SetGuestOutput(const uint32_t*, int, int) override {}
+    void PaintFromUIThread() override {}
+    SDL_Renderer* sdl_renderer() const override { return renderer; }
+  } presenter;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surface, nullptr);
+  presenter.renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(presenter.renderer, nullptr);
+  SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(presenter.renderer);
+  struct Seen {
+    const ImDrawList* list = nullptr;
+    const ImDrawList* called_with = nullptr;
+    void* data = nullptr;
+    int calls = 0;
+  } seen;
+  {
+    rex::ui::ImGuiDrawer drawer(nullptr, 0);
+    struct Callback : rex::ui::ImGuiDialog {
+      Callback(rex::ui::ImGuiDrawer* d, Seen* s) : ImGuiDialog(d), seen(s) {}
+      void OnDraw(ImGuiIO&) override {
+        ImDrawList* list = ImGui::GetForegroundDrawList();
+        seen->list = list;
+        list->AddCallback(
+            [](const ImDrawList* l, const ImDrawCmd* cmd) {
+              auto* s = static_cast<Seen*>(cmd->UserCallbackData);
+              s->called_with = l;
+              s->data = cmd->UserCallbackData;
+              ++s->calls;
+            },
+            seen);
+        list->AddRectFilled(ImVec2(20, 20), ImVec2(30, 30), IM_COL32_WHITE);
+      }
+      bool deleted_on_close() const override { return false; }
+      Seen* seen;
+    } callback(&drawer, &seen);
+    drawer.Draw(presenter);
+  }
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.called_with, seen.list);
+  EXPECT_EQ(seen.data, &seen);
+  const auto* pixels = static_cast<const uint32_t*>(surface->pixels);
+  EXPECT_EQ(pixels[25 * surface->pitch / 4 + 25] & 0xFFFFFF, 0xFFFFFFu) << "the box drawn after the callback";
+  EXPECT_EQ(pixels[5 * surface->pitch / 4 + 5] & 0xFFFFFF, 0u);
+  SDL_DestroyRenderer(presenter.renderer);
+  SDL_FreeSurface(surface);
+  ImGui::SetCurrentContext(nullptr);
 }
 
 }  // namespace

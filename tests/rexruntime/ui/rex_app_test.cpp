@@ -59,6 +59,8 @@ class RecordingApp : public rex::ReXApp {
   std::optional<std::filesystem::path> game_root, config_override;
   bool make_drawer = true;
   bool failing_graphics = false;
+  bool presenting_graphics = false;
+  rex::ui::PresenterGraphicsSystem* presenting = nullptr;
   // What the pre-setup puts into the runtime's configuration.
   std::string plugin, stop_reason;
   uint32_t window_width = 1280, window_height = 720;
@@ -93,6 +95,11 @@ class RecordingApp : public rex::ReXApp {
   void OnPreSetup(rex::RuntimeConfig& config) override {
     Note("OnPreSetup");
     if (failing_graphics) config.graphics = std::make_unique<FailingGraphics>();
+    if (presenting_graphics) {
+      auto graphics = std::make_unique<rex::ui::PresenterGraphicsSystem>(rex::ui::PresenterGraphicsSystem::Api::kVulkan);
+      presenting = graphics.get();
+      config.graphics = std::move(graphics);
+    }
     config.gpu_plugin = plugin;
     config.gpu_backend = "vulkan";  // no device probe
     config.window_width = window_width;
@@ -403,11 +410,13 @@ TEST_F(RexAppTest, PresentationErrorsEndTheStep) {
     const char* stop;
     std::string line;
     bool box;
+    uint32_t width = 1280;
   } cases[] = {
       {"unknown plugin", "nonexistent", false, "", "Failed to load GPU plugin 'nonexistent'. See log for details.",
        true},
       {"graphics set-up fails", "", true, "", "Graphics presentation setup failed: C0000001", false},
       {"the pre-setup stops it", "nonexistent", false, "Nothing can be drawn.", "Nothing can be drawn.", true},
+      {"no window that large", "", false, "", "Failed to create window", false, 20000},
   };
   for (const auto& c : cases) {
     MessageBoxRecorder boxes;
@@ -416,6 +425,7 @@ TEST_F(RexAppTest, PresentationErrorsEndTheStep) {
     app.failing_graphics = c.failing_graphics;
     app.plugin = c.plugin;
     app.stop_reason = c.stop;
+    app.window_width = c.width;
     EXPECT_FALSE(app.SetupPresentation()) << c.what;
     EXPECT_TRUE(log.Contains("error|core|" + c.line)) << c.what;
     EXPECT_EQ(app.window(), nullptr) << c.what;
@@ -444,6 +454,23 @@ TEST_F(RexAppTest, WithoutGraphicsOrDrawerTheWindowOpensWithoutOverlays) {
   app.OnDestroy();
 }
 
+// A graphics system that presents paints the window, with the overlays
+// drawn through its presenter.
+TEST_F(RexAppTest, APresentingGraphicsSystemPaintsTheWindowAndItsOverlays) {
+  RecordingApp app(context_);
+  app.presenting_graphics = true;
+  ASSERT_TRUE(app.SetupPresentation());
+  ASSERT_NE(app.presenting, nullptr);
+  rex::ui::Presenter* presenter = app.presenting->presenter();
+  ASSERT_NE(presenter, nullptr);
+  ASSERT_NE(app.window(), nullptr);
+  EXPECT_EQ(app.window()->presenter(), presenter);
+  EXPECT_EQ(presenter->window(), app.window());
+  ASSERT_NE(app.imgui_drawer(), nullptr);
+  EXPECT_EQ(app.imgui_drawer()->presenter(), presenter);
+  app.OnDestroy();
+}
+
 TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
   auto press = [](int key) {
     rex::ui::KeyEvent e;
@@ -461,17 +488,41 @@ TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
     EXPECT_EQ(app.debug_overlay(), nullptr);
     press(rex::ui::vk::kF1 + 6);  // F7, before any runtime exists
     EXPECT_EQ(app.achievements_overlay(), nullptr);
+    // The console and the settings open in the app's own overlay drawer.
+    using Slot = rex::ui::ImGuiDialog* (RecordingApp::*)() const;
+    const std::pair<int, Slot> overlays[] = {{rex::ui::vk::kBacktick, &RecordingApp::console_overlay},
+                                             {rex::ui::vk::kF1 + 3, &RecordingApp::settings_overlay}};
+    for (auto [key, slot] : overlays) {
+      press(key);
+      ASSERT_EQ((app.*slot)() != nullptr, enabled) << key;
+      if (enabled) {
+        EXPECT_TRUE(app.imgui_drawer()->HasDialog((app.*slot)())) << key;
+      }
+      press(key);
+      EXPECT_EQ((app.*slot)(), nullptr) << key;
+    }
     app.OnDestroy();
     EXPECT_FALSE(rex::ui::IsBindRegistered("bind_debug_overlay"));
   }
 }
 
 
+rex::system::KernelState* g_kernel_told = nullptr;
+int g_kernel_tellings = 0;
+
 // The runtime is made with the folders confirmed for it, each of them, and
-// the app answers those from then on.
+// the app answers those from then on; the image's kernel hook is told the
+// runtime's kernel once it is set up.
 TEST_F(RexAppTest, TheRuntimeTakesEveryConfirmedFolder) {
   tb::test::WriteXexImage(scratch_ / "game" / "default.xex", {});
-  RecordingApp app(context_);
+  rex::PPCImageInfo info = test_image_info();
+  g_kernel_told = nullptr;
+  g_kernel_tellings = 0;
+  info.on_kernel_ready = reinterpret_cast<uint64_t>(+[](rex::system::KernelState* kernel) {
+    g_kernel_told = kernel;
+    ++g_kernel_tellings;
+  });
+  RecordingApp app(context_, info);
   app.game_root = scratch_ / "game";
   ASSERT_TRUE(app.SetupEnvironment());
   rex::PathConfig paths = app.stored_paths();
@@ -480,9 +531,12 @@ TEST_F(RexAppTest, TheRuntimeTakesEveryConfirmedFolder) {
   paths.update_data_root = scratch_ / "update";
   paths.cache_root = scratch_ / "cache";
   paths.metadata_root = scratch_ / "metadata";
-  app.ConstructRuntime(paths);
+  EXPECT_TRUE(app.ConstructRuntime(paths));
   ASSERT_NE(app.runtime(), nullptr);
   const rex::Runtime& runtime = *app.runtime();
+  ASSERT_NE(runtime.kernel_state(), nullptr);
+  EXPECT_EQ(g_kernel_told, runtime.kernel_state());
+  EXPECT_EQ(g_kernel_tellings, 1);
   for (const auto& [name, kept, made] :
        {std::tuple{"user", app.user_data_root(), runtime.user_data_root()},
         std::tuple{"update", app.update_data_root(), runtime.update_data_root()},
