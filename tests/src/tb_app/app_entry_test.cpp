@@ -16,6 +16,7 @@
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "support/xex_image.h"
+#include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
 #include "tb_native_menu/render_scale.h"
 
@@ -255,6 +256,68 @@ TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
                                                   "reaches no function);")))
       << *stop;
   app.OnDestroy();
+}
+
+// With a game running, a way out first has the game's thread save the
+// profiles and leaves once it has, once however often it is asked or told;
+// a thread that never answers is not waited for past a few seconds.
+TEST_F(GameAppTest, AWayOutWithAGameRunningLeavesOnceTheProfilesAreSaved) {
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
+  tb::test::XexImageSpec image;
+  image.entry_point = 0x8235E4A8;
+  tb::test::WriteXexImage(resources_ / "assets" / "default.xex", image);
+  MessageBoxRecorder boxes;
+  tb::test::LogCapture log;
+  const tb::AppServices saved = tb::Services();
+  std::vector<std::function<void()>> saves;  // the game thread's answers, held back
+  tb::Services().save_profiles_before_exit = [&](std::function<void()> done) { saves.push_back(std::move(done)); };
+  int left = 0;
+  auto stops = [&] {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("The game's main thread stopped at ") != std::string::npos;
+    });
+  };
+  {
+    tb::TbApp app(context_, tb::GameImageInfo());
+    ASSERT_TRUE(app.OnInitialize());
+    ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return context_.quit_requested(); }, std::chrono::seconds(60)));
+    ASSERT_NE(app.runtime(), nullptr);
+    app.LeaveAfterSaves([&] { ++left; });
+    ASSERT_EQ(saves.size(), 1u) << "the game's thread is asked to save";
+    EXPECT_EQ(left, 0) << "nothing leaves before the save";
+    app.LeaveAfterSaves([&] { left += 10; });
+    EXPECT_EQ(left, 10) << "a second way out while leaving goes at once";
+    EXPECT_EQ(saves.size(), 1u);
+    saves[0]();
+    EXPECT_EQ(left, 11) << "the answer leaves, on the UI thread";
+    saves[0]();
+    while (context_.HasPendingFunctions()) context_.PumpOnce(0);
+    EXPECT_EQ(left, 11) << "a second answer leaves no more";
+    EXPECT_FALSE(log.Contains("did not save its profiles")) << "the answer came in time";
+    app.OnDestroy();
+  }
+  const auto first_stops = stops();
+  {
+    // The game's thread never answers: the program leaves without.
+    tb::TbApp app(context_, tb::GameImageInfo());
+    saves.clear();
+    ASSERT_TRUE(app.OnInitialize());
+    left = 0;
+    app.LeaveAfterSaves([&] { ++left; });
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return left != 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(left, 1);
+    EXPECT_TRUE(log.Contains("warning|core|The game did not save its profiles within 5 s: it ends without"))
+        << testing::PrintToString(log.lines());
+    saves[0]();
+    while (context_.HasPendingFunctions()) context_.PumpOnce(0);
+    EXPECT_EQ(left, 1) << "a late answer leaves no more";
+    // The second game's thread stops as the first one did before it goes.
+    ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return stops() > first_stops; }, std::chrono::seconds(60)));
+    app.OnDestroy();
+  }
+  tb::Services() = saved;
 }
 
 using GameAppDeathTest = GameAppTest;
