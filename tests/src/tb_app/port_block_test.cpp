@@ -154,10 +154,11 @@ TEST_F(PortBlockFileTest, AbsentOrFaultyFilesWriteNothing) {
   EXPECT_EQ(tb::LoadPortBlockFile(base(), folder.path()).result, PortBlockLoad::Result::kAbsent);
 }
 
-// A file past the largest a block file can be is refused before it is read;
-// one of that size is read, and refused for what it holds.
+// A file past the largest a block file can be is refused before it is read
+// (one of a terabyte is never read into memory); one of that size is read,
+// and refused for what it holds.
 TEST_F(PortBlockFileTest, AFileLargerThanAnyBlockFileIsRefusedUnread) {
-  for (uint64_t size : {tb::kPortBlockMaxFileBytes, tb::kPortBlockMaxFileBytes + 1}) {
+  for (uint64_t size : {tb::kPortBlockMaxFileBytes, tb::kPortBlockMaxFileBytes + 1, uint64_t{1} << 40}) {
     SCOPED_TRACE(size);
     Write(block_file_of({{0x100, {0x12, 0x34, 0x56, 0x78}}}));
     std::filesystem::resize_file(folder / tb::kPortBlockFileName, size);
