@@ -18,6 +18,8 @@
 #include "support/xex_image.h"
 #include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
+#include "tb_app/program_usage.h"
+#include "tb_app/port_block.h"
 #include "tb_native_menu/render_scale.h"
 
 namespace {
@@ -97,6 +99,19 @@ TEST(EntryRoutine, ExitCodesOfTheStartUpAndTheLoop) {
   rex::cvar::SetFlagByName("log_level", "info");
   rex::InitLoggingEarly();
   rex::ShutdownLogging();
+}
+
+// Asked for its usage, the program prints it and ends with 0 before any
+// window or app is made.
+TEST(EntryRoutine, TheUsageIsPrintedWithoutAnApp) {
+  std::vector<std::string> trace;
+  testing::internal::CaptureStdout();
+  const int code = run_entry(trace, [](EntryApp&) { return true; }, {"--help"});
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(printed, tb::ProgramUsage(rex::cvar::ListFlags(), rex::cvar::ListOldNames()));
+  EXPECT_NE(printed.find("--help"), std::string::npos);
 }
 
 TEST(EntryRoutineDeathTest, ContextThatCannotStartGivesOneAndNoApp) {
@@ -235,10 +250,14 @@ TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
   tb::test::XexImageSpec image;
   image.entry_point = 0x8235E4A8;
   tb::test::WriteXexImage(resources_ / "assets" / "default.xex", image);
+  const auto block = tb::PortBlockFileBytes({{0x100, {1, 2, 3, 4}}, {0x200, {5, 6, 7, 8, 9, 10, 11, 12}}});
+  scratch_.Write("resources/assets/port_block.bin", std::string(block.begin(), block.end()));
   MessageBoxRecorder boxes;
   tb::test::LogCapture log;
   tb::TbApp app(context_, tb::GameImageInfo());
   ASSERT_TRUE(app.OnInitialize());
+  EXPECT_TRUE(log.Contains("info|core|Port block: 2 records, 12 bytes from " +
+                           (resources_ / "assets" / "port_block.bin").string()));
   ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return context_.quit_requested(); }, std::chrono::seconds(60)));
   EXPECT_EQ(context_.exit_code(), rex::ReXApp::kExitMainThreadStopped);
   EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at ")) << testing::PrintToString(log.lines());
@@ -299,10 +318,14 @@ TEST_F(GameAppTest, AWayOutWithAGameRunningLeavesOnceTheProfilesAreSaved) {
   }
   const auto first_stops = stops();
   {
-    // The game's thread never answers: the program leaves without.
+    // The game's thread never answers: the program leaves without. (This
+    // start is refused its faulty block file, and says so.)
+    scratch_.Write("resources/assets/port_block.bin", "TBPB");
     tb::TbApp app(context_, tb::GameImageInfo());
     saves.clear();
     ASSERT_TRUE(app.OnInitialize());
+    EXPECT_TRUE(log.Contains("error|core|Port block: " + (resources_ / "assets" / "port_block.bin").string() +
+                             " refused: "));
     left = 0;
     app.LeaveAfterSaves([&] { ++left; });
     ASSERT_EQ(saves.size(), 1u);
