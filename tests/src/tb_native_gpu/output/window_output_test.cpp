@@ -61,6 +61,7 @@ TEST(WindowOutputTest, TheAspectIsTheGamesScreenRatioElseTheScenes) {
   } cases[] = {
       {{{"present_aspect_x", "4"}, {"present_aspect_y", "3"}}, 4.0 / 3.0},
       {{{"present_aspect_x", "21"}, {"present_aspect_y", "9"}}, 21.0 / 9.0},
+      {{{"present_aspect_x", "0.5"}, {"present_aspect_y", "1"}}, 0.5},  // any positive number counts
       {{{"present_aspect_x", "0"}, {"present_aspect_y", "0"}}, 1280.0 / 720.0},
       {{{"present_aspect_x", "4"}, {"present_aspect_y", "0"}}, 1280.0 / 720.0},
       {{{"present_aspect_x", "-4"}, {"present_aspect_y", "-3"}}, 1280.0 / 720.0},
