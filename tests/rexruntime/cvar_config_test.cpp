@@ -1,8 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "rex/filesystem.h"
@@ -183,6 +187,39 @@ TEST_F(CvarConfigTest, ASaveOnAFullDiskLeavesTheOldFile) {
   EXPECT_EQ(ScratchFolder::Read(file), original);
   EXPECT_TRUE(rex::cvar::SaveConfig(file));
   EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1024\n", 0), 0u);
+}
+
+// A settings file there that the player may not read is not saved over
+// (its settings would be lost): told in the log and to the player. The
+// tests run as root, so the save runs as nobody in a child of its own.
+TEST_F(CvarConfigTest, AFileThatCannotBeReadIsNotSavedOver) {
+  const std::string original = "t_cfg_width = 800\n";
+  folder.Write("tb.toml", original);
+  ::chmod(folder.path().c_str(), 0777);
+  ::chmod(file.c_str(), 0222);
+  rex::cvar::SetFlagByName("t_cfg_width", "1024");
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0) {
+          const struct passwd* nobody = ::getpwnam("nobody");
+          if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+              ::setuid(nobody->pw_uid) != 0)
+            std::_Exit(3);
+        }
+        tb::test::SaveResults results;
+        LogCapture log;
+        const bool saved = rex::cvar::SaveConfig(file);
+        const auto got = results.Take();
+        const bool told = log.Contains("error|core|Settings file " + file.string() +
+                                       " cannot be read, so it was not saved");
+        std::fprintf(stderr, "saved %d told %d reports %zu: %s %s %d %s\n", saved, told, got.size(),
+                     got.empty() ? "" : got[0].what.c_str(), got.empty() ? "" : got[0].file.c_str(),
+                     got.empty() ? -1 : int(got[0].saved), got.empty() ? "" : got[0].reason.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "saved 0 told 1 reports 1: settings " + file.string() + " 0 Permission denied");
+  EXPECT_EQ(ScratchFolder::Read(file), original);
 }
 
 // The player is told of each save: what was not saved, the file and the

@@ -43,6 +43,25 @@ TEST_F(CvarRegistryTest, RegistrarUnregistersAndUnknownNamesAreHarmless) {
   rex::cvar::UnregisterFlag("t_never_registered");
 }
 
+// A registrar moved onto another gives up the other's setting and takes the
+// moved one's, which lives until the registrar it moved to ends; a
+// lifecycle set through the registrar reaches the setting.
+TEST_F(CvarRegistryTest, AMovedRegistrarOwnsOneSettingAndItsLifecycle) {
+  int32_t first = 1, second = 2;
+  {
+    FlagRegistrar a(TestIntEntry("t_move_first", first));
+    FlagRegistrar b = std::move(FlagRegistrar(TestIntEntry("t_move_second", second))
+                                    .lifecycle(rex::cvar::Lifecycle::kRequiresRestart));
+    ASSERT_TRUE(rex::cvar::GetFlagInfo("t_move_second"));
+    EXPECT_EQ(rex::cvar::GetFlagInfo("t_move_second")->lifecycle, rex::cvar::Lifecycle::kRequiresRestart);
+    a = std::move(b);
+    EXPECT_FALSE(rex::cvar::GetFlagByName("t_move_first")) << "the setting it held goes";
+    EXPECT_EQ(rex::cvar::GetFlagByName("t_move_second"), "2");
+    EXPECT_EQ(a.name(), "t_move_second");
+  }
+  EXPECT_FALSE(rex::cvar::GetFlagByName("t_move_second"));
+}
+
 TEST_F(CvarRegistryTest, ListsSettingsInRegistrationOrder) {
   int32_t a = 0, b = 0, c = 0;
   FlagRegistrar ra(TestIntEntry("t_order_c", c));

@@ -145,6 +145,21 @@ TEST_F(FlashBench, TheQuadsEdgesFollowTheEyesPitchAndYaw) {
       EXPECT_NEAR(sent[1][a] - sent[0][a], 2 * v[a], 1e-4) << x << " V " << a;
     }
   }
+  // An eye at the flash's own point looks down the part's z axis at the
+  // record's scale: e = (0, 0, 1 / 2), a pitch of a quarter turn, the yaw
+  // of the cosine -1/2.
+  sent.clear();
+  WriteF32(kRecord + 20, 2.0f);
+  for (uint32_t at : {48u, 52u, 56u}) WriteF32(kMatrix + at, 0.0f);
+  Call(slots::DrawModelNodeKind12, {kContext, kRecord, kNode});
+  ASSERT_EQ(sent.size(), 6u);
+  const double yaw = std::acos(-0.5);
+  const double u[3] = {half_b * std::cos(yaw), 0, -half_a * std::sin(yaw)};
+  const double v[3] = {0, 0.5 * f * 2, 0};
+  for (uint32_t a = 0; a < 3; ++a) {
+    EXPECT_NEAR(sent[2][a] - sent[1][a], 2 * u[a], 1e-4) << "U " << a;
+    EXPECT_NEAR(sent[1][a] - sent[0][a], 2 * v[a], 1e-4) << "V " << a;
+  }
 }
 
 }  // namespace

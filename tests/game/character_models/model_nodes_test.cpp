@@ -48,6 +48,20 @@ TEST_F(ModelNodesTest, LayoutGivesEachStatefulKindItsWords) {
   EXPECT_EQ(State(mount), kBuffer + 4 * 25);
 }
 
+// Each stateful kind reads its state's place from its own field of its data
+// (every halfword there holds its own place, so a neighbour's shows); the
+// other kinds get the area itself.
+TEST_F(ModelNodesTest, EachKindReadsItsStatePlaceFromItsOwnField) {
+  const std::pair<uint32_t, int32_t> kinds[] = {{1, 12}, {8, 12},  {7, 426}, {9, 34}, {11, 68}, {12, 28},
+                                                {18, 4}, {23, 0},  {24, 26}, {2, -1}, {21, -1}, {4, -1}};
+  for (const auto& [kind, field] : kinds) {
+    NodeTreeBuilder tree(base(), kNodes);
+    const uint32_t node = tree.Add(kind);
+    for (uint32_t at = 0; at < NodeTreeBuilder::kDataSize; at += 2) WriteU16(Data(node) + at, uint16_t(at / 2 + 1));
+    EXPECT_EQ(State(node), kBuffer + (field < 0 ? 0 : 4 * uint32_t(field / 2 + 1))) << kind;
+  }
+}
+
 TEST_F(ModelNodesTest, SubModelsKeepTheirStatesInTheirOwnArea) {
   NodeTreeBuilder tree(base(), kNodes);
   const uint32_t root = tree.Add(1);

@@ -154,6 +154,7 @@ TEST_F(SelectorWalkTest, RefreshWalksRunTheSelectorStepsTheyReach) {
   const uint32_t toggle = tree.Add(18, sw2);
   const uint32_t eye = tree.Add(7, toggle);
   const uint32_t order = tree.Add(9, group);
+  const uint32_t mount = tree.Add(23, group);
   const uint32_t after = tree.Add(8);
   WriteModelHeader(base(), kHeader, tree.first(), 0, kJointMap);
   for (rex::GuestFunctionSlot* slot : SlotList{
@@ -162,11 +163,36 @@ TEST_F(SelectorWalkTest, RefreshWalksRunTheSelectorStepsTheyReach) {
     Record(*slot);
 
   Call(tb::slots::ModelRefreshSubtreeSelectors, {kModel, group});
-  EXPECT_EQ(visited_, (std::vector<uint32_t>{sw2, eye, order}))
+  EXPECT_EQ(visited_, (std::vector<uint32_t>{sw2, eye, order, mount}))
       << "below a joint nothing is refreshed, and the walk stays below the start";
   visited_.clear();
   Call(tb::slots::ModelRefreshSelectors, {kModel});
-  EXPECT_EQ(visited_, (std::vector<uint32_t>{sw1, sw2, toggle, eye, order, after}));
+  EXPECT_EQ(visited_, (std::vector<uint32_t>{sw1, sw2, toggle, eye, order, mount, after}));
+
+  // The matrix pass hands each node to its kind's step: the selectors as
+  // the refresh does, the joint to the bone step with the context and model.
+  visited_.clear();
+  std::vector<uint32_t> bones;
+  Double(tb::slots::ModelBoneStep, [&](tb::PPCContext& c, uint8_t*) {
+    EXPECT_EQ(c.r3.u32, kContext);
+    EXPECT_EQ(c.r4.u32, kModel);
+    bones.push_back(c.r5.u32);
+  });
+  Call(tb::slots::ModelUpdateNodeTree, {kContext, kModel});
+  EXPECT_EQ(visited_, (std::vector<uint32_t>{sw1, sw2, toggle, eye, order, mount, after}));
+  EXPECT_EQ(bones, (std::vector<uint32_t>{joint}));
+
+  // The draw walk: the switches' own step, the order node's lists in the
+  // order its state chose, the toggle and the mount.
+  visited_.clear();
+  Record(tb::slots::NodeStateByKind412);
+  std::vector<std::pair<uint32_t, uint32_t>> lists;
+  Double(tb::slots::ModelOrderChildLists,
+         [&](tb::PPCContext& c, uint8_t*) { lists.emplace_back(c.r3.u32, c.r4.u32); });
+  WriteU32(State(order), 0x77);
+  Call(tb::slots::ModelWalkNodes, {kContext, kModel});
+  EXPECT_EQ(visited_, (std::vector<uint32_t>{sw1, sw2, toggle, mount, after}));
+  EXPECT_EQ(lists, (std::vector<std::pair<uint32_t, uint32_t>>{{order, 0x77}}));
 
   EXPECT_EQ(Call(tb::slots::ModelFirstNodeOfKind, {kModel, 4}).u32(), 0u);
   EXPECT_EQ(Call(tb::slots::ModelFirstNodeOfKind, {kModel, 8}).u32(), sw1);
@@ -272,6 +298,34 @@ TEST_F(SelectorWalkTest, OrderNodeTestsTheViewOriginAgainstItsPlane) {
     Call(tb::slots::ModelOrderNodeStep, {kModel, order});
     EXPECT_EQ(ReadU32(State(order)), state) << axis;
   }
+  // Each axis takes its own row of the part's matrix and its own factor
+  // (1, 2 and 1 here, the vector's): a scale of 2, 3 and 4 tells the rows
+  // apart, two points each row's side.
+  tb::test::Mat4 scale{};
+  scale[0][0] = 2;
+  scale[1][1] = 3;
+  scale[2][2] = 4;
+  scale[3][3] = 1;
+  WriteMatrix(Part(0), scale);
+  WriteVec3(data + 12, {1, 2, 1});
+  const struct {
+    V3 point;
+    uint16_t axis;
+    uint32_t state;
+  } rows[] = {{{-10, 3, -5}, 0, 1},     {{-10, 3, -5}, 0x100, 1}, {{-10, 3, -5}, 0x200, 0},
+              {{-10, 3, -5}, 0x300, 1}, {{-10, 3, -5}, 0x400, 0}, {{10, -3, -5}, 0, 1},
+              {{10, -3, -5}, 0x100, 0}, {{10, -3, -5}, 0x200, 1}, {{10, -3, -5}, 0x300, 1},
+              {{10, -3, -5}, 0x400, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "x " << r.point[0] << " axis " << r.axis);
+    WriteVec3(data, r.point);
+    WriteU16(data + 32, r.axis);
+    WriteU32(State(order), 7);
+    Call(tb::slots::ModelOrderNodeStep, {kModel, order});
+    EXPECT_EQ(ReadU32(State(order)), r.state);
+  }
+  WriteMatrix(Part(0), Translation({0, 0, 0}));
+
   // Without a part matrix above it the node keeps its last choice.
   WriteU16(Data(part) + 12, 0xFFFF);
   WriteU32(State(order), 1);
@@ -291,6 +345,19 @@ TEST_F(SelectorWalkTest, ScaledLengthComesFromTheNearestNodeThatHasOne) {
   WriteF32(kModel + 20, 2.0f);
   EXPECT_FLOAT_EQ(Call(tb::slots::ModelNodeScaledLength, {kModel, eye}).f32(), 6.0f);
   EXPECT_FLOAT_EQ(Call(tb::slots::ModelNodeScaledLength, {kModel, group}).f32(), 0.0f);
+
+  // Each kind keeps its length at its own offset: data words 1 to 18 hold
+  // their offset plus one, so a neighbouring word shows.
+  const std::pair<uint32_t, uint32_t> kinds[] = {{1, 8},   {2, 24},  {3, 24},  {12, 24}, {15, 24},
+                                                 {11, 64}, {13, 20}, {16, 20}, {14, 12}, {21, 16}};
+  for (const auto& [kind, offset] : kinds) {
+    SCOPED_TRACE(kind);
+    NodeTreeBuilder own(base(), kNodes + 0x10000);
+    const uint32_t holder = own.Add(kind);
+    const uint32_t below = own.Add(4, holder);
+    for (uint32_t at = 0; at < 72; at += 4) WriteF32(Data(holder) + at, float(at + 1));
+    EXPECT_FLOAT_EQ(Call(tb::slots::ModelNodeScaledLength, {kModel, below}).f32(), 2.0f * float(offset + 1));
+  }
 }
 
 }  // namespace

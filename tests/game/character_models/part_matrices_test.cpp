@@ -99,6 +99,16 @@ TEST_F(PartMatricesTest, MovingTheRootCarriesItsKeyPointsInTheGroundPlane) {
   WriteVec3(kOut, {7, 7, 7});
   Call(tb::slots::ModelRootPosition, {kModel, group, kOut});
   ExpectVec3Near(ReadVec3(kOut), {0, 0, 0}, 0);
+  // Joints and hinges are read where part nodes are.
+  for (uint32_t kind : {2u, 3u, 21u}) {
+    SCOPED_TRACE(kind);
+    NodeTreeBuilder more(base(), kNodes + 0x10000);
+    const uint32_t node = more.Add(kind);
+    WriteVec3(Data(node), {float(kind), -2, 6});
+    WriteVec3(kOut, {7, 7, 7});
+    Call(tb::slots::ModelRootPosition, {kModel, node, kOut});
+    ExpectVec3Near(ReadVec3(kOut), {float(kind), -2, 6}, 0);
+  }
 }
 
 TEST_F(PartMatricesTest, RootAngleTurnsTheKeyHeadingsByTheSameAmount) {

@@ -236,6 +236,23 @@ TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
   EXPECT_EQ(played_.size(), 1u);
 }
 
+// A Mission Select cue that gives no sound is told, with the stages it was
+// for, and not taken for playing.
+TEST_F(Music, AMissionSelectCueThatGivesNoSoundIsTold) {
+  play_gives_sound_ = false;
+  Frame();  // in a mission
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(game_main::kNextStage, 91);
+  WriteU32(kPlayerRecords, 0);
+  LogCapture log;
+  Frames(0.3);
+  EXPECT_EQ(played_, (std::vector<std::pair<int32_t, int32_t>>{{0, 23}}));
+  EXPECT_TRUE(log.Contains("TBMISSINGMUSIC could not play native Mission Select current=90 pending=91"));
+  EXPECT_FALSE(log.Contains("started native XACT Mission Select"));
+}
+
 TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
   XtrackInSlotOne();
   pause_calls_.clear();

@@ -239,6 +239,15 @@ TEST_F(StickFilterTest, AfterTheCountLimitTheAverageRunsOver3600Samples) {
   Filter(0, 1000, 0);
   EXPECT_EQ(rec.rest_count[0], 3600);
   EXPECT_NEAR(float(rec.centre[0]), 100.25f + (1000 - 100.25f) / 3601, 0.01f);
+  // The sum is taken again from the single-precision average as the count
+  // reaches the limit, not one sample later: a large average loses its
+  // fraction there (14999.00028 is 14999 in single precision).
+  Start(0);
+  rec.rest_sum[0] = 3599 * 14999;
+  rec.rest_count[0] = 3599;
+  Filter(0, 15000, 0);
+  EXPECT_EQ(rec.rest_count[0], 3600);
+  EXPECT_EQ(rec.rest_sum[0], 3600 * 14999);
 }
 
 // The restarted average is rounded to the nearest whole value, a half up.
@@ -284,6 +293,10 @@ TEST_F(StickFilterTest, PairsOutsideTheCircleAreBroughtBackOntoIt) {
   Record(0).centre[0] = -100.0f;
   auto [x3, y3] = Filter(0, 32767, 2000);
   EXPECT_NEAR(double(x3) / y3, 32767.0 / 2000.0, 0.02);
+  // The bottom's clamp starts at the bottom itself: a centre of 0.25 puts
+  // -32767 at -32767.5 of the range, which keeps its share of the direction.
+  Record(0).centre[0] = 0.25f;
+  EXPECT_EQ(Filter(0, -32767, -32753), std::make_pair(-23175, -23165));
 }
 
 TEST_F(StickFilterTest, TheHooksUseTheLeftAndRightRecordsOfThePad) {

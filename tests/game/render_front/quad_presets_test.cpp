@@ -44,6 +44,30 @@ TEST_F(QuadPresetsTest, OneQuadBatchesOpenTwoTrianglesAroundTheEmitter) {
   EXPECT_EQ(order[4], "emit 8");
 }
 
+// The shape's batch keeps the emitter's twelve float arguments across its
+// begin, which may use those registers, and opens two triangles of the
+// immediate state around the one emit.
+TEST_F(QuadPresetsTest, TheShapesBatchKeepsItsTwelveArgumentsAcrossTheBegin) {
+  std::vector<std::string> order;
+  Double(slots::ImmediateBatchBegin, [&](PPCContext& c, uint8_t*) {
+    order.push_back("begin " + std::to_string(c.r3.u32) + " " + std::to_string(c.r4.u32) + " " +
+                    std::to_string(c.r5.u32));
+    for (unsigned i = 1; i <= 13; ++i) c.fpr(i).f64 = -1;
+  });
+  std::vector<double> emitted;
+  Double(slots::EmitColouredTexturedRect, [&](PPCContext& c, uint8_t*) {
+    order.push_back("emit");
+    for (unsigned i = 1; i <= 13; ++i) emitted.push_back(c.fpr(i).f64);
+  });
+  Double(slots::ImmediateBatchEnd, [&](PPCContext&, uint8_t*) { order.push_back("end"); });
+  for (unsigned i = 1; i <= 13; ++i) ctx().fpr(i).f64 = 10.0 + i;
+  Call(slots::DrawImmediateShape, {});
+  EXPECT_EQ(order, (std::vector<std::string>{"begin " + std::to_string(tb::kImmediateDrawState) + " 4 2", "emit",
+                                             "end"}));
+  EXPECT_EQ(emitted, (std::vector<double>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, -1}))
+      << "the twelve come back; the thirteenth is the begin's";
+}
+
 TEST_F(QuadPresetsTest, TheTexturedBatchSetsItsTargetFirstAndFinishClearsBoth) {
   uint32_t target_at_begin = 0;
   auto& states = Double(slots::ApplyTexturedDrawStates);

@@ -46,7 +46,10 @@ TEST_F(RenderGlobalsTest, DefaultMatricesAreTheFixedProducts) {
     WriteF32(0x824202D0 + 4 * i, slot4[i]);
     WriteF32(0x824202C4 + 4 * i, slot5[i]);
   }
+  constexpr uint32_t kAfterSlots = kSlots + 6 * 64;  // the word after slot 5
+  WriteU32(kAfterSlots, 0x5A5A5A5A);
   Call(slots::InitDefaultMatrices);
+  EXPECT_EQ(ReadU32(kAfterSlots), 0x5A5A5A5Au) << "each copy is of the matrix's sixteen words";
 
   // The slots of the rotations as the matrix library builds them.
   constexpr uint32_t kScratch = 0x68000000;
@@ -227,6 +230,13 @@ TEST_F(CompileVertexShaderTest, FailedCompileLogsAndLeavesTheHandleZero) {
   EXPECT_FALSE(logs.Contains("lies after"));
   ASSERT_EQ(release.count(), 1u);
   EXPECT_EQ(release.last().r[0], kErrors);
+  // A message without its terminator in its first 1024 characters is cut
+  // after them.
+  WriteString(kErrorText, std::string(1024, 'e') + "Z");
+  tb::test::LogCapture long_logs;
+  Call(slots::CompileVertexShader, {kText, kOut});
+  EXPECT_TRUE(long_logs.Contains("did not compile: " + std::string(1024, 'e')));
+  EXPECT_FALSE(long_logs.Contains("eZ"));
 }
 
 // The compile routines against the library stand-in's compiler.

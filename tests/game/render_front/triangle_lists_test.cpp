@@ -69,6 +69,16 @@ TEST_F(TriangleListsTest, AStripWritesNoVertexPastItsBatch) {
   }
 }
 
+// A batch its begin refused drops the strip's vertices: none is written and
+// the write pointer stays at none.
+TEST_F(TriangleListsTest, ARefusedBatchDropsTheStripsVertices) {
+  Double(slots::ImmediateBatchBegin, [](PPCContext&, uint8_t* b) { Store32(b, tb::kImmediateDrawState, 0); });
+  auto& end = Double(slots::ImmediateBatchEnd);
+  Call(slots::DrawMenuBatch, {0, 0, kVertices, 5});
+  EXPECT_EQ(ReadU32(tb::kImmediateDrawState), 0u);
+  EXPECT_EQ(end.count(), 1u);
+}
+
 TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
   // A = (0,0,0), B = (3,4,5), C = (0,0,1), D = (0,0,0): B's last two and C,
   // D and the preset's arguments lie in the stack slots.

@@ -127,6 +127,54 @@ TEST(NullBackend, EachCommandIsRecordedWithEveryArgumentInOrder) {
   EXPECT_EQ(recorder.SkippedCommandLines(), 2u);
 }
 
+// Each layout a barrier names has its own word in the record.
+TEST(NullBackend, EachBarriersLayoutIsNamed) {
+  NullRecorder recorder;
+  auto device = CreateNullInterface(recorder)->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto list = device->CreateCommandList(nullptr);
+  const std::pair<TextureLayout, const char*> layouts[] = {
+      {TextureLayout::kUndefined, "undefined"},         {TextureLayout::kGeneral, "general"},
+      {TextureLayout::kColorWrite, "colour-write"},     {TextureLayout::kDepthWrite, "depth-write"},
+      {TextureLayout::kShaderRead, "shader-read"},      {TextureLayout::kCopySource, "copy-source"},
+      {TextureLayout::kCopyDest, "copy-dest"},          {TextureLayout::kResolveSource, "resolve-source"},
+      {TextureLayout::kResolveDest, "resolve-dest"},    {TextureLayout::kPresent, "present"},
+  };
+  for (const auto& [layout, name] : layouts) {
+    recorder.Clear();
+    list->Barrier(nullptr, layout);
+    ASSERT_EQ(recorder.Calls().size(), 1u);
+    EXPECT_EQ(recorder.Calls()[0], std::string("Barrier none ") + name + " " + NullName(list.get()));
+  }
+}
+
+// A framebuffer's size is its first colour target's, or its depth target's
+// when it has no colour; the texel sizes of the formats a copy steps by.
+TEST(NullBackend, AFramebufferIsTheSizeOfItsFirstTarget) {
+  NullRecorder recorder;
+  auto device = CreateNullInterface(recorder)->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  TextureDesc colour_desc;
+  colour_desc.width = 64, colour_desc.height = 32;
+  TextureDesc depth_desc;
+  depth_desc.width = 16, depth_desc.height = 8, depth_desc.format = Format::kD32Float;
+  auto colour = device->CreateTexture(colour_desc);
+  auto depth = device->CreateTexture(depth_desc);
+  const auto both = device->CreateFramebuffer({{colour.get()}, depth.get()});
+  EXPECT_EQ(both->width(), 64u);
+  EXPECT_EQ(both->height(), 32u);
+  const auto depth_only = device->CreateFramebuffer({{}, depth.get()});
+  EXPECT_EQ(depth_only->width(), 16u);
+  EXPECT_EQ(depth_only->height(), 8u);
+  const auto none = device->CreateFramebuffer({{nullptr}, nullptr});
+  EXPECT_EQ(none->width(), 0u);
+  EXPECT_EQ(none->height(), 0u);
+  for (Format f : {Format::kB8G8R8A8Unorm, Format::kR8G8B8A8Unorm, Format::kD32Float, Format::kR32Typeless,
+                   Format::kR32Float, Format::kR10G10B10A2Unorm})
+    EXPECT_EQ(FormatBytesPerTexel(f), 4u) << int(f);
+  EXPECT_EQ(FormatBytesPerTexel(Format::kBC1Unorm), 0u);
+}
+
 // A copy between upload buffers moves the bytes when both ranges end within
 // their buffers, up to the last byte, and moves nothing when either runs one
 // byte past.

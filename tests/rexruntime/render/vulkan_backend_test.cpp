@@ -2,6 +2,8 @@
 // null back end's swap chain, which stands in for it without a display).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -414,6 +416,82 @@ TEST_F(VulkanBackendTest, AlphaBlendsByItsOwnDestinationFactor) {
   list_->End();
   Submit();
   EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *target)[27], 0x800000FFu);  // red, alpha 128
+}
+
+// Each blend factor and operation reaches the device as itself: a triangle
+// of colour S = (0.504, 0, 0.496), alpha 0.504, over a target cleared to D =
+// (0.2, 0.4, 0.6), alpha 0.8, gives D * factor for the destination factors
+// (with the source's at zero) and S op D for the operations (both at one).
+// The blend constants are zero.
+TEST_F(VulkanBackendTest, EachBlendFactorAndOperationGivesItsColour) {
+  const float s[3] = {64.0f / 127.0f, 0.0f, 1.0f - 64.0f / 127.0f}, sa = 64.0f / 127.0f;
+  const float d[3] = {0.2f, 0.4f, 0.6f}, da = 0.8f;
+  std::vector<uint8_t> bytes(12);
+  for (size_t i = 0; i < 3; ++i) {
+    TriangleVertex v = kWhole[i];
+    v.red = 64;
+    v.alpha = 64;
+    std::memcpy(&bytes[4 * i], &v, 4);
+  }
+  auto vertices = Vertices(bytes);
+  auto target = Target(4, 4);
+  auto fb = device_->CreateFramebuffer({{target.get()}, nullptr});
+  using F = BlendFactor;
+  using Colour = std::array<float, 3>;
+  auto each = [](auto f) { return Colour{f(0), f(1), f(2)}; };
+  auto dest = [&](F factor, Colour times) {
+    BlendState b;
+    b.enable = true;
+    b.src_colour = F::kZero;
+    b.dst_colour = factor;
+    b.src_alpha = F::kZero;
+    b.dst_alpha = F::kOne;
+    return std::pair{b, each([&](int c) { return d[c] * times[c]; })};
+  };
+  auto op = [&](BlendOp o, Colour expected) {
+    BlendState b;
+    b.enable = true;
+    b.src_colour = b.dst_colour = b.src_alpha = b.dst_alpha = F::kOne;
+    b.colour_op = o;
+    return std::pair{b, expected};
+  };
+  const std::pair<const char*, std::pair<BlendState, Colour>> cases[] = {
+      {"zero", dest(F::kZero, {0, 0, 0})},
+      {"one", dest(F::kOne, {1, 1, 1})},
+      {"source colour", dest(F::kSrcColour, {s[0], s[1], s[2]})},
+      {"one less the source colour", dest(F::kInvSrcColour, {1 - s[0], 1 - s[1], 1 - s[2]})},
+      {"source alpha", dest(F::kSrcAlpha, {sa, sa, sa})},
+      {"one less the source alpha", dest(F::kInvSrcAlpha, {1 - sa, 1 - sa, 1 - sa})},
+      {"destination colour", dest(F::kDestColour, {d[0], d[1], d[2]})},
+      {"one less the destination colour", dest(F::kInvDestColour, {1 - d[0], 1 - d[1], 1 - d[2]})},
+      {"destination alpha", dest(F::kDestAlpha, {da, da, da})},
+      {"one less the destination alpha", dest(F::kInvDestAlpha, {1 - da, 1 - da, 1 - da})},
+      {"constant", dest(F::kConstant, {0, 0, 0})},
+      {"one less the constant", dest(F::kInvConstant, {1, 1, 1})},
+      {"source alpha saturated", dest(F::kSrcAlphaSaturate, {std::min(sa, 1 - da), std::min(sa, 1 - da),
+                                                             std::min(sa, 1 - da)})},
+      {"add", op(BlendOp::kAdd, each([&](int c) { return std::min(1.0f, s[c] + d[c]); }))},
+      {"subtract", op(BlendOp::kSubtract, each([&](int c) { return std::max(0.0f, s[c] - d[c]); }))},
+      {"reverse subtract", op(BlendOp::kReverseSubtract, each([&](int c) { return std::max(0.0f, d[c] - s[c]); }))},
+      {"min", op(BlendOp::kMin, each([&](int c) { return std::min(s[c], d[c]); }))},
+      {"max", op(BlendOp::kMax, each([&](int c) { return std::max(s[c], d[c]); }))},
+  };
+  for (const auto& [what, c] : cases) {
+    SCOPED_TRACE(what);
+    auto pipeline = Triangles(4, c.first);
+    ASSERT_NE(pipeline, nullptr);
+    list_->Begin();
+    SetTarget(fb.get(), 4, 4);
+    list_->ClearColor(0, {d[0], d[1], d[2], da});
+    list_->SetPipeline(pipeline.get());
+    list_->SetVertexBuffer(0, vertices.get(), 0);
+    list_->Draw(3, 1, 0, 0);
+    list_->End();
+    Submit();
+    const uint32_t pixel = tb::test::ReadBackTexture(*device_, *queue_, *target)[0];
+    for (int channel = 0; channel < 3; ++channel)
+      EXPECT_NEAR(double((pixel >> (8 * channel)) & 0xFF), c.second[channel] * 255.0, 1.5) << "channel " << channel;
+  }
 }
 
 // A layout's specialisation constants reach its pipelines' shaders by their

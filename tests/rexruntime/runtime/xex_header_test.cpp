@@ -67,6 +67,19 @@ TEST(XexHeaderTest, ReadsEachFieldWhereTheFileKeepsIt) {
   EXPECT_EQ(r.info->title_id, 0x54425138u);
 }
 
+// The table ends at its count: words after it that would read as an entry
+// (here the file format info's first two, as the entry point's key and a
+// value) are not taken for one.
+TEST(XexHeaderTest, TheTableEndsAtItsCount) {
+  HandHeader h;
+  h.put32(h.format_at, 0x00010100);
+  h.put16(h.format_at + 4, 0x1234);
+  const rex::XexParseResult r = rex::ParseXexHeader(h.f);
+  ASSERT_TRUE(r.info) << r.error;
+  EXPECT_EQ(r.info->entry_point, 0u);
+  EXPECT_EQ(r.info->encryption, 0x1234);
+}
+
 // The entry point, the stack size and the image base come each from its own
 // entry, whatever the order, past a key the loader does not know; without a
 // file format entry the header is refused. The infos start at the signature,

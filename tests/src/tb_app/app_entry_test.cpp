@@ -16,7 +16,10 @@
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "support/xex_image.h"
+#include "tb_app/app_services.h"
 #include "tb_app/app_tb_app.h"
+#include "tb_app/program_usage.h"
+#include "tb_app/port_block.h"
 #include "tb_native_menu/render_scale.h"
 
 namespace {
@@ -96,6 +99,19 @@ TEST(EntryRoutine, ExitCodesOfTheStartUpAndTheLoop) {
   rex::cvar::SetFlagByName("log_level", "info");
   rex::InitLoggingEarly();
   rex::ShutdownLogging();
+}
+
+// Asked for its usage, the program prints it and ends with 0 before any
+// window or app is made.
+TEST(EntryRoutine, TheUsageIsPrintedWithoutAnApp) {
+  std::vector<std::string> trace;
+  testing::internal::CaptureStdout();
+  const int code = run_entry(trace, [](EntryApp&) { return true; }, {"--help"});
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(printed, tb::ProgramUsage(rex::cvar::ListFlags(), rex::cvar::ListOldNames()));
+  EXPECT_NE(printed.find("--help"), std::string::npos);
 }
 
 TEST(EntryRoutineDeathTest, ContextThatCannotStartGivesOneAndNoApp) {
@@ -234,10 +250,14 @@ TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
   tb::test::XexImageSpec image;
   image.entry_point = 0x8235E4A8;
   tb::test::WriteXexImage(resources_ / "assets" / "default.xex", image);
+  const auto block = tb::PortBlockFileBytes({{0x100, {1, 2, 3, 4}}, {0x200, {5, 6, 7, 8, 9, 10, 11, 12}}});
+  scratch_.Write("resources/assets/port_block.bin", std::string(block.begin(), block.end()));
   MessageBoxRecorder boxes;
   tb::test::LogCapture log;
   tb::TbApp app(context_, tb::GameImageInfo());
   ASSERT_TRUE(app.OnInitialize());
+  EXPECT_TRUE(log.Contains("info|core|Port block: 2 records, 12 bytes from " +
+                           (resources_ / "assets" / "port_block.bin").string()));
   ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return context_.quit_requested(); }, std::chrono::seconds(60)));
   EXPECT_EQ(context_.exit_code(), rex::ReXApp::kExitMainThreadStopped);
   EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at ")) << testing::PrintToString(log.lines());
@@ -255,6 +275,72 @@ TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
                                                   "reaches no function);")))
       << *stop;
   app.OnDestroy();
+}
+
+// With a game running, a way out first has the game's thread save the
+// profiles and leaves once it has, once however often it is asked or told;
+// a thread that never answers is not waited for past a few seconds.
+TEST_F(GameAppTest, AWayOutWithAGameRunningLeavesOnceTheProfilesAreSaved) {
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
+  tb::test::XexImageSpec image;
+  image.entry_point = 0x8235E4A8;
+  tb::test::WriteXexImage(resources_ / "assets" / "default.xex", image);
+  MessageBoxRecorder boxes;
+  tb::test::LogCapture log;
+  const tb::AppServices saved = tb::Services();
+  std::vector<std::function<void()>> saves;  // the game thread's answers, held back
+  tb::Services().save_profiles_before_exit = [&](std::function<void()> done) { saves.push_back(std::move(done)); };
+  int left = 0;
+  auto stops = [&] {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("The game's main thread stopped at ") != std::string::npos;
+    });
+  };
+  {
+    tb::TbApp app(context_, tb::GameImageInfo());
+    ASSERT_TRUE(app.OnInitialize());
+    ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return context_.quit_requested(); }, std::chrono::seconds(60)));
+    ASSERT_NE(app.runtime(), nullptr);
+    app.LeaveAfterSaves([&] { ++left; });
+    ASSERT_EQ(saves.size(), 1u) << "the game's thread is asked to save";
+    EXPECT_EQ(left, 0) << "nothing leaves before the save";
+    app.LeaveAfterSaves([&] { left += 10; });
+    EXPECT_EQ(left, 10) << "a second way out while leaving goes at once";
+    EXPECT_EQ(saves.size(), 1u);
+    saves[0]();
+    EXPECT_EQ(left, 11) << "the answer leaves, on the UI thread";
+    saves[0]();
+    while (context_.HasPendingFunctions()) context_.PumpOnce(0);
+    EXPECT_EQ(left, 11) << "a second answer leaves no more";
+    EXPECT_FALSE(log.Contains("did not save its profiles")) << "the answer came in time";
+    app.OnDestroy();
+  }
+  const auto first_stops = stops();
+  {
+    // The game's thread never answers: the program leaves without. (This
+    // start is refused its faulty block file, and says so.)
+    scratch_.Write("resources/assets/port_block.bin", "TBPB");
+    tb::TbApp app(context_, tb::GameImageInfo());
+    saves.clear();
+    ASSERT_TRUE(app.OnInitialize());
+    EXPECT_TRUE(log.Contains("error|core|Port block: " + (resources_ / "assets" / "port_block.bin").string() +
+                             " refused: "));
+    left = 0;
+    app.LeaveAfterSaves([&] { ++left; });
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return left != 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(left, 1);
+    EXPECT_TRUE(log.Contains("warning|core|The game did not save its profiles within 5 s: it ends without"))
+        << testing::PrintToString(log.lines());
+    saves[0]();
+    while (context_.HasPendingFunctions()) context_.PumpOnce(0);
+    EXPECT_EQ(left, 1) << "a late answer leaves no more";
+    // The second game's thread stops as the first one did before it goes.
+    ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return stops() > first_stops; }, std::chrono::seconds(60)));
+    app.OnDestroy();
+  }
+  tb::Services() = saved;
 }
 
 using GameAppDeathTest = GameAppTest;

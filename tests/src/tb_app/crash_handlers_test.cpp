@@ -3,10 +3,12 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <csignal>
 #include <thread>
 
 #include "support/app_harness.h"
 #include "rex/filesystem.h"
+#include "tb_app/app_services.h"
 #include "tb_app/crash_handlers.h"
 
 namespace {
@@ -33,6 +35,65 @@ TEST_F(CrashHandlersDeathTest, EachHandlerWritesItsLine) {
         *reinterpret_cast<volatile int*>(address) = 1;
       },
       "Game crashed: access violation \\(writing address 10\\) at .*, thread");
+}
+
+// The other fault signals carry codes of their own, a division by zero apart
+// from the other arithmetic faults. The handler hands each back to the
+// default action, which ends the process at the fault's next raise.
+TEST_F(CrashHandlersDeathTest, EachFaultSignalHasItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    int signal;
+    const char* line;
+  } cases[] = {{SIGBUS, "C0000006"}, {SIGILL, "C000001D"}, {SIGFPE, "C0000090"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EXIT(
+        {
+          tb::InstallCrashHandlers();
+          ::raise(c.signal);
+          ::raise(c.signal);
+        },
+        ::testing::KilledBySignal(c.signal),
+        std::string("Game crashed: exception ") + c.line + " at libc[^ ]*\\+0x[0-9A-F]+, thread [0-9]+");
+  }
+  EXPECT_EXIT(
+      {
+        tb::InstallCrashHandlers();
+        volatile int seven = 7;
+        volatile int zero = 0;
+        volatile int quotient = seven / zero;
+        (void)quotient;
+      },
+      ::testing::KilledBySignal(SIGFPE), "Game crashed: exception C0000094 at ");
+}
+
+// A fault while the native renderer's device is gone restarts the game;
+// with the device there, the fault ends it as any other.
+TEST_F(CrashHandlersDeathTest, AFaultAfterTheDeviceWasLostRestartsTheGame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool removed : {true, false}) {
+    SCOPED_TRACE(removed);
+    auto fault = [removed] {
+      tb::ResetRestartOnceForTesting();
+      tb::InstallCrashHandlers();
+      tb::Services().native_device_removed = [removed] { return removed; };
+      tb::SetSpawnForTesting([](auto&, auto& args, auto&) {
+        std::fprintf(stderr, "started again with %zu arguments\n", args.size());
+        return true;
+      });
+      tb::SetProcessEndForTesting([](int code) { std::_Exit(40 + code); });
+      volatile uintptr_t address = 0x10;
+      *reinterpret_cast<volatile int*>(address) = 1;
+    };
+    if (removed) {
+      EXPECT_EXIT(fault(), ::testing::ExitedWithCode(40),
+                  "Graphics device lost \\(a fault while drawing on it\\): restarting the game(.|\n)*started again "
+                  "with 0 arguments");
+    } else {
+      EXPECT_EXIT(fault(), ::testing::KilledBySignal(SIGSEGV), "access violation \\(writing address 10\\)");
+    }
+  }
 }
 
 TEST(Restart, OnlyOneRestartUnderConcurrentDeviceLoss) {

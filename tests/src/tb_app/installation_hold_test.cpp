@@ -102,23 +102,39 @@ TEST_F(InstallationHoldTest, AGameStartedByItselfHoldsItsInstallationShared) {
 
 // The launcher's hold comes across the exec as a descriptor that the game
 // keeps (and closes on its own execs, so the launcher it starts for an
-// update does not hold it); a variable naming another file's descriptor is
-// not taken for it.
+// update does not hold it), descriptor 0 too; a variable naming another
+// file's descriptor, or the lock's number with more after it or past the
+// descriptors' range, is not taken for it.
 TEST_F(InstallationHoldTest, TheLaunchersHoldIsKeptAndNotHandedFurther) {
   folder.Write("resources/.running.lock", "");
-  for (bool ours : {true, false}) {
-    SCOPED_TRACE(ours ? "the lock file's descriptor" : "another file's descriptor");
+  const struct {
+    const char* what;
+    bool lock_file, ours, at_zero;
+    std::string (*text)(int handed);
+  } cases[] = {
+      {"the lock file's descriptor", true, true, false, [](int fd) { return std::to_string(fd); }},
+      {"the lock file's descriptor 0", true, true, true, [](int fd) { return std::to_string(fd); }},
+      {"another file's descriptor", false, false, false, [](int fd) { return std::to_string(fd); }},
+      {"the lock's number and more", true, false, false, [](int fd) { return std::to_string(fd) + "x"; }},
+      {"the lock's number past the range", true, false, false,
+       [](int fd) { return std::to_string((int64_t{1} << 32) + fd); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool named_lock = c.lock_file;
     EXPECT_EQ(InChild([&] {
-                const int handed = ::open(ours ? lock.c_str() : "/dev/null", O_RDONLY);
-                if (ours && ::flock(handed, LOCK_SH) != 0) return 1;
-                ::setenv("TB_INSTALLATION_HOLD_FD", std::to_string(handed).c_str(), 1);
+                if (c.at_zero) ::close(0);
+                const int handed = ::open(named_lock ? lock.c_str() : "/dev/null", O_RDONLY);
+                if (c.at_zero != (handed == 0)) return 5;
+                if (named_lock && ::flock(handed, LOCK_SH) != 0) return 1;
+                ::setenv("TB_INSTALLATION_HOLD_FD", c.text(handed).c_str(), 1);
                 tb::test::LogCapture log;
                 tb::HoldInstallation(runtime);
                 const Holding h = HoldingOf(lock);
-                if (h.descriptors != 1 || h.exclusive_free) return 2;
+                if (h.descriptors != (named_lock && !c.ours ? 2 : 1) || h.exclusive_free) return 2;
                 const bool closes_on_exec = (::fcntl(handed, F_GETFD) & FD_CLOEXEC) != 0;
-                if (closes_on_exec != ours) return 3;
-                if (log.Contains("as the launcher handed it on") != ours) return 4;
+                if (closes_on_exec != c.ours) return 3;
+                if (log.Contains("as the launcher handed it on") != c.ours) return 4;
                 return 0;
               }),
               0);

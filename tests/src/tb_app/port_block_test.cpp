@@ -154,6 +154,23 @@ TEST_F(PortBlockFileTest, AbsentOrFaultyFilesWriteNothing) {
   EXPECT_EQ(tb::LoadPortBlockFile(base(), folder.path()).result, PortBlockLoad::Result::kAbsent);
 }
 
+// A file past the largest a block file can be is refused before it is read
+// (one of a terabyte is never read into memory); one of that size is read,
+// and refused for what it holds.
+TEST_F(PortBlockFileTest, AFileLargerThanAnyBlockFileIsRefusedUnread) {
+  for (uint64_t size : {tb::kPortBlockMaxFileBytes, tb::kPortBlockMaxFileBytes + 1, uint64_t{1} << 40}) {
+    SCOPED_TRACE(size);
+    Write(block_file_of({{0x100, {0x12, 0x34, 0x56, 0x78}}}));
+    std::filesystem::resize_file(folder / tb::kPortBlockFileName, size);
+    const PortBlockLoad load = tb::LoadPortBlockFile(base(), folder.path());
+    EXPECT_EQ(load.result, PortBlockLoad::Result::kRefused);
+    EXPECT_EQ(load.error == "the file is larger than any block file can be", size > tb::kPortBlockMaxFileBytes)
+        << load.error;
+    EXPECT_FALSE(load.error.empty());
+    EXPECT_EQ(word(0x100), 0u);
+  }
+}
+
 // Loads the block file as a player the file is closed to (nobody, where the
 // tests run as root) and exits 0 when it is refused and nothing was written.
 [[noreturn]] void load_closed_file(uint8_t* base, const std::filesystem::path& folder) {

@@ -395,6 +395,31 @@ TEST(SettingCallbacks, StringKeepsEveryCharacter) {
   entry.notify("anything");  // does nothing
 }
 
+// A switch the program registers itself: its words, its table's texts and
+// its storage, which starts the default and follows the registry.
+TEST(SettingCallbacks, AProgramSwitchIsRegisteredWithItsTextsAndStorage) {
+  for (bool start : {true, false}) {
+    SCOPED_TRACE(start);
+    bool storage = start;
+    tb::RegisterBoolSetting("t_program_switch", "Transient", "What it does", &storage, !start);
+    const auto info = rex::cvar::GetFlagInfo("t_program_switch");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->type, rex::cvar::FlagType::Bool);
+    EXPECT_EQ(info->category, "Transient");
+    EXPECT_EQ(info->description, "What it does");
+    EXPECT_EQ(info->default_value, start ? "true" : "false");
+    EXPECT_EQ(info->value, start ? "true" : "false");
+    EXPECT_EQ(info->internal, !start);
+    EXPECT_EQ(info->lifecycle, rex::cvar::Lifecycle::kHotReload);
+    EXPECT_TRUE(rex::cvar::SetFlagByName("t_program_switch", start ? "off" : "YES"));
+    EXPECT_EQ(storage, !start);
+    EXPECT_EQ(rex::cvar::GetFlagByName("t_program_switch"), start ? "false" : "true");
+    EXPECT_FALSE(rex::cvar::SetFlagByName("t_program_switch", "maybe"));
+    EXPECT_EQ(storage, !start) << "a refused text leaves the value";
+    rex::cvar::UnregisterFlag("t_program_switch");
+  }
+}
+
 TEST(SettingCallbacks, AGroupUnregistersItsSettings) {
   bool a = false, b = true;
   {

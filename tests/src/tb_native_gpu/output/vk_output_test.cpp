@@ -11,6 +11,8 @@
 #include "rex/render/vulkan.h"
 #include "src/tb_native_gpu/test_presenter.h"
 #include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "support/solid_png.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/output/vk_output.h"
 
@@ -158,6 +160,21 @@ TEST_F(VulkanOutputLavapipe, JobsQueuedBackToBackAreAllPresentedBeforeTheWorkerS
   EXPECT_EQ(presenter_->refreshes, 4);
   auto picture = test::ReadBackTexture(*presenter_device_, *presenter_->queue(), *presenter_->destination);
   EXPECT_EQ((picture[5] >> 20) & 1023u, uint32_t(180 / 255.0 * 1023 + 0.5));
+}
+
+// The menu backdrop beside the program reaches the renderer through the
+// output, at its picture's width and height; an index without a picture
+// offers none.
+TEST_F(VulkanOutputLavapipe, TheBackdropBesideTheProgramIsOfferedAtItsSize) {
+  test::ScratchFolder program;
+  program.Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
+  output_ = Output::Setup(*renderer_, presenter_.get(), kWidth, kHeight, program.path());
+  ASSERT_NE(output_, nullptr);
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(output_->Backdrop(0, width, height));
+  EXPECT_EQ(width, 16u);
+  EXPECT_EQ(height, 9u);
+  EXPECT_FALSE(output_->Backdrop(1, width, height));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "rex/render/null.h"
 #include "rex/render/vulkan.h"
+#include "support/guest_bench.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/output/window_output.h"
 
@@ -60,6 +61,7 @@ TEST(WindowOutputTest, TheAspectIsTheGamesScreenRatioElseTheScenes) {
   } cases[] = {
       {{{"present_aspect_x", "4"}, {"present_aspect_y", "3"}}, 4.0 / 3.0},
       {{{"present_aspect_x", "21"}, {"present_aspect_y", "9"}}, 21.0 / 9.0},
+      {{{"present_aspect_x", "0.5"}, {"present_aspect_y", "1"}}, 0.5},  // any positive number counts
       {{{"present_aspect_x", "0"}, {"present_aspect_y", "0"}}, 1280.0 / 720.0},
       {{{"present_aspect_x", "4"}, {"present_aspect_y", "0"}}, 1280.0 / 720.0},
       {{{"present_aspect_x", "-4"}, {"present_aspect_y", "-3"}}, 1280.0 / 720.0},
@@ -76,6 +78,21 @@ TEST(WindowOutputTest, TheAspectIsTheGamesScreenRatioElseTheScenes) {
 // 64x48 target between bars; then a UI triangle over the target's top left.
 // A font whose texture or staging cannot be made leaves the one before in
 // place; a first one that fails leaves none.
+// A device that cannot make the window picture's shaders gives no output,
+// and the log says what the player will see.
+TEST(WindowOutputTest, ADeviceWithoutItsShadersGivesNoOutput) {
+  NullRecorder recorder;
+  NullOptions options;
+  options.fail_shaders = true;
+  auto interface = CreateNullInterface(recorder, options);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  tb::test::LogCapture log;
+  EXPECT_EQ(WindowOutput::Create(*device, Format::kB8G8R8A8Unorm), nullptr);
+  EXPECT_TRUE(log.Contains("TBNATIVE the window picture's pipelines could not be made: a window of another size "
+                           "than the scene shows black"));
+}
+
 TEST(WindowOutputTest, AFontThatCannotBeUploadedKeepsTheOneBefore) {
   struct Case {
     const char* what;

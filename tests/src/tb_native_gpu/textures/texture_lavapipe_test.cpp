@@ -72,6 +72,16 @@ constexpr uint32_t kFetchSlotOne[] = {
 
 constexpr uint32_t kTableSlots = 16;
 
+// Each converted texture's format is the device's own of its kind: the
+// three block formats apart, everything else as 8-bit colour.
+TEST(RenderFormatTest, EachConvertedFormatIsTheDevicesOwnOfItsKind) {
+  const std::pair<TextureFormat, Format> formats[] = {{TextureFormat::kRgba8Unorm, Format::kR8G8B8A8Unorm},
+                                                      {TextureFormat::kBc1Unorm, Format::kBC1Unorm},
+                                                      {TextureFormat::kBc2Unorm, Format::kBC2Unorm},
+                                                      {TextureFormat::kBc3Unorm, Format::kBC3Unorm}};
+  for (const auto& [converted, device] : formats) EXPECT_EQ(RenderFormat(converted), device) << int(converted);
+}
+
 class TextureLavapipeTest : public test::TextureBench {
  protected:
   void SetUp() override {
