@@ -76,6 +76,8 @@ class SessionServiceTest : public GuestBench {
 
 TEST_F(SessionServiceTest, HandlesAndTheirObjects) {
   EXPECT_EQ(ss::OpenHandles(), 1u);
+  EXPECT_EQ(Call(slots::__imp__XamSessionCreateHandle, {0}).u32(), ss::kBadParameter) << "no word for the handle";
+  EXPECT_EQ(ss::OpenHandles(), 1u);
   EXPECT_EQ(Call(slots::__imp__XamSessionRefObjByHandle, {0x1234, kBlock + 64}).u32(), ss::kInvalidHandle);
   EXPECT_EQ(ReadU32(kBlock + 64), 0u);
   EXPECT_EQ(Call(slots::SystemHandleClose, {ReadU32(kHandleWord)}).u32(), 1u);
