@@ -489,8 +489,10 @@ TEST_F(CharacterActionsTest, TheSpecialSoundPlaysOnceWhenThePlayerIsNear) {
 
 // The hold pose: with one object in a hand that allows it, the rise pose on
 // that hand's side; otherwise the starter pose with a drawn mirror. Each at
-// the skill's speed (its first bound here) to its own end frame.
+// the skill's speed to its own end frame; the skill here answers the mean of
+// its bounds.
 TEST_F(CharacterActionsTest, TheHoldPoseRisesOnTheSideOfTheOneObjectOrTakesTheStarterPose) {
+  auto& skills = Double(slots::BlendByCharacterRating, [](PPCContext& c, uint8_t*) { c.f1.f64 = (c.f1.f64 + c.f2.f64) / 2; });
   WriteF32(0x82000A84, 1.25f);
   WriteF32(0x82003720, 2.5f);
   WriteF32(0x82006FD4, 21.0f);
@@ -520,9 +522,12 @@ TEST_F(CharacterActionsTest, TheHoldPoseRisesOnTheSideOfTheOneObjectOrTakesTheSt
     EXPECT_EQ(starts_[0].anim, k.anim);
     EXPECT_EQ(starts_[0].mirror, k.mirror);
     EXPECT_EQ(starts_[0].start, 0.0f);
-    EXPECT_EQ(starts_[0].speed, 1.25f);
+    EXPECT_EQ(starts_[0].speed, 1.875f);
     EXPECT_EQ(starts_[0].blend, 6.0f);
     EXPECT_EQ(ends_, std::vector<float>{k.end});
+    ASSERT_EQ(skills.count(), 1u);
+    EXPECT_EQ(skills.last().r[0], kChr);
+    skills.calls.clear();
   }
 }
 
@@ -997,7 +1002,7 @@ TEST_F(TakeHitTest, AHitOnTheWornObjectGoesByTheObjectsGroup) {
     uint32_t answer;
   };
   for (const Case& k : {Case{kObject0, 5, 12.0f, 0, 0, 1}, Case{kObject0, 3, 0.0f, 72, 0, 1},
-                        Case{kObject0, 4, 0.0f, 0, 1, 1}, Case{0, 5, 0.0f, 0, 0, 1}}) {
+                        Case{kObject0, 4, 0.0f, 0, 1, 1}, Case{kObject0, 6, 0.0f, 0, 1, 1}, Case{0, 5, 0.0f, 0, 0, 1}}) {
     sounds.calls.clear();
     placed.calls.clear();
     releases_->calls.clear();
