@@ -1,9 +1,11 @@
 #include <cmath>
+#include <tuple>
 
 #include "hands_bench.h"
 #include "game_state.h"
 #include "player_control/hand_selection.h"
 #include "player_hands/held_item_actions.h"
+#include "player_hands/held_item_run.h"
 
 namespace tb::test {
 namespace {
@@ -48,6 +50,24 @@ TEST_F(HeldItemTest, IdleHandsStartUsesQueuedStatesAndReloads) {
   Update(0, 1);
   EXPECT_EQ(State(), hands::kIdle);
   EXPECT_EQ(cycle_->count(), 0u);  // the trigger was never released
+
+  // With the refill word set, an empty pool of ammunition type 1 gets one
+  // round back and the hand reloads; a pool of another type gets none.
+  WriteU32(hands::kAmmoRefillWord, 1);
+  for (const auto& [type, pool, reloads] : {std::tuple{1, 0, true}, std::tuple{1, -3, true}, std::tuple{2, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << type << " " << pool);
+    Item(5).Ammo(type, 10);
+    SetPool(1, pool);
+    SetPool(2, 0);
+    HandOf(0).Item(5, 0).State(0);
+    Update(0, 0);
+    EXPECT_EQ(State() != hands::kIdle, reloads);
+    if (!reloads) {
+      EXPECT_EQ(Pool(1), pool);
+    }
+  }
+  WriteU32(hands::kAmmoRefillWord, 0);
+  Item(5).Ammo(1, 10);
 }
 
 TEST_F(HeldItemTest, Item22WaitsForTheTriggerToBeRearmed) {
