@@ -1069,4 +1069,73 @@ TEST_F(TakeHitTest, ACharacterThatIgnoresHitsOrIsDownTakesNoDamage) {
   }
 }
 
+// A hit that leaves the damage below zero cuts the action only where the
+// frame limit lets it; where not, the character is alerted once and that is all.
+TEST_F(TakeHitTest, AHitLeavingTheDamageBelowZeroOnlyAlertsWhereTheActionMayNotBeCut) {
+  auto& alerts = Double(slots::CharacterAlertOnce);
+  auto& reactions = Double(slots::CharacterReactToHit);
+  uint32_t limit = 0;
+  auto& limits = Double(slots::CharacterActionFrameLimit, [&](PPCContext& c, uint8_t*) { c.r3.u64 = limit; });
+  for (uint32_t answer : {0u, 1u}) {
+    alerts.calls.clear();
+    limits.calls.clear();
+    limit = answer;
+    WriteF32(kChr + 252, -10.0f);
+    WriteU8(kChr + 7, 1);
+    const CallResult r = Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 0});
+    SCOPED_TRACE(answer);
+    EXPECT_EQ(r.u32(), answer);
+    EXPECT_EQ(ReadF32(kChr + 252), -7.0f);
+    ASSERT_GE(limits.count(), 1u);
+    EXPECT_EQ(limits.calls[0].r[0], kChr);
+    EXPECT_EQ(alerts.count(), answer == 0 ? 1u : 0u);
+    EXPECT_EQ(reactions.count(), 0u);
+    EXPECT_EQ(Action(), answer == 0 ? 1 : 7) << "deferred only where it may be cut";
+  }
+}
+
+// A moving character hit by item 1 takes the damage factor of the side the
+// hit came from: the front's inside the inner bounds, the side's between
+// them and the outer ones, the back's past those; a standing one, or one
+// going at a walk, takes none of them.
+TEST_F(TakeHitTest, AMovingCharactersHitByItemOneTakesTheFactorOfItsSide) {
+  float bearing = 0;
+  Double(slots::CharacterHeadingToPoint, [&](PPCContext& c, uint8_t*) { c.f1.f64 = bearing; });
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterReactToHit);
+  WriteF32(kHitBearingBounds, -2.0f);
+  WriteF32(kHitBearingBounds + 4, 2.0f);
+  WriteF32(kHitBearingBounds + 8, -1.0f);
+  WriteF32(kHitBearingBounds + 12, 1.0f);
+  WriteF32(kPlayerHitFactor, 10.0f);
+  WriteF32(kHitKind201Factor, 20.0f);
+  WriteF32(kHitKind200Factor, 30.0f);
+  struct Case {
+    uint8_t action, gait, route;
+    float bearing, damage;
+  };
+  for (const Case& k : {Case{2, 0, 0, -2.5f, 30}, Case{2, 0, 0, -2.0f, 60}, Case{2, 0, 0, -1.5f, 60},
+                        Case{2, 0, 0, -1.0f, 90}, Case{2, 0, 0, 1.0f, 90}, Case{2, 0, 0, 1.5f, 60},
+                        Case{2, 0, 0, 2.0f, 60}, Case{2, 0, 0, 2.5f, 30}, Case{1, 0, 0, 2.5f, 3},
+                        Case{15, 0, 1, 2.5f, 3}, Case{15, 1, 0, 2.5f, 30}, Case{14, 0, 0, 2.5f, 3}}) {
+    WriteU8(kChr + 7, k.action);
+    WriteU8(kChr + 89, k.gait);
+    WriteU8(kChr + 88, k.route);
+    WriteF32(kChr + 252, 0.0f);
+    bearing = k.bearing;
+    LogCapture log;
+    Call(slots::CharacterTakeHit, {kChr, 3, kDir, 1, 0});
+    EXPECT_EQ(ReadF32(kChr + 252), k.damage) << int(k.action) << " " << int(k.gait) << " " << k.bearing;
+    EXPECT_FALSE(log.Contains("kHitBearingBounds"));
+  }
+  // Without the bounds (a player's copy) that is said once.
+  for (uint32_t at = 0; at < 16; at += 4) WriteU32(kHitBearingBounds + at, 0);
+  ResetUnplacedZeroForTesting();
+  LogCapture log;
+  WriteU8(kChr + 7, 2);
+  Call(slots::CharacterTakeHit, {kChr, 3, kDir, 1, 0});
+  EXPECT_TRUE(log.Contains("kHitBearingBounds"));
+  ResetUnplacedZeroForTesting();
+}
+
 }  // namespace

@@ -267,6 +267,7 @@ TEST_F(ChangeStatesTest, AReloadRaiseAndAQuickLowerPoseTheHandAtTheirRates) {
   EXPECT_EQ(reload_->count(), 1u) << "the rounds load as the raise starts";
   EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(23 * kPu)) * kPc);
   EXPECT_FLOAT_EQ(float(H(0).pose.m[3][2]), std::sin(23 * kPu) * kPb);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[0][0]), 1.0f) << "no tilt about z";
   Step(20);
   Update(0, 0);
   EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(3 * kPu)) * kPc);

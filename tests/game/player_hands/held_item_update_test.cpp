@@ -52,18 +52,24 @@ TEST_F(HeldItemTest, IdleHandsStartUsesQueuedStatesAndReloads) {
   EXPECT_EQ(cycle_->count(), 0u);  // the trigger was never released
 
   // With the refill word set, an empty pool of ammunition type 1 gets one
-  // round back and the hand reloads; a pool of another type gets none.
+  // round back and the hand reloads, either hand; a pool of another type
+  // gets none. The other type's pool does not decide it.
   WriteU32(hands::kAmmoRefillWord, 1);
-  for (const auto& [type, pool, reloads] : {std::tuple{1, 0, true}, std::tuple{1, -3, true}, std::tuple{2, 0, false}}) {
-    SCOPED_TRACE(testing::Message() << type << " " << pool);
-    Item(5).Ammo(type, 10);
-    SetPool(1, pool);
-    SetPool(2, 0);
-    HandOf(0).Item(5, 0).State(0);
-    Update(0, 0);
-    EXPECT_EQ(State() != hands::kIdle, reloads);
-    if (!reloads) {
-      EXPECT_EQ(Pool(1), pool);
+  for (uint32_t hand : {0u, 1u}) {
+    for (const auto& [type, pool, other, reloads] : {std::tuple{1, 0, 5, true}, std::tuple{1, -3, 5, true},
+                                                     std::tuple{2, 0, 0, false}}) {
+      SCOPED_TRACE(testing::Message() << hand << " " << type << " " << pool);
+      Item(5).Ammo(type, 10);
+      SetPool(1, pool);
+      SetPool(2, other);
+      HandOf(0).Item(0).State(0);
+      HandOf(1).Item(0).State(0);
+      HandOf(hand).Item(5, 0).State(0);
+      Update(hand, 0);
+      EXPECT_EQ(State(hand) != hands::kIdle, reloads);
+      if (!reloads) {
+        EXPECT_EQ(Pool(1), pool);
+      }
     }
   }
   WriteU32(hands::kAmmoRefillWord, 0);
