@@ -204,6 +204,16 @@ TEST_F(CharacterActionsTest, PlayAnimationStoresItsFlagsAndRefusesNumbersWithout
     EXPECT_EQ(Action(), 1) << number;
   }
   EXPECT_EQ(starts_.size(), 1u);
+  // Flag 0x20 scales the model's root by the image's factor.
+  auto& scales = Double(slots::AnimSetRootScale);
+  WriteF32(kModel + 184, 2.0f);
+  WriteF32(0x820030B4, 0.75f);
+  Call(slots::CharacterStartPlayAnimation, {kChr, 7, 3, 0xFFFFFFFF, 0x01, 12});
+  EXPECT_EQ(scales.count(), 0u);
+  Call(slots::CharacterStartPlayAnimation, {kChr, 7, 3, 0xFFFFFFFF, 0x21, 12});
+  ASSERT_EQ(scales.count(), 1u);
+  EXPECT_EQ(scales.last().r[0], kModel);
+  EXPECT_EQ(float(scales.last().f[0]), 1.5f);
 }
 
 TEST_F(CharacterActionsTest, ReactionDrawsTwiceForTheEndAndTwiceForTheMirror) {

@@ -55,6 +55,9 @@ TEST_F(HeldItemTest, IdleHandsStartUsesQueuedStatesAndReloads) {
   // round back and the hand reloads, either hand; a pool of another type
   // gets none. The other type's pool does not decide it.
   WriteU32(hands::kAmmoRefillWord, 1);
+  // The words a hand's number would name in place of the player's record
+  // hold rounds, so a pool read from there would not be empty.
+  for (uint32_t a = hands::AmmoPoolAddress(0, 1); a < hands::AmmoPoolAddress(1, 2); ++a) WriteU8(a, 0x01);
   for (uint32_t hand : {0u, 1u}) {
     for (const auto& [type, pool, other, reloads] : {std::tuple{1, 0, 5, true}, std::tuple{1, -3, 5, true},
                                                      std::tuple{2, 0, 0, false}}) {
