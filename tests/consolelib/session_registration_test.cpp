@@ -7,6 +7,7 @@
 #include "consolelib/net_library.h"
 #include "consolelib/net_qos.h"
 #include "consolelib/session_service.h"
+#include "consolelib/system_heap.h"
 #include "consolelib/user_services.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
@@ -244,6 +245,50 @@ TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   EXPECT_EQ(ReadU16(second + 14), 150u);
   EXPECT_EQ(ReadU32(second + 16), 200000u);
   EXPECT_EQ(ReadU32(second + 20), 140000u);
+  ss::ResetQos();
+}
+
+// A listener's id or data outside memory, or more data than an entry holds,
+// is refused and sets up no listener; the most data is taken.
+TEST_F(NetQosTest, AListenerOutsideMemoryOrWithTooMuchDataIsRefused) {
+  ss::ResetQos();
+  constexpr uint32_t kId = kList, kData = kList + 0x80;
+  struct Case {
+    uint32_t id, data, size, answer;
+  };
+  for (const Case& c : {Case{0, kData, 4, ss::kBadParameter}, Case{0xFFFFFFFC, kData, 4, ss::kBadParameter},
+                        Case{kId, kData, ss::kQosMostData + 1, ss::kBadParameter}, Case{kId, 0, 4, ss::kBadParameter},
+                        Case{kId, kData, ss::kQosMostData, 0}, Case{kId, 0, 0, 0}})
+    EXPECT_EQ(Call(slots::__imp__XNetQosListen, {c.id, c.data, c.size, 0, 1 | 4}).u32(), c.answer)
+        << c.id << " " << c.data << " " << c.size;
+  ss::ResetQos();
+}
+
+// A lookup whose list names an id outside memory is refused before anything
+// is made; one the heap has no room for answers out of memory. Neither
+// hands out a block.
+TEST_F(NetQosTest, AHostLookupOutsideMemoryOrWithoutRoomHandsOutNothing) {
+  ss::ResetQos();
+  constexpr uint32_t kIds = kList, kId = kList + 0x40;
+  ctx().r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  SetStackArgument(base(), ctx(), 12, kResultsWord);
+  WriteU32(kResultsWord, 0xA5A5A5A5);
+  WriteU32(kIds, kId);
+  WriteU32(kIds + 4, 0);
+  EXPECT_EQ(Call(slots::__imp__XNetQosLookup, {2, 0, kIds}).u32(), ss::kBadParameter);
+  EXPECT_EQ(ReadU32(kResultsWord), 0xA5A5A5A5u);
+  // Every block the heap can still give is taken first.
+  const uint32_t heap = sysheap::DefaultHeap(base());
+  std::vector<uint32_t> held;
+  for (uint32_t size = 0x10000000; size >= 8; size /= 2)
+    for (uint32_t block; (block = sysheap::Allocate(base(), heap, 0, size)) != 0;) held.push_back(block);
+  SetStackArgument(base(), ctx(), 12, kResultsWord);
+  EXPECT_EQ(Call(slots::__imp__XNetQosLookup, {1, 0, kIds}).u32(), ss::kOutOfMemory);
+  EXPECT_EQ(ReadU32(kResultsWord), 0xA5A5A5A5u);
+  for (uint32_t block : held) sysheap::Free(base(), heap, 0, block);
+  SetStackArgument(base(), ctx(), 12, kResultsWord);
+  ASSERT_EQ(Call(slots::__imp__XNetQosLookup, {1, 0, kIds}).u32(), 0u) << "room again";
+  Call(slots::__imp__XNetQosRelease, {ReadU32(kResultsWord)});
   ss::ResetQos();
 }
 

@@ -4,10 +4,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "consolelib/file_io.h"
@@ -69,6 +75,8 @@ class SessionServiceTest : public GuestBench {
 };
 
 TEST_F(SessionServiceTest, HandlesAndTheirObjects) {
+  EXPECT_EQ(ss::OpenHandles(), 1u);
+  EXPECT_EQ(Call(slots::__imp__XamSessionCreateHandle, {0}).u32(), ss::kBadParameter) << "no word for the handle";
   EXPECT_EQ(ss::OpenHandles(), 1u);
   EXPECT_EQ(Call(slots::__imp__XamSessionRefObjByHandle, {0x1234, kBlock + 64}).u32(), ss::kInvalidHandle);
   EXPECT_EQ(ReadU32(kBlock + 64), 0u);
@@ -504,6 +512,47 @@ TEST(SessionDirectory, StatisticsSurviveReopeningTheStore) {
   EXPECT_FALSE(store->Value(kUser, 8, 1));
 }
 
+// A store whose file cannot be made, or a file that is no database, is none;
+// the log says which of the two it was.
+TEST(SessionDirectory, AStoreThatDoesNotOpenOrHasNoTableIsNone) {
+  ScratchFolder folder;
+  std::ofstream(folder / "text.sqlite") << std::string(600, 'x');
+  std::ostringstream out;
+  const auto saved = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_st>(out)));
+  EXPECT_EQ(ss::StatsStore::Open((folder / "missing" / "stats.sqlite").string()), nullptr);
+  const std::string missing = out.str();
+  out.str("");
+  EXPECT_EQ(ss::StatsStore::Open((folder / "text.sqlite").string()), nullptr);
+  const std::string text = out.str();
+  spdlog::set_default_logger(saved);
+  EXPECT_NE(missing.find("does not open"), std::string::npos) << missing;
+  EXPECT_EQ(missing.find("has no table"), std::string::npos) << missing;
+  EXPECT_NE(text.find("has no table"), std::string::npos) << text;
+  EXPECT_EQ(text.find("does not open"), std::string::npos) << text;
+}
+
+// A write refused part way keeps none of its values and leaves the store
+// ready for the next one.
+TEST(SessionDirectory, AWriteRefusedPartWayKeepsNoneOfItsValues) {
+  ScratchFolder folder;
+  const std::string file = (folder / "stats.sqlite").string();
+  auto store = ss::StatsStore::Open(file);
+  ASSERT_TRUE(store);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON stats WHEN NEW.value = 13"
+                         " BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_FALSE(store->Write(Id(1), kUser, {{3, {{0x10, 1, 7}, {0x11, 1, 13}}}}));
+  EXPECT_EQ(store->Value(kUser, 3, 0x10), std::nullopt) << "the first value went back";
+  EXPECT_TRUE(store->Write(Id(1), kUser, {{3, {{0x10, 1, 8}}}})) << "no write left open";
+  EXPECT_EQ(store->Value(kUser, 3, 0x10), 8u);
+}
+
 TEST(SessionDirectory, BoardsRateByTheLowestWideStatisticAndBreakTiesByUser) {
   auto d = ss::MakeLocalDirectory();
   ss::SessionEntry e;
@@ -606,7 +655,9 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
                                 "JOIN " + id + " 2 1:0", "JOIN " + id + " 1 1:2", "PLAY " + id + " 2",
                                 "STATS " + id + " 1", "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
                                 "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
-                                "DELETE  " + id, "find " + id, "BOARD", "BOARD 123456789", std::string(ss::kMostLineBytes + 1, 'A')})
+                                "DELETE  " + id, "find " + id, "BOARD", "BOARD 123456789", std::string(ss::kMostLineBytes + 1, 'A'),
+                                "CREATE " + id + " " + key + " " + host + " 7 4 x", "STATS " + id + " 1 1 3",
+                                "STATS " + id + " 1 1 3 x", "STATS " + id + " 1 1 3 41"})
     EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad.substr(0, 40);
   const std::string other = "0909090909090909";
   ASSERT_EQ(ss::HandleLine(*d, "CREATE " + other + " " + key + " " + host + " 7 4 0"), "OK");
@@ -767,6 +818,27 @@ TEST(SessionServiceProcess, ARequestPastTheLongestLineEndsItsConnection) {
   close(longest);
 }
 
+// Options the program does not take end it at once with its usage.
+TEST(SessionServiceProcess, OptionsItDoesNotTakeEndItWithItsUsage) {
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--port"}, {"--port", "65536"}, {"--port", "1x"}, {"--colour", "red"}, {"--db"}}) {
+    const SessionServiceEnd end = RunSessionServiceToItsEnd(options);
+    EXPECT_EQ(end.code, 2) << options[0];
+    EXPECT_NE(end.errors.find("usage: tb-session-service"), std::string::npos) << end.errors;
+  }
+}
+
+// The program listens on the address given, and only there, and keeps its
+// statistics in the file given before it.
+TEST(SessionServiceProcess, TheProgramListensOnTheAddressGiven) {
+  ScratchFolder folder;
+  SessionServiceProgram service((folder / "sessions.sqlite").string(), 0, {"--bind", "127.0.0.2"});
+  ASSERT_NE(service.port(), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder / "sessions.sqlite"));
+  EXPECT_EQ(ss::MakeRemoteDirectory("127.0.0.2", service.port())->Delete(Id(1)), ss::Answer::kNoSession);
+  EXPECT_EQ(ss::MakeRemoteDirectory("127.0.0.1", service.port())->Delete(Id(1)), ss::Answer::kUnreachable);
+}
+
 // A service that answers each connection's line with the next of `answers`
 // as it stands (a line feed only where one is given) and closes it.
 class CannedService {
@@ -817,6 +889,66 @@ TEST(RemoteDirectory, AnAnswerCutShortOrTooLongIsNone) {
   EXPECT_EQ(d->Context(kUser, 3), std::nullopt) << "nothing";
   EXPECT_EQ(d->Context(kUser, 3), std::nullopt) << "too long";
   EXPECT_EQ(d->Context(kUser, 3), 0x2bu);
+}
+
+// An "ERR n" answer names the directory's answer n, up to the last there
+// is; any other answer, or an n past them, is a refusal.
+TEST(RemoteDirectory, AnErrorAnswerNamesTheDirectorysAnswer) {
+  struct Case {
+    std::string line;
+    ss::Answer answer;
+  };
+  const std::vector<Case> cases = {
+      {"OK\n", ss::Answer::kOk},         {"ERR 1\n", ss::Answer::kNoSession}, {"ERR 2\n", ss::Answer::kExists},
+      {"ERR 3\n", ss::Answer::kFull},    {"ERR 4\n", ss::Answer::kRefused},   {"ERR 5\n", ss::Answer::kUnreachable},
+      {"ERR 6\n", ss::Answer::kRefused}, {"ERR 0\n", ss::Answer::kRefused},   {"ERR 10\n", ss::Answer::kRefused},
+      {"ERR 3x\n", ss::Answer::kRefused}, {"XERR 3\n", ss::Answer::kRefused}, {"OK 3\n", ss::Answer::kRefused},
+      {"", ss::Answer::kUnreachable}};
+  std::vector<std::string> answers;
+  for (const Case& c : cases) answers.push_back(c.line);
+  CannedService service(answers);
+  ASSERT_NE(service.port(), 0);
+  auto d = ss::MakeRemoteDirectory("127.0.0.1", service.port());
+  for (const Case& c : cases) EXPECT_EQ(d->Delete(Id(1)), c.answer) << c.line;
+}
+
+// A request's record ends with the extended error of the directory's answer.
+TEST_F(SessionServiceTest, ARecordEndsWithTheExtendedErrorOfTheDirectorysAnswer) {
+  struct Case {
+    std::string line;
+    uint32_t status, extended;
+  };
+  const std::vector<Case> cases = {{"ERR 3\n", ss::kNotStarted, ss::kErrorFull},
+                                   {"ERR 5\n", ss::kNotStarted, ss::kErrorUnreachable},
+                                   {"ERR 1\n", ss::kNotStarted, ss::kErrorNoSession},
+                                   {"ERR 2\n", ss::kNotStarted, ss::kErrorRefused},
+                                   {"OK\n", ss::kSuccess, 0}};
+  std::vector<std::string> answers;
+  for (const Case& c : cases) answers.push_back(c.line);
+  CannedService service(answers);
+  ASSERT_NE(service.port(), 0);
+  rex::RegisterHostSettings();
+  SettingOverride enable("tb_online_enable", "true"), server("tb_online_server", "127.0.0.1"),
+      port("tb_online_port", std::to_string(service.port()));
+  ss::Reset();
+  ss::SetCompletionPolls(0);
+  Call(slots::__imp__XamSessionCreateHandle, {kHandleWord});
+  Call(slots::__imp__XamSessionRefObjByHandle, {ReadU32(kHandleWord), kBlock});
+  object_ = ReadU32(kBlock);
+  for (const Case& c : cases) {
+    WriteU32(kRecord, 0xA5A5A5A5);
+    WriteU32(kRecord + 24, 0xA5A5A5A5);
+    WriteU32(kBlock + 4, 0x007);
+    WriteU32(kBlock + 8, 4);
+    WriteU32(kBlock + 12, 0);
+    WriteU32(kBlock + 16, 0);
+    WriteU32(kBlock + 20, kList);
+    WriteU32(kBlock + 24, kList + 64);
+    EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock, kRecord), ss::kPending) << c.line;
+    EXPECT_EQ(ReadU32(kRecord), c.status) << c.line;
+    EXPECT_EQ(ReadU32(kRecord + 24), c.extended) << c.line;
+  }
+  ss::Reset();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // caller's engine word.
 #include <gtest/gtest.h>
 
+#include "consolelib/system_heap.h"
 #include "consolelib/voice_engine.h"
 #include "support/guest_bench.h"
 
@@ -27,6 +28,19 @@ TEST_F(VoiceEngineObjectTest, ItsTableHoldsEachOperationAtItsOffset) {
       {84, &slots::NullVoiceSubmit}};
   for (const auto& [offset, slot] : operations)
     EXPECT_EQ(ReadU32(table + offset), rex::GuestRoutineAddress(*slot)) << offset;
+}
+
+// Without an engine word there is nothing to hand the object back through:
+// the call fails and keeps no block of the heap.
+TEST_F(VoiceEngineObjectTest, WithoutAnEngineWordItFailsAndKeepsNoMemory) {
+  constexpr uint32_t kThreadWord = 0x40100000;
+  WriteU32(kThreadWord, 0xA5A5A5A5);
+  sysheap::HeapStats before, after;
+  ASSERT_TRUE(sysheap::Check(base(), sysheap::DefaultHeap(base()), &before));
+  EXPECT_EQ(Call(slots::VoiceEngineCreate, {0, kThreadWord, 0}).u32(), 14u);
+  ASSERT_TRUE(sysheap::Check(base(), sysheap::DefaultHeap(base()), &after));
+  EXPECT_EQ(after.live_blocks, before.live_blocks);
+  EXPECT_EQ(ReadU32(kThreadWord), 0xA5A5A5A5u) << "no thread word written";
 }
 
 // An operation called through the table is logged with its offset and the

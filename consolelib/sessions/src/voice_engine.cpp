@@ -104,8 +104,9 @@ TB_GUEST_FUNCTION(VoiceEngineCreate) {
       {76, &slots::NullVoiceLocalData},       {80, &slots::NullVoicePriority},
       {84, &slots::NullVoiceSubmit}};
   const uint32_t bytes = 8 + 4 * 24;
-  const uint32_t object = sysheap::Allocate(base, sysheap::DefaultHeap(base), 0, bytes);
-  if (object == 0 || engine_at == 0) {
+  // Without an engine word the object could not be handed back: none is made.
+  const uint32_t object = engine_at == 0 ? 0 : sysheap::Allocate(base, sysheap::DefaultHeap(base), 0, bytes);
+  if (object == 0) {
     ctx.r3.u64 = 14;
     return;
   }

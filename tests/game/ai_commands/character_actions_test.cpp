@@ -10,6 +10,7 @@
 #include "ai_commands/hit_reactions.h"
 #include "ai_commands/sight_room_commands.h"
 #include "character_models/character_models.h"
+#include "characters/action_calls.h"
 #include "characters/characters.h"
 #include "characters/character_ids.h"
 #include "characters/character_slots.h"
@@ -33,6 +34,7 @@
 #include "support/scripted_draws.h"
 #include "stage_objects/setup_records.h"
 #include "unplaced_values/built_in_block.h"
+#include "unplaced_zero.h"
 #include "game_state.h"
 
 namespace {
@@ -202,6 +204,16 @@ TEST_F(CharacterActionsTest, PlayAnimationStoresItsFlagsAndRefusesNumbersWithout
     EXPECT_EQ(Action(), 1) << number;
   }
   EXPECT_EQ(starts_.size(), 1u);
+  // Flag 0x20 scales the model's root by the image's factor.
+  auto& scales = Double(slots::AnimSetRootScale);
+  WriteF32(kModel + 184, 2.0f);
+  WriteF32(0x820030B4, 0.75f);
+  Call(slots::CharacterStartPlayAnimation, {kChr, 7, 3, 0xFFFFFFFF, 0x01, 12});
+  EXPECT_EQ(scales.count(), 0u);
+  Call(slots::CharacterStartPlayAnimation, {kChr, 7, 3, 0xFFFFFFFF, 0x21, 12});
+  ASSERT_EQ(scales.count(), 1u);
+  EXPECT_EQ(scales.last().r[0], kModel);
+  EXPECT_EQ(float(scales.last().f[0]), 1.5f);
 }
 
 TEST_F(CharacterActionsTest, ReactionDrawsTwiceForTheEndAndTwiceForTheMirror) {
@@ -301,6 +313,232 @@ TEST_F(CharacterActionsTest, HandlersEndAtTheEndFrameAndANaNFrameCountsAsEnded) 
   Call(slots::CharacterPlayAnimationStep, {kChr});
   EXPECT_EQ(stands.count(), 0u);
   EXPECT_EQ(Delay(), 17);
+}
+
+// An ended flinch, or action 11, 18 or 19, stands the character again or
+// takes its first action (by the animation that ended), and lets it look
+// around; the flinch and action 11 note where the player's body is first.
+// Until the end nothing of this happens; the flinch alerts its witnesses
+// (as a quiet one) every step.
+TEST_F(CharacterActionsTest, EndedOneAnimationActionsStandOrTakeTheFirstActionAndLookAround) {
+  constexpr uint32_t kOtherAnim = 0x82C7E000, kKneelAnim = 0x82C7D214;
+  Double(slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBodyPos; });
+  WriteF32(kBodyPos + 12, 11.0f);
+  WriteF32(kBodyPos + 16, 12.0f);
+  WriteF32(kBodyPos + 20, 13.0f);
+  WriteU32(kBodyPos + 24, 0x4321);
+  WriteU32(kGameTime, 777);
+  WriteF32(0x82003F18, 0.25f);
+  WriteF32(kConstB88, 0.5f);
+  auto& stands = Double(slots::CharacterReturnToStand);
+  auto& firsts = Double(slots::CharacterInitFirstAction);
+  auto& alerts = Double(slots::CharacterAlertWitnesses);
+  struct Case {
+    rex::GuestFunctionSlot* handler;
+    uint32_t anim;
+    float current;
+    size_t stands;
+    float first;  // the first action's blend, 0 for none
+    bool notes, alerts;
+  };
+  const float kNone = 0;
+  int row = 0;
+  for (const Case& k : {Case{&slots::CharacterFlinchStep, kKneelAnim, 10, 0, 0.25f, true, true},
+                        Case{&slots::CharacterFlinchStep, kOtherAnim, 10, 1, kNone, true, true},
+                        Case{&slots::CharacterFlinchStep, kKneelAnim, 9, 0, kNone, false, true},
+                        Case{&slots::CharacterAction11Step, kOtherAnim, 10, 0, 0.5f, true, false},
+                        Case{&slots::CharacterAction11Step, kOtherAnim, 9, 0, kNone, false, false},
+                        Case{&slots::CharacterAction18Step, kAction18Anim, 10, 0, 0.25f, false, false},
+                        Case{&slots::CharacterAction18Step, tb::action::kTurnReactionAnim, 10, 0, 0.25f, false, false},
+                        Case{&slots::CharacterAction18Step, kKneelAnim, 10, 1, kNone, false, false},
+                        Case{&slots::CharacterAction18Step, kAction18Anim, 9, 0, kNone, false, false},
+                        Case{&slots::CharacterAction19Step, kOtherAnim, 10, 1, kNone, false, false},
+                        Case{&slots::CharacterAction19Step, kOtherAnim, 9, 0, kNone, false, false}}) {
+    ++row;
+    stands.calls.clear();
+    firsts.calls.clear();
+    alerts.calls.clear();
+    for (uint32_t at = 212; at < 232; at += 4) WriteU32(kChr + at, 0xA5A5A5A5);
+    for (uint32_t at = 56; at < 76; at += 4) WriteU32(kChr + at, 0xA5A5A5A5);
+    WriteU32(kModel + 32, k.anim);
+    current_ = k.current;
+    end_ = 10;
+    Call(*k.handler, {kChr});
+    const bool ended = k.current >= 10;
+    SCOPED_TRACE(::testing::Message() << "row " << row);
+    EXPECT_EQ(stands.count(), k.stands);
+    ASSERT_EQ(firsts.count(), k.first != kNone ? 1u : 0u);
+    if (k.first != kNone) {
+      EXPECT_EQ(firsts.last().r[0], kChr);
+      EXPECT_EQ(float(firsts.last().f[0]), k.first);
+    }
+    if (k.stands != 0) {
+      EXPECT_EQ(stands.last().r[0], kChr);
+    }
+    EXPECT_EQ(ReadU32(kChr + 64), ended ? 1u : 0xA5A5A5A5u) << "look around";
+    EXPECT_EQ(ReadU32(kChr + 60), 0xA5A5A5A5u);
+    EXPECT_EQ(ReadU32(kChr + 68), 0xA5A5A5A5u);
+    EXPECT_EQ(ReadU32(kChr + 212), k.notes ? 777u : 0xA5A5A5A5u) << "when the player was noted";
+    if (k.notes) {
+      EXPECT_EQ(ReadF32(kChr + 216), 11.0f);
+      EXPECT_EQ(ReadF32(kChr + 220), 12.0f);
+      EXPECT_EQ(ReadF32(kChr + 224), 13.0f);
+      EXPECT_EQ(ReadU32(kChr + 228), 0x4321u);
+    } else {
+      EXPECT_EQ(ReadU32(kChr + 216), 0xA5A5A5A5u);
+      EXPECT_EQ(ReadU32(kChr + 228), 0xA5A5A5A5u);
+    }
+    ASSERT_EQ(alerts.count(), k.alerts ? 1u : 0u);
+    if (k.alerts) {
+      EXPECT_EQ(alerts.last().r[0], kChr);
+      EXPECT_EQ(alerts.last().r[1], 0u);
+    }
+  }
+}
+
+// Action 19 starts stage state A from its cue frame on, each step.
+TEST_F(CharacterActionsTest, ActionNineteenStartsStageStateAFromItsCueFrame) {
+  auto& states = Double(slots::StartStageStateA);
+  Double(slots::CharacterReturnToStand);
+  WriteF32(kObjectUseCue, 4.0f);
+  end_ = 10;
+  for (const auto& [current, starts] : {std::pair{3.5f, 0u}, std::pair{4.0f, 1u}, std::pair{5.0f, 1u}}) {
+    states.calls.clear();
+    current_ = current;
+    Call(slots::CharacterAction19Step, {kChr});
+    EXPECT_EQ(states.count(), starts) << current;
+  }
+}
+
+// Action 23 plays to its split frame; ended there it starts the
+// continuation from the split at the animation's speed and sets its end;
+// past the split it stands once that ends. Without its split (a player's
+// copy) this is logged once.
+TEST_F(CharacterActionsTest, ActionTwentyThreeContinuesFromItsSplitThenStands) {
+  auto& stands = Double(slots::CharacterReturnToStand);
+  Double(slots::AnimSpeed, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  {
+    ResetUnplacedZeroForTesting();
+    LogCapture log;
+    current_ = 3;
+    end_ = 3;
+    Call(slots::CharacterAction23Step, {kChr});
+    EXPECT_TRUE(log.Contains("kAction23Split")) << "no split";
+    ResetUnplacedZeroForTesting();
+  }
+  WriteF32(kAction23Split, 6.0f);
+  WriteF32(kAction23Blend, 7.0f);
+  WriteF32(kAction23End, 30.0f);
+  struct Case {
+    float current, end;
+    bool continues;
+    size_t stands;
+  };
+  for (const Case& k : {Case{5, 10, false, 0}, Case{5, 5, true, 0}, Case{6, 10, false, 0}, Case{6, 6, false, 1},
+                        Case{12, 10, false, 1}}) {
+    starts_.clear();
+    ends_.clear();
+    stands.calls.clear();
+    current_ = k.current;
+    end_ = k.end;
+    LogCapture log;
+    Call(slots::CharacterAction23Step, {kChr});
+    EXPECT_FALSE(log.Contains("kAction23Split"));
+    SCOPED_TRACE(::testing::Message() << k.current << " " << k.end);
+    EXPECT_EQ(stands.count(), k.stands);
+    ASSERT_EQ(starts_.size(), k.continues ? 1u : 0u);
+    if (k.continues) {
+      EXPECT_EQ(starts_[0].anim, kAction23Continuation);
+      EXPECT_EQ(starts_[0].mirror, 0u);
+      EXPECT_EQ(starts_[0].start, 6.0f);
+      EXPECT_EQ(starts_[0].speed, 1.5f);
+      EXPECT_EQ(starts_[0].blend, 7.0f);
+      EXPECT_EQ(ends_, std::vector<float>{30.0f});
+    } else {
+      EXPECT_TRUE(ends_.empty());
+    }
+  }
+}
+
+// The special sound of a played animation: from its frame on, once, and on
+// an even step only when the player is nearer than its distance.
+TEST_F(CharacterActionsTest, TheSpecialSoundPlaysOnceWhenThePlayerIsNear) {
+  constexpr uint32_t kSpecialSoundAnim = 0x82C83830;
+  float distance = 0;
+  Double(slots::AiDistanceToPlayer, [&](PPCContext& c, uint8_t*) { c.f1.f64 = distance; });
+  auto& sounds = Double(slots::PlaySoundEffect, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x55; });
+  Double(slots::SetSoundPositionForward);
+  Double(slots::CharacterReturnToStand);
+  WriteF32(0x82006F30, 3.0f);
+  WriteF32(0x82003B3C, 50.0f);
+  WriteU32(kModel + 32, kSpecialSoundAnim);
+  struct Case {
+    float current, distance;
+    int32_t step;
+    uint32_t flags;
+    size_t sounds;
+  };
+  for (const Case& k : {Case{2.5f, 10, 2, 0, 0}, Case{3, 49.5f, 2, 0, 1}, Case{3, 50, 2, 0, 0}, Case{3, 10, 3, 0, 0},
+                        Case{3, 10, 2, 0x02000000, 0}}) {
+    sounds.calls.clear();
+    WriteU32(kChr + 20, k.flags | 0x10);
+    WriteU32(kRunFrameCount, static_cast<uint32_t>(k.step));
+    current_ = k.current;
+    end_ = 10;
+    distance = k.distance;
+    Call(slots::CharacterPlayAnimationStep, {kChr});
+    SCOPED_TRACE(::testing::Message() << k.current << " " << k.distance << " " << k.step);
+    ASSERT_EQ(sounds.count(), k.sounds);
+    if (k.sounds) {
+      EXPECT_EQ(sounds.last().r[1], 257u);
+      EXPECT_EQ(sounds.last().r[5], 4642u);
+    }
+    EXPECT_EQ(ReadU32(kChr + 20), (k.current >= 3 ? 0x02000000u : k.flags) | 0x10);
+  }
+}
+
+// The hold pose: with one object in a hand that allows it, the rise pose on
+// that hand's side; otherwise the starter pose with a drawn mirror. Each at
+// the skill's speed to its own end frame; the skill here answers the mean of
+// its bounds.
+TEST_F(CharacterActionsTest, TheHoldPoseRisesOnTheSideOfTheOneObjectOrTakesTheStarterPose) {
+  auto& skills = Double(slots::BlendByCharacterRating, [](PPCContext& c, uint8_t*) { c.f1.f64 = (c.f1.f64 + c.f2.f64) / 2; });
+  WriteF32(0x82000A84, 1.25f);
+  WriteF32(0x82003720, 2.5f);
+  WriteF32(0x82006FD4, 21.0f);
+  WriteF32(0x82006FD8, 22.0f);
+  WriteF32(kConst378C, 6.0f);
+  struct Case {
+    uint32_t h0, h1, flag, draw;
+    uint32_t anim, mirror;
+    float end;
+  };
+  for (const Case& k : {Case{0, kObject1, 0, 0, 0x82C78958, 1, 21.0f}, Case{kObject0, 0, 0, 0, 0x82C78958, 0, 21.0f},
+                        Case{kObject0, 0, 1, 1, 0x82C7EA3C, 1, 22.0f}, Case{kObject0, kObject1, 0, 0, 0x82C7EA3C, 0, 22.0f},
+                        Case{0, 0, 0, 1, 0x82C7EA3C, 1, 22.0f}}) {
+    starts_.clear();
+    ends_.clear();
+    Hold(k.h0, k.h1);
+    item_flag_ = k.flag;
+    random_ = {0, k.draw};  // the mirror is the second draw's low bit
+    WriteU8(kChr + 7, 9);
+    WriteU8(kChr + 8, 9);
+    Call(slots::CharacterStartHoldPose, {kChr});
+    SCOPED_TRACE(::testing::Message() << k.h0 << " " << k.h1 << " " << k.flag);
+    EXPECT_EQ(Action(), 2);
+    EXPECT_EQ(Delay(), 0);
+    EXPECT_EQ(ReadU8(kChr + 14), 10) << "the reset ran";
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].anim, k.anim);
+    EXPECT_EQ(starts_[0].mirror, k.mirror);
+    EXPECT_EQ(starts_[0].start, 0.0f);
+    EXPECT_EQ(starts_[0].speed, 1.875f);
+    EXPECT_EQ(starts_[0].blend, 6.0f);
+    EXPECT_EQ(ends_, std::vector<float>{k.end});
+    ASSERT_EQ(skills.count(), 1u);
+    EXPECT_EQ(skills.last().r[0], kChr);
+    skills.calls.clear();
+  }
 }
 
 TEST_F(CharacterActionsTest, FallChainsTheKneelingFallThenDies) {
@@ -752,6 +990,162 @@ TEST_F(TakeHitTest, HitsOnPlayersApplyOnlyOnTheMachineThatOwnsThem) {
   EXPECT_EQ(selects.calls[0].r[0], 1u);
   EXPECT_EQ(selects.calls[1].r[0], 0u);
   EXPECT_EQ(ReadF32(kChr + 252), 0.0f);  // a player's damage lives in the player record
+}
+
+// A hit on the worn object (kind 110) goes by the object's group: group 5
+// is a kind 8 hit, group 3 only sounds (one of three sounds, at the
+// character), any other lets the object go and marks the character. A
+// character without one takes none of these.
+TEST_F(TakeHitTest, AHitOnTheWornObjectGoesByTheObjectsGroup) {
+  uint32_t group = 0;
+  Double(slots::ObjectModelGroup, [&](PPCContext& c, uint8_t*) { c.r3.u64 = group; });
+  auto& sounds = Double(slots::PlaySoundEffect, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x66; });
+  auto& placed = Double(slots::SetSoundPositionForward);
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  auto& reactions = Double(slots::CharacterReactToHit);
+  WriteF32(kHitKind8Factor, 4.0f);
+  struct Case {
+    uint32_t worn, group;
+    float damage;
+    uint32_t sound;
+    size_t releases;
+    uint32_t answer;
+  };
+  for (const Case& k : {Case{kObject0, 5, 12.0f, 0, 0, 1}, Case{kObject0, 3, 0.0f, 72, 0, 1},
+                        Case{kObject0, 4, 0.0f, 0, 1, 1}, Case{kObject0, 6, 0.0f, 0, 1, 1}, Case{0, 5, 0.0f, 0, 0, 1}}) {
+    sounds.calls.clear();
+    placed.calls.clear();
+    releases_->calls.clear();
+    reactions.calls.clear();
+    WriteU32(kChr + 472, k.worn);
+    WriteU16(kChr + 18, 0x8000);
+    WriteF32(kChr + 252, 0.0f);
+    WriteU8(kChr + 7, 1);
+    group = k.group;
+    random_ = {1, 0, 0, 0};
+    const CallResult r = Call(slots::CharacterTakeHit, {kChr, 110, kDir, 5, 0});
+    SCOPED_TRACE(::testing::Message() << k.worn << " group " << k.group);
+    EXPECT_EQ(r.u32(), k.answer);
+    EXPECT_EQ(ReadF32(kChr + 252), k.damage);
+    ASSERT_EQ(sounds.count(), k.sound != 0 ? 1u : 0u);
+    if (k.sound != 0) {
+      EXPECT_EQ(sounds.last().r[1], k.sound);
+      EXPECT_EQ(sounds.last().r[5], 2721u);
+      ASSERT_EQ(placed.count(), 1u);
+      EXPECT_EQ(placed.last().r[0], 0x66u);
+      EXPECT_EQ(placed.last().r[1], kPos + 12);
+    }
+    ASSERT_EQ(releases_->count(), k.releases);
+    if (k.releases != 0) {
+      EXPECT_EQ(releases_->last().r[0], kObject0);
+      EXPECT_EQ(releases_->last().r[1], 4u);
+    }
+    EXPECT_EQ(ReadU16(kChr + 18), k.releases != 0 ? 0x8001u : 0x8000u);
+    ASSERT_EQ(reactions.count(), k.group == 5 && k.worn != 0 ? 1u : 0u) << "only a kind 8 hit reacts";
+    if (reactions.count() != 0) {
+      EXPECT_EQ(reactions.last().r[3], 8u);
+    }
+  }
+}
+
+// A character that ignores hits takes none and alerts once (0); a falling
+// or dead one takes none either and answers 1; neither reacts.
+TEST_F(TakeHitTest, ACharacterThatIgnoresHitsOrIsDownTakesNoDamage) {
+  auto& alerts = Double(slots::CharacterAlertOnce);
+  auto& reactions = Double(slots::CharacterReactToHit);
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  struct Case {
+    uint8_t action;
+    uint32_t flags;
+    uint32_t answer;
+    size_t alerts;
+  };
+  for (const Case& k : {Case{1, 0x10, 0, 1}, Case{4, 0, 1, 0}, Case{5, 0, 1, 0}}) {
+    alerts.calls.clear();
+    reactions.calls.clear();
+    WriteU8(kChr + 7, k.action);
+    WriteU32(kChr + 20, k.flags);
+    WriteF32(kChr + 252, 0.0f);
+    const CallResult r = Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 0});
+    SCOPED_TRACE(::testing::Message() << int(k.action) << " " << k.flags);
+    EXPECT_EQ(r.u32(), k.answer);
+    EXPECT_EQ(alerts.count(), k.alerts);
+    if (k.alerts != 0) {
+      EXPECT_EQ(alerts.last().r[0], kChr);
+    }
+    EXPECT_EQ(ReadF32(kChr + 252), 0.0f);
+    EXPECT_EQ(reactions.count(), 0u);
+    EXPECT_EQ(ReadU32(kChr + 20), k.flags | 0x00200000u) << "the hit latch is set";
+  }
+}
+
+// A hit that leaves the damage below zero cuts the action only where the
+// frame limit lets it; where not, the character is alerted once and that is all.
+TEST_F(TakeHitTest, AHitLeavingTheDamageBelowZeroOnlyAlertsWhereTheActionMayNotBeCut) {
+  auto& alerts = Double(slots::CharacterAlertOnce);
+  auto& reactions = Double(slots::CharacterReactToHit);
+  uint32_t limit = 0;
+  auto& limits = Double(slots::CharacterActionFrameLimit, [&](PPCContext& c, uint8_t*) { c.r3.u64 = limit; });
+  for (uint32_t answer : {0u, 1u}) {
+    alerts.calls.clear();
+    limits.calls.clear();
+    limit = answer;
+    WriteF32(kChr + 252, -10.0f);
+    WriteU8(kChr + 7, 1);
+    const CallResult r = Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 0});
+    SCOPED_TRACE(answer);
+    EXPECT_EQ(r.u32(), answer);
+    EXPECT_EQ(ReadF32(kChr + 252), -7.0f);
+    ASSERT_GE(limits.count(), 1u);
+    EXPECT_EQ(limits.calls[0].r[0], kChr);
+    EXPECT_EQ(alerts.count(), answer == 0 ? 1u : 0u);
+    EXPECT_EQ(reactions.count(), 0u);
+    EXPECT_EQ(Action(), answer == 0 ? 1 : 7) << "deferred only where it may be cut";
+  }
+}
+
+// A moving character hit by item 1 takes the damage factor of the side the
+// hit came from: the front's inside the inner bounds, the side's between
+// them and the outer ones, the back's past those; a standing one, or one
+// going at a walk, takes none of them.
+TEST_F(TakeHitTest, AMovingCharactersHitByItemOneTakesTheFactorOfItsSide) {
+  float bearing = 0;
+  Double(slots::CharacterHeadingToPoint, [&](PPCContext& c, uint8_t*) { c.f1.f64 = bearing; });
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterReactToHit);
+  WriteF32(kHitBearingBounds, -2.0f);
+  WriteF32(kHitBearingBounds + 4, 2.0f);
+  WriteF32(kHitBearingBounds + 8, -1.0f);
+  WriteF32(kHitBearingBounds + 12, 1.0f);
+  WriteF32(kPlayerHitFactor, 10.0f);
+  WriteF32(kHitKind201Factor, 20.0f);
+  WriteF32(kHitKind200Factor, 30.0f);
+  struct Case {
+    uint8_t action, gait, route;
+    float bearing, damage;
+  };
+  for (const Case& k : {Case{2, 0, 0, -2.5f, 30}, Case{2, 0, 0, -2.0f, 60}, Case{2, 0, 0, -1.5f, 60},
+                        Case{2, 0, 0, -1.0f, 90}, Case{2, 0, 0, 1.0f, 90}, Case{2, 0, 0, 1.5f, 60},
+                        Case{2, 0, 0, 2.0f, 60}, Case{2, 0, 0, 2.5f, 30}, Case{1, 0, 0, 2.5f, 3},
+                        Case{15, 0, 1, 2.5f, 3}, Case{15, 1, 0, 2.5f, 30}, Case{14, 0, 0, 2.5f, 3}}) {
+    WriteU8(kChr + 7, k.action);
+    WriteU8(kChr + 89, k.gait);
+    WriteU8(kChr + 88, k.route);
+    WriteF32(kChr + 252, 0.0f);
+    bearing = k.bearing;
+    LogCapture log;
+    Call(slots::CharacterTakeHit, {kChr, 3, kDir, 1, 0});
+    EXPECT_EQ(ReadF32(kChr + 252), k.damage) << int(k.action) << " " << int(k.gait) << " " << k.bearing;
+    EXPECT_FALSE(log.Contains("kHitBearingBounds"));
+  }
+  // Without the bounds (a player's copy) that is said once.
+  for (uint32_t at = 0; at < 16; at += 4) WriteU32(kHitBearingBounds + at, 0);
+  ResetUnplacedZeroForTesting();
+  LogCapture log;
+  WriteU8(kChr + 7, 2);
+  Call(slots::CharacterTakeHit, {kChr, 3, kDir, 1, 0});
+  EXPECT_TRUE(log.Contains("kHitBearingBounds"));
+  ResetUnplacedZeroForTesting();
 }
 
 }  // namespace

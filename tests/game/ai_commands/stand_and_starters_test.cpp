@@ -549,6 +549,37 @@ TEST_F(SideStartersTest, WithoutTheirAnimationsGuardsDoNotDodgeOrThrowAndUseAtOn
   EXPECT_TRUE(notes.Named("kObjectUseCue"));
 }
 
+// With its animation the object use plays it on the side of the one object
+// held (a drawn side with two or none) from its start frame at its speed, to
+// its end frame, as action 19 with no delay.
+TEST_F(SideStartersTest, AnObjectUsePlaysOnTheSideOfTheOneObjectHeld) {
+  WriteF32(kObjectUseStart, 3.0f);
+  WriteF32(kObjectUseSpeed, 1.5f);
+  WriteF32(kObjectUseEnd, 40.0f);
+  struct Case {
+    uint32_t h0, h1, draw, side;
+  };
+  for (const Case& k : {Case{0, kObject1, 0, 1}, Case{kObject0, 0, 1, 0}, Case{kObject0, kObject1, 1, 1},
+                        Case{0, 0, 0, 0}}) {
+    starts_.clear();
+    ends_.clear();
+    Hold(k.h0, k.h1);
+    random_ = {0, k.draw};
+    WriteU8(kChr + 7, 1);
+    WriteU8(kChr + 8, 9);
+    Call(slots::StartAction19, {kChr});
+    SCOPED_TRACE(::testing::Message() << k.h0 << " " << k.h1 << " " << k.draw);
+    EXPECT_EQ(Action(), 19);
+    EXPECT_EQ(Delay(), 0);
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].anim, kObjectUseAnim);
+    EXPECT_EQ(starts_[0].mirror, k.side);
+    EXPECT_EQ(starts_[0].start, 3.0f);
+    EXPECT_EQ(starts_[0].speed, 1.5f);
+    EXPECT_EQ(ends_, std::vector<float>{40.0f});
+  }
+}
+
 TEST_F(SideStartersTest, DodgeNeedsThePlayerInAWindowAndTakesTheOtherSideWhenTheFirstIsBlocked) {
   for (const float b : {1.0f, 2.0f, 2.5f, 3.5f, 5.0f}) {
     bearing_ = b;

@@ -177,6 +177,23 @@ TEST_F(BlockDecodeTest, BadHeaders) {
   }
 }
 
+// A header refused builds nothing: the table and the words after it are
+// left as they were. Two codes of length 1 are a whole code.
+TEST_F(BlockDecodeTest, ARefusedHeaderLeavesTheTableAlone) {
+  constexpr uint32_t kTable = 0x30200000, kHeader = 0x30300000;
+  constexpr uint32_t kBytes = 2 * tb::kBlockDecodeTableEntries + 64;
+  std::vector<uint8_t> header(256, 0);
+  header[0] = 0x11, header[1] = 0x11;  // four codes of length 1
+  Put(kHeader, header);
+  Put(kTable, std::vector<uint8_t>(kBytes, 0xA5));
+  EXPECT_EQ(Call(tb::slots::BlockDecodeTables, {kTable, kHeader}).u32(), 0u);
+  EXPECT_EQ(Get(kTable, kBytes), std::vector<uint8_t>(kBytes, 0xA5));
+  header[1] = 0;
+  Put(kHeader, header);
+  EXPECT_EQ(Call(tb::slots::BlockDecodeTables, {kTable, kHeader}).u32(), 1u);
+  EXPECT_EQ(Get(kTable + kBytes - 64, 64), std::vector<uint8_t>(64, 0xA5)) << "nothing past the table";
+}
+
 TEST_F(BlockDecodeTest, InputRunningOutFails) {
   auto data = TextLikeData(3000, 12);
   auto chunk = CompressBlock(data);

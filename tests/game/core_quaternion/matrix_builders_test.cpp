@@ -93,6 +93,11 @@ TEST_F(MatrixBuildersTest, TranslationAndEulerTranslation) {
   WriteVec3(kA, {1, 2, 3});
   Call(tb::slots::MatrixTranslation, {kA, kOut});
   ExpectMatrixNear(ReadMatrix(kOut), {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}}, 0);
+  // The vector may be the matrix's own translation row: it is read before
+  // that row is written.
+  WriteMatrix(kOut, {{{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}, {8, 9, 10, 7}}});
+  Call(tb::slots::MatrixTranslation, {kOut + 48, kOut});
+  ExpectMatrixNear(ReadMatrix(kOut), {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {8, 9, 10, 1}}}, 0);
 
   auto& euler = Double(tb::slots::MatrixFromEulerAngles, [this](tb::PPCContext& x, uint8_t*) {
     WriteMatrix(x.r4.u32, kIdentity);

@@ -1,4 +1,5 @@
 #include "game/net_transport/transport_bench.h"
+#include "net_transport/net_messages.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/effect_events.h"
@@ -208,6 +209,39 @@ TEST_F(NetObjectsTest, ReferencesWriteAKindAndForObjectsAnIndex) {
     EXPECT_EQ(ReadU32(ref), row.kind);
     EXPECT_EQ(ReadU32(ref + 8), row.index_read);
   }
+}
+
+// A spare list that has become a ring is cut by the walk that checks an
+// object being listed; the object is listed all the same.
+TEST_F(NetObjectsTest, ASpareListInARingIsCutByTheCheckOfAnObjectListed) {
+  const uint32_t a = Object(0, kLocal, 2), c = Object(2, kLocal, 2);
+  WriteU32(kNetObjectSpareHead, c);
+  View<NetObjectBase>(base(), c).next = c;
+  LogCapture log;
+  Call(slots::NetObjectListAdd, {a});
+  EXPECT_TRUE(log.Contains("spare list loops"));
+  EXPECT_EQ(View<NetObjectBase>(base(), c).next, 0u);
+  EXPECT_EQ(Query(0, 0, 1), std::vector<uint32_t>{a});
+  WriteU32(kNetObjectSpareHead, 0);
+}
+
+// An object's owner word is its owner's connection.
+TEST_F(NetObjectsTest, AnObjectsOwnerWordIsItsOwnersConnection) {
+  for (uint32_t at = 0; at < 32; at += 4) WriteU32(kRemote + 32 + at, 0xA5A5A5A5);
+  WriteU32(kRemote + 8, 0xA5A5A5A5);
+  WriteU32(kRemote + 16, 5);
+  WriteU32(kRemote + 20, 0xA5A5A5A5);
+  EXPECT_EQ(Call(slots::NodeOwnerWordGet, {Object(1, kRemote, 2)}).u32(), 5u);
+}
+
+// A message block is freed only when there is one.
+TEST_F(NetObjectsTest, TheFreeOfAMessageBlockTakesOnlyOneThatIsSet) {
+  auto& freed = Double(slots::TransportFree);
+  Call(slots::TransportFreeIfSet, {0});
+  EXPECT_EQ(freed.count(), 0u);
+  Call(slots::TransportFreeIfSet, {0x5EE40000});
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], 0x5EE40000u);
 }
 
 }  // namespace

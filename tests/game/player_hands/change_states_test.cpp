@@ -255,6 +255,38 @@ TEST_F(ChangeStatesTest, QuickChangeFilesTheRequestAndWaitsForTheModel) {
   EXPECT_EQ(State(), hands::kIdle);
 }
 
+// A reload's raise comes up at its own rate (23 ticks); a quick change with
+// the reload pose lowers at the reload's lowering rate.
+TEST_F(ChangeStatesTest, AReloadRaiseAndAQuickLowerPoseTheHandAtTheirRates) {
+  constexpr float kPu = 0.04f, kPr = 0.0625f;
+  Item(5).Ammo(1, 10).Model(0x40A73000).Flags(0x800);
+  HandOf(0).Item(5, 2);
+  Entering(0, hands::kReloadRaise);
+  Update(0, 0);
+  EXPECT_EQ(State(), hands::kReloadRaise);
+  EXPECT_EQ(reload_->count(), 1u) << "the rounds load as the raise starts";
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(23 * kPu)) * kPc);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][2]), std::sin(23 * kPu) * kPb);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[0][0]), 1.0f) << "no tilt about z";
+  Step(20);
+  Update(0, 0);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(3 * kPu)) * kPc);
+  EXPECT_EQ(reload_->count(), 1u);
+  Step(3);
+  Update(0, 0);
+  EXPECT_EQ(State(), hands::kIdle);
+
+  Step(4);
+  HandOf(0).Item(5, 2).State(0).Queue(hands::kQuickLower, 7);
+  H(0).reload_pose = 1;
+  Update(0, 0);
+  ASSERT_EQ(State(), hands::kQuickLower);
+  Update(0, 0);  // t = 4
+  EXPECT_EQ(State(), hands::kQuickLower);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][1]), (1.0f - std::cos(4 * kPr)) * kPc);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][2]), std::sin(4 * kPr) * kPb);
+}
+
 // The wait ends when the hand's model slot is ready, or when nothing is
 // loaded and nothing asked for; the other hand's words, set the other way,
 // are not read.

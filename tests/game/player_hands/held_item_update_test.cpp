@@ -1,9 +1,11 @@
 #include <cmath>
+#include <tuple>
 
 #include "hands_bench.h"
 #include "game_state.h"
 #include "player_control/hand_selection.h"
 #include "player_hands/held_item_actions.h"
+#include "player_hands/held_item_run.h"
 
 namespace tb::test {
 namespace {
@@ -48,6 +50,33 @@ TEST_F(HeldItemTest, IdleHandsStartUsesQueuedStatesAndReloads) {
   Update(0, 1);
   EXPECT_EQ(State(), hands::kIdle);
   EXPECT_EQ(cycle_->count(), 0u);  // the trigger was never released
+
+  // With the refill word set, an empty pool of ammunition type 1 gets one
+  // round back and the hand reloads, either hand; a pool of another type
+  // gets none. The other type's pool does not decide it.
+  WriteU32(hands::kAmmoRefillWord, 1);
+  // The words a hand's number would name in place of the player's record
+  // hold rounds, so a pool read from there would not be empty.
+  for (uint32_t a = hands::AmmoPoolAddress(0, 1); a < hands::AmmoPoolAddress(1, 2); ++a) WriteU8(a, 0x01);
+  for (uint32_t hand : {0u, 1u}) {
+    for (const auto& [type, pool, other, reloads] : {std::tuple{1, 0, 5, true}, std::tuple{1, -3, 5, true},
+                                                     std::tuple{2, 0, 0, false}}) {
+      SCOPED_TRACE(testing::Message() << hand << " " << type << " " << pool);
+      Item(5).Ammo(type, 10);
+      SetPool(1, pool);
+      SetPool(2, other);
+      HandOf(0).Item(0).State(0);
+      HandOf(1).Item(0).State(0);
+      HandOf(hand).Item(5, 0).State(0);
+      Update(hand, 0);
+      EXPECT_EQ(State(hand) != hands::kIdle, reloads);
+      if (!reloads) {
+        EXPECT_EQ(Pool(1), pool);
+      }
+    }
+  }
+  WriteU32(hands::kAmmoRefillWord, 0);
+  Item(5).Ammo(1, 10);
 }
 
 TEST_F(HeldItemTest, Item22WaitsForTheTriggerToBeRearmed) {

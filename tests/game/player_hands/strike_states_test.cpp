@@ -159,13 +159,16 @@ TEST_F(StrikeStatesTest, ThrownItemsLeaveOneAtATime) {
     EXPECT_EQ(State(), hands::kIdle);
     EXPECT_EQ(H(0).ready_to_throw, 1);
   }
-  // Item 28 with no round left goes idle and throws nothing.
-  const size_t poses = path_->count();
-  HandOf(0).Item(28, 0).State(hands::kThrow, 3, 1);
-  Update(0, 0);
-  EXPECT_EQ(State(), hands::kIdle);
-  EXPECT_EQ(path_->count(), poses);
-  EXPECT_EQ(H(0).shot, 0);
+  // With no round left either goes idle and throws nothing.
+  for (const ThrowCase& c : cases) {
+    SCOPED_TRACE(c.item);
+    const size_t poses = path_->count();
+    HandOf(0).Item(c.item, 0).State(c.throw_state, 3, 1);
+    Update(0, 0);
+    EXPECT_EQ(State(), hands::kIdle);
+    EXPECT_EQ(path_->count(), poses);
+    EXPECT_EQ(H(0).shot, 0);
+  }
 }
 
 TEST_F(StrikeStatesTest, UsedItemsActOncePerPress) {
@@ -180,6 +183,12 @@ TEST_F(StrikeStatesTest, UsedItemsActOncePerPress) {
   Update(0, 1);
   EXPECT_EQ(action46_->count(), 2u);
   EXPECT_EQ(action44_->count(), 0u);
+  // Item 44 has its own action.
+  Update(0, 0);
+  HandOf(0).Item(44, 1);
+  Update(0, 1);
+  EXPECT_EQ(action44_->count(), 1u);
+  EXPECT_EQ(action46_->count(), 2u);
 
   // Items 38, 39, 50, 55 and 73 mark a nearby object's record.
   constexpr uint32_t kObject = 0x40A74000, kRecord = 0x40A74100;

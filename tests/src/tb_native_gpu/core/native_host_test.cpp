@@ -9,12 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "rex/filesystem.h"
@@ -40,7 +38,8 @@ TEST(NativeHostTest, ARestartThatCannotStartEndsWithOneAndSaysSo) {
 
 // The process ends without exit-time flushing: what was logged before a
 // restart still reaches a sink that writes through a buffer, as the log
-// file does (lines under a warning are not flushed as they come).
+// file does (lines under a warning are not flushed as they come). A start
+// that went well logs no failure.
 TEST(NativeHostTest, ARestartFlushesTheLinesLoggedBeforeIt) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb_restart_log_" + std::to_string(getpid()) + ".txt");
@@ -55,6 +54,7 @@ TEST(NativeHostTest, ARestartFlushesTheLinesLoggedBeforeIt) {
   std::ifstream in(file);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("TBTEST the line before the restart"), std::string::npos) << text;
+  EXPECT_EQ(text.find("TBNATIVE restarting"), std::string::npos) << "a restart that starts says no failure";
   std::filesystem::remove(file);
 }
 
@@ -66,15 +66,22 @@ TEST(NativeHostTest, ARestartStartsInTheProgramsFolder) {
                                           ("tb_restart_" + std::to_string(getpid()));
   const std::string report = "tb_restart_" + std::to_string(getpid()) + ".json";
   std::filesystem::create_directories(elsewhere);
+  // The started program inherits the pipe's write end: the read sees its end
+  // once it and the process that started it have both ended.
+  int ended[2];
+  ASSERT_EQ(pipe(ended), 0);
   EXPECT_EXIT(
       {
         std::filesystem::current_path(elsewhere);
         Host().restart_self({"--gtest_filter=NoSuchTest", "--gtest_output=json:" + report});
       },
       ::testing::ExitedWithCode(0), "");
+  close(ended[1]);
+  char byte = 0;
+  while (read(ended[0], &byte, 1) > 0) {
+  }
+  close(ended[0]);
   const std::filesystem::path beside = program.parent_path() / report, there = elsewhere / report;
-  for (int i = 0; i < 6000 && !std::filesystem::exists(beside) && !std::filesystem::exists(there); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(std::filesystem::exists(beside));
   EXPECT_FALSE(std::filesystem::exists(there));
   std::filesystem::remove(beside);
