@@ -241,6 +241,15 @@ TEST_F(SharedObjectMessagesTest, EachDeleteMendsItsListAndFreesOnlyWhenTold) {
   EXPECT_EQ(freed.last().r[0], m[2]);
   EXPECT_EQ(O(o).messages, m[0]);
   EXPECT_EQ(owned(m[0]).newer, 0u);
+  // One made without an owner (a received one) has no links.
+  const uint32_t received = make();
+  owned(received).owner = 0xA5A5A5A5;
+  owned(received).older = 0xA5A5A5A5;
+  owned(received).newer = 0xA5A5A5A5;
+  EXPECT_EQ(Call(slots::SharedObjectMessageInit, {received, 0}).u32(), received);
+  EXPECT_EQ(owned(received).owner, 0u);
+  EXPECT_EQ(owned(received).older, 0u);
+  EXPECT_EQ(owned(received).newer, 0u);
 
   // Pins, linked by hand as the pin's handler links them.
   uint32_t p[3];
