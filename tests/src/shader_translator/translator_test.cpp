@@ -439,6 +439,14 @@ TEST(ShaderTranslatorTest, BlobsThatPointOutsideThemselvesFail) {
   EXPECT_FALSE(patched(20, 0xFFFFFF00));         // literal block
   EXPECT_FALSE(patched(24, uint32_t(blob.size())));  // shader info
   EXPECT_FALSE(patched(4, 0xFFFFFFFF));          // header size
+  // An entry count past the blob is refused before room is made for it.
+  {
+    auto copy = blob;
+    copy[table + 16] = 0, copy[table + 17] = 0, copy[table + 18] = 0x03, copy[table + 19] = 0xE8;
+    ShaderTranslator t;
+    EXPECT_FALSE(t.Convert(copy, ""));
+    EXPECT_TRUE(t.constants.empty());
+  }
 }
 
 }  // namespace
