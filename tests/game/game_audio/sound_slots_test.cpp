@@ -171,11 +171,17 @@ TEST_F(SoundSlotsTest, ListenersFollowThePlayersThatHear) {
   PutPlayer(0, 1, 2, 3);
   PutPlayer(1, 0, 0, 0, /*hears=*/false);
   PutPlayer(2, 7, 8, 9);
+  // The last listener's word is reset with the others; the word after the
+  // four is not theirs.
+  WriteU32(kAudio3DState + kListenerPlayersOffset + 4 * 3, 5);
+  WriteU32(kAudio3DState + kListenerPlayersOffset + 4 * kListenerCount, 0x5A5A5A5A);
   Call(slots::AudioFrameUpdate);
   ASSERT_EQ(Listeners(), 2u);
   EXPECT_EQ(ListenerPlayer(0), 0);
   EXPECT_EQ(ListenerPlayer(1), 2);
   EXPECT_EQ(ListenerPlayer(2), -1);
+  EXPECT_EQ(ListenerPlayer(3), -1);
+  EXPECT_EQ(ListenerPlayer(kListenerCount), 0x5A5A5A5A);
   const uint32_t second = kAudio3DState + kListenersOffset + kListenerSize;
   EXPECT_EQ(ReadF32(second + 24), 7.0f);
   EXPECT_EQ(ReadF32(second + 28), -8.0f);  // the second component is negated

@@ -198,6 +198,14 @@ TEST_F(RemoteMotionTest, AnEmptyHistoryGivesTheDefaultPose) {
   EXPECT_EQ(p.span, 0u);
   EXPECT_EQ(p.event + p.kind2 + p.kind3, 0);
   EXPECT_EQ(View<RemotePlayerMotionHistory>(base(), h_).event_pending, 1);
+  // The default position is its three words, nothing past them.
+  const uint32_t l = kScratch + 0x300;
+  rex::FillBytes(base(), l, 0xAA, 64);
+  slots::RemotePlayerMotion.Call(ctx(), base(), h_, l, l + 16, l + 20, l + 24, l + 25, l + 26, l + 27, l + 28, l + 40,
+                                 l + 44, l + 48);
+  EXPECT_EQ(ReadF32(l), ReadF32(kMotionDefaultPosition));
+  EXPECT_EQ(ReadF32(l + 8), ReadF32(kMotionDefaultPosition + 8));
+  EXPECT_EQ(ReadU32(l + 12), 0xAAAAAAAAu);
 }
 
 TEST_F(RemoteMotionTest, YawInterpolatesAcrossTheWrapAndStaysInOneTurn) {

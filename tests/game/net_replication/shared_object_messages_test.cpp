@@ -214,6 +214,101 @@ TEST_F(SharedObjectMessagesTest, DeletingOwnedMessagesMendsTheOwnersList) {
   EXPECT_EQ(O(o).messages, newest);
 }
 
+// Each class's delete takes the message out of its list (the owned base's
+// and the pin's from their shared object's, newest first; the linked one's
+// from its neighbours), clears its links, and gives the message back to its
+// pool only when told to; it answers the message.
+TEST_F(SharedObjectMessagesTest, EachDeleteMendsItsListAndFreesOnlyWhenTold) {
+  auto& freed = Double(slots::PoolFreeDefault);
+  const uint32_t o = Object(1);
+  const auto make = [&] { return Call(slots::OwnershipRequestMessageCreate).u32(); };
+  const auto owned = [&](uint32_t x) -> OwnedMessageBase& { return View<OwnedMessageBase>(base(), x); };
+  uint32_t m[3];
+  for (auto& x : m) {
+    x = make();
+    Call(slots::SharedObjectMessageInit, {x, o});
+  }
+  EXPECT_EQ(Call(slots::SharedObjectMessageDelete, {m[1], 0}).u32(), m[1]);
+  EXPECT_EQ(freed.count(), 0u);
+  EXPECT_EQ(O(o).messages, m[2]);
+  EXPECT_EQ(owned(m[2]).older, m[0]);
+  EXPECT_EQ(owned(m[0]).newer, m[2]);
+  EXPECT_EQ(owned(m[1]).owner, 0u);
+  EXPECT_EQ(owned(m[1]).older, 0u);
+  EXPECT_EQ(owned(m[1]).newer, 0u);
+  EXPECT_EQ(Call(slots::SharedObjectMessageDelete, {m[2], 1}).u32(), m[2]);
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], m[2]);
+  EXPECT_EQ(O(o).messages, m[0]);
+  EXPECT_EQ(owned(m[0]).newer, 0u);
+  // One made without an owner (a received one) has no links.
+  const uint32_t received = make();
+  owned(received).owner = 0xA5A5A5A5;
+  owned(received).older = 0xA5A5A5A5;
+  owned(received).newer = 0xA5A5A5A5;
+  EXPECT_EQ(Call(slots::SharedObjectMessageInit, {received, 0}).u32(), received);
+  EXPECT_EQ(owned(received).owner, 0u);
+  EXPECT_EQ(owned(received).older, 0u);
+  EXPECT_EQ(owned(received).newer, 0u);
+
+  // Pins, linked by hand as the pin's handler links them.
+  uint32_t p[3];
+  for (auto& x : p) x = Call(slots::SharedObjectPinMessageCreate).u32();
+  const auto pin = [&](uint32_t x) -> SharedObjectPinMessage& { return View<SharedObjectPinMessage>(base(), x); };
+  for (int i = 0; i < 3; ++i) {
+    pin(p[i]).owner = o;
+    pin(p[i]).older = i > 0 ? p[i - 1] : 0;
+    pin(p[i]).newer = i < 2 ? p[i + 1] : 0;
+  }
+  O(o).pins = p[2];
+  EXPECT_EQ(Call(slots::SharedObjectPinMessageDelete, {p[1], 0}).u32(), p[1]);
+  EXPECT_EQ(freed.count(), 1u);
+  EXPECT_EQ(O(o).pins, p[2]);
+  EXPECT_EQ(pin(p[2]).older, p[0]);
+  EXPECT_EQ(pin(p[0]).newer, p[2]);
+  EXPECT_EQ(pin(p[1]).owner, 0u);
+  EXPECT_EQ(pin(p[1]).older, 0u);
+  EXPECT_EQ(pin(p[1]).newer, 0u);
+  EXPECT_EQ(Call(slots::SharedObjectPinMessageDelete, {p[2], 1}).u32(), p[2]);
+  ASSERT_EQ(freed.count(), 2u);
+  EXPECT_EQ(freed.last().r[0], p[2]);
+  EXPECT_EQ(O(o).pins, p[0]);
+  EXPECT_EQ(pin(p[0]).newer, 0u);
+
+  // A linked message's links at +44 (older) and +48 (newer); the word at
+  // +40 before them is not theirs.
+  uint32_t l[3];
+  for (auto& x : l) {
+    x = make();
+    WriteU32(x + 40, 0xA5A5A5A5);
+  }
+  for (int i = 0; i < 3; ++i) {
+    WriteU32(l[i] + 44, i > 0 ? l[i - 1] : 0);
+    WriteU32(l[i] + 48, i < 2 ? l[i + 1] : 0);
+  }
+  EXPECT_EQ(Call(slots::LinkedMessageDelete, {l[1], 0}).u32(), l[1]);
+  EXPECT_EQ(freed.count(), 2u);
+  EXPECT_EQ(ReadU32(l[0] + 48), l[2]);
+  EXPECT_EQ(ReadU32(l[2] + 44), l[0]);
+  EXPECT_EQ(ReadU32(l[1] + 44), 0u);
+  EXPECT_EQ(ReadU32(l[1] + 48), 0u);
+  for (const uint32_t x : l) EXPECT_EQ(ReadU32(x + 40), 0xA5A5A5A5u);
+  EXPECT_EQ(ReadU32(l[0] + 44), 0u);
+  EXPECT_EQ(ReadU32(l[2] + 48), 0u);
+  EXPECT_EQ(Call(slots::LinkedMessageDelete, {l[2], 1}).u32(), l[2]);
+  ASSERT_EQ(freed.count(), 3u);
+  EXPECT_EQ(freed.last().r[0], l[2]);
+  EXPECT_EQ(ReadU32(l[0] + 48), 0u);
+
+  const uint32_t kept = Call(slots::OwnershipTakeMessageCreate).u32();
+  EXPECT_EQ(Call(slots::OwnershipTakeMessageDelete, {kept, 0}).u32(), kept);
+  EXPECT_EQ(freed.count(), 3u);
+  const uint32_t gone = Call(slots::OwnershipTakeMessageCreate).u32();
+  EXPECT_EQ(Call(slots::OwnershipTakeMessageDelete, {gone, 1}).u32(), gone);
+  ASSERT_EQ(freed.count(), 4u);
+  EXPECT_EQ(freed.last().r[0], gone);
+}
+
 TEST_F(SharedObjectMessagesTest, RegistrationEntersTheEightClassesWithTheTakeFlag) {
   // The static start-up of the bench registered them already.
   const struct {

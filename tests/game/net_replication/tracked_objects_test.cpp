@@ -45,6 +45,17 @@ TEST_F(TrackedObjectsTest, AStoreFromTheSlotsOwnerNeedsANewerTime) {
   EXPECT_EQ(View<TrackedPosition>(base(), o).slot_owner[0], b);
 }
 
+// A store takes the position's three words into its own slot: the word
+// after them is not read into the next slot's.
+TEST_F(TrackedObjectsTest, AStoreTakesThreeWordsIntoItsOwnSlotOnly) {
+  const uint32_t o = Tracked(), a = Remote(1, 5);
+  WriteF32(kScratch + 12, 7.0f);
+  Store(o, a, 1, 2.0f, 1000);
+  Store(o, a, 0, 1.0f, 1000);
+  EXPECT_FLOAT_EQ(View<TrackedPosition>(base(), o).slot_position[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(View<TrackedPosition>(base(), o).slot_position[1][0], 2.0f);
+}
+
 TEST_F(TrackedObjectsTest, GetAnswersOnlyForTheOwnerAtOrAfterTheSlotsTime) {
   const uint32_t o = Tracked(), a = Remote(1, 5), b = Remote(2, 6);
   Store(o, a, 1, 4.0f, 1000);

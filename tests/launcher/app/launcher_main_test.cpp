@@ -872,6 +872,49 @@ TEST_F(LauncherMainTest, AMissingSavesFolderThatIsNotAnsweredEndsTheStart) {
   EXPECT_NE(SetupLogText().find("The saves folder is missing: " + paths_.saves.string()), std::string::npos);
 }
 
+// Answered OK, the box opens setup to choose another folder, and the start
+// ends with what the setup gives; the game does not start.
+TEST_F(LauncherMainTest, AMissingSavesFolderAnsweredOkOpensSetup) {
+  InstallOldAssets();
+  paths_.customSaves = true;
+  paths_.saves = temp_ / "unplugged" / "saves";
+  static int setups = 0;
+  setups = 0;
+  modes_.setup = [](const Paths&, const LaunchOptions&) { return ++setups, 7; };
+  fs::create_directories(temp_ / "bin");
+  const fs::path zenity = temp_ / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\nexit 0\n";
+  ::chmod(zenity.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  tb::test::EnvironmentOverride search("PATH", (temp_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  tb::test::EnvironmentOverride display("DISPLAY", ":97");
+  tb::test::EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  tb::test::EnvironmentOverride dialogs("TB_NO_DIALOGS", std::nullopt);
+  EXPECT_EQ(Run({}), 7);
+  EXPECT_EQ(setups, 1);
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+}
+
+// An installation lock that is no file (a folder here) fails the update:
+// the setup log and the terminal both say why, and nothing is updated.
+TEST_F(LauncherMainTest, AnUpdateWhoseLockIsNoFileSaysWhyAndUpdatesNothing) {
+  InstallOldAssets();
+  fs::remove(paths_.resources / kInstallationLockName);
+  fs::create_directories(paths_.resources / kInstallationLockName);
+  static int updates = 0;
+  updates = 0;
+  modes_.update = [](const Paths&) { return ++updates, 0; };
+  testing::internal::CaptureStderr();
+  const int code = Run({"--update"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(updates, 0);
+  const std::string why = "The lock file resources/.installation.lock could not be opened (";
+  EXPECT_NE(err.find("Tamberlyn Q88: " + why), std::string::npos) << err;
+  EXPECT_NE(err.find("; nothing was updated.\n"), std::string::npos) << err;
+  EXPECT_NE(SetupLogText().find("Update FAILED: " + why), std::string::npos) << SetupLogText();
+}
+
 // A swap cut off between two files: the start completes it before anything
 // else, so the update window finds a whole installation.
 TEST_F(LauncherMainTest, TheStartSettlesACutOffUpdateBeforeItsMode) {

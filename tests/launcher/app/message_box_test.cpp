@@ -93,6 +93,32 @@ TEST(MessageBox, TheTerminalAnswerIsReadOnlyFromATerminal) {
   ::close(saved);
 }
 
+// The dialog's answer is its exit code: 0 is OK; 1 (cancel) and 5 (its
+// time ran out) are no; any other code is no answer, and the terminal asks
+// instead (a box without a choice there is taken as read).
+TEST(MessageBox, TheDialogsExitCodeIsItsAnswer) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / "message_box_codes";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "bin");
+  const auto zenity = folder / "bin" / "zenity";
+  const char* path = std::getenv("PATH");
+  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  EnvironmentOverride display("DISPLAY", ":97");
+  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  EnvironmentOverride on("TB_NO_DIALOGS", std::nullopt);
+  const struct {
+    int code;
+    bool answer;
+  } cases[] = {{0, true}, {1, false}, {5, false}, {4, true}, {6, true}, {2, true}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(zenity);
+    std::ofstream(zenity) << "#!/bin/sh\nexit " << c.code << "\n";
+    ::chmod(zenity.c_str(), 0755);
+    EXPECT_EQ(ShowMessageBox("Nothing to do.", BoxKind::Information, false), c.answer) << c.code;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // A dialog that dies of a signal gave no answer: the box falls back to the
 // terminal (here a pipe, which cancels) and is not taken as OK.
 TEST(MessageBox, ADialogKilledBySignalIsNoAnswer) {

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,11 +16,13 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "support/descriptor_zero.h"
+#include "launcher/support/child_run.h"
 #include "launcher/support/roomy_disk.h"
 
 namespace tb::launcher::platform {
@@ -208,6 +212,33 @@ TEST(RenameTest, AReplacingRenameTakesThePlaceOrIsToldItFailed) {
   std::filesystem::remove_all(base);
 }
 
+// A rename that keeps what is there moves a file to a free name and refuses
+// a taken one, both kept; one the system refuses with the flag (a folder
+// into itself, refused on every disk) is tried as a plain rename, which
+// refuses it too, with the system's own cause.
+TEST(RenameTest, AKeepingRenameRefusesATakenNameAndWhatTheSystemRefuses) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("tb-files-test-keep-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base / "folder");
+  std::ofstream(base / "a") << "a";
+  std::ofstream(base / "b") << "b";
+  errno = 0;
+  EXPECT_FALSE(RenameNoReplace(base / "a", base / "b"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(IsFile(base / "a"));
+  EXPECT_EQ(FileSize(base / "b"), std::optional<uint64_t>(1));
+  EXPECT_TRUE(RenameNoReplace(base / "a", base / "folder" / "a"));
+  EXPECT_FALSE(Exists(base / "a"));
+  EXPECT_TRUE(IsFile(base / "folder" / "a"));
+  errno = 0;
+  EXPECT_FALSE(RenameNoReplace(base / "folder", base / "folder" / "inner"));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_TRUE(IsFolder(base / "folder"));
+  EXPECT_FALSE(Exists(base / "folder" / "inner"));
+  std::filesystem::remove_all(base);
+}
+
 TEST(OutFileTest, AnEmptyWriteCannotFailAndAShortReadAnswersWhatIsThere) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb-files-test-empty-write-" + std::to_string(::getpid()));
@@ -318,6 +349,42 @@ TEST(MappedFileTest, AClosedMappingHoldsNothing) {
   EXPECT_EQ(mapped.Open(file), MappedFile::Status::Ok);
   EXPECT_EQ(mapped.size(), 0u);
   EXPECT_EQ(mapped.data(), nullptr);
+  std::filesystem::remove(file);
+}
+
+// A file too big for the room the process may map is refused as such and
+// leaves the mapping empty with its descriptor closed.
+TEST(MappedFileTest, AFileTooBigToMapIsRefusedAndHoldsNothing) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-too-big-" + std::to_string(::getpid()));
+  {
+    OutFile out;
+    ASSERT_TRUE(out.Open(file));
+    ASSERT_TRUE(out.Close());
+  }
+  std::filesystem::resize_file(file, uint64_t{64} << 30);  // sparse: no room taken
+  const test::ChildRun run = test::RunInChild([&]() -> std::string {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages <= 0) return "no size";
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return "limit not set";
+    const int next = ::open("/dev/null", O_RDONLY);
+    ::close(next);
+    MappedFile mapped;
+    if (mapped.Open(file) != MappedFile::Status::CannotMap) return "not refused";
+    if (mapped.data() != nullptr || mapped.size() != 0) return "holds a mapping";
+    const int after = ::open("/dev/null", O_RDONLY);
+    ::close(after);
+    return after == next ? "ok" : "the file was left open";
+  });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.report, "ok");
   std::filesystem::remove(file);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +159,34 @@ TEST_F(LockFileTest, ALinkOrAFolderIsNoLockFile) {
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
   EXPECT_EQ(errno, EISDIR);
+}
+
+// A lock file the folder refuses to make (made immutable here) is missing
+// for the cause the making gave, not for its absence: closed to this user,
+// it reads as held, and nothing is made.
+TEST_F(LockFileTest, ALockFileTheFolderRefusesToMakeReadsAsHeld) {
+  const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  int flags = 0;
+  if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0) {
+    ::close(folder);
+    GTEST_SKIP() << "this disk keeps no file flags";
+  }
+  const int before = flags;
+  flags |= FS_IMMUTABLE_FL;
+  if (::ioctl(folder, FS_IOC_SETFLAGS, &flags) != 0) {
+    ::close(folder);
+    GTEST_SKIP() << "a folder cannot be made immutable here";
+  }
+  NamedMutex lock;
+  const NamedMutex::Status created = lock.CreateAt(file_);
+  const NamedMutex::Status shared = lock.ShareAt(file_);
+  flags = before;
+  ASSERT_EQ(::ioctl(folder, FS_IOC_SETFLAGS, &flags), 0);
+  ::close(folder);
+  EXPECT_EQ(created, NamedMutex::Status::AlreadyHeld);
+  EXPECT_EQ(shared, NamedMutex::Status::AlreadyHeld);
+  EXPECT_FALSE(fs::exists(file_));
 }
 
 // The held lock outlives an exec when its descriptor is kept across it:

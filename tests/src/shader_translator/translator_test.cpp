@@ -109,6 +109,27 @@ TEST(ShaderTranslatorTest, VertexInputsOutputsAndLocations) {
   EXPECT_TRUE(has(convert(spec), "\toColor1.xyzw = r0.xyzw + r0.xyzw;\n"));
 }
 
+// Each vertex element's usage and index take the input location the
+// pipeline binds them to; an index past those it binds, or a usage it binds
+// none of, is declared without one.
+TEST(ShaderTranslatorTest, EachVertexElementTakesItsInputLocation) {
+  const struct {
+    uint32_t usage, index;
+    int location;
+  } cases[] = {{0, 0, 0},   {0, 1, 15},  {0, 2, -1},  {3, 0, 1},   {3, 1, -1},  {6, 0, 2},  {6, 1, -1},
+               {7, 0, 3},   {7, 1, -1},  {5, 0, 4},   {5, 3, 7},   {5, 4, 12},  {5, 7, 15}, {5, 8, -1},
+               {10, 0, 8},  {10, 1, 11}, {10, 2, -1}, {2, 0, 9},   {2, 1, -1},  {1, 0, 10}, {1, 1, -1},
+               {11, 0, -1}};
+  for (const auto& c : cases) {
+    ShaderBlobSpec spec;
+    spec.vertex = true;
+    spec.vertex_elements = {test::VertexElement(0, c.usage, c.index)};
+    const std::string expected =
+        c.location < 0 ? "void main(\n\tin " : "void main(\n\t[[vk::location(" + std::to_string(c.location) + ")]] in ";
+    EXPECT_TRUE(has(convert(spec), expected)) << c.usage << " " << c.index;
+  }
+}
+
 TEST(ShaderTranslatorTest, PixelInputsOutputsAndPositionRegister) {
   ShaderBlobSpec spec;
   spec.interpolators = {test::Interpolator(5, 0, 0), test::Interpolator(10, 1, 3)};
@@ -418,6 +439,14 @@ TEST(ShaderTranslatorTest, BlobsThatPointOutsideThemselvesFail) {
   EXPECT_FALSE(patched(20, 0xFFFFFF00));         // literal block
   EXPECT_FALSE(patched(24, uint32_t(blob.size())));  // shader info
   EXPECT_FALSE(patched(4, 0xFFFFFFFF));          // header size
+  // An entry count past the blob is refused before room is made for it.
+  {
+    auto copy = blob;
+    copy[table + 16] = 0, copy[table + 17] = 0, copy[table + 18] = 0x03, copy[table + 19] = 0xE8;
+    ShaderTranslator t;
+    EXPECT_FALSE(t.Convert(copy, ""));
+    EXPECT_TRUE(t.constants.empty());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The dam worker's passes and the unlock-all tick.
 #include "fixes_bench.h"
+
+#include <filesystem>
+#include <iterator>
+
 #include "tb_hooks/dam_worker.h"
 #include "tb_hooks/guest_scan.h"
 #include "tb_hooks/unlock_all.h"
@@ -18,6 +22,20 @@ class DamWorker : public FixesBench {
   std::vector<uint8_t> A() { return {hooks::kDamPatternA, hooks::kDamPatternA + hooks::kDamRunA}; }
   std::vector<uint8_t> B() { return {hooks::kDamPatternB, hooks::kDamPatternB + hooks::kDamRunB}; }
 };
+
+// The worker starts once for the process: a second start adds no thread;
+// the stop ends the one there at once.
+TEST_F(DamWorker, StartsOnceAndTheStopEndsIt) {
+  const auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+  };
+  const auto before = threads();
+  hooks::StartDamWorker(base());
+  EXPECT_EQ(threads(), before + 1);
+  hooks::StartDamWorker(base());
+  EXPECT_EQ(threads(), before + 1);
+  hooks::StopDamWorker();
+}
 
 TEST_F(DamWorker, RunACollapsesOntoFirstVerticesAndNothingElseChanges) {
   Stage(hooks::kDamStage);

@@ -6,7 +6,17 @@
 
 #include <fstream>
 
+#include "front_end_lobby/network_front.h"
 #include "front_end_menus/front_end_state.h"
+#include "front_end_setup/later_screens.h"
+#include "game_menus/in_game_menu.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
+#include "net_records/properties.h"
+#include "net_session/discovery.h"
+#include "players/present_players.h"
+#include "players/profile_progress.h"
+#include "tb_hooks/watch_pointer.h"
 #include "input_hook_bench.h"
 #include "support/scratch_folder.h"
 #include "tb_hooks/game_words.h"
@@ -166,6 +176,97 @@ TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
   WriteU32(kBackHighlight, 1);
   Screen(33);
   EXPECT_EQ(hooks::FrontEndLine(base()), "stage 90 screen 33 cursor 40 222 item 4 back");
+}
+
+// On the network screens the line names the network players and how many
+// besides the host said they are ready; on the join list its state and the
+// games found; on other screens neither.
+TEST_F(FrontEndStateLine, TheNetworkScreensNameTheirPlayersAndTheJoinListItsGames) {
+  Stage(90);
+  static constexpr uint32_t kManager = 0x40300000, kObjects = 0x40310000, kObjectSize = 0x1000;
+  // Players in slots 0, 1 and 3, the first the host.
+  Double(slots::FindNetPlayerStateForPlayer, [](PPCContext& c, uint8_t*) {
+    const uint32_t slot = c.r3.u32;
+    c.r3.u64 = slot == 2 ? 0 : kObjects + slot * kObjectSize;
+  });
+  Double(slots::LobbyManagerGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kManager; });
+  WriteU32(kManager + netfront::kLobbyHostObject, kObjects);
+  for (const uint32_t slot : {0u, 1u, 2u, 4u})
+    WriteU8(NetPlayerProperty(kObjects + slot * kObjectSize, netfront::kStartFlagIndex) + kPropertyValueAt + 8, 1);
+  WriteU32(kLanJoinState, 2);
+  Discovery(base()).count = 5;
+  Set("tb_debug_state_frames", "1");
+  const auto line_on = [&](int32_t screen) {
+    Screen(screen);
+    LogCapture log;
+    Tick();
+    for (const std::string& l : log.lines())
+      if (const auto at = l.find("TBSTATE frame "); at != std::string::npos) return l.substr(at);
+    return std::string();
+  };
+  for (const int32_t screen : {hooks::kNetSetupScreen, hooks::kLobbyScreen, hooks::kPlayerCardScreen})
+    EXPECT_TRUE(line_on(screen).ends_with(" players 3 ready 1")) << line_on(screen);
+  EXPECT_TRUE(line_on(hooks::kLanJoinListScreen).ends_with(" list 2 games 5")) << line_on(hooks::kLanJoinListScreen);
+  for (const int32_t screen : {hooks::kNetSetupScreen - 1, hooks::kPlayerCardScreen + 1}) {
+    const std::string line = line_on(screen);
+    EXPECT_NE(line, "");
+    EXPECT_EQ(line.find(" players "), std::string::npos) << line;
+    EXPECT_EQ(line.find(" list "), std::string::npos) << line;
+  }
+}
+
+// In a stage the logged line is the stage's, after its frame's number.
+TEST_F(FrontEndStateLine, AStagesLineFollowsItsFramesNumber) {
+  Stage(20);
+  Set("tb_debug_state_frames", "1");
+  LogCapture log;
+  Tick();
+  Tick();
+  std::vector<std::string> lines;
+  for (const std::string& l : log.lines())
+    if (const auto at = l.find("TBSTATE frame "); at != std::string::npos) lines.push_back(l.substr(at));
+  ASSERT_EQ(lines.size(), 2u);
+  const unsigned long first = std::stoul(lines[0].substr(14));
+  EXPECT_EQ(lines[0], "TBSTATE frame " + std::to_string(first) + " " + hooks::StateLine(ctx(), base()));
+  EXPECT_EQ(lines[1], "TBSTATE frame " + std::to_string(first + 1) + " " + hooks::StateLine(ctx(), base()));
+}
+
+// While the player's menu is open the line names its page, row and focus;
+// on the settled controls page the key list's row (" capture" while a key
+// is awaited); on the controls and options pages the first profile's option
+// word, control layout and volumes; and the main page's item.
+TEST_F(FrontEndStateLine, TheOpenMenusPageAndWhatItChanges) {
+  MakePlayer().menu_state = 5;
+  MakeSlot(0x4115A);
+  WriteU8(kSlot + kSlotControlLayout, 0x0D);  // layout 5 in the low three bits
+  WriteU8(kSlot + hooks::kSlotVolumeB, 176);
+  WriteU8(kSlot + hooks::kSlotVolumeA, 128);
+  WriteU32(kOptionsPageRow, 3);
+  WriteU32(kInGameMenuFocus, 1);
+  WriteU32(kInGameMenuRow, 7);
+  auto& rows = hooks::WatchRebindRows();
+  bool capturing = true;
+  rows.selected = [] { return 4; };
+  rows.active = [&] { return capturing; };
+  hooks::Shared().options_page_settled = true;
+  const auto menu = [&](int32_t page) {
+    WriteU32(kInGameMenuPage, static_cast<uint32_t>(page));
+    const std::string line = hooks::StateLine(ctx(), base());
+    const auto at = line.find(" menu page ");
+    return at == std::string::npos ? std::string() : line.substr(at);
+  };
+  const std::string profile = " options 4115a layout 5 volumes 176 128";
+  EXPECT_EQ(menu(2), " menu page 2 row 3 focus 1 keys 4 capture" + profile + " menu item 7");
+  capturing = false;
+  EXPECT_EQ(menu(2), " menu page 2 row 3 focus 1 keys 4" + profile + " menu item 7");
+  EXPECT_EQ(menu(3), " menu page 3 row 3 focus 1" + profile + " menu item 7");
+  EXPECT_EQ(menu(1), " menu page 1 row 3 focus 1 menu item 7");
+  EXPECT_EQ(menu(4), " menu page 4 row 3 focus 1 menu item 7");
+  hooks::Shared().options_page_settled = false;
+  EXPECT_EQ(menu(2), " menu page 2 row 3 focus 1" + profile + " menu item 7");
+  View<PlayerRecord>(base(), kPlayer).menu_state = 4;
+  EXPECT_EQ(menu(2), "");
+  rows = {};
 }
 
 // The host's frame tick logs a state line every tb_debug_state_frames

@@ -496,6 +496,187 @@ TEST_F(WatchPointer, TheWatchOpensOnTheGamesRowUnderAStillPointer) {
   EXPECT_EQ(ReadU32(tb::kInGameMenuRow), 1u);
 }
 
+// The wheel over the pages before the briefing steps their rows by pad
+// presses, two at most a turn; over the briefing it presses nothing.
+TEST_F(WatchPointer, TheWheelStepsTheRowsOfThePagesBeforeTheBriefing) {
+  auto press = [&] {
+    return (Pad0().buttons & hooks::kPadDownButton) ? 'D' : (Pad0().buttons & hooks::kPadUpButton) ? 'U' : '.';
+  };
+  hooks::Shared().wheel_down = 3;
+  EXPECT_EQ(Frames(26, press), "DDDDDD......DDDDDD........");
+  hooks::Shared().wheel_down = 1;
+  EXPECT_EQ(Frames(14, press), "DDDDDD........");
+  Tab(3);
+  hooks::Shared().wheel_up = 1;
+  EXPECT_EQ(Frames(14, press), "UUUUUU........");
+  Tab(4);
+  hooks::Shared().wheel_down = 1;
+  EXPECT_EQ(Frames(14, press), "..............");
+  EXPECT_EQ(hooks::Shared().wheel_down, 0);
+}
+
+// The controls page stays settled over the pages before it and over itself;
+// a page past it, or one before it once it was shown, ends that.
+TEST_F(WatchPointer, TheControlsPageStaysSettledUntilThePagesMoveOnFromIt) {
+  auto& settled = hooks::Shared().options_page_settled;
+  const struct {
+    std::vector<int> tabs;
+    bool settled;
+  } cases[] = {{{1}, true}, {{0, 1, 2, 2}, true}, {{2, 1}, false}, {{2, 0}, false}, {{3}, false}, {{4}, false}};
+  for (const auto& c : cases) {
+    settled = false;
+    Tab(0);
+    Tick();  // forgets the controls page seen
+    settled = true;
+    for (int tab : c.tabs) {
+      Tab(tab);
+      Tick();
+    }
+    EXPECT_EQ(settled.load(), c.settled) << c.tabs.back();
+  }
+  settled = false;
+}
+
+// A click on a row of the main page selects it and takes it with one A.
+TEST_F(WatchPointer, AClickOnAMainPageRowSelectsAndTakesIt) {
+  WriteU32(tb::kInGameMenuRow, 0);
+  Virtual(500, 260 + 36 * 2);
+  input_.Hold(vk::kLButton);
+  EXPECT_EQ(Frames(14, [&] { return Pad0().buttons & hooks::kPadA ? 'A' : '.'; }), "AAAAAA........");
+  EXPECT_EQ(ReadU32(tb::kInGameMenuRow), 2u);
+}
+
+// A click on a choice of a chooser row selects the row and steps to the
+// choice from the row's first: left once for each choice, then right as far
+// as the one within 90 of the click; one further from every choice steps
+// nothing.
+TEST_F(WatchPointer, AClickedChoiceIsSteppedToFromTheFirst) {
+  // One letter a press, from the frames each press begins on.
+  auto presses = [&](int frames) {
+    std::string out;
+    char was = '.';
+    Frames(frames, [&] {
+      const uint16_t b = Pad0().buttons;
+      const char now = (b & hooks::kPadLeftButton) ? 'L' : (b & hooks::kPadRightButton) ? 'R' : '.';
+      if (now != '.' && was == '.') out += now;
+      was = now;
+      return now;
+    });
+    return out;
+  };
+  const struct {
+    int tab;
+    float vx, vy;
+    uint32_t row_word, row;
+    const char* presses;
+  } cases[] = {
+      {3, 803, 268 + 45 * 2, kOptionsPageRow, 5, "LL"},    {3, 1002, 268 + 45 * 2, kOptionsPageRow, 5, "LLR"},
+      {3, 716, 268, kOptionsPageRow, 3, "LL"},             {3, 712, 268, kOptionsPageRow, 3, ""},
+      {3, 1088, 268 + 45 * 7, kOptionsPageRow, 10, "LLR"}, {3, 1096, 268 + 45 * 7, kOptionsPageRow, 10, ""},
+      {2, 936, 553, kInGameMenuFocus, 0, "LLLLRR"},        {2, 1104, 598 + 20, kInGameMenuFocus, 2, ""},
+      {2, 1000, 598, kInGameMenuFocus, 2, "LLR"},          {3, 912, 268, kOptionsPageRow, 3, "LLR"},
+      {3, 1092, 268, kOptionsPageRow, 3, "LLR"},
+  };
+  for (const auto& c : cases) {
+    Tab(c.tab);
+    WriteU32(c.row_word, 1);
+    Virtual(c.vx, c.vy);
+    input_.Hold(vk::kLButton);
+    EXPECT_EQ(presses(80), c.presses) << c.tab << " " << c.vx << "," << c.vy;
+    EXPECT_EQ(ReadU32(c.row_word), c.row) << c.tab << " " << c.vx << "," << c.vy;
+  }
+}
+
+// A slider let go is let go for good: the next press on the other slider's
+// row moves that one, towards its own end.
+TEST_F(WatchPointer, ASliderLetGoLeavesTheNextPressToTheRowUnderIt) {
+  Tab(3);
+  MakeSlot(0);
+  WriteU8(kSlot + hooks::kSlotVolumeB, 0);
+  WriteU8(kSlot + hooks::kSlotVolumeA, 255);
+  Virtual(600, 110);  // volume B's row
+  input_.Hold(vk::kLButton);
+  Tick();
+  input_.Hold(vk::kLButton, false);
+  Tick();
+  Virtual(240, 175);  // volume A's row, at its left end
+  input_.Hold(vk::kLButton);
+  Tick();
+  EXPECT_EQ(ReadU32(kOptionsPageRow), 1u);
+  Tick();
+  EXPECT_EQ(Pad0().buttons & (hooks::kPadLeftButton | hooks::kPadRightButton), hooks::kPadLeftButton);
+}
+
+// On the settled controls page, up and down (the pad's, or the left stick's
+// from its threshold) step the selected row round the rows past the header,
+// once a press; A, or Enter in the window in its place, begins the row's
+// binding; the page's start and shoulders (and A under Enter) are kept from
+// the game. While a key capture runs the pad is left alone.
+TEST_F(WatchPointer, TheControlsPageRowsStepRoundAndBeginOnAOrEnter) {
+  auto& rows = hooks::WatchRebindRows();
+  int selected = 1, begun = -1;
+  bool capturing = false;
+  rows = {.count = [] { return 5; },
+          .selected = [&] { return selected; },
+          .select = [&](int r) { selected = r; },
+          .active = [&] { return capturing; },
+          .begin = [&](int r) { begun = r; }};
+  Tab(2);
+  hooks::Shared().options_page_settled = true;
+  ASSERT_TRUE(hooks::Shared().watch_open);
+  auto step = [&](uint16_t buttons, int16_t left_y = 0) {
+    Pad0() = {};
+    Pad0().buttons = buttons;
+    Pad0().left_y = left_y;
+    input::Input().TakeFrameKeys();
+    hooks::WatchControlsTab(base());
+    return Pad0().buttons;
+  };
+  const struct {
+    int from;
+    uint16_t buttons;
+    int16_t left_y;
+    int to;
+  } cases[] = {
+      {1, hooks::kPadUpButton, 0, 4},   {2, hooks::kPadUpButton, 0, 1},   {4, hooks::kPadDownButton, 0, 1},
+      {3, hooks::kPadDownButton, 0, 4}, {2, 0, 16001, 1},                 {2, 0, 16000, 2},
+      {2, 0, -16001, 3},                {2, 0, -16000, 2},                {2, hooks::kPadXButton, 0, 2},
+  };
+  for (const auto& c : cases) {
+    step(0);
+    selected = c.from;
+    step(c.buttons, c.left_y);
+    EXPECT_EQ(selected, c.to) << c.from << " " << c.buttons << " " << c.left_y;
+  }
+  step(0);
+  selected = 2;
+  step(hooks::kPadDownButton);
+  step(hooks::kPadDownButton);  // held: one step
+  EXPECT_EQ(selected, 3);
+  EXPECT_EQ(begun, -1);
+  step(0);
+  EXPECT_EQ(step(hooks::kPadA | hooks::kPadStart | hooks::kPadLb | hooks::kPadRb | hooks::kPadXButton),
+            hooks::kPadA | hooks::kPadXButton);
+  EXPECT_EQ(begun, 3);
+  step(0);
+  begun = -1;
+  input_.Hold(vk::kReturn);
+  EXPECT_EQ(step(hooks::kPadStart | hooks::kPadXButton), hooks::kPadXButton);
+  EXPECT_EQ(begun, 3);
+  step(0);
+  begun = -1;
+  input_.foreground = false;  // Enter elsewhere is not the page's
+  EXPECT_EQ(step(hooks::kPadXButton), hooks::kPadXButton);
+  EXPECT_EQ(begun, -1);
+  input_.foreground = true;
+  input_.Hold(vk::kReturn, false);
+  step(0);
+  capturing = true;
+  EXPECT_EQ(step(hooks::kPadStart | hooks::kPadDownButton), hooks::kPadStart | hooks::kPadDownButton);
+  EXPECT_EQ(selected, 3);
+  hooks::Shared().options_page_settled = false;
+}
+
 TEST(WatchLayout, HitsAndChoicesOfTheTabs) {
   rex::PPCContext ctx{};
   struct Case {

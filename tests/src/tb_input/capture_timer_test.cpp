@@ -15,6 +15,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The steady clock's sleep ends at once on a signal already stopped, and a
+// sleep of nothing ends as slept through.
+TEST(PeriodicThread, TheSteadyClockSleepsThroughOrStopsOnTheSignal) {
+  StopSignal signal;
+  EXPECT_TRUE(SteadyTimerClock().Sleep(signal, TimerClock::Duration::zero()));
+  signal.stopped = true;
+  EXPECT_FALSE(SteadyTimerClock().Sleep(signal, std::chrono::hours(1)));
+}
+
 TEST(PeriodicThread, TicksOncePerPeriodOfItsClock) {
   FakeTimerClock clock;
   std::atomic<int> ticks{0};

@@ -225,6 +225,10 @@ void run_window_test() {
     {
       tb::input::SdlInput fresh(*window, {tb::hooks::TakeMouseMotion, tb::hooks::TakeMouseWheel});
       EXPECT_EQ(fresh.Pointer(), (tb::input::Point{70, 50}));
+      // Detached from its window, it captures nothing.
+      fresh.Detach();
+      fresh.SetCapture(true);
+      EXPECT_FALSE(fresh.Captured());
     }
 
     // Another window taking the focus puts this one in the background and

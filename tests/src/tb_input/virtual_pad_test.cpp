@@ -113,6 +113,45 @@ TEST_F(VirtualPadTest, AnAttachSdlRefusesIsToldOnceAndFails) {
   EXPECT_FALSE(log.Contains("cannot be opened"));
 }
 
+// SDL's zeroed allocations fail once a joystick more than `g_joysticks_before`
+// is attached: the attach goes through and the open after it fails.
+int g_joysticks_before = 0;
+class FailingSdlOpens {
+ public:
+  FailingSdlOpens() {
+    SDL_GetMemoryFunctions(&malloc_, &g_calloc, &realloc_, &free_);
+    SDL_SetMemoryFunctions(
+        malloc_,
+        [](size_t n, size_t size) -> void* { return SDL_NumJoysticks() > g_joysticks_before ? nullptr : g_calloc(n, size); },
+        realloc_, free_);
+  }
+  ~FailingSdlOpens() { SDL_SetMemoryFunctions(malloc_, g_calloc, realloc_, free_); }
+
+ private:
+  static inline SDL_calloc_func g_calloc = nullptr;
+  SDL_malloc_func malloc_ = nullptr;
+  SDL_realloc_func realloc_ = nullptr;
+  SDL_free_func free_ = nullptr;
+};
+
+// A controller SDL attaches but cannot open is told, fails the attach, and
+// is taken away again with the pad.
+TEST_F(VirtualPadTest, AControllerSdlCannotOpenIsToldAndTakenAway) {
+  g_joysticks_before = SDL_NumJoysticks();
+  tb::test::LogCapture log;
+  {
+    VirtualPad second;
+    {
+      FailingSdlOpens failing;
+      EXPECT_FALSE(second.Attach());
+    }
+    EXPECT_EQ(SDL_NumJoysticks(), g_joysticks_before + 1);
+    EXPECT_TRUE(log.Contains("The script's controller cannot be opened"));
+    EXPECT_FALSE(log.Contains("is attached"));
+  }
+  EXPECT_EQ(SDL_NumJoysticks(), g_joysticks_before);
+}
+
 // Every trigger byte reads back as itself, the last one included.
 TEST_F(VirtualPadTest, EveryTriggerByteReadsBackAsItself) {
   ASSERT_TRUE(Through({}).has_value()) << "the host source does not see the controller";

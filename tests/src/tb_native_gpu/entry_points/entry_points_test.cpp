@@ -13,6 +13,7 @@
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "src/tb_native_gpu/native_fixture.h"
+#include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_state.h"
@@ -343,6 +344,20 @@ TEST_F(EntryPointsTest, ReheaderedShadersWaitForTheFrameBegin) {
   EXPECT_EQ(state().shaders->reheaders[0].second.kind, 1u);
   Replace(kXGRegisterVertexShader, {0});
   EXPECT_EQ(state().shaders->reheaders.size(), 1u);
+}
+
+// A clear in the traced frame is logged with its flags, colour and depth;
+// in any other frame it is not.
+TEST_F(EntryPointsTest, AClearInTheTracedFrameIsLogged) {
+  const int32_t saved = cfg::trace_frame;
+  const uint64_t frame = state().frame_number.load();
+  for (const bool traced : {true, false}) {
+    cfg::trace_frame = int32_t(frame + (traced ? 1 : 2));
+    tb::test::LogCapture log;
+    Replace(kClear, {kDevice, 0, 0, 0x31, 0x80FF0000u, 0, 0x1A7}, 0.25);
+    EXPECT_EQ(log.Contains("TBNATIVE trace clear flags 31 color 80FF0000 z 0.25"), traced);
+  }
+  cfg::trace_frame = saved;
 }
 
 TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
