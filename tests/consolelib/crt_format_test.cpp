@@ -133,6 +133,9 @@ TEST_F(CrtFormatTest, HugeWidthIsCountedButStaysInsideTheBound) {
   EXPECT_EQ(Snprintf(8, "%-5000.2f", {D(1.5)}).s32(), -1);
   EXPECT_EQ(Output(), "1.50   ");
   EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
+  rex::FillBytes(base(), kBuffer, kSentinel, 16);
+  EXPECT_EQ(Snprintf(8, "%-5000.3d", {7}).s32(), -1);
+  EXPECT_EQ(Output(), "007    ");
 }
 
 TEST_F(CrtFormatTest, TextsAtTheTopOfTheSpaceWrapAsGuestAddressesDo) {
