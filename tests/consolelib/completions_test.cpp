@@ -94,6 +94,8 @@ TEST_F(CompletionsTest, TheGuestStreamInflatesInPiecesAndKeepsItsTotals) {
   EXPECT_EQ(zstream::OpenStreams(), 0u);
   EXPECT_EQ(zstream::HeldAllocations(), 0u) << "the host state is released";
   EXPECT_EQ(Call(slots::ZlibInflate, {z, Z_FINISH}).s32(), Z_STREAM_ERROR);
+  EXPECT_EQ(Call(slots::ZlibInflateEnd, {z}).s32(), Z_STREAM_ERROR) << "ended twice";
+  EXPECT_EQ(zstream::OpenStreams(), 0u);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ TEST_F(CrtFormatTest, ConversionsReadGuestArgumentSlots) {
       {"%x %X %o %#x", {0xBEEF, 0xBEEF, 8, 255}, "beef BEEF 10 0xff"},
       {"[%5d][%-5d][%05d][%+d][% d]", {42, 42, 42, 42, 42}, "[   42][42   ][00042][+42][ 42]"},
       {"%hd %hhu %ld", {0x18000, 0x1FF, 0x1FFFFFFFFull}, "-32768 255 -1"},
+      {"%hhd|%hu|%hhx", {0x180, 0x18001, 0x1AB}, "-128|32769|ab"},
+      {"%Ld|%zu|%ws", {0xFFFFFFFF00000000ull, 0x1FFFFFFFFull, kText + 0x100}, "-4294967296|4294967295|W?z"},
       {"%lld %I64d %I64x", {0xFFFFFFFF00000000ull, 0x100000000ull, 0x123456789ull},
        "-4294967296 4294967296 123456789"},
       {"%*d|%.*f", {4, 7, 2, D(3.14159)}, "   7|3.14"},
@@ -126,6 +128,14 @@ TEST_F(CrtFormatTest, HugeWidthIsCountedButStaysInsideTheBound) {
   EXPECT_EQ(r.s32(), -1);
   EXPECT_EQ(Output(), "       ");
   EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
+  // The precision still counts with a width past the host's.
+  rex::FillBytes(base(), kBuffer, kSentinel, 16);
+  EXPECT_EQ(Snprintf(8, "%-5000.2f", {D(1.5)}).s32(), -1);
+  EXPECT_EQ(Output(), "1.50   ");
+  EXPECT_EQ(ReadU8(kBuffer + 8), kSentinel);
+  rex::FillBytes(base(), kBuffer, kSentinel, 16);
+  EXPECT_EQ(Snprintf(8, "%-5000.3d", {7}).s32(), -1);
+  EXPECT_EQ(Output(), "007    ");
 }
 
 TEST_F(CrtFormatTest, TextsAtTheTopOfTheSpaceWrapAsGuestAddressesDo) {

@@ -39,6 +39,11 @@ TEST_F(CrtMemoryStringTest, RangesAcrossTheHighShiftAndTheTopOfTheSpace) {
   WriteString(kA, "wxyz");
   Call(tb::slots::CrtMemcpy, {kEdge, kA, 4});
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU8(kEdge + i), "wxyz"[i]);
+  // And back down, to below its source: no byte past the count.
+  WriteU8(kB + 4, 0x5A);
+  EXPECT_EQ(Call(tb::slots::CrtMemcpy, {kB, kEdge, 4}).u32(), kB);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU8(kB + i), "wxyz"[i]);
+  EXPECT_EQ(ReadU8(kB + 4), 0x5A);
   Call(tb::slots::CrtMemset, {kEdge, '-', 4});
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU8(kEdge + i), '-');
   // A fill past the last address stops there instead of wrapping.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -108,6 +110,16 @@ TEST_F(FileIoTest, OpenReadClose) {
   EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorReadFault);
   EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 1u);
   EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), 0u) << "closed twice";
+  // A folder opens, but reading it fails and says so.
+  WriteString(0x30000000, "game:\\Data");
+  const uint32_t folder = Call(tb::slots::SystemFileOpen, {0x30000000, tb::fileio::kGenericRead, 1, 0, 3, 0, 0}).u32();
+  ASSERT_NE(folder, tb::fileio::kInvalidHandle);
+  WriteU32(0x30000200, 0xFFFFFFFFu);
+  tb::fileio::SetLastError(0);
+  EXPECT_EQ(Call(tb::slots::SystemFileRead, {folder, 0x30001000, 16, 0x30000200, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(0x30000200), 0u);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorReadFault);
+  EXPECT_EQ(Call(tb::slots::SystemHandleClose, {folder}).u32(), 1u);
   EXPECT_EQ(Call(tb::slots::SystemFileRead, {h, 0x30001000, 4, 0x30000200, 0}).u32(), 0u);
   EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorInvalidHandle);
 
@@ -226,6 +238,22 @@ TEST_F(ContentFileTest, AWrittenFileTakesItsNameWhenItsHandleCloses) {
   EXPECT_EQ(Saved(), "NEW SAVE");
 }
 
+// The result of an overlapped call needs its record; one still pending
+// answers with the bytes so far and says it is not done.
+TEST_F(ContentFileTest, AnOverlappedResultNeedsItsRecordAndWaitsOnAPendingOne) {
+  WriteU32(kCount, 0xFFFFFFFFu);
+  tb::fileio::SetLastError(0);
+  EXPECT_EQ(Call(tb::slots::SystemFileOverlappedResult, {0, 0, kCount, 0}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorInvalidHandle);
+  EXPECT_EQ(ReadU32(kCount), 0xFFFFFFFFu);
+  WriteU32(kOverlapped + tb::fileio::kOverlappedStatus, tb::fileio::kStatusPending);
+  WriteU32(kOverlapped + tb::fileio::kOverlappedBytes, 3);
+  tb::fileio::SetLastError(0);
+  EXPECT_EQ(Call(tb::slots::SystemFileOverlappedResult, {0, kOverlapped, kCount, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kCount), 3u);
+  EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorIoIncomplete);
+}
+
 TEST_F(ContentFileTest, AWriteThatDidNotGoThroughLeavesTheOldFile) {
   std::ofstream(folder_ / "SAVEDATA") << "OLD";
   // Nothing written, then a write whose buffer runs past the guest space.
@@ -255,17 +283,34 @@ TEST_F(ContentFileTest, EachWrittenFileReportsWhetherItWasSaved) {
     bool buffer_fails;
     const char* reason;      // empty: saved
     uint32_t closed;         // the close's answer: the failed write told its own failure
+    bool disk_refuses = false;  // the system takes half the bytes, then refuses the rest
   } cases[] = {
       {"SAVEDATA", false, "Is a directory", 0},        // the rename fails
       {temporary.c_str(), false, "File exists", 0},    // the open fails
       {nullptr, true, "Bad address", 1},               // the write fails
+      {nullptr, false, "File too large", 1, true},     // the write stops short
       {nullptr, false, "", 1},
   };
   for (const auto& c : cases) {
     if (c.in_the_way) fs::create_directory(folder_ / c.in_the_way);
     const uint32_t h = OpenToWrite();
     if (h != tb::fileio::kInvalidHandle) {
-      Write(h, c.buffer_fails ? 0xFFFFFF00u : kData, c.buffer_fails ? 512 : 8);
+      struct rlimit before {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+      if (c.disk_refuses) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 4;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      }
+      const uint32_t wrote = Write(h, c.buffer_fails ? 0xFFFFFF00u : kData, c.buffer_fails ? 512 : 8);
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      if (c.disk_refuses) {
+        EXPECT_EQ(wrote, 0u);
+        EXPECT_EQ(Call(tb::slots::SystemFileOverlappedResult, {h, kOverlapped, kCount, 0}).u32(), 0u);
+        EXPECT_EQ(ReadU32(kCount), 4u) << "the bytes that went through";
+        EXPECT_EQ(Call(tb::slots::SystemLastError).u32(), tb::fileio::kErrorWriteFault);
+      }
       EXPECT_EQ(Call(tb::slots::SystemHandleClose, {h}).u32(), c.closed) << c.reason;
     }
     if (c.in_the_way) fs::remove(folder_ / c.in_the_way);

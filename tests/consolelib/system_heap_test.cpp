@@ -143,6 +143,29 @@ TEST_F(SystemHeapTest, GivenBackSegmentsAreTakenFirstFitAndJoinTheFreeOneBefore)
   EXPECT_TRUE(Consistent(top));
 }
 
+// A segment given back and taken in part keeps the rest free, in its place
+// on the list: the next requests take the rest, then the segment after it.
+TEST_F(SystemHeapTest, TheRestOfAGivenBackSegmentTakenInPartStaysFree) {
+  constexpr uint32_t kGranule = sh::kSegmentGranularity;
+  const auto granules = [](uint32_t n) { return n * kGranule - 0x1000; };
+  const uint32_t c = sh::Create(base(), 0, granules(3), 0);
+  const uint32_t top = sh::Create(base(), 0, granules(1), 0);
+  const uint32_t e = sh::Create(base(), 0, granules(1), 0);
+  const uint32_t last = sh::Create(base(), 0, granules(1), 0);
+  ASSERT_EQ(top - c, 3 * kGranule);
+  ASSERT_EQ(e - top, kGranule);
+  ASSERT_TRUE(sh::Destroy(base(), c));
+  ASSERT_TRUE(sh::Destroy(base(), e));
+  const uint32_t first = sh::Create(base(), 0, granules(1), 0);
+  EXPECT_EQ(first, c);
+  const uint32_t rest = sh::Create(base(), 0, granules(2), 0);
+  EXPECT_EQ(rest, c + kGranule) << "the rest of the split segment";
+  const uint32_t after = sh::Create(base(), 0, granules(1), 0);
+  EXPECT_EQ(after, e) << "the segment listed after the split one";
+  EXPECT_GT(sh::Create(base(), 0, granules(1), 0), last) << "none left free";
+  for (const uint32_t heap : {first, rest, after, top, last}) EXPECT_TRUE(Consistent(heap)) << std::hex << heap;
+}
+
 // A request of the last bitmap word's sizes (64 MiB on) is carved from a
 // larger free block of a higher bin, not refused by a heap that may not grow.
 TEST_F(SystemHeapTest, TheLargestBinsServeARequestOfAHeapThatCannotGrow) {

@@ -168,9 +168,15 @@ TEST_F(BlockTreeTest, StackWalkStaysInsideAShortStack) {
     EXPECT_EQ(Walk(slots), expected) << slots << " slots";
     for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ReadU32(kStack + 4 * slots + 4 * i), 0xA5A5A5A5u);
   }
-  // A stack whose size holds no whole slot walks by parent links.
+  // A stack whose size holds no whole slot walks by parent links and is
+  // never written; one of a single slot takes the root before it gives up.
+  WriteU32(kStack, 0xA5A5A5A5);
   Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 3});
   EXPECT_EQ(ReadU32(kIterator), 0u);
+  EXPECT_EQ(ReadU32(kStack), 0xA5A5A5A5u);
+  Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 4});
+  EXPECT_EQ(ReadU32(kIterator), 0u);
+  EXPECT_NE(ReadU32(kStack), 0xA5A5A5A5u);
 }
 
 TEST_F(BlockTreeTest, StackJustDeepEnoughForThePathIsKept) {

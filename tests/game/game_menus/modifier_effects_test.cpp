@@ -1,5 +1,6 @@
 // Switching a modifier on and off: the active bits of each player and the
 // effects, over coded modifier records.
+#include <string>
 #include <vector>
 
 #include "players/profile_progress.h"
@@ -13,6 +14,9 @@
 #include "player_control/kill_notices.h"
 #include "players/player_record.h"
 #include "players/item_tables.h"
+#include "players/record_accessors.h"
+#include "game_setup/game_setup.h"
+#include "stage_words/game_state_words.h"
 #include "player_support/player_support.h"
 
 namespace {
@@ -137,6 +141,132 @@ TEST_F(ModifierEffectsTest, SinglePlayerGiftsNeedOnePlayerAndStageCodesNeedThePr
   Call(slots::ApplyModifier, {57});
   Call(slots::ApplyModifier, {55});
   EXPECT_EQ(record.count(), 1u);
+}
+
+// Each effect and its undo, for one player and for two: the texts, the
+// gifts in their order, the words set and the player values raised.
+TEST_F(ModifierEffectsTest, EachEffectAndItsUndoDoWhatTheirCodeSays) {
+  Player(0).Current();
+  Player(1);
+  constexpr uint32_t kStats = 0x42710000;
+  WriteU32(kMissionStats, kStats);
+  auto& stats = View<PlayerStatsRecord>(base(), kStats);
+  for (const auto& [address, value] : {std::pair{kConstAD8, 1.0f}, {kImageTwo, 2.0f}, {kConstB88, 3.0f},
+                                       {kImageHalf, 0.5f}, {kConst2EF4, 4.0f}, {kConst3724, 5.0f}})
+    WriteF32(address, value);
+  uint32_t players = 1, word4756 = 0, shared = 0, switched = 0;
+  std::vector<uint32_t> gives_one;  // the items whose gift succeeds
+  std::string trace;
+  const auto note = [&trace](const std::string& what) { trace += (trace.empty() ? "" : ", ") + what; };
+  Double(slots::CountPlayers, [&](PPCContext& c, uint8_t*) { c.r3.u64 = players; });
+  Double(slots::GiveInventoryItem, [&](PPCContext& c, uint8_t*) {
+    note("item " + std::to_string(c.r3.u32));
+    c.r3.u64 = std::find(gives_one.begin(), gives_one.end(), c.r3.u32) != gives_one.end();
+  });
+  Double(slots::GiveInventoryPair, [&](PPCContext& c, uint8_t*) {
+    note("pair " + std::to_string(c.r3.u32) + " " + std::to_string(c.r4.u32));
+  });
+  Double(slots::GivePlayerAmmo, [&](PPCContext& c, uint8_t*) { note("ammo " + std::to_string(c.r3.u32)); });
+  Double(slots::StartPlayerBodyFade, [&](PPCContext& c, uint8_t*) {
+    note("fade " + std::to_string(int(c.f1.f64)) + " " + std::to_string(int(c.f2.f64)));
+  });
+  Double(slots::SetSelectableCharacterCount64, [&](PPCContext&, uint8_t*) { note("count64"); });
+  Double(slots::GetCurrentPlayerWord4756, [&](PPCContext& c, uint8_t*) { c.r3.u64 = word4756; });
+  Double(slots::SetCurrentPlayerWord4756, [&](PPCContext& c, uint8_t*) { note("4756 " + std::to_string(c.r3.u32)); });
+  Double(slots::GetSharedGameWord, [&](PPCContext& c, uint8_t*) { c.r3.u64 = shared; });
+  Double(slots::SetSharedGameWord, [&](PPCContext& c, uint8_t*) { note("shared " + std::to_string(c.r3.u32)); });
+  Double(slots::ReadModifierSwitchWord, [&](PPCContext& c, uint8_t*) { c.r3.u64 = switched; });
+  Double(slots::SetModifierSwitchWord, [&](PPCContext& c, uint8_t*) { note("switch " + std::to_string(c.r3.u32)); });
+  const uint32_t p = RecordAddress(0);
+  const struct Case {
+    uint32_t code;
+    bool undo;
+    uint32_t players;
+    uint32_t word;  // the word the effect reads: 4756, shared, switch
+    std::vector<uint32_t> gives_one;
+    std::vector<uint32_t> texts;
+    const char* trace;
+    float f484 = 0.5f, f488 = 0.5f, f8380 = 0, f8384 = 0, factor = 1.0f;
+  } cases[] = {
+      {1, false, 1, 0, {}, {}, "count64"},
+      {1, true, 1, 0, {}, {}, ""},
+      {3, false, 1, 0, {}, {45072}, "4756 1"},
+      {3, true, 1, 1, {}, {45087}, "4756 0"},
+      {8, false, 1, 0, {}, {45074}, "", 1.0f, 0.5f, 2.0f, 0},
+      {9, false, 1, 0, {}, {45075}, "", 0.5f, 1.0f, 0, 2.0f},
+      {16, false, 1, 0, {}, {45083}, "", 1.0f, 0.5f, 3.0f, 0},
+      {10, false, 1, 1, {}, {45076}, "shared 0"},
+      {10, true, 1, 0, {}, {45088}, "shared 1"},
+      {11, false, 1, 0, {}, {45078}, ""},
+      {11, true, 1, 0, {}, {45090}, ""},
+      {12, false, 1, 0, {}, {45079}, ""},
+      {12, true, 1, 0, {}, {45091}, ""},
+      {15, false, 1, 0, {}, {45082}, ""},
+      {15, true, 1, 0, {}, {45093}, ""},
+      {13, false, 1, 0, {18}, {45080}, "item 18, item 22, item 19, item 20, item 21, ammo 12, ammo 13, ammo 1"},
+      {13, false, 1, 0, {}, {}, "item 18, item 22, item 19, item 20, item 21, ammo 12, ammo 13, ammo 1"},
+      {13, false, 2, 0, {18}, {}, ""},
+      {14, false, 1, 0, {}, {45081}, "", 0.5f, 0.5f, 0, 0, 0.5f},
+      {14, false, 2, 0, {}, {}, ""},
+      {14, true, 1, 0, {}, {}, ""},
+      {18, false, 1, 0, {}, {}, "item 22"},
+      {19, false, 1, 0, {}, {}, "item 19, ammo 13"},
+      {20, false, 1, 0, {}, {}, "item 20, ammo 1"},
+      {21, false, 1, 0, {}, {}, "item 21, ammo 1"},
+      {21, false, 2, 0, {}, {}, ""},
+      {22, false, 2, 0, {}, {}, "fade 4 5"},
+      {22, true, 2, 0, {}, {}, "fade 4 1"},
+      {24, false, 1, 0, {}, {45085}, "switch 1"},
+      {24, false, 1, 1, {}, {}, ""},
+      {24, true, 1, 1, {}, {45095}, "switch 0"},
+      {24, true, 1, 0, {}, {}, ""},
+      {29, false, 1, 0, {}, {}, "item 25, pair 25 25, ammo 6"},
+      {30, false, 1, 0, {}, {}, "item 24, pair 24 24, ammo 11"},
+      {31, false, 1, 0, {}, {}, "item 14, pair 14 14, ammo 1"},
+      {32, false, 1, 0, {}, {}, "item 3, pair 3 3, ammo 10"},
+      {34, false, 1, 0, {}, {}, "item 22, pair 22 22"},
+      {34, false, 2, 0, {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + (c.undo ? " undone" : "") + " with " + std::to_string(c.players));
+    players = c.players;
+    word4756 = shared = switched = c.word;
+    gives_one = c.gives_one;
+    trace.clear();
+    shown_.clear();
+    WriteF32(p + 484, 0.5f);
+    WriteF32(p + 488, 0.5f);
+    WriteF32(p + 8380, 0);
+    WriteF32(p + 8384, 0);
+    stats.factor_b = 1.0f;
+    Call(c.undo ? slots::RevertModifier : slots::ApplyModifier, {c.code});
+    EXPECT_EQ(shown_, c.texts);
+    EXPECT_EQ(trace, c.trace);
+    EXPECT_EQ(ReadF32(p + 484), c.f484);
+    EXPECT_EQ(ReadF32(p + 488), c.f488);
+    EXPECT_EQ(ReadF32(p + 8380), c.f8380);
+    EXPECT_EQ(ReadF32(p + 8384), c.f8384);
+    EXPECT_EQ(float(stats.factor_b), c.factor);
+  }
+  // A value already at one is raised again only while its marker is one.
+  players = 1;
+  for (const float marker : {0.0f, 1.0f}) {
+    shown_.clear();
+    WriteF32(p + 484, 1.0f);
+    WriteF32(p + 8380, marker);
+    Call(slots::ApplyModifier, {8});
+    EXPECT_EQ(shown_, marker == 1.0f ? std::vector<uint32_t>{45074} : std::vector<uint32_t>{}) << marker;
+    EXPECT_EQ(ReadF32(p + 8380), marker == 1.0f ? 2.0f : 0.0f) << marker;
+  }
+  // The undo of 14 puts a factor other than one back to one, for one player.
+  for (const uint32_t n : {1u, 2u}) {
+    players = n;
+    shown_.clear();
+    stats.factor_b = 0.5f;
+    Call(slots::RevertModifier, {14});
+    EXPECT_EQ(shown_, n == 1 ? std::vector<uint32_t>{45092} : std::vector<uint32_t>{}) << n;
+    EXPECT_EQ(float(stats.factor_b), n == 1 ? 1.0f : 0.5f) << n;
+  }
 }
 
 // The animation scale modifier caps a scale above its limit; its undo

@@ -193,7 +193,8 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
       {2, 2, 1, 1, true, kZeroInput, true},   {2, 2, 1, -1, false, kZeroInput, true},
       {2, 2, 0, 1, true, kFull, true},  // the body's flag counts in the network path only
       {2, 2, 0, -1, false, kZeroInput, true}, {2, 7, 0, -1, false, kZeroInput, true},
-      {0, 2, 0, 3, false, kDebugView, false}, {0, 2, 0, -1, false, kStillDebugView, false},
+      {0, 2, 0, 3, false, kDebugView, false}, {0, 2, 0, 0, false, kDebugView, false},
+      {0, 2, 0, -1, false, kStillDebugView, false},
       {1, 2, 1, 1, false, kNone, false},
       {-1, 2, 0, 1, false, kNone, false},
   };
@@ -251,6 +252,18 @@ TEST_F(PlayerInputStepTest, ABodyWithoutAFlagRecordTakesItsInput) {
   network = 1;
   WriteU32(kBody + 8, 0);
   WriteU32(20, 0x20000000);
+  Step();
+  ASSERT_EQ(update->count(), 1u);
+  EXPECT_EQ(uint32_t(update->last().r[2]), 0x8001u);
+  EXPECT_EQ(update->last().f[0], 41.0);
+}
+
+// So does a player without a body.
+TEST_F(PlayerInputStepTest, APlayerWithoutABodyTakesItsInput) {
+  network = 1;
+  WriteU32(kPlayer + 428, 0);
+  WriteU32(8, kBodyFlags);  // what a body at guest address 0 would name
+  WriteU32(kBodyFlags + 20, 0x20000000);
   Step();
   ASSERT_EQ(update->count(), 1u);
   EXPECT_EQ(uint32_t(update->last().r[2]), 0x8001u);

@@ -248,6 +248,17 @@ TEST_F(PeerRecordsTest, ARestartOverAFilledRecordSetsEveryFieldItOwns) {
 // A record taken again starts without what its last peer left: a countdown
 // still running would keep the idle time from counting, and the time base
 // would wait thirty seconds from the last peer's delivery.
+// The wait flag is read as its own byte, whatever its neighbours hold.
+TEST_F(PeerRecordsTest, TheWaitFlagIsReadAsItsOwnByte) {
+  const uint32_t r = Take(0, 4);
+  for (uint32_t off = offsetof(PeerRecord, live_state); off < offsetof(PeerRecord, self_ref); ++off)
+    WriteU8(r + off, 0xA5);
+  Peer(base(), r).wait_flag = 0x5A;
+  EXPECT_EQ(Call(slots::PeerByteGet, {r}).u32(), 0x5Au);
+  Peer(base(), r).wait_flag = 0;
+  EXPECT_EQ(Call(slots::PeerByteGet, {r}).u32(), 0u);
+}
+
 TEST_F(PeerRecordsTest, ARestartClearsTheCountdownAndTheTimeBaseOfTheLastPeer) {
   const uint32_t r = Take(0, 4);
   auto& p = Peer(base(), r);

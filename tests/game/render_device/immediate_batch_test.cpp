@@ -76,6 +76,8 @@ TEST_F(ImmediateBatchTest, LargeBatchesChunkBySizeOrByPrimitiveCount) {
       {13, 24, 5000, 2603, 2397},   // by size: (250,000 / 4) / 24 - 1
       {2, 4, 70000, 31249, 7502},   // by size, not by the primitive limit
       {1, 1, 70000, 65535, 4465},   // by the primitive limit
+      {1, 1, 250000, 65535, 53395},   // 250,000 bytes fit one chunk's size: by the primitive limit
+      {1, 1, 250001, 249999, 2},      // a byte more: by size
   };
   for (const Case& c : cases) {
     d3d::ResetStandIn();

@@ -230,6 +230,78 @@ TEST_F(TextureLevelsTest, SliceFillPutsEachLevelsSlicesFromTheHeadersDataAddress
   EXPECT_EQ(Bytes(kData + 2 * 8192, 4), (std::vector<uint8_t>{0x55, 0x55, 0x55, 0x55})) << "level 1 untouched";
 }
 
+// An array record (kind 5) gets one array header over its slices, its data
+// and mip addresses from the record; a frames record (kind 4) gets a header
+// per frame from its lists, each frame's data after the one before on a
+// 4 KiB boundary, and its fill goes through every frame at its own size.
+TEST_F(TextureLevelsTest, ArrayAndFramesRecordsGetTheirHeadersAndFills) {
+  WriteU32(kRecord + 24, 0x18280086);
+  WriteU32(kRecord + 28, 5);
+  WriteU16(kRecord + 36, 64);
+  WriteU16(kRecord + 38, 32);
+  WriteU8(kRecord + 48, 2);
+  WriteU32(kRecord + 40, kData);
+  WriteU32(kRecord + 44, kData + 0x10000);
+  WriteU32(kRecord + 52, kHeader);
+  WriteU32(kRecord + 56, 3);
+  d3d::ResetStandIn();
+  EXPECT_EQ(Call(slots::TextureOperation, {0, kRecord}).u32(), 0u);
+  ASSERT_EQ(Calls("SetArrayTextureHeader").size(), 1u);
+  EXPECT_TRUE(Calls("SetTextureHeader").empty());
+  auto layout = d3d::ReadTextureLayout(base(), kHeader);
+  EXPECT_EQ(layout.width, 64u);
+  EXPECT_EQ(layout.height, 32u);
+  EXPECT_EQ(layout.levels, 2u);
+  EXPECT_EQ(layout.base, kData);
+  EXPECT_EQ(layout.mips, kData + 0x10000);
+
+  // Two frames: 64 x 32 of two levels, then 32 x 16 of one.
+  constexpr uint32_t kHeaders = kRecord + 0x200, kWidths = kRecord + 0x210, kHeights = kRecord + 0x220;
+  constexpr uint32_t kLevels = kRecord + 0x230, kSecond = kHeader + 0x80;
+  WriteU32(kRecord + 28, 4);
+  WriteU32(kRecord + 52, kHeaders);
+  WriteU32(kRecord + 56, 2);
+  WriteU32(kRecord + 68, kWidths);
+  WriteU32(kRecord + 72, kHeights);
+  WriteU32(kRecord + 76, kLevels);
+  const uint32_t headers[] = {kHeader, kSecond}, widths[] = {64, 32}, heights[] = {32, 16}, levels[] = {2, 1};
+  for (uint32_t i = 0; i < 2; ++i) {
+    WriteU32(kHeaders + 4 * i, headers[i]);
+    WriteU32(kWidths + 4 * i, widths[i]);
+    WriteU32(kHeights + 4 * i, heights[i]);
+    WriteU32(kLevels + 4 * i, levels[i]);
+  }
+  WriteInfo(0x82F04678 + 16 * 5, 0x18280086, 1, 1, 4);
+  rex::FillBytes(base(), kData, 0x55, 0x8000);
+  WriteU32(0x830B7988, 2);
+  d3d::ResetStandIn();
+  Call(slots::TextureOperation, {0, kRecord});
+  WriteU32(0x830B7988, 0);
+  EXPECT_TRUE(Calls("SetArrayTextureHeader").empty());
+  ASSERT_EQ(Calls("SetTextureHeader").size(), 2u);
+  layout = d3d::ReadTextureLayout(base(), kHeader);
+  EXPECT_EQ(layout.width, 64u);
+  EXPECT_EQ(layout.height, 32u);
+  EXPECT_EQ(layout.levels, 2u);
+  EXPECT_EQ(layout.base, kData);
+  const auto second = d3d::ReadTextureLayout(base(), kSecond);
+  EXPECT_EQ(second.width, 32u);
+  EXPECT_EQ(second.height, 16u);
+  EXPECT_EQ(second.levels, 1u);
+  EXPECT_EQ(second.base, kData + 0x3000) << "8 KiB of level 0 and 2 KiB of level 1, to the next 4 KiB";
+  EXPECT_EQ(Calls("D3DTexture_LockRect").size(), 3u) << "two levels of the first frame, one of the second";
+  const auto locks = Calls("D3DTexture_LockRect");
+  ASSERT_EQ(locks.size(), 3u) << "two levels of the first frame, one of the second";
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(uint32_t(locks[k].r[0]), k < 2 ? kHeader : kSecond) << k;
+    EXPECT_EQ(uint32_t(locks[k].r[1]), k == 1 ? 1u : 0u) << k;
+  }
+  // The first frame's levels at its sizes: 32 rows of level 0, then level 1.
+  EXPECT_EQ(Bytes(kData + 0x1F00, 4), (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0xFF}));
+  EXPECT_EQ(Bytes(kData + 0x2000, 4), (std::vector<uint8_t>{0xFF, 0x10, 0x80, 0xFE}));
+  EXPECT_EQ(Bytes(kData + 0x3000, 4), (std::vector<uint8_t>{0x55, 0x55, 0x55, 0x55})) << "no fill past them";
+}
+
 TEST_F(TextureLevelsTest, TheEmptyRoutineLeavesTheRegisters) {
   ctx().r3.u64 = 0x1234;
   Call(slots::TextureEmptyRoutine, {0x1234});

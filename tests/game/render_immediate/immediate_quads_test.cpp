@@ -30,9 +30,11 @@ class ImmediateQuadsTest : public FrontBench {
 TEST_F(ImmediateQuadsTest, QuadPutsColourInC0AndWritesSixPositions) {
   WriteU64(kDevice + 8, 0x1);
   auto& begin = Double(slots::ImmediateBatchBegin);
+  WriteU32(kDevice + 0x1790, 0x5A5A5A5A);
   Call(slots::DrawQuadImmediate, {}, {0.25, 2.0, -1.0, 0.5, 10, 20, 5, 40});
   EXPECT_EQ(begin.count(), 1u);
   EXPECT_EQ(ReadFloats(kDevice + 0x1780, 4), (std::vector<float>{0.25f, 2.0f, -1.0f, 0.5f}));
+  EXPECT_EQ(ReadU32(kDevice + 0x1790), 0x5A5A5A5Au) << "c1 is left alone";
   EXPECT_EQ(ReadU64(kDevice + 8), 0x8000000000000001ull);
   const std::vector<std::vector<float>> want = {{10, 20, 0}, {5, 20, 0}, {5, 40, 0},
                                                 {10, 20, 0}, {5, 40, 0}, {10, 40, 0}};

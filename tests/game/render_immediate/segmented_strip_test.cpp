@@ -90,6 +90,16 @@ TEST_F(SegmentedStripTest, FourRecordsDrawTheFirstQuadOnly) {
   EXPECT_EQ(ReadF32(start() + 5 * 24), 3.0f);
 }
 
+// A refused batch (write pointer 0) writes no vertex anywhere.
+TEST_F(SegmentedStripTest, ARefusedBatchWritesNoVertex) {
+  WriteRecords(4);
+  Double(slots::ImmediateBatchBegin, [](PPCContext&, uint8_t* b) { Store32(b, kImmediateDrawState, 0); });
+  for (uint32_t a = 0; a < 6 * 24; a += 4) WriteU32(a, 0x5A5A5A5A);
+  ASSERT_FALSE(Call(slots::DrawSegmentedStrip, {0, 0, kRecords, 4}).stopped);
+  for (uint32_t a = 0; a < 6 * 24; a += 4) ASSERT_EQ(ReadU32(a), 0x5A5A5A5Au) << a;
+  EXPECT_EQ(ReadU32(kState), 0u);
+}
+
 TEST_F(SegmentedStripTest, ReservesWhatItWritesForEveryCount) {
   struct Case {
     int32_t n;

@@ -160,6 +160,11 @@ TEST_F(PlayerItemsTest, SelectionFollowsTheItemInHandZero) {
   held = 9;  // not listed: back to the first row
   Call(slots::SyncItemListSelection);
   EXPECT_EQ(ReadU32(Player0() + 4760), 0u);
+  // Whatever code lies past the list's last row, it selects no row there.
+  const uint32_t rows = Call(slots::CountInventoryEntries).u32();
+  held = Call(slots::ItemCodeAtListIndex, {rows}).u32();
+  Call(slots::SyncItemListSelection);
+  EXPECT_LT(ReadU32(Player0() + 4760), rows);
 }
 
 TEST_F(PlayerItemsTest, KeyedRecordsAreFoundByTheirObjectAndHeldObjectsByPosition) {

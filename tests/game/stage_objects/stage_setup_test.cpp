@@ -424,6 +424,69 @@ TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
   EXPECT_TRUE(logs.Contains("objective number 12"));
 }
 
+// Each door link kind names its objects by their distance from it: placed,
+// with a door where the kind wants one (and a kind-43 object for 44), it is
+// filled in, filed on its list and marks its objects; otherwise it is named
+// and left off the list. A player entry takes its object and goes on the
+// current player's list.
+TEST_F(ObjectSetupTest, DoorLinksAndPlayerEntriesTakeTheObjectsTheyName) {
+  const int32_t pad = setup.BoundPad({0, 0, 0}, {-1, 1, 0, 2, -1, 1}, flat);
+  const int32_t door = setup.Object(1, kModelA, pad - kBoundPadBase);
+  const int32_t box = Plain(setup.Pad({2, 0, 0}, flat));
+  const int32_t lever = setup.Object(43, kModelA, setup.Pad({4, 0, 0}, flat));
+  setup.Set16(lever, 0, 256);
+  const auto link = [&](uint8_t kind, std::vector<int32_t> named) {
+    const int32_t l = setup.Add(kind);
+    for (size_t k = 0; k < named.size(); ++k) setup.Set32(l, 4 + 4 * static_cast<uint32_t>(k), static_cast<uint32_t>(named[k] - l));
+    return l;
+  };
+  const int32_t a = link(19, {box, door});
+  const int32_t a_bad = link(19, {door, box});  // a box in the door's place
+  const int32_t b = link(38, {door, box});
+  const int32_t b_bad = link(38, {box, door});
+  const int32_t c = link(44, {box, lever, door});
+  const int32_t c_bad = link(44, {box, box, door});  // no kind-43 object second
+  const int32_t c_bad_door = link(44, {box, lever, lever});
+  const int32_t entry = setup.Add(37);
+  setup.Set32(entry, 4, static_cast<uint32_t>(lever - entry));
+  auto& pushed = Double(slots::PushPlayerEntry);
+  LogCapture logs;
+  Run();
+  ASSERT_NE(Position(door), 0u);
+  ASSERT_NE(Position(box), 0u);
+  ASSERT_NE(Position(lever), 0u);
+  EXPECT_EQ(ReadU32(kDoorLinkListA), Record(a));
+  EXPECT_EQ(ReadU32(Record(a) + 4), Position(box));
+  EXPECT_EQ(ReadU32(Record(a) + 8), Position(door));
+  EXPECT_EQ(ReadU32(Record(a) + 12), 0u);
+  EXPECT_EQ(ReadU32(kDoorLinkListB), Record(b));
+  EXPECT_EQ(ReadU32(Record(b) + 4), Record(door));
+  EXPECT_EQ(ReadU32(Record(b) + 8), Record(box));
+  EXPECT_EQ(ReadU32(Record(b) + 12), 0u);
+  EXPECT_EQ(ReadU32(kDoorLinkListC), Record(c));
+  EXPECT_EQ(ReadU32(Record(c) + 4), Record(box));
+  EXPECT_EQ(ReadU32(Record(c) + 8), Record(lever));
+  EXPECT_EQ(ReadU32(Record(c) + 12), Record(door));
+  EXPECT_EQ(ReadU32(Record(c) + 16), 0u);
+  for (const int32_t bad : {a_bad, b_bad, c_bad, c_bad_door})
+    EXPECT_EQ(ReadU32(Record(bad) + 4), static_cast<uint32_t>(bad == a_bad ? door - bad : box - bad)) << bad;
+  EXPECT_EQ(ReadU32(Record(box) + kObjState) & kObjStateLinkedA, kObjStateLinkedA);
+  EXPECT_EQ(ReadU32(Record(door) + kObjState) & kObjStateLinkedA, 0u);
+  EXPECT_EQ(ReadU32(Record(door) + kObjState) & kObjStateLinkedB, kObjStateLinkedB);
+  EXPECT_EQ(ReadU32(Record(box) + kObjState) & kObjStateLinkedB, 0u);
+  EXPECT_EQ(ReadU32(Record(box) + 12) & kObjStateListed, kObjStateListed);
+  EXPECT_EQ(ReadU32(Record(door) + 12) & kObjStateListed, kObjStateListed);
+  EXPECT_EQ(ReadU32(Record(lever) + 12) & kObjStateListed, 0u);
+  EXPECT_EQ(ReadU32(Record(entry) + 36), Record(lever));
+  EXPECT_EQ(ReadU32(Record(lever) + kObjState) & kObjStateListed, kObjStateListed);
+  ASSERT_EQ(pushed.count(), 1u);
+  EXPECT_EQ(uint32_t(pushed.last().r[0]), Record(entry));
+  EXPECT_TRUE(logs.Contains("door link record " + std::to_string(a_bad + 1) + " names a missing object or door"));
+  EXPECT_TRUE(logs.Contains("door link record " + std::to_string(b_bad + 1) + " names"));
+  EXPECT_TRUE(logs.Contains("door link record " + std::to_string(c_bad + 1) + " names"));
+  EXPECT_TRUE(logs.Contains("door link record " + std::to_string(c_bad_door + 1) + " names"));
+}
+
 // Each condition kind inside an objective, over the answers it asks for:
 // the flags test (26, 27), the player's list (29), the object's state (30),
 // the done words of reach (32) and arrival (33) conditions, the player word

@@ -29,6 +29,7 @@
 #include "import/shortcut.h"
 #include "import/update_leftovers.h"
 #include "app/file_helpers.h"
+#include "app/setup_log.h"
 #include "launcher/support/child_run.h"
 #include "launcher/support/installation_fixture.h"
 #include "support/environment_override.h"
@@ -304,6 +305,39 @@ TEST_F(LauncherMainTest, AReadOnlyInstallationPlaysOnlyWhenItIsWhole) {
   EXPECT_EQ(whole.code, 0) << "nothing can change a read-only installation under the game: " << whole.err;
 }
 
+// Where nobody may make the running games' lock file (resources read-only,
+// the game's own folder not) the game starts without the hold, and the log,
+// whichever folder it was set to before, says why.
+TEST_F(LauncherMainTest, AGameStartThatCannotMakeTheLockFilePlaysAndLogsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  InstallOldAssets();
+  fs::create_directories(paths_.logs);
+  for (const char* lock : {kInstallationLockName, kRunningLockName}) fs::remove(paths_.resources / lock);
+  const test::ChildRun run = test::RunInChild([&] {
+    const std::string resources = paths_.resources.string();
+    const std::string runtime = paths_.runtime.string();
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(runtime.c_str(), runtime.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(resources.c_str(), resources.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, resources.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      ::_exit(98);
+    SetLogFolder({});
+    std::string error = "unset";
+    bool busy = false;
+    const bool started = StartGame(paths_, {"--fast=1"}, error, &busy);
+    return std::string(started ? "started" : "refused") + (busy ? " busy" : "") + ": " + error;
+  });
+  if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a folder read-only in a namespace of its own";
+  ASSERT_EQ(run.code, 0) << run.report;
+  EXPECT_EQ(run.report, "started: unset");
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast=1\n");
+  EXPECT_FALSE(fs::exists(paths_.resources / kRunningLockName));
+  EXPECT_NE(SetupLogText().find("The game starts without holding the installation. The lock file "
+                                "resources/.running.lock could not be opened (the disk is read-only)."),
+            std::string::npos)
+      << SetupLogText();
+}
+
 // Another user's update cut off in a shared installation: the folders and
 // records it made are every user's, so the next user's start settles it; in
 // a folder closed to that user (as an earlier launcher made them) the start
@@ -544,12 +578,17 @@ TEST_F(LauncherMainTest, TheGameStartHoldsTheInstallationOrRefuses) {
     bool started;
     bool busy;
     const char* error;
+    bool lock_folder = false;  // a folder in the running games' lock file's place
   } cases[] = {
       {"a whole installation", false, false, true, false, ""},
       {"an update installing", true, false, false, true, "An update of Tamberlyn Q88 is being installed"},
       {"a cut-off update", false, true, false, false,
        "Tamberlyn Q88 cannot start. An update of this folder was cut off and is not settled yet: start Tamberlyn Q88 "
        "again to settle it."},
+      {"a folder for the lock file", false, false, false, false,
+       "Tamberlyn Q88 cannot start. The lock file resources/.running.lock could not be opened (it is a folder); "
+       "remove it (a new one is made), then try again.",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -560,13 +599,21 @@ TEST_F(LauncherMainTest, TheGameStartHoldsTheInstallationOrRefuses) {
       ASSERT_EQ(LockAgainstGames(paths_, games), platform::NamedMutex::Status::Owned);
     }
     if (c.cut_off) test::WriteFile(paths_.resources / ".update-swap", "tb-install-swap 1\n1 README.txt\n");
+    if (c.lock_folder) {
+      fs::remove(paths_.resources / kRunningLockName);
+      fs::create_directory(paths_.resources / kRunningLockName);
+    }
     std::string error;
     bool busy = false;
     EXPECT_EQ(StartGame(paths_, {}, error, &busy), c.started);
     EXPECT_EQ(busy, c.busy);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    if (c.lock_folder) {
+      EXPECT_EQ(error, c.error);
+    }
     EXPECT_EQ(fs::exists(paths_.runtime / "started.txt"), c.started);
     fs::remove(paths_.resources / ".update-swap");
+    if (c.lock_folder) fs::remove(paths_.resources / kRunningLockName);
   }
   EXPECT_EQ(::getenv(kHoldDescriptorVariable), nullptr) << "the variable is the game's alone";
 }

@@ -23,6 +23,7 @@
 #include "launcher/support/installation_fixture.h"
 #include "launcher/support/roomy_disk.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 
 namespace tb::launcher {
@@ -66,6 +67,23 @@ TEST(GameStartError, NamesTheCauseOfAFailedStart) {
   };
   for (const auto& [error, cause] : cases)
     EXPECT_EQ(GameStartError(error), std::string("Tamberlyn Q88 could not be started (") + cause + ").") << error;
+}
+
+// A window's Play is refused at once when the program cannot be run, with
+// the start's own text, and leaves no request behind.
+TEST_F(ImportTest, AGameStartRequestNeedsAProgramThatRuns) {
+  std::string error;
+  ASSERT_TRUE(RequestGameStart(paths_, {"--fast=1"}, error)) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(TakeGameStartRequest(), std::vector<std::string>{"--fast=1"});
+  EXPECT_EQ(TakeGameStartRequest(), std::nullopt) << "taken once";
+  ::chmod(paths_.gameExe.c_str(), 0644);
+  EXPECT_FALSE(RequestGameStart(paths_, {"--fast=1"}, error));
+  EXPECT_EQ(error, GameStartError(EACCES));
+  fs::remove(paths_.gameExe);
+  EXPECT_FALSE(RequestGameStart(paths_, {}, error));
+  EXPECT_EQ(error, GameStartError(ENOENT));
+  EXPECT_EQ(TakeGameStartRequest(), std::nullopt);
 }
 
 TEST_F(ImportTest, PackageEndToEnd) {
@@ -548,6 +566,50 @@ TEST_F(ImportTest, ACarryOverRecordedBeforeTheSwapKeepsItsChoiceOfSaves) {
   }
 }
 
+// Settings that cannot be copied leave the carry-over recorded and the
+// defaults unwritten (they would keep the previous install's settings out);
+// the next start brings them. A record naming no whole path is dropped.
+TEST_F(ImportTest, SettingsThatCannotBeCarriedOverAreToldAndBroughtLater) {
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "one"}});
+  const fs::path record = paths_.resources / kCarryOverRecordName;
+  platform::SetFaultHook([&](FileOp op, const fs::path& path) {
+    return op == FileOp::Write && path == CopyTemporary(paths_.settingsFile);
+  });
+  const ImportResult result = RunImport(Source{SourceKind::PreviousInstall, old_root, 0}, old_root);
+  platform::SetFaultHook({});
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(result.incomplete);
+  EXPECT_EQ(result.note,
+            "Not all of your saves and settings could be carried over from your previous install: tb.toml could not "
+            "be copied (the disk is full). They stay in " +
+                (old_root / "userdata").string() +
+                ". Once that is fixed, start Tamberlyn Q88 again to finish carrying them over.");
+  EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
+  EXPECT_FALSE(fs::exists(paths_.settingsFile)) << "no defaults in the place of the settings to come";
+  EXPECT_EQ(test::ReadFile(record), old_root.string() + "\n");
+
+  std::optional<CarryOver> finished = FinishCarryOver(paths_);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(finished->whole);
+  EXPECT_FALSE(finished->settingsLeft);
+  EXPECT_EQ(finished->message, "Your settings were carried over from your previous install.");
+  EXPECT_EQ(test::ReadFile(paths_.settingsFile), "fullscreen = true\n");
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_EQ(FinishCarryOver(paths_), std::nullopt);
+
+  fs::remove(paths_.settingsFile);
+  for (const char* text : {"", "relative/install\n"}) {
+    SCOPED_TRACE(text);
+    test::WriteFile(record, text);
+    finished = FinishCarryOver(paths_);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->whole);
+    EXPECT_EQ(finished->message, "");
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(paths_.settingsFile));
+  }
+}
+
 // A swap that fails takes back the carry-over it recorded for it, and only
 // that: a record an earlier cut-off import left stays for the next start.
 TEST_F(ImportTest, AFailedSwapForgetsOnlyTheCarryOverItRecorded) {
@@ -565,6 +627,68 @@ TEST_F(ImportTest, AFailedSwapForgetsOnlyTheCarryOverItRecorded) {
     EXPECT_EQ(fs::exists(paths_.resources / kCarryOverRecordName), earlier);
     fs::remove(paths_.resources / kCarryOverRecordName);
   }
+}
+
+// Each lock the import takes, held by another or not a file at all, stops
+// it before anything changes: busy only while another holds it, and the
+// message names the holder or the lock file with what to do.
+TEST_F(ImportTest, ALockThatCannotBeTakenStopsTheImport) {
+  InstallOldAssets();
+  const Source source = PackageSource();
+  const std::string folder_text = "could not be opened (it is a folder); remove it (a new one is made), then try "
+                                  "again. Nothing was changed.";
+  enum Hold { Folder, Import, Update, Game, NoResources };
+  const struct {
+    const char* lock;
+    Hold hold;
+    bool busy;
+    std::string message;
+  } cases[] = {
+      {kImportLockName, Folder, false, std::string("The lock file resources/.import.lock ") + folder_text},
+      {kImportLockName, Import, true, "Another import into this folder is running. Wait for it to finish; nothing was "
+                                      "changed."},
+      {kInstallationLockName, Folder, false, std::string("The lock file resources/.installation.lock ") + folder_text},
+      {kInstallationLockName, Update, true,
+       "An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, then try again. Nothing "
+       "was changed."},
+      {kRunningLockName, Folder, false, std::string("The lock file resources/.running.lock ") + folder_text},
+      {kRunningLockName, Game, true, GameRunningText()},
+      {"", NoResources, false,
+       "Could not create the resources folder here (the disk reported an input/output error)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lock) + " " + std::to_string(c.hold));
+    platform::NamedMutex held, games;
+    if (c.hold == Folder) {
+      fs::remove(paths_.resources / c.lock);
+      fs::create_directory(paths_.resources / c.lock);
+    }
+    if (c.hold == Import) {
+      ASSERT_EQ(held.CreateAt(paths_.resources / c.lock), platform::NamedMutex::Status::Owned);
+    }
+    if (c.hold == Update) {
+      ASSERT_EQ(LockInstallation(paths_, held, InstallationWork::Update), platform::NamedMutex::Status::Owned);
+      ASSERT_EQ(LockAgainstGames(paths_, games), platform::NamedMutex::Status::Owned);
+    }
+    if (c.hold == Game) {
+      ASSERT_EQ(HoldForGame(paths_, held), platform::NamedMutex::Status::Owned);
+    }
+    if (c.hold == NoResources) {
+      platform::SetFaultHook(
+          [&](FileOp op, const fs::path& path) { return op == FileOp::CreateFolder && path == paths_.resources; });
+    }
+    const auto before = Snapshot(paths_.resources);
+    const ImportResult result = RunImport(source);
+    platform::SetFaultHook({});
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.busy, c.busy);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(Snapshot(paths_.resources), before);
+    EXPECT_NE(SetupLogText().find("FAILED: " + c.message), std::string::npos);
+    if (c.hold == Folder) fs::remove(paths_.resources / c.lock);
+  }
+  EXPECT_TRUE(RunImport(source).ok) << "every lock is let go";
 }
 
 TEST_F(ImportTest, PackageKeptInTheGameDataIsNeverRemoved) {

@@ -175,6 +175,46 @@ TEST_F(SavesFolderTest, ACopySetAsideTakesTheFirstFreeName) {
   EXPECT_FALSE(fs::exists(to / "b.sav.before-move-100"));
 }
 
+// A save set aside for the one coming in is put back when the copy cannot
+// go in its place, and one that cannot be set aside is left as it was: both
+// are named, and the others are still copied.
+TEST_F(SavesFolderTest, ASaveThatCannotBeSetAsideOrReplacedStaysAsItWas) {
+  test::WriteFile(paths_.saves / "a.sav", "in use a");
+  test::WriteFile(paths_.saves / "b.sav", "in use b");
+  const fs::path to = temp_ / "to";
+  for (const bool rename_fails : {true, false}) {
+    SCOPED_TRACE(rename_fails ? "the setting aside fails" : "the copy fails");
+    fs::remove_all(to);
+    test::WriteFile(to / "a.sav", "older a");
+    test::WriteFile(to / "b.sav", "older b");
+    const fs::path failing = to / "a.sav";
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      return rename_fails ? op == platform::FileOp::Rename && path == failing
+                          : op == platform::FileOp::Write && path == CopyTemporary(failing);
+    });
+    const SavesCopy copy = CopySaves(paths_.saves, to, {}, false, ExistingSave::SetAside);
+    platform::SetFaultHook({});
+    EXPECT_EQ(copy.missed, 1);
+    EXPECT_EQ(copy.copied, 1);
+    EXPECT_EQ(MissedText(copy), std::string("a.sav could not be copied (") +
+                                    (rename_fails ? "the disk reported an input/output error" : "the disk is full") + ")");
+    EXPECT_EQ(test::ReadFile(to / "a.sav"), "older a");
+    EXPECT_FALSE(fs::exists(to / "a.sav.before-move"));
+    EXPECT_EQ(test::ReadFile(to / "b.sav"), "in use b");
+    EXPECT_EQ(test::ReadFile(to / "b.sav.before-move"), "older b");
+    ASSERT_EQ(copy.setAside.size(), 1u);
+    EXPECT_EQ(copy.setAside[0].first, to / "b.sav");
+    EXPECT_EQ(copy.setAside[0].second, to / "b.sav.before-move");
+  }
+  fs::remove_all(to);
+  fs::create_directories(to / "a.sav");
+  const SavesCopy copy = CopySaves(paths_.saves, to, {}, false, ExistingSave::SetAside);
+  EXPECT_EQ(copy.copied, 1);
+  EXPECT_EQ(MissedText(copy), "a.sav could not be copied (a folder of that name is in its place)");
+  EXPECT_TRUE(fs::is_directory(to / "a.sav"));
+  EXPECT_EQ(test::ReadFile(to / "b.sav"), "in use b");
+}
+
 // A move that fails, at a copy or at recording the folder, leaves the new
 // folder as it found it: what it copied is gone, what it set aside has its
 // name again, and the folders it made, up to the chosen one, are removed.
@@ -230,21 +270,32 @@ TEST_F(SavesFolderTest, NoMoveWhileAGameRunsOrTheInstallationIsBusy) {
   test::WriteFile(paths_.saves / "slot1.sav", "in use");
   const fs::path wanted = temp_ / "elsewhere";
   const std::string stays = " Your saves and settings stay in " + paths_.saves.string() + ".";
-  for (const bool game : {true, false}) {
-    SCOPED_TRACE(game ? "a game" : "an import");
+  const fs::path lock_file = paths_.resources / kRunningLockName;
+  for (const char* holder : {"a game", "an import", "a folder for the lock file"}) {
+    SCOPED_TRACE(holder);
+    const bool game = holder == std::string("a game");
+    const bool folder = holder == std::string("a folder for the lock file");
     platform::NamedMutex running;
     platform::NamedMutex installation;
     if (game) {
       ASSERT_EQ(HoldForGame(paths_, running), platform::NamedMutex::Status::Owned);
+    } else if (folder) {
+      fs::remove(lock_file);
+      fs::create_directory(lock_file);
     } else {
       ASSERT_EQ(LockInstallation(paths_, installation, InstallationWork::Import), platform::NamedMutex::Status::Owned);
       ASSERT_EQ(LockAgainstGames(paths_, running), platform::NamedMutex::Status::Owned);
     }
     std::string message;
     EXPECT_FALSE(SetSavesFolder(paths_, wanted.string(), message));
-    EXPECT_EQ(message, (game ? GameRunningText() : InstallationBusyText(paths_)) + stays);
+    EXPECT_EQ(message, (game     ? GameRunningText()
+                        : folder ? "The lock file resources/.running.lock could not be opened (it is a folder); "
+                                   "remove it (a new one is made), then try again."
+                                 : InstallationBusyText(paths_)) +
+                           stays);
     EXPECT_FALSE(fs::exists(wanted));
     EXPECT_EQ(paths_.saves, paths_.resources / "userdata");
+    if (folder) fs::remove(lock_file);
   }
   std::string message;
   EXPECT_TRUE(SetSavesFolder(paths_, wanted.string(), message)) << message;

@@ -390,6 +390,32 @@ TEST_F(ShortcutTest, EntryOpensThisCopyWhateverTheFolderIsCalled) {
       << text;
   EXPECT_TRUE(ShortcutPointsHere(paths, Shortcut()));
   EXPECT_FALSE(ShortcutPointsHere(paths_, Shortcut()));
+
+  // Control characters in a folder's name are escaped: each key stays on a
+  // line of its own and reads back as it was.
+  const fs::path control = temp_ / "tab\there\rcr\nnl";
+  fs::create_directories(control);
+  Paths controlled = BuildPathsFor(control / "Tamberlyn Q88");
+  ASSERT_TRUE(CreateDesktopShortcut(controlled, Shortcut()));
+  text = test::ReadFile(Shortcut());
+  EXPECT_NE(text.find("\nPath=" + temp_.string() + "/tab\\there\\rcr\\nnl\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + temp_.string() + "/tab\\there\\rcr\\nnl/Tamberlyn Q88\"\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(ShortcutPointsHere(controlled, Shortcut()));
+}
+
+// An entry written by hand may leave its program unquoted: the program is
+// its Exec line up to the first space, or to the line's end.
+TEST_F(ShortcutTest, AnUnquotedExecNamesItsFirstWord) {
+  for (const char* exec : {"/opt/tb/launcher", "/opt/tb/launcher --fast=1"}) {
+    SCOPED_TRACE(exec);
+    test::WriteFile(Shortcut(), std::string("[Desktop Entry]\nExec=") + exec + "\nComment=by hand\n");
+    fs::path target;
+    std::string description;
+    ASSERT_TRUE(ReadShortcutTarget(Shortcut(), target, description));
+    EXPECT_EQ(target, "/opt/tb/launcher");
+    EXPECT_EQ(description, "by hand");
+  }
 }
 
 TEST_F(ShortcutTest, AnotherCopysShortcutIsKeptUnlessThePlayerAgrees) {

@@ -164,6 +164,12 @@ TEST_F(SourceTest, FindPackagesBesideTheLauncher) {
   EXPECT_EQ(list[3].path, temp_ / "Sibling" / "resources");
   EXPECT_GT(list[3].size, 0u);
   EXPECT_EQ(list[3].size, list[2].size) << "sized by its game data, as the other";
+
+  // The installer's layout, its Setup program in the folder above and the
+  // game data in Game there, comes before any sibling.
+  PreviousInstall(temp_ / "Game");
+  test::WriteFile(temp_ / "Setup Tamberlyn Q88", "setup");
+  EXPECT_EQ(FindPreviousInstall(root_), temp_ / "Game");
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ struct RecordedBox {
 // Which button the recorder presses: the one the return or escape key
 // would choose, as the box's flags name it; the keys as Debian 12's SDL
 // answers them in its own X11 box (return: the first button, whatever its
-// flags; escape: no button, -1); or a click on the button of `g_click`.
-enum class Press { ReturnKey, EscapeKey, ReturnKeyOnX11, EscapeKeyOnX11, Click };
+// flags; escape: no button, -1); or a click on the button of `g_click`;
+// or no box at all, as where none can be shown.
+enum class Press { ReturnKey, EscapeKey, ReturnKeyOnX11, EscapeKeyOnX11, Click, NoBox };
 
 std::optional<Press> g_press;
 std::string g_click;
@@ -44,6 +45,7 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* chosen) {
     static const auto library = reinterpret_cast<Show>(dlsym(RTLD_NEXT, "SDL_ShowMessageBox"));
     return library ? library(data, chosen) : -1;
   }
+  if (*g_press == Press::NoBox) return -1;
   RecordedBox box;
   box.flags = data->flags;
   box.title = data->title ? data->title : "";
@@ -61,6 +63,7 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* chosen) {
       case Press::ReturnKeyOnX11: pressed = i == 0; break;
       case Press::EscapeKeyOnX11: break;
       case Press::Click: pressed = box.buttons.back().text == g_click; break;
+      case Press::NoBox: break;
     }
     if (pressed && *chosen == -1) *chosen = b.buttonid;
   }
@@ -129,6 +132,31 @@ TEST_F(MessageBoxTest, AMessageShowsOkAloneOrOkAndCancel) {
       EXPECT_EQ(g_boxes[0].buttons[1].text, "Cancel");
     }
   }
+}
+
+// A box that cannot be shown goes to the error output, its caption first;
+// only a plain message counts as read, and a question is answered No.
+TEST_F(MessageBoxTest, ABoxThatCannotBeShownIsWrittenToTheErrorOutput) {
+  g_press = Press::NoBox;
+  const struct {
+    MessageIcon icon;
+    bool ok_cancel;
+    bool answer;
+  } cases[] = {
+      {MessageIcon::Information, false, true},
+      {MessageIcon::Information, true, false},
+      {MessageIcon::Warning, false, false},
+      {MessageIcon::Error, false, false},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox(nullptr, "Import", "Done.", c.icon, c.ok_cancel), c.answer) << int(c.icon);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Import: Done.\n");
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(AskYesNo(nullptr, "Remove", "Remove the package?"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Remove: Remove the package?\n");
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 // A box is as wide as its longest line: lines are broken at spaces, a word

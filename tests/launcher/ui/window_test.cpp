@@ -224,6 +224,22 @@ TEST_F(WindowEventsTest, ADropHandsOverEveryFileInOrder) {
 
 // A picture is shown from its top left, cut to the window in each direction,
 // and one smaller than the window leaves the rest as it was.
+// A display that is named but cannot be opened makes no window: the
+// caller gets why, and the video subsystem is not left running.
+TEST(WindowCreate, ADisplayThatCannotBeOpenedMakesNoWindowAndSaysWhy) {
+  tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", std::nullopt};
+  tb::test::EnvironmentOverride wayland{"WAYLAND_DISPLAY", std::nullopt};
+  tb::test::EnvironmentOverride runtime{"XDG_RUNTIME_DIR", testing::TempDir()};  // no Wayland socket there
+  tb::test::EnvironmentOverride display{"DISPLAY", ":4093"};                     // no server there
+  const Uint32 before = SDL_WasInit(SDL_INIT_VIDEO);
+  std::string error = "unset";
+  EXPECT_EQ(Window::Create(WindowOptions{"t", 100, 100}, &error), nullptr);
+  // SDL falls back to a driver that shows nothing, which is no display.
+  EXPECT_EQ(error, "no display is available");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), before);
+  EXPECT_EQ(Window::Create(WindowOptions{"t", 100, 100}, nullptr), nullptr) << "no error asked for";
+}
+
 TEST(WindowPresent, APictureIsCutToTheWindowEachWay) {
   tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "offscreen"};
   std::string error;

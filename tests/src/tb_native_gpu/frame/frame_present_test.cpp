@@ -432,6 +432,34 @@ TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
   EXPECT_TRUE(log.Contains("TBNATIVE frames on screen: 1 (headless)"));
 }
 
+// A capture of the scene whose picture cannot be made, or whose file
+// cannot be, is told with its file and dropped; the next one is not held up.
+TEST_F(FramePresentTest, ACaptureWithoutItsPictureOrItsFileIsToldAndDropped) {
+  bool refuse = false;
+  null_options_.fail_texture = [&refuse](const rex::render::TextureDesc& d) {
+    return refuse && d.format == rex::render::Format::kB8G8R8A8Unorm;
+  };
+  ASSERT_TRUE(EnsureDevice(state()));
+  tb::test::ScratchFolder folder;
+  const std::filesystem::path shot = folder.path() / "shot.png", nowhere = folder.path() / "no folder" / "shot.png";
+  ClearFrameCaptureRequests();
+  RequestFrameCapture(shot);
+  RequestFrameCapture(nowhere);
+  tb::test::LogCapture log;
+  refuse = true;
+  recorder_.Clear();
+  PresentFrame(state());
+  refuse = false;
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 1: no room for the picture " + shot.string()));
+  EXPECT_EQ(recorder_.Count("CopyTextureToBuffer"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(shot));
+  EXPECT_EQ(PendingFrameCaptures(), 1u);
+  PresentFrame(state());
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 2 not written: " + nowhere.string() + " cannot be made"));
+  EXPECT_FALSE(log.Contains("written to"));
+  EXPECT_EQ(PendingFrameCaptures(), 0u);
+}
+
 TEST_F(FramePresentTest, CaptureRequestsTakeOneFrameEachAfterTheSettingsFrame) {
   ASSERT_TRUE(EnsureDevice(state()));
   tb::test::ScratchFolder folder;
