@@ -22,6 +22,19 @@
 
 namespace {
 
+// A presenter over SDL's software renderer; one that paints draws its drawers
+// as a window's paint does.
+struct SoftwarePresenter : rex::ui::Presenter {
+  SDL_Renderer* renderer = nullptr;
+  bool paints = false;
+  void SetWindow(rex::ui::Window*) override {}
+  void SetGuestOutput(const uint32_t*, int, int) override {}
+  void PaintFromUIThread() override {
+    if (paints) DrawUI();
+  }
+  SDL_Renderer* sdl_renderer() const override { return renderer; }
+};
+
 // A frame built inside another ImGui user's frame hands that user its
 // context back.
 TEST(ImGuiDrawerTest, AFrameLeavesTheCallersContextCurrent) {
@@ -62,13 +75,7 @@ TEST(ImGuiDrawerTest, APlainFrameTakesOnlyTheListsThatDrawWithTheFont) {
 // font texture, so it shows only once the font's pixels are uploaded, and
 // from the first frame on.
 TEST(ImGuiDrawerTest, APaintedFrameDrawsWithTheUploadedFont) {
-  struct SoftwarePresenter : rex::ui::Presenter {
-    SDL_Renderer* renderer = nullptr;
-    void SetWindow(rex::ui::Window*) override {}
-    void SetGuestOutput(const uint32_t*, int, int) override {}
-    void PaintFromUIThread() override {}
-    SDL_Renderer* sdl_renderer() const override { return renderer; }
-  } presenter;
+  SoftwarePresenter presenter;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr);
   SDL_Renderer* const first_renderer = SDL_CreateSoftwareRenderer(surface);
@@ -300,13 +307,8 @@ TEST(ImGuiDrawerTest, MouseButtonsAndTheWheelReachImGui) {
 // that presenter's drawers; handed another, it leaves the first, and its font
 // texture is made again for the new one even on the same renderer.
 TEST(ImGuiDrawerTest, TheDrawerDrawsThroughThePresenterItIsHandedAtItsOrder) {
-  struct SoftwarePresenter : rex::ui::Presenter {
-    SDL_Renderer* renderer = nullptr;
-    void SetWindow(rex::ui::Window*) override {}
-    void SetGuestOutput(const uint32_t*, int, int) override {}
-    void PaintFromUIThread() override { DrawUI(); }
-    SDL_Renderer* sdl_renderer() const override { return renderer; }
-  } first, second;
+  SoftwarePresenter first, second;
+  first.paints = second.paints = true;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
@@ -359,13 +361,7 @@ TEST(ImGuiDrawerTest, TheDrawerDrawsThroughThePresenterItIsHandedAtItsOrder) {
 // A draw list's callback runs in its place in the list, with its list and
 // its own command, and the commands after it still draw.
 TEST(ImGuiDrawerTest, ADrawCallbackRunsWithItsListAndCommand) {
-  struct SoftwarePresenter : rex::ui::Presenter {
-    SDL_Renderer* renderer = nullptr;
-    void SetWindow(rex::ui::Window*) override {}
-    void SetGuestOutput(const uint32_t*, int, int) override {}
-    void PaintFromUIThread() override {}
-    SDL_Renderer* sdl_renderer() const override { return renderer; }
-  } presenter;
+  SoftwarePresenter presenter;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr);
   presenter.renderer = SDL_CreateSoftwareRenderer(surface);
