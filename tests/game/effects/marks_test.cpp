@@ -48,6 +48,16 @@ class MarksTest : public tb::test::EffectsBench {
   ImpactQuad& Quad(uint32_t ring, uint32_t i) {
     return View<ImpactQuad>(base(), ReadU32(kImpactQuadLists + 4 * ring) + sizeof(ImpactQuad) * i);
   }
+  // The ground marks' draw with its callees doubled: the triangles drawn.
+  CallRecorder& DoubleTheRoomMarksDraw() {
+    CallRecorder& drawn = Double(slots::DrawIndexedTriangles);
+    Double(slots::Matrix4PreScale);
+    Double(slots::Matrix4PreTranslate);
+    DoubleReturning(slots::CurrentPlayerWord4484, 0x7FE03000);
+    DoubleReturning(slots::CurrentPlayerWord4496, 0x7FE03100);
+    DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+    return drawn;
+  }
   CallRecorder* modifier_ = nullptr;
   CallRecorder* prints_ = nullptr;
 };
@@ -296,12 +306,7 @@ TEST_F(MarksTest, GroundMarksRingInTheRoomsFrameAndDrawInSeenRooms) {
   EXPECT_EQ(ReadU32(kGroundMarkNext), 1u);
   EXPECT_EQ(m.room.get(), 0);  // the 21st overwrote record 0
 
-  CallRecorder& drawn = Double(slots::DrawIndexedTriangles);
-  Double(slots::Matrix4PreScale);
-  Double(slots::Matrix4PreTranslate);
-  DoubleReturning(slots::CurrentPlayerWord4484, 0x7FE03000);
-  DoubleReturning(slots::CurrentPlayerWord4496, 0x7FE03100);
-  DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+  CallRecorder& drawn = DoubleTheRoomMarksDraw();
   Room(base(), 3).visible = 1;
   Call(slots::DrawRoomMarks);
   // Rooms 3 seen: the marks of i = 3, 8, 13, 18.
@@ -317,12 +322,7 @@ TEST_F(MarksTest, NoRingOfGroundMarksDrawsNothing) {
   rex::FillBytes(base(), 0, 0, sizeof(GroundMark) * 2);
   WriteU16(0, 3);  // at address 0, what reads as a mark of a seen room
   Room(base(), 3).visible = 1;
-  CallRecorder& drawn = Double(slots::DrawIndexedTriangles);
-  Double(slots::Matrix4PreScale);
-  Double(slots::Matrix4PreTranslate);
-  DoubleReturning(slots::CurrentPlayerWord4484, 0x7FE03000);
-  DoubleReturning(slots::CurrentPlayerWord4496, 0x7FE03100);
-  DoubleReturning(slots::PickAlternateOrDefault, 0xBEEF);
+  CallRecorder& drawn = DoubleTheRoomMarksDraw();
   Call(slots::DrawRoomMarks);
   EXPECT_EQ(drawn.count(), 0u);
 }
