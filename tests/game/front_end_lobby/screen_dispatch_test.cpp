@@ -198,6 +198,35 @@ TEST_F(ScreenDispatchTest, AnIdleMenuPadRumblesThenAMovingPadTakesOver) {
   EXPECT_EQ(Word(kPadIndicatorTimer), 50);
 }
 
+// The menu player's own pad moving takes the menus back at once, even on
+// the frame an idle pad would rumble; in a network game of kind 2 no other
+// pad takes the menus over.
+TEST_F(ScreenDispatchTest, TheMenuPlayersPadTakesTheMenusBackAndKindTwoKeepsThem) {
+  SetHistory({7}, 7);
+  WriteU32(kMenuPlayerIndex, 0);
+  WriteU32(kMenuPadWord, 1);
+  WriteU32(fe::kMenuIdleFrames, 539);
+  Pad(0).axes[0] = 0.9f;
+  GameFrame();
+  EXPECT_EQ(Word(kMenuPadWord), 0);
+  EXPECT_EQ(Word(kMenuPlayerIndex), 0);
+  EXPECT_EQ(Word(kPadIndicatorTimer), 50);
+  EXPECT_EQ(Count("PadRumble"), 0u);
+
+  for (uint32_t network : {2u, 0u}) {
+    SCOPED_TRACE(network);
+    DoubleReturning(slots::NetMultiplayerFlagGet, network);
+    SetHistory({7}, 7);
+    Pad(0).axes[0] = 0.0f;
+    Pad(1).axes[0] = 0.9f;
+    WriteU32(kMenuPlayerIndex, 0);
+    WriteU32(kMenuPadWord, 0);
+    WriteU32(fe::kMenuIdleFrames, 600);
+    GameFrame();
+    EXPECT_EQ(Word(kMenuPadWord), network == 2 ? 0 : 1);
+  }
+}
+
 TEST_F(ScreenDispatchTest, SomeScreensNeverChangeTheMenuPad) {
   for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen11Update, &slots::FrontEndScreen11Draw, &slots::FrontEndScreen13Update,
                      &slots::MissionDebriefUpdate, &slots::ModifierSetupUpdate, &slots::ModifierSetupDraw})

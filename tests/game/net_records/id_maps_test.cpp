@@ -169,6 +169,29 @@ TEST_F(IdMapsTest, AThousandAscendingKeysStayBalancedAndLeaveAnEmptyTree) {
   EXPECT_EQ(Erase(5), 0u);
 }
 
+// Three keys in each order: the middle one ends at the root, black over
+// its two red children, whichever side the parent hangs from.
+TEST_F(IdMapsTest, ThreeKeysInAnyOrderBalanceUnderTheMiddleOne) {
+  uint32_t keys[3] = {1, 2, 3};
+  do {
+    SCOPED_TRACE(::testing::Message() << keys[0] << keys[1] << keys[2]);
+    Call(slots::IdMapInit, {kMap});
+    for (uint32_t k : keys) ASSERT_EQ(Insert(k), 1u);
+    ASSERT_NE(Tree().root, Tree().nil);
+    const auto& root = View<IdNode>(base(), Tree().root);
+    EXPECT_EQ(root.key, 2u);
+    EXPECT_EQ(root.colour, kIdBlack);
+    EXPECT_EQ(View<IdNode>(base(), root.left).key, 1u);
+    EXPECT_EQ(View<IdNode>(base(), root.right).key, 3u);
+    EXPECT_EQ(View<IdNode>(base(), root.left).parent, Tree().root);
+    EXPECT_EQ(View<IdNode>(base(), root.right).parent, Tree().root);
+    EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 2u);
+    EXPECT_EQ(InOrder(), (std::vector<uint32_t>{1, 2, 3}));
+    for (uint32_t k = 1; k <= 3; ++k) EXPECT_EQ(Find(k), Handle(k)) << k;
+    Call(slots::IdMapDestroy, {kMap});
+  } while (std::next_permutation(keys, keys + 3));
+}
+
 TEST_F(IdMapsTest, KeysCompareUnsignedAndAPresentKeyKeepsItsValue) {
   Call(slots::IdMapInit, {kMap});
   for (uint32_t k : {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 1u}) Insert(k);
