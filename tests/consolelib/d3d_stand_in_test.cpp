@@ -6,6 +6,7 @@
 
 #include "consolelib/physical_memory.h"
 #include "consolelib/system_heap.h"
+#include "rex/diagnostics.h"
 #include "rex/thread.h"
 #include "support/d3d_fixture.h"
 
@@ -857,6 +858,36 @@ TEST_F(D3DStandInTest, ASwapWaitsForTheFenceTwoFramesBack) {
   EXPECT_EQ(g_checks, 4u);
   SetGpuWaitHooks(nullptr, nullptr);
   SetFenceCompleter(nullptr);
+}
+
+// A fence the GPU never reaches is given up once more than four seconds of
+// guest time pass in the wait (the check moves the clock a second a time),
+// with a warning; the swap goes on.
+uint64_t g_wait_ticks = 0;
+uint32_t g_wait_checks = 0;
+void check_moves_the_clock(rex::PPCRegister*, rex::PPCRegister*) {
+  ++g_wait_checks;
+  g_wait_ticks += rex::chrono::kGuestTicksPerSecond;
+}
+
+TEST_F(D3DStandInTest, AWaitThatNeverEndsIsGivenUpAfterFourSeconds) {
+  SetFenceCompleter([](uint8_t*, uint32_t) {});  // a GPU that never moves on
+  const uint32_t id_block = ReadU32(device + kIdBlockAddress);
+  ASSERT_NE(id_block, 0u);
+  WriteU32(id_block, 0);
+  g_wait_ticks = 1000, g_wait_checks = 0;
+  rex::chrono::SetGuestTickSourceForTesting([] { return g_wait_ticks; });
+  SetGpuWaitHooks(check_moves_the_clock, nullptr);
+  tb::test::LogCapture log;
+  for (int i = 0; i < 3; ++i) Call(slots::D3DDevice_Swap, {device, 0, 0});
+  rex::chrono::SetGuestTickSourceForTesting({});
+  SetGpuWaitHooks(nullptr, nullptr);
+  SetFenceCompleter(nullptr);
+  // Fences -1 and 0 are reached after one check each; fence 1 never is:
+  // four seconds are not yet too long, the fifth check's are.
+  EXPECT_EQ(g_wait_checks, 1u + 1u + 5u);
+  EXPECT_TRUE(log.Contains("GPU wait for fence 1 given up after 4 s"));
+  EXPECT_EQ(ReadU32(device + kFrameCount), 3u);
 }
 
 TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
