@@ -868,6 +868,11 @@ uint32_t g_wait_checks = 0;
 void check_moves_the_clock(rex::PPCRegister*, rex::PPCRegister*) {
   ++g_wait_checks;
   g_wait_ticks += rex::chrono::kGuestTicksPerSecond;
+  // A wait that is never given up ends here, its count far past the cap's.
+  if (g_wait_checks == 50) {
+    const uint32_t id_block = rex::Load32(g_gpu_base, g_gpu_device + kIdBlockAddress);
+    rex::Store32(g_gpu_base, id_block, rex::Load32(g_gpu_base, g_gpu_device + kIssuedFence));
+  }
 }
 
 TEST_F(D3DStandInTest, AWaitThatNeverEndsIsGivenUpAfterFourSeconds) {
@@ -876,6 +881,7 @@ TEST_F(D3DStandInTest, AWaitThatNeverEndsIsGivenUpAfterFourSeconds) {
   ASSERT_NE(id_block, 0u);
   WriteU32(id_block, 0);
   g_wait_ticks = 1000, g_wait_checks = 0;
+  g_gpu_base = base(), g_gpu_device = device;
   rex::chrono::SetGuestTickSourceForTesting([] { return g_wait_ticks; });
   SetGpuWaitHooks(check_moves_the_clock, nullptr);
   tb::test::LogCapture log;
@@ -1013,6 +1019,16 @@ TEST_F(D3DCompileTest, CompileAnswersAContainerAndKeepsTheText) {
   EXPECT_NE(tb::sysheap::BlockSize(base(), heap, code), 0xFFFFFFFFu);
   EXPECT_EQ(Method(buffer, 2), 0u);
   EXPECT_EQ(tb::sysheap::BlockSize(base(), heap, code), 0xFFFFFFFFu) << "the code was not freed";
+  // A resource of no references is left as it is too.
+  {
+    constexpr uint32_t kSpentResource = 0x82F87200;
+    WriteU32(kSpentResource, kVertexBufferResource | 0x10u);
+    WriteU32(kSpentResource + 4, 0);
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::D3DResource_Release, {kSpentResource}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kSpentResource + 4), 0u);
+    EXPECT_TRUE(log.Contains("Release of resource 0x82f87200 that has no references"));
+  }
   // A buffer of no references is left as it is: its count does not wrap.
   {
     constexpr uint32_t kSpent = 0x82F87000;

@@ -213,8 +213,17 @@ TEST_F(ScreenDispatchTest, TheMenuPlayersPadTakesTheMenusBackAndKindTwoKeepsThem
   EXPECT_EQ(Word(kPadIndicatorTimer), 50);
   EXPECT_EQ(Count("PadRumble"), 0u);
 
-  for (uint32_t network : {2u, 0u}) {
-    SCOPED_TRACE(network);
+  // Kind 1 asks the network whether the pad's player may take the menus.
+  uint32_t may = 0;
+  std::vector<int32_t> asked;
+  Double(slots::NetPlayerQueryForMenu, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.s32);
+    c.r3.u64 = may;
+  });
+  for (auto [network, allowed, taken] : {std::tuple{2u, 1u, false}, {0u, 0u, true}, {1u, 0u, false}, {1u, 1u, true}}) {
+    SCOPED_TRACE(::testing::Message() << network << " " << allowed);
+    may = allowed;
+    asked.clear();
     DoubleReturning(slots::NetMultiplayerFlagGet, network);
     SetHistory({7}, 7);
     Pad(0).axes[0] = 0.0f;
@@ -223,7 +232,12 @@ TEST_F(ScreenDispatchTest, TheMenuPlayersPadTakesTheMenusBackAndKindTwoKeepsThem
     WriteU32(kMenuPadWord, 0);
     WriteU32(fe::kMenuIdleFrames, 600);
     GameFrame();
-    EXPECT_EQ(Word(kMenuPadWord), network == 2 ? 0 : 1);
+    EXPECT_EQ(Word(kMenuPadWord), taken ? 1 : 0);
+    if (network == 1) {
+      EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3})) << "each pad in turn";
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
   }
 }
 

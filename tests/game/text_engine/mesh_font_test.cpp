@@ -146,6 +146,18 @@ TEST_F(MeshFontTest, MeasureCases) {
     Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
     EXPECT_FLOAT_EQ(ReadF32(kOut), fallback == u'A' ? replaced : kFallback) << static_cast<char>(fallback);
   }
+  // A fallback past 0x7FFF is looked up whole.
+  MeshFontSpec wide = DefaultMeshSpec();
+  wide.glyphs.push_back({u'\u8041', 7.0f, -1, 80, 12, 2, {}});
+  MakeMeshFont(wide);
+  State().replacement = '%';
+  Double(slots::TestKindReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x8041; });
+  Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+  const float far = ReadF32(kOut);
+  State().replacement = 0x8041;
+  Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+  EXPECT_FLOAT_EQ(far, ReadF32(kOut));
+  EXPECT_NE(far, kFallback);
 }
 
 TEST_F(MeshFontTest, BeginDrawPicksShadersByVertexKind) {

@@ -259,6 +259,24 @@ TEST_F(LanCardTest, ArrowsStepTheNameOnTheirOwnCardOnly) {
   EXPECT_TRUE(Drawn().empty()) << "no arrows on another console's card";
 }
 
+// The arrow under the pointer gets the box: ">" right of the name, "<"
+// left of it.
+TEST_F(LanCardTest, TheHoveredArrowIsBoxedOnItsOwnSide) {
+  SettingOverride name("tb_username", kPlayerNameList[5]);
+  for (auto [x, right] : {std::pair{210.0f, true}, {92.0f, false}}) {
+    SCOPED_TRACE(x);
+    Card(true);
+    Cursor(x, 85);
+    CardFrame(0);
+    boxes_->calls.clear();
+    GuestFrame frame(ctx(), 64);
+    Call(slots::PlayerCardNameDrawHook, {frame.locals()});
+    ASSERT_EQ(boxes_->count(), 1u);
+    EXPECT_EQ(boxes_->last().f[0] > 100.0, right);
+    EXPECT_EQ(username(), kPlayerNameList[5]) << "a hover alone steps nothing";
+  }
+}
+
 TEST_F(LanCardTest, TypingKeepsFifteenCharactersAndThenCoolsDown) {
   SettingOverride name("tb_username", "Before");
   Card(true);
