@@ -119,6 +119,16 @@ TEST_F(SetupHubTest, ItemsTheGameTypeDisablesHandTheHoverUp) {
     Hub(100, RowY(c.row));
     EXPECT_EQ(Hovered(), c.hovered) << c.type << " row " << c.row;
   }
+  // Right of the prompts and below the back box's top only back is
+  // highlighted: no row, no prompt.
+  for (auto [x, y, back] : {std::tuple{351.0f, 281.0f, 1u}, {350.0f, 281.0f, 0u}, {351.0f, 280.0f, 0u}}) {
+    Hub(x, y);
+    EXPECT_EQ(ReadU32(kBackHighlight), back) << x << "," << y;
+    if (back == 1) {
+      EXPECT_EQ(Hovered(), -1);
+      EXPECT_EQ(ReadU32(kPointerOnPrompt1), 0u);
+    }
+  }
   Hub(100, 40);  // above the first row
   EXPECT_EQ(Hovered(), 0);
   Pad(0).held = kSelectButtons;  // a held select keeps the hover

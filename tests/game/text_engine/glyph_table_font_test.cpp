@@ -377,6 +377,22 @@ TEST_F(GlyphTableFontTest, RunCharacterRules) {
       EXPECT_FLOAT_EQ(quads_[i].v[1].x - quads_[i].v[0].x, c.widths[i]) << c.what << i;
     }
   }
+  // A fixed-advance font's space: the advance at the font's scale, then the
+  // spacing.
+  const float unit = State().spacing_unit;
+  State().proportional = 0;
+  State().fixed_advance = 7.0f;
+  State().char_spacing = 2.0f;
+  State().spacing_unit = 1.0f;
+  State().scale_x = 3.0f;
+  State().pen_x = 0.0f;
+  quads_.clear();
+  Run(u" ");
+  EXPECT_FLOAT_EQ(State().pen_x, 7.0f * 3.0f + 2.0f);
+  State().proportional = 1;
+  State().char_spacing = 0.0f;
+  State().spacing_unit = unit;
+  State().scale_x = 1.0f;
   // No glyph, no handler, and the font's fallback is the replacement: skipped.
   State().replacement = '%';
   Double(slots::TestKindReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = '%'; });
@@ -512,6 +528,18 @@ TEST_F(GlyphTableFontTest, BeginAndEndDraw) {
     EXPECT_EQ(Calls("D3DDevice_SetVertexShaderConstantFN").back().r[1], 0u);
     EXPECT_GT(d3d::CallLog().size(), calls);
   }
+  // Projected text tests depth: on, and less or equal.
+  MakeTableFont();
+  State().b496[2] = 0;
+  State().projection = 1;
+  Call(slots::FontElementBeginDraw, {kTableElement, device_, kState});
+  ASSERT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").size(), 1u);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").back().r[0], device_);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").back().r[1], 1u);
+  ASSERT_EQ(Calls("D3DDevice_SetRenderState_ZFunc").size(), 1u);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZFunc").back().r[0], device_);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZFunc").back().r[1], 7u);
+  State().projection = 0;
   Call(slots::FontElementEndDraw, {kTableElement, kState});
   const auto textures = Calls("D3DDevice_SetTexture");
   EXPECT_EQ(textures.back().r[2], 0u);
