@@ -277,6 +277,26 @@ TEST_F(LanCardTest, TheHoveredArrowIsBoxedOnItsOwnSide) {
   }
 }
 
+// With no card open nothing is editable: a press over where the arrow was
+// steps nothing and the draw hook draws nothing, whatever lies where a
+// record at address 0 would keep its flag.
+TEST_F(LanCardTest, WithoutACardNothingIsEditable) {
+  SettingOverride name("tb_username", kPlayerNameList[5]);
+  Card(true);
+  Cursor(92, 85);
+  CardFrame(0);
+  WriteU32(kPlayerCardObject, 0);
+  WriteU8(kRecordLocal, 1);
+  EXPECT_FALSE(CardFrame(0x8000));
+  EXPECT_EQ(username(), kPlayerNameList[5]);
+  boxes_->calls.clear();
+  ClearCalls();
+  GuestFrame frame(ctx(), 64);
+  Call(slots::PlayerCardNameDrawHook, {frame.locals()});
+  EXPECT_EQ(boxes_->count(), 0u);
+  EXPECT_TRUE(Drawn().empty());
+}
+
 TEST_F(LanCardTest, TypingKeepsFifteenCharactersAndThenCoolsDown) {
   SettingOverride name("tb_username", "Before");
   Card(true);
