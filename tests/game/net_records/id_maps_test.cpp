@@ -45,6 +45,7 @@ class IdMapsTest : public TransportBench {
 TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   Call(slots::IdListInit, {kList, 0, 4});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(View<IdListNode>(base(), View<IdList>(base(), kList).last).next, 0u) << "the last node ends the list";
   Call(slots::IdListRemove, {kList, 2});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
   Call(slots::IdListAddUnique, {kList, 3});  // present, with a node free: not added again

@@ -231,6 +231,11 @@ TEST_F(SceneLayerTest, PhaseConstantsAdvanceAndUploadTheEntrysRegisters) {
   EXPECT_EQ(upload.last().r[2], kParams + 4);
   EXPECT_EQ(upload.last().r[3], 4u);
   EXPECT_EQ(upload.last().r[4], (uint64_t{1} << 61) | (uint64_t{1} << 60));  // groups 2 and 3
+  // Registers c8..c11 fill group 2 alone.
+  WriteU32(kParams + 0x13C + 48 * 2, 8);
+  Call(slots::SceneCallbackPhaseConstants, {0x3000A000, kSet});
+  EXPECT_EQ(upload.last().r[1], 8u);
+  EXPECT_EQ(upload.last().r[4], uint64_t{1} << 61);
 }
 
 TEST_F(SceneLayerTest, PartDrawerSetsDepthAndBlendByFlagsAndCallsTheRoutine) {
