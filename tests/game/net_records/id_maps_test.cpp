@@ -66,6 +66,17 @@ TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
 }
 
+// The list's nodes fill its storage and not a word past it.
+TEST_F(IdMapsTest, TheListsNodesStayInsideTheirStorage) {
+  constexpr uint32_t kStorage = 0x5EB10000;
+  Double(slots::GameAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kStorage; });
+  const uint32_t end = kStorage + 4 * static_cast<uint32_t>(sizeof(IdListNode));
+  for (uint32_t a = end; a < end + 16; a += 4) WriteU32(a, 0x5A5A5A5A);
+  Call(slots::IdListInit, {kList, 0, 4});
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 1, 2, 3}));
+  for (uint32_t a = end; a < end + 16; a += 4) EXPECT_EQ(ReadU32(a), 0x5A5A5A5Au) << "written past the storage at " << a - end;
+}
+
 // Destroy and delete give the list's storage back and leave it empty (a
 // second destroy frees nothing); delete frees the record too when asked.
 TEST_F(IdMapsTest, ListDestroyAndDeleteGiveBackTheStorage) {
