@@ -6,6 +6,7 @@
 
 #include "consolelib/physical_memory.h"
 #include "consolelib/system_heap.h"
+#include "rex/diagnostics.h"
 #include "rex/thread.h"
 #include "support/d3d_fixture.h"
 
@@ -168,6 +169,12 @@ TEST_F(D3DStandInTest, ConstantsGoToTheShadowsWithTheirPendingGroups) {
   Call(slots::D3DDevice_SetPixelShaderConstantF, {device, 5, data, 4});
   EXPECT_EQ(ReadF32(device + kPixelConstants + 16 * 5 + 4), 1.0f);
   EXPECT_EQ(ReadU64(device + kPixelPending), (1ull << 62) | (1ull << 61));
+  // The pixel setter of an explicit mask: its registers and that mask.
+  Call(slots::D3DDevice_SetPixelShaderConstantFN, {device, 12, data + 16, 2, 1ull << 40});
+  EXPECT_EQ(ReadF32(device + kPixelConstants + 16 * 12), 4.0f);
+  EXPECT_EQ(ReadF32(device + kPixelConstants + 16 * 13 + 12), 11.0f);
+  EXPECT_EQ(ReadF32(device + kPixelConstants + 16 * 14), 0.0f) << "two registers only";
+  EXPECT_EQ(ReadU64(device + kPixelPending), (1ull << 62) | (1ull << 61) | (1ull << 40));
   // A packet's data area is the shadow itself; an unknown bank gets none.
   EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 0, 9, 1}).u32(),
             device + kVertexConstants + 16 * 9);
@@ -348,6 +355,49 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   EXPECT_TRUE(log.Contains("Texture of 8192x8192 not created: out of guest memory"));
 }
 
+// With guest memory taken up no resource is made: each says so, writes no
+// object at the bottom of memory, and a buffer gives back the object it got
+// before its data found no room.
+TEST_F(D3DStandInTest, ResourcesWithoutGuestMemoryAreNotMadeAndGiveBackWhatTheyTook) {
+  const uint32_t function = 0x82F82000, elements = 0x82F82100;
+  WriteU32(function, 0x102A1101);
+  WriteU32(function + 4, 40);
+  WriteU32(function + 8, 8);
+  WriteU16(elements, 0xFF);
+  for (uint32_t a = 0; a < 0x100; a += 4) WriteU32(a, 0x5A5A5A5A);
+  std::vector<uint32_t> taken = take_all_memory(base());
+  ASSERT_FALSE(taken.empty());
+  // Small blocks back until a buffer's object fits, but not its data.
+  uint32_t room = 0;
+  while (room == 0 && !taken.empty()) {
+    tb::physmem::Free(base(), taken.back());
+    taken.pop_back();
+    room = tb::physmem::Allocate(base(), 32, 16);
+  }
+  ASSERT_NE(room, 0u);
+  tb::physmem::Free(base(), room);
+  ASSERT_EQ(tb::physmem::Allocate(base(), 96, 4096), 0u);
+  {
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::D3DDevice_CreateVertexBuffer, {96, 0, 1}).u32(), 0u);
+    EXPECT_TRUE(log.Contains("Vertex buffer of 96 bytes not created: out of guest memory"));
+    EXPECT_EQ(tb::physmem::Allocate(base(), 32, 16), room) << "the buffer's object was not given back";
+  }
+  tb::test::LogCapture log;
+  EXPECT_EQ(Call(slots::D3DDevice_CreateTexture, {32, 32, 1, 1, 0, 0x18280186, 0, 3}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("Texture not created: out of guest memory"));
+  EXPECT_FALSE(log.Contains("Texture of 32x32 not created"));
+  EXPECT_EQ(Call(slots::D3DDevice_CreateSurface, {64, 64, 0x18280186, 0, 0}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("Surface not created: out of guest memory"));
+  EXPECT_EQ(Call(slots::D3DDevice_CreateVertexShader, {function}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("Shader not created: out of guest memory"));
+  EXPECT_EQ(Call(slots::D3DDevice_CreateVertexDeclaration, {elements}).u32(), 0u);
+  EXPECT_TRUE(log.Contains("Vertex declaration not created: out of guest memory"));
+  for (uint32_t a = 0; a < 0x100; a += 4) ASSERT_EQ(ReadU32(a), 0x5A5A5A5Au) << "written at " << a;
+  tb::physmem::Free(base(), room);
+  for (uint32_t block : taken) tb::physmem::Free(base(), block);
+}
+
 int g_hooked_binds = 0;
 uint32_t g_swapped_texture = 0;
 void swap_texture(uint8_t*, uint64_t& texture) {
@@ -415,6 +465,14 @@ TEST_F(D3DStandInTest, SurfacesHoldTheirSizeFrameBytesAndParameters) {
       {1024, 5, 0x18280182, 0, 1024, 5120},        // exactly one tile
       {5121, 1, 0x18280182, 0, 5121, 10240},       // a byte more: two
       {8192, 1, 0x18280186, 0, 32768, 35840},
+      // The block formats' bytes per texel column: 8 or 16.
+      {64, 1, 0x18280192, 0, 512, 5120},   // 18: 4x4 blocks of 8 bytes
+      {64, 1, 0x18280193, 0, 1024, 5120},  // 19: of 16
+      {64, 1, 0x18280194, 0, 1024, 5120},  // 20
+      {64, 1, 0x18280199, 0, 512, 5120},   // 25: 64-bit
+      {64, 1, 0x1828019A, 0, 512, 5120},   // 26
+      {64, 1, 0x182801A3, 0, 1024, 5120},  // 35: 128-bit
+      {64, 1, 0x182801A4, 0, 256, 5120},   // 36: the 32-bit default
   };
   constexpr uint32_t kSurfaceParams = 0x82F86000;
   WriteU32(kSurfaceParams, 720), WriteU32(kSurfaceParams + 4, 0x30), WriteU32(kSurfaceParams + 8, 0xFFFFFFFE);
@@ -445,6 +503,34 @@ TEST_F(D3DStandInTest, SurfacesHoldTheirSizeFrameBytesAndParameters) {
   EXPECT_TRUE(log.Contains("Surface of 8193x1 not created: size out of range"));
   EXPECT_TRUE(log.Contains("Surface of 1x8193 not created: size out of range"));
   EXPECT_NE(Call(slots::D3DDevice_CreateSurface, {1, 8192, 0x18280186, 0, 0}).u32(), 0u);
+}
+
+// An array header takes its header and base size words from the stack
+// (positions 11 and 12), its mip offset from position 9 and as many slices
+// as r5 gives (one at the least); its dimension is the 2D one.
+TEST_F(D3DStandInTest, ArrayTextureHeadersTakeTheirSlicesAndStackWords) {
+  constexpr uint32_t kHeader = 0x82F84000, kSizeWord = 0x82F84100;
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t slices : {3u, 0u}) {
+    SCOPED_TRACE(slices);
+    for (uint32_t a = kHeader; a < kHeader + 0x40; a += 4) WriteU32(a, 0);
+    WriteU32(kSizeWord, 0xDEADBEEF);
+    WriteU32(sp + 0x50 + 4, 0x6000);     // 9: mip offset
+    WriteU32(sp + 0x58 + 4, 0x5A5A5A5A);  // 10: not read
+    WriteU32(sp + 0x60 + 4, kHeader);     // 11: the header
+    WriteU32(sp + 0x68 + 4, kSizeWord);   // 12: the base size word
+    Call(slots::SetArrayTextureHeader, {64, 32, slices, 2, 0, 0x18280186, 0, 0x3000});
+    const TextureLayout t = ReadTextureLayout(base(), kHeader);
+    EXPECT_EQ(t.width, 64u);
+    EXPECT_EQ(t.height, 32u);
+    EXPECT_EQ(t.levels, 2u);
+    EXPECT_EQ(t.format, 6u);
+    EXPECT_EQ(t.base, 0x3000u);
+    EXPECT_EQ(t.mips, 0x6000u);
+    EXPECT_EQ((ReadU32(kHeader + 48) >> 9) & 3, 1u) << "the 2D dimension";
+    EXPECT_EQ(ReadU32(kSizeWord), 8192u * std::max(1u, slices));
+  }
+  EXPECT_EQ(Calls("SetArrayTextureHeader").size(), 2u);
 }
 
 TEST_F(D3DStandInTest, OffsetTextureHeaderBaseMovesTheHeaderOntoItsMemory) {
@@ -593,6 +679,14 @@ TEST_F(D3DStandInTest, ShaderHeadersTakeTheirMicrocode) {
   EXPECT_EQ(ReadU32(kPixel + 24), 0x40560000u);
   EXPECT_EQ(ReadU32(kVertex + 32), 0x40570000u);
   EXPECT_EQ(ReadU32(kVertex + 4), 1u);
+  // No object: nothing is written at the bottom of memory.
+  tb::test::LogCapture log;
+  for (uint32_t a = 0; a < 64; a += 4) WriteU32(a, 0x5A5A5A5A);
+  Call(slots::XGSetPixelShaderHeader, {0, 0x40560000});
+  Call(slots::XGRegisterVertexShader, {0, 0x40570000});
+  for (uint32_t a = 0; a < 64; a += 4) EXPECT_EQ(ReadU32(a), 0x5A5A5A5Au) << a;
+  EXPECT_TRUE(log.Contains("Pixel shader header not set: no shader object"));
+  EXPECT_TRUE(log.Contains("Vertex shader header not set: no shader object"));
   Call(slots::D3DQuery_Issue, {0x40580000, 2});
   EXPECT_EQ(Calls("D3DQuery_Issue").size(), 1u);
 }
@@ -766,6 +860,42 @@ TEST_F(D3DStandInTest, ASwapWaitsForTheFenceTwoFramesBack) {
   SetFenceCompleter(nullptr);
 }
 
+// A fence the GPU never reaches is given up once more than four seconds of
+// guest time pass in the wait (the check moves the clock a second a time),
+// with a warning; the swap goes on.
+uint64_t g_wait_ticks = 0;
+uint32_t g_wait_checks = 0;
+void check_moves_the_clock(rex::PPCRegister*, rex::PPCRegister*) {
+  ++g_wait_checks;
+  g_wait_ticks += rex::chrono::kGuestTicksPerSecond;
+  // A wait that is never given up ends here, its count far past the cap's.
+  if (g_wait_checks == 50) {
+    const uint32_t id_block = rex::Load32(g_gpu_base, g_gpu_device + kIdBlockAddress);
+    rex::Store32(g_gpu_base, id_block, rex::Load32(g_gpu_base, g_gpu_device + kIssuedFence));
+  }
+}
+
+TEST_F(D3DStandInTest, AWaitThatNeverEndsIsGivenUpAfterFourSeconds) {
+  SetFenceCompleter([](uint8_t*, uint32_t) {});  // a GPU that never moves on
+  const uint32_t id_block = ReadU32(device + kIdBlockAddress);
+  ASSERT_NE(id_block, 0u);
+  WriteU32(id_block, 0);
+  g_wait_ticks = 1000, g_wait_checks = 0;
+  g_gpu_base = base(), g_gpu_device = device;
+  rex::chrono::SetGuestTickSourceForTesting([] { return g_wait_ticks; });
+  SetGpuWaitHooks(check_moves_the_clock, nullptr);
+  tb::test::LogCapture log;
+  for (int i = 0; i < 3; ++i) Call(slots::D3DDevice_Swap, {device, 0, 0});
+  rex::chrono::SetGuestTickSourceForTesting({});
+  SetGpuWaitHooks(nullptr, nullptr);
+  SetFenceCompleter(nullptr);
+  // Fences -1 and 0 are reached after one check each; fence 1 never is:
+  // four seconds are not yet too long, the fifth check's are.
+  EXPECT_EQ(g_wait_checks, 1u + 1u + 5u);
+  EXPECT_TRUE(log.Contains("GPU wait for fence 1 given up after 4 s"));
+  EXPECT_EQ(ReadU32(device + kFrameCount), 3u);
+}
+
 TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
   tb::test::LogCapture log;
   EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {0, 4, 3, 12}).u32(), 0u);
@@ -797,9 +927,10 @@ TEST_F(D3DStandInTest, SettersWithoutADeviceLeaveTheBottomOfMemoryAlone) {
       {slots::D3DDevice_SetRenderTarget, {0, 0, 0x1234}},
       {slots::D3DDevice_SetDepthStencilSurface, {0, 0x1234}},
       {slots::D3DDevice_SetViewport, {0, kData}},
+      {slots::D3DCommandPacketWriter, {0, 0, 0, 4}},
   };
   for (const auto& s : setters) {
-    Call(s.slot, s.args);
+    EXPECT_EQ(Call(s.slot, s.args).u32(), 0u) << s.slot.name() << " answered a device word";
     for (uint32_t a = 0; a < kDeviceRecordSize; a += 4)
       ASSERT_EQ(ReadU32(a), 0x5A5A5A5Au) << s.slot.name() << " wrote at " << a;
   }
@@ -888,6 +1019,26 @@ TEST_F(D3DCompileTest, CompileAnswersAContainerAndKeepsTheText) {
   EXPECT_NE(tb::sysheap::BlockSize(base(), heap, code), 0xFFFFFFFFu);
   EXPECT_EQ(Method(buffer, 2), 0u);
   EXPECT_EQ(tb::sysheap::BlockSize(base(), heap, code), 0xFFFFFFFFu) << "the code was not freed";
+  // A resource of no references is left as it is too.
+  {
+    constexpr uint32_t kSpentResource = 0x82F87200;
+    WriteU32(kSpentResource, kVertexBufferResource | 0x10u);
+    WriteU32(kSpentResource + 4, 0);
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::D3DResource_Release, {kSpentResource}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kSpentResource + 4), 0u);
+    EXPECT_TRUE(log.Contains("Release of resource 0x82f87200 that has no references"));
+  }
+  // A buffer of no references is left as it is: its count does not wrap.
+  {
+    constexpr uint32_t kSpent = 0x82F87000;
+    WriteU32(kSpent + kBufferRefs, 0);
+    WriteU32(kSpent + kBufferData, 0x82F87100);
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::D3DXBuffer_Release, {kSpent}).u32(), 0u);
+    EXPECT_EQ(ReadU32(kSpent + kBufferRefs), 0u);
+    EXPECT_TRUE(log.Contains("Release of compile buffer 0x82f87000 that has no references"));
+  }
   // The last release gives back the object as well as its data.
   EXPECT_EQ(Compile(text, "vs_3_0").u32(), 0u);
   EXPECT_EQ(ReadU32(kCode), buffer);

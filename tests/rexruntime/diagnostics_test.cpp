@@ -60,6 +60,8 @@ TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
   EXPECT_EQ(rex::QueryGuestRegion(found->stack_base + 0xFFFF)->base, found->stack_base);
   const auto past = rex::QueryGuestRegion(found->stack_base + 0x10000);
   EXPECT_FALSE(past && past->base == found->stack_base);
+  const auto below = rex::QueryGuestRegion(found->stack_base - 1);
+  EXPECT_FALSE(below && below->base == found->stack_base) << "the byte below the stack is not its own";
   g_release = true;
   ASSERT_TRUE(thread.Join());
   for (const auto& t : rex::ListGuestThreads()) EXPECT_NE(t.thread_id, thread.thread_id());

@@ -11,6 +11,7 @@ namespace {
 
 VkPhysicalDeviceType g_adapter_type = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
 int g_instance_mode = 0;  // 0 made, 1 no vkCreateInstance, 2 it fails
+uint32_t g_vendor = 0x1234, g_driver = VK_MAKE_API_VERSION(0, 23, 1, 4);
 // Handles are only compared, never followed.
 int g_instance, g_devices[2];
 
@@ -40,8 +41,8 @@ VKAPI_ATTR void VKAPI_CALL device_properties(VkPhysicalDevice device, VkPhysical
     return;
   }
   p->deviceType = g_adapter_type;
-  p->vendorID = 0x1234;
-  p->driverVersion = VK_MAKE_API_VERSION(0, 23, 1, 4);
+  p->vendorID = g_vendor;
+  p->driverVersion = g_driver;
   std::strcpy(p->deviceName, "Stand-in adapter");
 }
 
@@ -79,5 +80,10 @@ __attribute__((visibility("default"))) void tb_stand_in_adapter_type(VkPhysicalD
 }
 
 __attribute__((visibility("default"))) void tb_stand_in_instance_mode(int mode) { g_instance_mode = mode; }
+
+__attribute__((visibility("default"))) void tb_stand_in_adapter_driver(uint32_t vendor, uint32_t driver) {
+  g_vendor = vendor;
+  g_driver = driver;
+}
 
 }  // extern "C"

@@ -198,6 +198,49 @@ TEST_F(ScreenDispatchTest, AnIdleMenuPadRumblesThenAMovingPadTakesOver) {
   EXPECT_EQ(Word(kPadIndicatorTimer), 50);
 }
 
+// The menu player's own pad moving takes the menus back at once, even on
+// the frame an idle pad would rumble; in a network game of kind 2 no other
+// pad takes the menus over.
+TEST_F(ScreenDispatchTest, TheMenuPlayersPadTakesTheMenusBackAndKindTwoKeepsThem) {
+  SetHistory({7}, 7);
+  WriteU32(kMenuPlayerIndex, 0);
+  WriteU32(kMenuPadWord, 1);
+  WriteU32(fe::kMenuIdleFrames, 539);
+  Pad(0).axes[0] = 0.9f;
+  GameFrame();
+  EXPECT_EQ(Word(kMenuPadWord), 0);
+  EXPECT_EQ(Word(kMenuPlayerIndex), 0);
+  EXPECT_EQ(Word(kPadIndicatorTimer), 50);
+  EXPECT_EQ(Count("PadRumble"), 0u);
+
+  // Kind 1 asks the network whether the pad's player may take the menus.
+  uint32_t may = 0;
+  std::vector<int32_t> asked;
+  Double(slots::NetPlayerQueryForMenu, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.s32);
+    c.r3.u64 = may;
+  });
+  for (auto [network, allowed, taken] : {std::tuple{2u, 1u, false}, {0u, 0u, true}, {1u, 0u, false}, {1u, 1u, true}}) {
+    SCOPED_TRACE(::testing::Message() << network << " " << allowed);
+    may = allowed;
+    asked.clear();
+    DoubleReturning(slots::NetMultiplayerFlagGet, network);
+    SetHistory({7}, 7);
+    Pad(0).axes[0] = 0.0f;
+    Pad(1).axes[0] = 0.9f;
+    WriteU32(kMenuPlayerIndex, 0);
+    WriteU32(kMenuPadWord, 0);
+    WriteU32(fe::kMenuIdleFrames, 600);
+    GameFrame();
+    EXPECT_EQ(Word(kMenuPadWord), taken ? 1 : 0);
+    if (network == 1) {
+      EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3})) << "each pad in turn";
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+  }
+}
+
 TEST_F(ScreenDispatchTest, SomeScreensNeverChangeTheMenuPad) {
   for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::FrontEndScreen11Update, &slots::FrontEndScreen11Draw, &slots::FrontEndScreen13Update,
                      &slots::MissionDebriefUpdate, &slots::ModifierSetupUpdate, &slots::ModifierSetupDraw})

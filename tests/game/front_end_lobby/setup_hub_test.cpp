@@ -119,6 +119,16 @@ TEST_F(SetupHubTest, ItemsTheGameTypeDisablesHandTheHoverUp) {
     Hub(100, RowY(c.row));
     EXPECT_EQ(Hovered(), c.hovered) << c.type << " row " << c.row;
   }
+  // Right of the prompts and below the back box's top only back is
+  // highlighted: no row, no prompt.
+  for (auto [x, y, back] : {std::tuple{351.0f, 281.0f, 1u}, {350.0f, 281.0f, 0u}, {351.0f, 280.0f, 0u}}) {
+    Hub(x, y);
+    EXPECT_EQ(ReadU32(kBackHighlight), back) << x << "," << y;
+    if (back == 1) {
+      EXPECT_EQ(Hovered(), -1);
+      EXPECT_EQ(ReadU32(kPointerOnPrompt1), 0u);
+    }
+  }
   Hub(100, 40);  // above the first row
   EXPECT_EQ(Hovered(), 0);
   Pad(0).held = kSelectButtons;  // a held select keeps the hover
@@ -274,6 +284,62 @@ TEST_F(SetupHubTest, TheGameDispatcherRunsTheSetUpRoad) {
 // the four values beside them (the random stage and entry showing row and
 // entry 0), disabled items dimmed, the split picker row of a two-player
 // network set-up, and the start prompt or the warning of the wrong count.
+// The modifiers item names how many are chosen: none, one, or a count.
+TEST_F(SetupHubTest, TheModifiersItemCountsTheChosenModifiers) {
+  uint32_t chosen = 0;
+  Double(slots::CountSelectedModifierFlags, [&chosen](PPCContext& c, uint8_t*) { c.r3.u64 = chosen; });
+  for (auto [n, label] : {std::pair{0u, "T40323"}, {1u, "T40342"}, {2u, "F2"}, {5u, "F5"}}) {
+    Enter();
+    chosen = n;
+    ClearCalls();
+    Call(slots::FrontEndScreen15Draw);
+    const auto drawn = Drawn();
+    const std::string want = "block " + std::string(label) + " 57,260 ";
+    EXPECT_NE(std::find_if(drawn.begin(), drawn.end(), [&](const std::string& d) { return d.starts_with(want); }),
+              drawn.end())
+        << n;
+  }
+}
+
+// Pressed over the split picker (below its top, either side of halfway),
+// the choice sets its layout bit and clears the other's.
+TEST_F(SetupHubTest, TheSplitPickerSetsTheChosenLayoutBitAndClearsTheOther) {
+  struct Case {
+    float x, y;
+    int32_t choice;
+    uint32_t off, on;
+  };
+  for (const Case& k : {Case{229.0f, 201.0f, 1, 15, 16}, Case{231.0f, 201.0f, 2, 16, 15}, Case{229.0f, 200.0f, -1, 0, 0}}) {
+    SCOPED_TRACE(k.x);
+    Enter();
+    WriteF32(kSplitPickerX, 210.0f);
+    WriteF32(kSplitPickerTop, 200.0f);
+    WriteF32(kSplitPickerHalf, 20.0f);
+    WriteU32(kFrontEndMode, 2);  // a network match of two
+    WriteU32(fe::kMatchPlayerCount, 2);
+    WriteU32(kPointerLobbyPlayer, 0xFFFFFFFFu);
+    Pad(1).held = kStartButton;  // a second pad joins: two players
+    Hub(k.x, k.y);
+    Pad(1).held = 0;
+    ClearCalls();
+    Pad(0).held = kSelectButtons;
+    Hub(k.x, k.y, kSelectButtons);
+    Pad(0).held = 0;
+    EXPECT_EQ(Word(kViewLayoutHighlight), k.choice);
+    const auto bits = Calls("SetPlayerOptionBit");
+    if (k.choice < 0) {
+      EXPECT_TRUE(bits.empty());
+      continue;
+    }
+    ASSERT_EQ(bits.size(), 2u);
+    EXPECT_EQ(bits[0].u(4), k.off);
+    EXPECT_EQ(bits[0].u(5), 0u);
+    EXPECT_EQ(bits[1].u(4), k.on);
+    EXPECT_EQ(bits[1].u(5), 1u);
+    EXPECT_EQ(bits[0].u(3), bits[1].u(3)) << "one player's slot";
+  }
+}
+
 TEST_F(SetupHubTest, TheHubDrawsItsTitleItemsValuesAndPromptOrWarning) {
   Record(slots::DrawPlayerCard);
   WriteF32(kSplitPickerX, 210.0f);

@@ -112,6 +112,12 @@ TEST_F(SetupScreensTest, GameTypeListHoverAndChoices) {
   EXPECT_EQ(ReadU8(kAnyGameType), 1);
   EXPECT_EQ(Word(kGameTypeIndex), 0);
   EXPECT_EQ(Sounds(kMenuSound), 3u);
+  // Back leaves with the press sound and picks no type.
+  WriteU32(kMenuBackChosen, 0);
+  Update(slots::FrontEndScreen20Update, 100, TypeRow(5), kBackButton);
+  EXPECT_EQ(Word(kMenuBackChosen), 1);
+  EXPECT_EQ(Word(kGameTypeIndex), 0);
+  EXPECT_EQ(Sounds(kMenuSound), 4u);
 }
 
 TEST_F(SetupScreensTest, StageRowsSplitAtTheirBoundsAndClosedStagesHandOver) {
@@ -340,6 +346,13 @@ TEST_F(SetupScreensTest, ModeEntriesHandTheHoverUpAndEntryZeroIsRandom) {
   EXPECT_EQ(Flags() & kRandomEntryBit, 0);
   EXPECT_EQ(ReadU8(kAnyModeEntry), 0);
   EXPECT_EQ(Word(kBackFallbackScreen), 15);
+  // Back leaves with the press sound and keeps the entry.
+  const size_t sounds = Sounds(kMenuSound);
+  WriteU32(kMenuBackChosen, 0);
+  Update(slots::FrontEndScreen32Update, 100, 120, kBackButton);
+  EXPECT_EQ(Word(kMenuBackChosen), 1);
+  EXPECT_EQ(ReadU32(kModeIndexWord), 4u);
+  EXPECT_EQ(Sounds(kMenuSound), sounds + 1);
 }
 
 // Screen 20 whole: the title's two places, the extra row of the search

@@ -69,6 +69,8 @@ TEST_F(SetUpWordsTest, StageRowLookups) {
   WriteU32(kStageRows + 28 * kStageRowCount + 8, 71);
   WriteU32(kStageRows + 28 * kStageRowCount + 20, 5);
   EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 71), -1);
+  WriteU16(kStageRows + 28 * kStageRowCount + 4, 44);  // a name there too
+  EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 5), -1);
 }
 
 TEST_F(SetUpWordsTest, MatchPlayerCountCountsOnlyInANetworkGame) {

@@ -45,6 +45,7 @@ class IdMapsTest : public TransportBench {
 TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   Call(slots::IdListInit, {kList, 0, 4});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(View<IdListNode>(base(), View<IdList>(base(), kList).last).next, 0u) << "the last node ends the list";
   Call(slots::IdListRemove, {kList, 2});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
   Call(slots::IdListAddUnique, {kList, 3});  // present, with a node free: not added again
@@ -63,6 +64,17 @@ TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   Call(slots::IdListAddUnique, {kList, 1});
   EXPECT_EQ(View<IdList>(base(), kList).first, View<IdList>(base(), kList).last);
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
+}
+
+// The list's nodes fill its storage and not a word past it.
+TEST_F(IdMapsTest, TheListsNodesStayInsideTheirStorage) {
+  constexpr uint32_t kStorage = 0x5EB10000;
+  Double(slots::GameAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kStorage; });
+  const uint32_t end = kStorage + 4 * static_cast<uint32_t>(sizeof(IdListNode));
+  for (uint32_t a = end; a < end + 16; a += 4) WriteU32(a, 0x5A5A5A5A);
+  Call(slots::IdListInit, {kList, 0, 4});
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, 1, 2, 3}));
+  for (uint32_t a = end; a < end + 16; a += 4) EXPECT_EQ(ReadU32(a), 0x5A5A5A5Au) << "written past the storage at " << a - end;
 }
 
 // Destroy and delete give the list's storage back and leave it empty (a
@@ -167,6 +179,29 @@ TEST_F(IdMapsTest, AThousandAscendingKeysStayBalancedAndLeaveAnEmptyTree) {
   }
   EXPECT_EQ(Tree().root, Tree().nil);
   EXPECT_EQ(Erase(5), 0u);
+}
+
+// Three keys in each order: the middle one ends at the root, black over
+// its two red children, whichever side the parent hangs from.
+TEST_F(IdMapsTest, ThreeKeysInAnyOrderBalanceUnderTheMiddleOne) {
+  uint32_t keys[3] = {1, 2, 3};
+  do {
+    SCOPED_TRACE(::testing::Message() << keys[0] << keys[1] << keys[2]);
+    Call(slots::IdMapInit, {kMap});
+    for (uint32_t k : keys) ASSERT_EQ(Insert(k), 1u);
+    ASSERT_NE(Tree().root, Tree().nil);
+    const auto& root = View<IdNode>(base(), Tree().root);
+    EXPECT_EQ(root.key, 2u);
+    EXPECT_EQ(root.colour, kIdBlack);
+    EXPECT_EQ(View<IdNode>(base(), root.left).key, 1u);
+    EXPECT_EQ(View<IdNode>(base(), root.right).key, 3u);
+    EXPECT_EQ(View<IdNode>(base(), root.left).parent, Tree().root);
+    EXPECT_EQ(View<IdNode>(base(), root.right).parent, Tree().root);
+    EXPECT_EQ(IdTreeBlackHeight(base(), kMap + 4), 2u);
+    EXPECT_EQ(InOrder(), (std::vector<uint32_t>{1, 2, 3}));
+    for (uint32_t k = 1; k <= 3; ++k) EXPECT_EQ(Find(k), Handle(k)) << k;
+    Call(slots::IdMapDestroy, {kMap});
+  } while (std::next_permutation(keys, keys + 3));
 }
 
 TEST_F(IdMapsTest, KeysCompareUnsignedAndAPresentKeyKeepsItsValue) {

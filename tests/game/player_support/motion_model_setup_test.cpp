@@ -53,6 +53,16 @@ class MotionModelSetupTest : public GuestBench {
   std::unique_ptr<CallLog> log_;
 };
 
+// An empty range travels nothing: its three words are zeroed, the word
+// after them is the caller's.
+TEST_F(MotionModelSetupTest, AnEmptyRangeZeroesTheThreeWordsOnly) {
+  constexpr uint32_t kTravel = 0x30010000;
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kTravel + 4 * i, 0x5A5A5A5A);
+  Call(slots::AnimRootTravel, {0x3C300000, 2, 2, kTravel});
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadU32(kTravel + 4 * i), 0u) << i;
+  EXPECT_EQ(ReadU32(kTravel + 12), 0x5A5A5A5Au);
+}
+
 TEST_F(MotionModelSetupTest, MeasuresTravelAndStartsTheFirstMotionAnimation) {
   words().f(1572, 9.0f);
   words().f(1672, 9.0f);  // the idle drift phase

@@ -116,6 +116,26 @@ TEST_F(SceneLayerTest, StartUpRegistersTheResolversAndUploadsTheVectors) {
   EXPECT_EQ(ReadU64(device_ + 8) & (uint64_t{1} << 14), uint64_t{1} << 14);
 }
 
+// With a matrix the scaled direction is turned by it and normalised (the
+// real matrix and vector routines behind the calls): a turn of z onto
+// (3, 4, 0) uploads (0.6, 0.8, 0); a direction is never left at its length.
+TEST_F(SceneLayerTest, AMatrixTurnsTheDirectionAndNormalisesIt) {
+  constexpr uint32_t kMatrix = 0x30009000;
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(kMatrix + 4 * k, 0.0f);
+  WriteF32(kMatrix + 32, 3.0f);
+  WriteF32(kMatrix + 36, 4.0f);
+  WriteF32(kMatrix + 60, 1.0f);
+  for (uint32_t k = 0; k < 4; ++k) WriteF32(0x82F0E80C + 4 * k, k == 2 ? 2.0f : 0.0f);
+  for (uint32_t k = 0; k < 12; ++k) WriteF32(device_ + 0x23C0 + 4 * k, 9.0f);
+  ASSERT_FALSE(Call(slots::UploadSceneShaderVectors, {kMatrix}).stopped);
+  const std::vector<float> d = ReadFloats(device_ + 0x23E0, 4);
+  EXPECT_FLOAT_EQ(d[0], 0.6f);
+  EXPECT_FLOAT_EQ(d[1], 0.8f);
+  EXPECT_FLOAT_EQ(d[2], 0.0f);
+  EXPECT_FLOAT_EQ(d[3], 0.0f);
+  EXPECT_EQ(ReadFloats(0x82F0E80C, 4), (std::vector<float>{0, 0, 2, 0})) << "the scene's own direction stays";
+}
+
 TEST_F(SceneLayerTest, DefaultTextureSetTakesOverridesOrDefaults) {
   // The scene layer's own getters: the default textures through a word.
   WriteU32(0x830B8708, 0xA0), WriteU32(0x830B870C, 0xB0), WriteU32(0x830B8710, 0xC0);
@@ -211,6 +231,11 @@ TEST_F(SceneLayerTest, PhaseConstantsAdvanceAndUploadTheEntrysRegisters) {
   EXPECT_EQ(upload.last().r[2], kParams + 4);
   EXPECT_EQ(upload.last().r[3], 4u);
   EXPECT_EQ(upload.last().r[4], (uint64_t{1} << 61) | (uint64_t{1} << 60));  // groups 2 and 3
+  // Registers c8..c11 fill group 2 alone.
+  WriteU32(kParams + 0x13C + 48 * 2, 8);
+  Call(slots::SceneCallbackPhaseConstants, {0x3000A000, kSet});
+  EXPECT_EQ(upload.last().r[1], 8u);
+  EXPECT_EQ(upload.last().r[4], uint64_t{1} << 61);
 }
 
 TEST_F(SceneLayerTest, PartDrawerSetsDepthAndBlendByFlagsAndCallsTheRoutine) {

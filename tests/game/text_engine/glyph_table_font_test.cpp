@@ -102,6 +102,10 @@ TEST_F(GlyphTableFontTest, AnimationTimerCases) {
       {"continuous backward wraps to HI", 1, 1, 0.1f, 0, 0, 1, 0.25f, 1.0f, 0, 1, 1},
       {"continuous clamps", 1, 2, 0.9f, 0, 0, 1, 0.25f, 1.0f, 0, 1, 2},
       {"continuous bounce turns", 1, 4, 0.9f, 0, 0, 1, 0.25f, 1.0f, 0, -1, 4},
+      {"continuous backward clamps at LO", 1, 3, 0.1f, 0, 0, 1, 0.25f, 0.0f, 0, 1, 3},
+      {"continuous backward above LO", 1, 3, 0.5f, 0, 0, 1, 0.25f, 0.375f, 0, 1, 3},
+      {"continuous bounce turns at LO", 1, 4, 0.1f, 0, 0, -1, 0.25f, 0.0f, 0, 1, 4},
+      {"continuous bounce going down", 1, 4, 0.5f, 0, 0, -1, 0.25f, 0.375f, 0, -1, 4},
       {"continuous no motion", 1, 7, 0.3f, 0, 0, 1, 0.25f, 0.3f, 0, 1, 7},
       {"stepped: one frame per update", 4, 0, 0, 0, 1, 1, 50.0f, 2.0f / 3, 2, 1, 0},
       {"stepped: not yet due", 4, 0, 0, 1.0f, 1, 1, 0.5f, 1.0f / 3, 1, 1, 0},
@@ -110,6 +114,11 @@ TEST_F(GlyphTableFontTest, AnimationTimerCases) {
       {"stepped bounce at the top", 4, 4, 0, 0, 3, 1, 1.0f, 2.0f / 3, 2, -1, 4},
       {"stepped bounce reaches the top", 4, 4, 0, 0, 2, 1, 1.0f, 1.0f, 3, 1, 4},
       {"two frames bounce loops", 2, 4, 0, 0, 1, 1, 1.0f, 0.0f, 0, 1, 0},
+      {"stepped clamps at the last", 4, 2, 0, 0, 3, 1, 1.0f, 1.0f, 3, 1, 2},
+      {"stepped reaches the last", 4, 2, 0, 0, 2, 1, 1.0f, 1.0f, 3, 1, 2},
+      {"stepped backward clamps at the first", 4, 3, 0, 0, 0, 1, 1.0f, 0.0f, 0, 1, 3},
+      {"stepped backward steps", 4, 3, 0, 0, 2, 1, 1.0f, 1.0f / 3, 1, 1, 3},
+      {"stepped bounce at the bottom", 4, 4, 0, 0, 0, -1, 1.0f, 1.0f / 3, 1, 1, 4},
       {"stepped no motion", 4, 5, 0, 0, 2, 1, 1.0f, 2.0f / 3, 2, 1, 5},
   };
   for (const Case& c : cases) {
@@ -368,6 +377,22 @@ TEST_F(GlyphTableFontTest, RunCharacterRules) {
       EXPECT_FLOAT_EQ(quads_[i].v[1].x - quads_[i].v[0].x, c.widths[i]) << c.what << i;
     }
   }
+  // A fixed-advance font's space: the advance at the font's scale, then the
+  // spacing.
+  const float unit = State().spacing_unit;
+  State().proportional = 0;
+  State().fixed_advance = 7.0f;
+  State().char_spacing = 2.0f;
+  State().spacing_unit = 1.0f;
+  State().scale_x = 3.0f;
+  State().pen_x = 0.0f;
+  quads_.clear();
+  Run(u" ");
+  EXPECT_FLOAT_EQ(State().pen_x, 7.0f * 3.0f + 2.0f);
+  State().proportional = 1;
+  State().char_spacing = 0.0f;
+  State().spacing_unit = unit;
+  State().scale_x = 1.0f;
   // No glyph, no handler, and the font's fallback is the replacement: skipped.
   State().replacement = '%';
   Double(slots::TestKindReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = '%'; });
@@ -376,6 +401,24 @@ TEST_F(GlyphTableFontTest, RunCharacterRules) {
   Run(u"zA");
   EXPECT_FLOAT_EQ(State().pen_x, 10.0f);
   EXPECT_EQ(quads_.size(), 1u);
+  // The fallback is another character: its glyph is drawn in the place of
+  // the missing one, and nothing when the font lacks that one too.
+  for (const char16_t fallback : {u'?', u'#'}) {
+    Double(slots::TestKindReplacement, [fallback](PPCContext& c, uint8_t*) { c.r3.u64 = fallback; });
+    quads_.clear();
+    State().pen_x = 0.0f;
+    Run(u"zA");
+    SCOPED_TRACE(static_cast<char>(fallback));
+    if (fallback == u'?') {
+      EXPECT_FLOAT_EQ(State().pen_x, 18.0f);
+      ASSERT_EQ(quads_.size(), 2u);
+      EXPECT_FLOAT_EQ(quads_[0].v[0].x, 1.0f);
+      EXPECT_FLOAT_EQ(quads_[0].v[1].x - quads_[0].v[0].x, 8.0f);
+    } else {
+      EXPECT_FLOAT_EQ(State().pen_x, 10.0f);
+      EXPECT_EQ(quads_.size(), 1u);
+    }
+  }
   // A glyph given by index has no lookup behind it: nothing drawn, the
   // fallback advance.
   quads_.clear();
@@ -420,6 +463,19 @@ TEST_F(GlyphTableFontTest, MeasureCases) {
   State().char_spacing = 2.0f;
   Call(slots::ShaderMeasureEntry, {kTableElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
   EXPECT_FLOAT_EQ(ReadF32(kOut), kFallback + 2.0f);
+  // A fallback the font has measures as that glyph does; one it lacks too,
+  // as nothing found.
+  State().replacement = '?';
+  Call(slots::ShaderMeasureEntry, {kTableElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+  const float replaced = ReadF32(kOut);
+  ASSERT_NE(replaced, kFallback + 2.0f);
+  State().replacement = '%';
+  for (const char16_t fallback : {u'?', u'#'}) {
+    Double(slots::TestKindReplacement, [fallback](PPCContext& c, uint8_t*) { c.r3.u64 = fallback; });
+    WriteF32(kOut, -1.0f);
+    Call(slots::ShaderMeasureEntry, {kTableElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+    EXPECT_FLOAT_EQ(ReadF32(kOut), fallback == u'?' ? replaced : kFallback + 2.0f) << static_cast<char>(fallback);
+  }
 }
 
 TEST_F(GlyphTableFontTest, BeginAndEndDraw) {
@@ -472,6 +528,18 @@ TEST_F(GlyphTableFontTest, BeginAndEndDraw) {
     EXPECT_EQ(Calls("D3DDevice_SetVertexShaderConstantFN").back().r[1], 0u);
     EXPECT_GT(d3d::CallLog().size(), calls);
   }
+  // Projected text tests depth: on, and less or equal.
+  MakeTableFont();
+  State().b496[2] = 0;
+  State().projection = 1;
+  Call(slots::FontElementBeginDraw, {kTableElement, device_, kState});
+  ASSERT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").size(), 1u);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").back().r[0], device_);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZEnable").back().r[1], 1u);
+  ASSERT_EQ(Calls("D3DDevice_SetRenderState_ZFunc").size(), 1u);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZFunc").back().r[0], device_);
+  EXPECT_EQ(Calls("D3DDevice_SetRenderState_ZFunc").back().r[1], 7u);
+  State().projection = 0;
   Call(slots::FontElementEndDraw, {kTableElement, kState});
   const auto textures = Calls("D3DDevice_SetTexture");
   EXPECT_EQ(textures.back().r[2], 0u);

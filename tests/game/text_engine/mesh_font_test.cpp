@@ -133,6 +133,31 @@ TEST_F(MeshFontTest, MeasureCases) {
   Double(slots::TestKindReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = '%'; });
   Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
   EXPECT_FLOAT_EQ(ReadF32(kOut), kFallback);
+  // A fallback the font has measures as that glyph does; one it lacks too,
+  // as nothing found.
+  State().replacement = 'A';
+  Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+  const float replaced = ReadF32(kOut);
+  ASSERT_NE(replaced, kFallback);
+  State().replacement = '%';
+  for (const char16_t fallback : {u'A', u'#'}) {
+    Double(slots::TestKindReplacement, [fallback](PPCContext& c, uint8_t*) { c.r3.u64 = fallback; });
+    WriteF32(kOut, -1.0f);
+    Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+    EXPECT_FLOAT_EQ(ReadF32(kOut), fallback == u'A' ? replaced : kFallback) << static_cast<char>(fallback);
+  }
+  // A fallback past 0x7FFF is looked up whole.
+  MeshFontSpec wide = DefaultMeshSpec();
+  wide.glyphs.push_back({u'\u8041', 7.0f, -1, 80, 12, 2, {}});
+  MakeMeshFont(wide);
+  State().replacement = '%';
+  Double(slots::TestKindReplacement, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x8041; });
+  Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+  const float far = ReadF32(kOut);
+  State().replacement = 0x8041;
+  Call(slots::MeshMeasureEntry, {kMeshElement, 'z', kState, kBlock + kMeasureTableOffset, kOut, kOut + 4, kOut + 8});
+  EXPECT_FLOAT_EQ(far, ReadF32(kOut));
+  EXPECT_NE(far, kFallback);
 }
 
 TEST_F(MeshFontTest, BeginDrawPicksShadersByVertexKind) {
@@ -323,6 +348,24 @@ TEST_F(MeshFontTest, RunCharacterRules) {
     EXPECT_EQ(firsts, c.first_indices) << c.what;
     EXPECT_FLOAT_EQ(State().pen_x, c.pen) << c.what;
   }
+  // The replacement missing too: the font's fallback is drawn when it has
+  // that glyph, nothing when it lacks it as well.
+  State().replacement = '%';
+  for (const char16_t fallback : {u'?', u'#'}) {
+    SCOPED_TRACE(static_cast<char>(fallback));
+    Double(slots::TestKindReplacement, [fallback](PPCContext& c, uint8_t*) { c.r3.u64 = fallback; });
+    State().pen_x = 0.0f;
+    State().small_caps = 0;
+    const size_t at = Calls("D3DDevice_DrawIndexedVertices").size();
+    ctx().f1.f64 = 0.0;
+    text::CallSlot(ctx(), base(), kMeshElement, kFontSlotDrawRun, {kMeshElement, Text(u"zA"), 2u, kState, kCallbacks});
+    const auto draws = Calls("D3DDevice_DrawIndexedVertices");
+    std::vector<uint32_t> firsts;
+    for (size_t i = at; i < draws.size(); ++i) firsts.push_back(draws[i].r[3]);
+    EXPECT_EQ(firsts, fallback == u'?' ? (std::vector<uint32_t>{12, 0}) : (std::vector<uint32_t>{0}));
+    EXPECT_FLOAT_EQ(State().pen_x, fallback == u'?' ? 14.0f : 8.0f);
+  }
+  State().replacement = '?';
   // A glyph given by a negative index draws nothing.
   const size_t before = Calls("D3DDevice_DrawIndexedVertices").size();
   ctx().f1.f64 = 1.0;

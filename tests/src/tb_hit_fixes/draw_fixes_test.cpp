@@ -248,6 +248,31 @@ TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
   EXPECT_TRUE(BrokenGlassTable().empty());
 }
 
+// A broken window whose list holds no glass block is told once, and its
+// draws are left as they are.
+TEST_F(DrawFixes, ABrokenWindowWithoutItsGlassBlockIsToldOnceAndDrawsWhole) {
+  BrokenWindowList();
+  ListWriter w(*this, base(), kList);
+  w.Block(22, {0});
+  const uint32_t draw = w.Block(22, {0xAAAA});
+  w.Block(26, {0x4701});  // another texture: no glass
+  w.Block(1, {13, 4});
+  w.Block(29, {});
+  Bounds(kList, w.at());
+  const uint32_t word = ReadU32(draw);
+  WriteU32(kWord, kInstance);
+  Call(slots::RecordDrawnInstance, {kWord});
+  LogCapture log;
+  Begin();
+  Begin();
+  EXPECT_EQ(ReadU32(draw), word);
+  size_t told = 0;
+  for (const auto& line : log.lines())
+    told += line.find("TBHITS game:\\original\\prop\\door\\x.bin: no single glass block in its draw list; the glass "
+                      "stays") != std::string::npos;
+  EXPECT_EQ(told, 1u);
+}
+
 // A draw list of 64 KiB is looked through; one a byte longer is left alone.
 TEST_F(DrawFixes, ADrawListPast64KiBIsLeftAlone) {
   for (const uint32_t length : {0x10000u, 0x10001u}) {

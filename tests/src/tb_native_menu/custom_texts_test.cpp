@@ -5,6 +5,7 @@
 #include "render_text/text_bank.h"
 #include "game_menus/menu_hooks.h"
 #include "support/guest_bench.h"
+#include "consolelib/system_heap.h"
 #include "tb_native_menu/custom_texts.h"
 
 namespace {
@@ -100,6 +101,24 @@ TEST_F(CustomTextsTest, AFailedTableAllocationGivesTheBlockBack) {
   const test::CallResult r = Call(slots::CustomTextLookupHook, {40335});
   EXPECT_EQ(r.u32(), 40335u);
   EXPECT_EQ(ctx().r4.u32 & 0xFF, 0u);
+}
+
+// Without a release of its own the block goes back to the default heap.
+TEST_F(CustomTextsTest, AFailedTableGivesTheBlockBackToTheHeapByDefault) {
+  uint32_t block = 0;
+  int calls = 0;
+  SetCustomTextAllocatorForTesting(
+      [&](uint8_t* b, uint32_t size, uint32_t alignment) {
+        if (++calls > 1) return 0u;
+        block = tb::sysheap::Allocate(b, tb::sysheap::DefaultHeap(b), 0, size, alignment);
+        return block;
+      },
+      {});
+  EXPECT_FALSE(EnsureCustomText(base(), 61441, "Keyboard & Mouse"));
+  ASSERT_NE(block, 0u);
+  EXPECT_EQ(tb::sysheap::BlockSize(base(), tb::sysheap::DefaultHeap(base()), block), 0xFFFFFFFFu)
+      << "the block was kept";
+  EXPECT_EQ(CustomTextBlock(), 0u);
 }
 
 TEST_F(CustomTextsTest, IdsOfTheRangeWithoutABlockGoToTheBanks) {

@@ -7,6 +7,7 @@
 #include <vulkan/vulkan.h>
 
 #include <cstdio>
+#include <string>
 
 #include "tb_native_menu/hardware_info.h"
 
@@ -82,6 +83,31 @@ TEST(HardwareInfoDeathTest, TheFirstHardwareAdapterIsDescribed) {
       },
       ::testing::ExitedWithCode(0),
       "found=1 integrated=1,0 memory=768 name=Stand-in adapter driver=23\\.1\\.4\\.0 rasteriser=0");
+}
+
+// The driver's version reads by its vendor's packing: NVIDIA's 10.8.8.6
+// bits, any other vendor's (above or below NVIDIA's number) the graphics
+// API's layout with its variant last.
+TEST(HardwareInfoDeathTest, DriverVersionsReadByTheVendorsPacking) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        void* loader = dlopen(TB_VULKAN_STAND_IN, RTLD_NOW | RTLD_LOCAL);
+        auto driver = loader ? reinterpret_cast<void (*)(uint32_t, uint32_t)>(dlsym(loader, "tb_stand_in_adapter_driver"))
+                             : nullptr;
+        if (!driver) std::_Exit(2);
+        std::string seen;
+        driver(0x10DE, (535u << 22) | (104u << 14) | (5u << 6) | 3u);
+        seen += GpuAdapterInfo().driver + " ";
+        driver(0x1002, VK_MAKE_API_VERSION(1, 23, 1, 4));
+        seen += GpuAdapterInfo().driver + " ";
+        driver(0x8086, VK_MAKE_API_VERSION(2, 0, 405, 7));
+        seen += GpuAdapterInfo().driver;
+        std::fprintf(stderr, "drivers=%s\n", seen.c_str());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "drivers=535\\.104\\.5\\.3 23\\.1\\.4\\.1 0\\.405\\.7\\.2\n");
 }
 
 // A loader that makes no instance, for want of the call or because it fails,

@@ -259,6 +259,44 @@ TEST_F(LanCardTest, ArrowsStepTheNameOnTheirOwnCardOnly) {
   EXPECT_TRUE(Drawn().empty()) << "no arrows on another console's card";
 }
 
+// The arrow under the pointer gets the box: ">" right of the name, "<"
+// left of it.
+TEST_F(LanCardTest, TheHoveredArrowIsBoxedOnItsOwnSide) {
+  SettingOverride name("tb_username", kPlayerNameList[5]);
+  for (auto [x, right] : {std::pair{210.0f, true}, {92.0f, false}}) {
+    SCOPED_TRACE(x);
+    Card(true);
+    Cursor(x, 85);
+    CardFrame(0);
+    boxes_->calls.clear();
+    GuestFrame frame(ctx(), 64);
+    Call(slots::PlayerCardNameDrawHook, {frame.locals()});
+    ASSERT_EQ(boxes_->count(), 1u);
+    EXPECT_EQ(boxes_->last().f[0] > 100.0, right);
+    EXPECT_EQ(username(), kPlayerNameList[5]) << "a hover alone steps nothing";
+  }
+}
+
+// With no card open nothing is editable: a press over where the arrow was
+// steps nothing and the draw hook draws nothing, whatever lies where a
+// record at address 0 would keep its flag.
+TEST_F(LanCardTest, WithoutACardNothingIsEditable) {
+  SettingOverride name("tb_username", kPlayerNameList[5]);
+  Card(true);
+  Cursor(92, 85);
+  CardFrame(0);
+  WriteU32(kPlayerCardObject, 0);
+  WriteU8(kRecordLocal, 1);
+  EXPECT_FALSE(CardFrame(0x8000));
+  EXPECT_EQ(username(), kPlayerNameList[5]);
+  boxes_->calls.clear();
+  ClearCalls();
+  GuestFrame frame(ctx(), 64);
+  Call(slots::PlayerCardNameDrawHook, {frame.locals()});
+  EXPECT_EQ(boxes_->count(), 0u);
+  EXPECT_TRUE(Drawn().empty());
+}
+
 TEST_F(LanCardTest, TypingKeepsFifteenCharactersAndThenCoolsDown) {
   SettingOverride name("tb_username", "Before");
   Card(true);

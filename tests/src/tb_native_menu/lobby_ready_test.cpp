@@ -2,6 +2,8 @@
 // host and client consoles, their start flags and the host's music pick.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
 
 #include "front_end_lobby/front_end_lobby.h"
@@ -377,6 +379,19 @@ TEST_F(LobbyReadyTest, TheTagsStandInTheNamesSizeJustBeforeTheNamesTheyTag) {
   WriteU32(mp::kPlayerCardLayout + 4 * 16, 0);
   EXPECT_FALSE(Call(slots::LobbyCardTextsHook).stopped);
   for (const auto& t : texts.texts()) EXPECT_NE(t.text, "HOST");
+}
+
+// Without a test clock the lobby's clock is the host's monotonic one, in
+// milliseconds: never 0 on a running machine.
+TEST_F(LobbyReadyTest, WithoutATestClockTheLobbyReadsTheMonotonicClock) {
+  SetLobbyClockForTesting({});
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t before = static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+  const uint64_t now = LobbyTickMs();
+  EXPECT_GE(now, before);
+  EXPECT_GT(now, 0u);
+  SetLobbyClockForTesting([this] { return now_; });
 }
 
 TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {

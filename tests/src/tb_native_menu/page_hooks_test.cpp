@@ -17,7 +17,9 @@
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_page_port_hooks.h"
 #include "game_menus/menu_page_draws.h"
+#include "rex/cvar.h"
 #include "rex/ui/keybinds.h"
+#include "support/app_harness.h"
 #include "tb_input/scripted_input.h"
 #include "tb_native_menu/menu_settings.h"
 #include "game_menus/in_game_menu.h"
@@ -524,6 +526,37 @@ TEST_F(PageHooksTest, BackStepsBetweenPagesOrLeaves) {
     EXPECT_EQ(CurrentSettingsPage(), page);  // kept until the next choice
   }
   EXPECT_EQ(leaves, 1);
+}
+
+// The display and LAN pages leave as well, restarting first when the
+// render scale or the LAN address was changed on them.
+TEST_F(PageHooksTest, LeavingTheDisplayOrLanPageRestartsWhenItsSettingChanged) {
+  int restarts = 0;
+  SetMenuHostCallbacks({}, [this] { ++saves_; }, [&restarts] { ++restarts; });
+  float requested = 2;
+  PageHost().requested_render_scale = [&requested] { return requested; };
+  PageHost().applied_render_scale = [] { return 2.0f; };
+  const auto back = [this](int32_t page) {
+    WriteU32(kBackSteps, 0);
+    CurrentSettingsPage() = page;
+    Pad(0).pressed = 0x4000;
+    Input();
+    EXPECT_EQ(ReadU32(kBackSteps), 1u) << page;
+    EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u) << page;
+  };
+  back(kDisplayPage);
+  EXPECT_EQ(restarts, 0);
+  requested = 3;
+  back(kDisplayPage);
+  EXPECT_EQ(restarts, 1);
+  tb::test::SettingOverride address("net_address", "10.0.0.2");
+  PageHost().lan_address_in_use = [] { return 0x0A000002u; };
+  BuildPage(kLanPlayPage);  // the address as the page found it
+  back(kLanPlayPage);
+  EXPECT_EQ(restarts, 1);
+  rex::cvar::SetFlagByName("net_address", "");
+  back(kLanPlayPage);
+  EXPECT_EQ(restarts, 2);
 }
 
 TEST_F(PageHooksTest, ADoneRowLeavesThroughTheBackWords) {
