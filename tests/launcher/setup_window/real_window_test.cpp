@@ -149,17 +149,11 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
   if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
   const std::optional<fs::path> import = find_program("import");
   ASSERT_TRUE(import) << "ImageMagick's import is needed for the screenshot";
-  std::error_code ec;
-  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
-  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
 
   TempInstall install;
-  const fs::path launcher = install.root / "Tamberlyn Q88";
-  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path launcher = install.InstallBuiltLauncher();
+  ASSERT_FALSE(launcher.empty()) << "build the launcher first";
   const fs::path run = install.base / "run";
-  fs::create_directories(run);
-  ::chmod(run.c_str(), 0700);
-  fs::create_directories(install.base / "home");
 
   // Xvfb picks a free display and writes its number once it is ready.
   int ready[2];
@@ -255,12 +249,9 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
 // Without a display the launcher says so in its own words, and nothing of
 // the window system's probing comes before them.
 TEST(RealSetupWindowTest, WithoutADisplayTheLauncherSaysSoInItsOwnWords) {
-  std::error_code ec;
-  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
-  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
   TempInstall install;
-  const fs::path launcher = install.root / "Tamberlyn Q88";
-  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path launcher = install.InstallBuiltLauncher();
+  ASSERT_FALSE(launcher.empty()) << "build the launcher first";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;

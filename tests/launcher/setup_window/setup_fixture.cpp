@@ -59,6 +59,19 @@ TempInstall::TempInstall() {
   SetLogFolder(paths.logs);
 }
 
+fs::path TempInstall::InstallBuiltLauncher() {
+  std::error_code ec;
+  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
+  if (!fs::exists(built)) return {};
+  const fs::path launcher = root / "Tamberlyn Q88";
+  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path run = base / "run";
+  fs::create_directories(run);
+  ::chmod(run.c_str(), 0700);
+  fs::create_directories(base / "home");
+  return launcher;
+}
+
 TempInstall::~TempInstall() {
   SetLogFolder({});
   TakeGameStartRequest();

@@ -34,6 +34,10 @@ class TempInstall {
   // Game data as a finished import leaves it.
   void MarkInstalled();
   std::string ReadLog() const;
+  // The launcher the build made, copied in as root/"Tamberlyn Q88", with the
+  // private runtime folder base/run and the home base/home a run of it is
+  // given; empty when the launcher is not built.
+  fs::path InstallBuiltLauncher();
   // The game start a Play asked for (it follows the window's close): its
   // arguments, one a line; false when none was asked for.
   static bool TakeGameStart(std::string& arguments);

@@ -91,18 +91,12 @@ std::optional<int> wait_exit(pid_t pid) {
 // failure then shows only if its message makes the window paint again.
 TEST(RealUpdateWindowTest, TheWorkersFailureIsPaintedWhenItsMessageArrives) {
   if (BuiltInUpdateKey()) GTEST_SKIP() << "this build has an update key: its worker goes on to ask the service";
-  std::error_code ec;
-  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
-  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
   TempInstall install;
-  const fs::path launcher = install.root / "Tamberlyn Q88";
-  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path launcher = install.InstallBuiltLauncher();
+  ASSERT_FALSE(launcher.empty()) << "build the launcher first";
   const fs::path frames = install.base / "frames";
   const fs::path run = install.base / "run";
   fs::create_directories(frames);
-  fs::create_directories(run);
-  ::chmod(run.c_str(), 0700);
-  fs::create_directories(install.base / "home");
   fs::create_directories(install.paths.logs);
   const fs::path log_pipe = install.paths.logs / "setup.log";
   ASSERT_EQ(mkfifo(log_pipe.c_str(), 0600), 0);
@@ -186,16 +180,10 @@ TEST(RealUpdateWindowTest, TheWorkersFailureIsPaintedWhenItsMessageArrives) {
 // A window the desktop cannot give ends the update at once: the log and the
 // terminal say why, and the exit says it failed.
 TEST(RealUpdateWindowTest, AWindowThatCannotOpenEndsTheUpdate) {
-  std::error_code ec;
-  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
-  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
   TempInstall install;
-  const fs::path launcher = install.root / "Tamberlyn Q88";
-  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  const fs::path launcher = install.InstallBuiltLauncher();
+  ASSERT_FALSE(launcher.empty()) << "build the launcher first";
   const fs::path run = install.base / "run";
-  fs::create_directories(run);
-  ::chmod(run.c_str(), 0700);
-  fs::create_directories(install.base / "home");
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
