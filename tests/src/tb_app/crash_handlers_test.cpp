@@ -57,6 +57,9 @@ TEST_F(CrashHandlersDeathTest, EachFaultSignalHasItsCode) {
         ::testing::KilledBySignal(c.signal),
         std::string("Game crashed: exception ") + c.line + " at libc[^ ]*\\+0x[0-9A-F]+, thread [0-9]+");
   }
+#if !defined(__SANITIZE_ADDRESS__)
+  // The sanitizer tree reports a division by zero itself and ends the
+  // process before the signal is raised.
   EXPECT_EXIT(
       {
         tb::InstallCrashHandlers();
@@ -66,6 +69,7 @@ TEST_F(CrashHandlersDeathTest, EachFaultSignalHasItsCode) {
         (void)quotient;
       },
       ::testing::KilledBySignal(SIGFPE), "Game crashed: exception C0000094 at ");
+#endif
 }
 
 // A fault while the native renderer's device is gone restarts the game;
