@@ -600,6 +600,8 @@ TEST_F(EngineBench, ACueVariablePastTheThreeOrNotANumberIsRefused) {
   const uint32_t cue = Prepare(0);
   ASSERT_NE(cue, 0u);
   EXPECT_EQ(Slot(cue, slot::kCueVariableIndex, {Name("OrientationAngle")}), 2u);
+  // What is no cue has no variables, whatever the name.
+  EXPECT_EQ(Call(slots::CueVariableIndex, {sound_bank_, Name("OrientationAngle")}).u32(), kInvalidIndex);
   EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {2}, 0.5), kStatusOk);
   EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {3}, 0.5), kStatusInvalidArgument);
   EXPECT_EQ(Slot(cue, slot::kCueSetVariable, {0xFFFF}, 0.5), kStatusInvalidArgument);

@@ -313,6 +313,14 @@ TEST_F(PlacedItemsTest, StateReleaseStepReleasesAtValueEight) {
   EXPECT_EQ(ReadU32(m) & 1u, 1u);
   EXPECT_FLOAT_EQ(ReadF32(m + 32), 1.0f);
   EXPECT_FLOAT_EQ(ReadF32(m + 36), 0.0f);
+  // Loose with no record: nothing marked, nothing written at 0.
+  WriteU32(Owner(thing) + 108, 0);
+  WriteU32(0, 0x5A5A5A5Au);
+  WriteU32(32, 0x5A5A5A5Au);
+  Call(slots::ObjectStateReleaseStep, {Owner(thing)});
+  EXPECT_EQ(log.Count("ObjectReleaseStep"), 2u);
+  EXPECT_EQ(ReadU32(0), 0x5A5A5A5Au);
+  EXPECT_EQ(ReadU32(32), 0x5A5A5A5Au);
 }
 
 }  // namespace

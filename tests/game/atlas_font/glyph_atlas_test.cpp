@@ -113,6 +113,19 @@ TEST_F(GlyphAtlasTest, SlotsTakeFourChannelsPerCellAndQueueOneRequestEach) {
   EXPECT_EQ(Call(slots::RequestGlyphs, {atlas, 0, kDefinition}).u32(), 0u);
 }
 
+TEST_F(GlyphAtlasTest, TallCellsWrapAfterTheCellsAcross) {
+  // 64 across in cells of 16x32: four cells a row, the fifth starts row two.
+  const uint32_t atlas = Atlas(64, 256, 16, 32);
+  EXPECT_EQ(Request(atlas, u"ABCDEFGHIJKLMNOPQ"), 1u);
+  const auto& third = View<GlyphSlot>(base(), Slot(atlas, 'I'));
+  EXPECT_EQ(uint32_t(third.left), 32u);
+  EXPECT_EQ(uint32_t(third.top), 0u);
+  const auto& fifth = View<GlyphSlot>(base(), Slot(atlas, 'Q'));
+  EXPECT_EQ(uint32_t(fifth.left), 0u);
+  EXPECT_EQ(uint32_t(fifth.top), 32u);
+  EXPECT_EQ(fifth.channel, 0);
+}
+
 TEST_F(GlyphAtlasTest, AFullAtlasReusesTheLeastRecentlyFoundReadySlot) {
   const uint32_t atlas = Atlas(16, 16, 16, 16);  // one cell, four slots
   EXPECT_EQ(Request(atlas, u"ABCD"), 1u);

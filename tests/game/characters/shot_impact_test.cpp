@@ -90,11 +90,13 @@ std::vector<std::string> Then(const std::vector<std::string>& more) {
 TEST_F(ShotImpactTest, BodyHitsFillTheSevenMarkRing) {
   for (int32_t hit = 0; hit < 16; ++hit) {
     WriteVec(kHit + 64, static_cast<float>(hit), 0, 0);
+    WriteF32(kHit + 76, 99.0f);  // the word after the point: never a mark's
     colour_ = static_cast<float>(10 * hit);
     EXPECT_EQ(Impact(3), Then({"PickHitMarkColour"})) << hit;
     // Marks go to 0..6, then 0..6 again from the eighth on.
     const uint32_t slot = static_cast<uint32_t>(hit < 7 ? hit : (hit - 7) % 7);
     EXPECT_EQ(ReadF32(kChr + 480 + 12 * slot), static_cast<float>(hit)) << hit;
+    EXPECT_NE(ReadF32(kChr + 480 + 12 * slot + 12), 99.0f) << hit;
     EXPECT_EQ(ReadF32(kChr + 564 + 16 * slot + 12), 10.0f * hit + 3) << hit;
     const int32_t counter = hit + 1 < 14 ? hit + 1 : 7 + (hit + 1 - 14);
     EXPECT_EQ(static_cast<int32_t>(ReadU32(kChr + 476)), counter) << hit;

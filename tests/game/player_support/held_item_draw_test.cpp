@@ -721,6 +721,9 @@ TEST_F(HeldItemDrawTest, ASpriteLooksAlongTheLineFromTheAimPoint) {
   Double(slots::MatrixScaleColumn2, [&](PPCContext& c, uint8_t*) { lengths.push_back(float(c.f1.f64)); });
   Draw(0);
   EXPECT_EQ(lengths, (std::vector<float>{1.5f, 1.5f})) << "each sprite is the item's flash length long";
+  // Under identity frames a sprite is s = 2 times the item scale 2 on each axis.
+  for (uint32_t slot : {2u, 3u})
+    for (uint32_t a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(ReadF32(Mat(slot) + 20 * a), 4.0f) << slot << " " << a;
   ASSERT_EQ(along.size(), 2u);  // node 2's sprite and model B's node 4
   for (const auto& args : along)
     EXPECT_EQ(args, (std::vector<float>{0.0f, P(0, 0) - 1.0f, P(0, 1) - 2.0f, P(0, 2) - 4.0f}));
