@@ -434,10 +434,13 @@ TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
       }
       const std::string named = std::string("The lock file resources/") + lock + " could not be opened (" +
                                 kind.cause + "); remove it (a new one is made), then try again.";
+      SetLogFolder({});
+      fs::remove(paths_.logs / "setup.log");
       testing::internal::CaptureStderr();
       EXPECT_EQ(Run({}), 1);
       std::string err = testing::internal::GetCapturedStderr();
       EXPECT_NE(err.find("Tamberlyn Q88 cannot start. " + named), std::string::npos) << err;
+      EXPECT_NE(SetupLogText().find("FAILED to start the game: " + named), std::string::npos) << SetupLogText();
       EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
 
       testing::internal::CaptureStderr();

@@ -299,9 +299,12 @@ TEST(PackageReader, FromFileAndReopen) {
   EXPECT_TRUE(holds(package));
   reader.Close();
   EXPECT_FALSE(holds(package));
+  // A file that cannot be opened leaves no entries of the package open before.
+  ASSERT_TRUE(reader.Open(package, error)) << error;
   EXPECT_FALSE(reader.Open(dir / "missing.pkg", error));
   EXPECT_EQ(error, "The package could not be opened. Check that it is not in use and that you can read it.");
   EXPECT_TRUE(reader.entries().empty());
+  EXPECT_EQ(reader.Find("a.bin"), nullptr);
   // A file refused after it was opened is let go as well.
   struct Refused {
     std::string bytes;

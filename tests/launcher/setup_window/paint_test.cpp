@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "launcher/setup_window/setup_fixture.h"
 
@@ -371,6 +372,23 @@ TEST_F(PaintTest, TheLetterheadsOutlinesRingsRulesAndFooter) {
   EXPECT_TRUE(Near(At(image, 300, 639), kPaper));
   EXPECT_GT(Count(image, {56, 626, 340, 18}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 100)
       << "the footer's title line";
+}
+
+// The letterhead's RE line is inked and names the screen: ready, importing or set up.
+TEST_F(PaintTest, TheReLineNamesTheScreen) {
+  const ui::RectF band{170, 142, 290, 18};
+  std::vector<std::vector<uint32_t>> seen;
+  for (const SetupScreen screen : {SetupScreen::Installed, SetupScreen::Importing, SetupScreen::SelectPackage}) {
+    window.screen = screen;
+    const ui::Image image = Render("re_line_" + std::to_string(static_cast<int>(screen)));
+    EXPECT_GT(Count(image, band, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 50)
+        << static_cast<int>(screen);
+    std::vector<uint32_t> pixels;
+    for (float y = band.y; y < band.y + band.h; y += 0.5f)
+      for (float x = band.x; x < band.x + band.w; x += 0.5f) pixels.push_back(At(image, x, y));
+    for (const auto& other : seen) EXPECT_NE(pixels, other) << static_cast<int>(screen);
+    seen.push_back(std::move(pixels));
+  }
 }
 
 TEST_F(PaintTest, ScaledWindowAtTheDesignedSize) {

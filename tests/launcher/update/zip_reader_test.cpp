@@ -259,6 +259,17 @@ TEST_F(ZipReaderTest, ReadsTheArchiveFromAFileAndReportsWriteFailures) {
   EXPECT_FALSE(ZipReader(folder_ / "release.zip", folder_ / "out4", error));
   platform::SetFaultHook({});
   EXPECT_EQ(error, "the download could not be read");
+  // An archive cut short after its size was taken ends at its end: the read
+  // stops there and is refused, not waited on.
+  const fs::path shrinking = folder_ / "shrinking.zip";
+  ASSERT_TRUE(WriteWholeFile(shrinking, zip));
+  platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+    if (op == platform::FileOp::Read && path == shrinking) fs::resize_file(path, 0);
+    return false;
+  });
+  EXPECT_FALSE(ZipReader(shrinking, folder_ / "out5", error));
+  platform::SetFaultHook({});
+  EXPECT_EQ(error, "the download could not be read");
 
   platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::OpenWrite; });
   EXPECT_FALSE(UnpackZip(zip, folder_ / "out2", error));
