@@ -451,6 +451,10 @@ TEST(SettingsText, ALeftOutLineIsShownTrimmedCutAndPrintable) {
       {head + std::string(51, 'a') + "\xC3\xA9", head + std::string(51, 'a') + "..."},
       {head + "\x01" "b\x1F" "c\x7F" "d~ e", head + "?b?c?d~ e"},
       {head + "\xFF" "b", head + "?b"},
+      // A control byte's '?' stands for it alone: the byte after it is read anew.
+      {head + "\x01\x02" "b", head + "??b"},
+      {head + "\x01" "\xC3\xA9", head + "?\xC3\xA9"},
+      {head + std::string(51, 'a') + "\x01" "b", head + std::string(51, 'a') + "?..."},
   };
   for (const Case& c : cases) {
     const auto read = rex::cvar::ReadSettingsText("t_ok = 1\n" + c.line + "\n", "tb.toml");

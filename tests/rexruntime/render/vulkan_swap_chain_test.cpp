@@ -9,6 +9,10 @@
 #include "support/virtual_display.h"
 #include "support/vulkan_bench.h"
 
+// The back end's own entry points, so a test can stand in for one.
+#define VK_USE_PLATFORM_XLIB_KHR
+#include <volk.h>
+
 namespace {
 
 using namespace rex::render;
@@ -69,6 +73,43 @@ TEST(VulkanSwapChainTest, FramesAreClearedAndPresentedOnAWindow) {
       queue->Execute(submit, waits, signals, fences[slot].get());
       EXPECT_TRUE(swap->Present(index, signals));
     }
+    device->WaitIdle();
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  for (const auto& m : messages) ADD_FAILURE() << "Vulkan validation: " << m;
+}
+
+// A surface the driver does not make leaves no swap chain, and nothing more
+// is asked of the driver about it; the next attempt makes one.
+TEST(VulkanSwapChainTest, ASurfaceTheDriverRefusesMakesNoSwapChain) {
+  switch (tb::test::RunOnADisplay()) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("swap chain", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::string> messages;
+  VulkanOptions options;
+  options.validation = true;
+  options.on_validation_message = [&](const std::string& m) { messages.push_back(m); };
+  {
+    auto vulkan = CreateVulkanInterface(options);
+    if (!vulkan) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+    auto device = vulkan->CreateDevice("");
+    ASSERT_NE(device, nullptr);
+    auto queue = device->CreateCommandQueue();
+    const PFN_vkCreateXlibSurfaceKHR make_surface = vkCreateXlibSurfaceKHR;
+    vkCreateXlibSurfaceKHR = [](VkInstance, const VkXlibSurfaceCreateInfoKHR*, const VkAllocationCallbacks*,
+                                VkSurfaceKHR*) { return VK_ERROR_OUT_OF_HOST_MEMORY; };
+    auto refused = device->CreateSwapChain(queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
+    vkCreateXlibSurfaceKHR = make_surface;
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(device->CreateSwapChain(queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2), nullptr);
     device->WaitIdle();
   }
   SDL_DestroyWindow(window);

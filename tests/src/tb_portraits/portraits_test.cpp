@@ -134,6 +134,20 @@ TEST_F(Portraits, APictureFileOverSixteenMebibytesIsRefused) {
   }
 }
 
+// A picture may be up to 4096 texels on a side, however few bytes its file
+// takes; a texel more either way and it is refused.
+TEST_F(Portraits, APictureUpTo4096TexelsOnASideIsTaken) {
+  const struct {
+    uint32_t width, height;
+    uint8_t slot;
+  } cases[] = {{4096, 2, 27}, {4097, 2, 26}, {2, 4096, 27}, {2, 4097, 26}};
+  for (const auto& c : cases) {
+    Picture(2, SolidPng(c.width, c.height, {1, 2, 3, 255}));
+    Load();
+    EXPECT_EQ(SlotOf(16), c.slot) << c.width << "x" << c.height;
+  }
+}
+
 TEST_F(Portraits, ATextureOfAnotherSizeIsWarnedOfAndItsCharacterStays) {
   width_ = 128;
   Picture(0, SolidPng(8, 8, {1, 1, 1, 255}));

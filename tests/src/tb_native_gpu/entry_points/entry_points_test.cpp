@@ -263,6 +263,8 @@ TEST_F(EntryPointsTest, IndexedDrawsFindTheDevicesIndexBuffer) {
   constexpr uint32_t kBuffer = 0x50040000;
   Replace(kDrawIndexedVertices, {kDevice, 4, 0, 0, 6});  // no index buffer: no draw
   EXPECT_TRUE(draws_.empty());
+  // As the first call it still gives the frame's later reads their memory.
+  EXPECT_EQ(state().base, base());
   WriteU32(kDevice + tb::d3d::kIndexBuffer, kBuffer);
   WriteU32(kBuffer, 0x80000000);
   WriteU32(kBuffer + 24, 0x70001003);
