@@ -325,6 +325,10 @@ TEST_F(ProbeTest, ControlFlowCountEndsAtTheFirstExecSlot) {
   // Without an ending exec there is no program.
   WriteU32(0x40003004, 1u << 12);
   EXPECT_EQ(p::CfMicrocodeDwords(base(), 0x40003000), 0u);
+  // A null address is no program, even where the words past it would read as one:
+  // an exec-end of 2 instructions at slot 1 in the pair's second instruction.
+  WriteU32(4, (1u << 16) | (2u << 28));
+  WriteU32(8, 2u << 28);
   EXPECT_EQ(p::CfMicrocodeDwords(base(), 0), 0u);
 }
 
