@@ -143,6 +143,34 @@ TEST_F(PauseMenuDialogTest, HeadingRuleAndPageFollowTheFoldersHeight) {
   EXPECT_EQ(first->y0, std::floor(rule_y + 29));
 }
 
+// Each section's title stands in ink between the rows before and after it,
+// one glyph a letter.
+TEST_F(PauseMenuDialogTest, SectionTitlesStandBetweenTheirRows) {
+  struct Section {
+    int tab;
+    const char* above;
+    const char* below;
+    size_t letters;
+  };
+  const Section sections[] = {
+      {1, "Apply Resolution", "Enable Post-FX", 7},  // POST-FX
+      {2, "Mouse look", "Debug Menu", 5},            // DEBUG
+      {2, "Debug Menu", "tb_key_mv_up", 10},         // REBIND KEYS
+  };
+  for (const Section& s : sections) {
+    SCOPED_TRACE(s.below);
+    ClickTab(s.tab);
+    const Rect* above = menu_->WidgetRect(s.above);
+    const Rect* below = menu_->WidgetRect(s.below);
+    ASSERT_NE(above, nullptr);
+    ASSERT_NE(below, nullptr);
+    size_t letters = 0;
+    for (const auto& r : bench_.RectsOfColour(0xFF182128u))
+      if (r.y0 >= above->y1 && r.y1 <= below->y0) ++letters;
+    EXPECT_EQ(letters, s.letters);
+  }
+}
+
 TEST_F(PauseMenuDialogTest, PictureShowsTheFolderTabsAndStamp) {
   for (int tab = 0; tab < kMenuTabCount; ++tab) {
     Frame(1280, 720);

@@ -87,16 +87,22 @@ TEST_F(ProbeTest, IndexedDrawAddsItsStatisticsAndOddTypesGoToBucketZero) {
   EXPECT_EQ(s.statistics.draws, 4u);
 }
 
-TEST_F(ProbeTest, RenderTargetIndexFourIsDepth) {
+TEST_F(ProbeTest, RenderTargetIndexFourIsDepthAndShaderEventsAreMadeNotSet) {
   Switch(1);
   Hook(p::kSetRenderTarget, {0, 4});
   Hook(p::kSetRenderTarget, {0, 3});
   Hook(p::kSetDepthStencilSurface, {});
   Hook(p::kBeginTiling, {0, 0, 6});
+  // Each entry that makes a shader counts once; setting one counts nothing.
+  for (size_t index : {p::kSetPixelShaderHeader, p::kRegisterVertexShader, p::kCreatePixelShader,
+                       p::kCreateVertexShader, p::kCompileShader, p::kSetPixelShader, p::kSetVertexShader}) {
+    Hook(index, {});
+  }
   const auto s = p::TakeFrameCounts().statistics;
   EXPECT_EQ(s.rt_sets, 1u);
   EXPECT_EQ(s.ds_sets, 2u);
   EXPECT_EQ(s.tiles, 6u);
+  EXPECT_EQ(s.shader_events, 5u);
 }
 
 TEST_F(ProbeTest, TwoThreadsBothCount) {
@@ -325,6 +331,10 @@ TEST_F(ProbeTest, ControlFlowCountEndsAtTheFirstExecSlot) {
   // Without an ending exec there is no program.
   WriteU32(0x40003004, 1u << 12);
   EXPECT_EQ(p::CfMicrocodeDwords(base(), 0x40003000), 0u);
+  // A null address is no program, even where the words past it would read as one:
+  // an exec-end of 2 instructions at slot 1 in the pair's second instruction.
+  WriteU32(4, (1u << 16) | (2u << 28));
+  WriteU32(8, 2u << 28);
   EXPECT_EQ(p::CfMicrocodeDwords(base(), 0), 0u);
 }
 
