@@ -2709,6 +2709,24 @@ TEST_F(NetLibraryTest, AddressTextNeedsRoomForItsEnd) {
   EXPECT_EQ(m.Call(slots::__imp__XNetInAddrToString, {0x7F00000C, 0, 64}).u32(), netlib::kWsaEFault);
 }
 
+// The title's secure address, byte by byte over a patterned record: the
+// IPv4 address, no online address, the link address 02 00 and the IPv4 one,
+// the rest zero, and nothing written past its 36 bytes.
+TEST_F(NetLibraryTest, TheTitlesSecureAddressIsLaidOutByteByByte) {
+  Start(1);
+  PeerMachine& m = network_->console(0);
+  for (uint32_t i = 0; i < 40; ++i) rex::Store8(m.base(), kScratch + i, 0xA5);
+  EXPECT_EQ(m.Call(slots::__imp__XNetGetTitleXnAddr, {kScratch}).u32(), 0x06u);
+  const uint32_t a = network_->address(0);
+  std::vector<uint8_t> want(36, 0);
+  for (int i = 0; i < 4; ++i) want[i] = want[12 + i] = static_cast<uint8_t>(a >> (24 - 8 * i));
+  want[10] = 0x02;
+  std::vector<uint8_t> got(36);
+  rex::ReadBytes(m.base(), kScratch, got.data(), got.size());
+  EXPECT_EQ(got, want);
+  for (uint32_t i = 36; i < 40; ++i) EXPECT_EQ(rex::Load8(m.base(), kScratch + i), 0xA5) << "written past it at " << i;
+}
+
 TEST_F(NetLibraryTest, RandomBytesAndNewKeysDiffer) {
   Start(1);
   PeerMachine& m = network_->console(0);

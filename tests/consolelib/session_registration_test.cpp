@@ -9,6 +9,7 @@
 #include "consolelib/session_service.h"
 #include "consolelib/system_heap.h"
 #include "consolelib/user_services.h"
+#include "rex/memory.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
 
@@ -231,6 +232,13 @@ TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   const uint32_t results = ReadU32(kResultsWord);
   EXPECT_EQ(ReadU32(results), 2u);
   EXPECT_EQ(ReadU32(results + 4), 2u) << "pending";
+  // Another console's pump leaves this console's lookup alone.
+  rex::GuestMemory other;
+  ASSERT_TRUE(other.Reserve());
+  ss::PumpQos(other.base());
+  EXPECT_EQ(ReadU32(results + 4), 2u) << "completed by another console's pump";
+  EXPECT_EQ(rex::Load8(other.base(), results + 8), 0) << "written to another console's memory";
+  other.Release();
   // The service's own pump, as the frame runs it, completes the lookups too.
   ss::Pump(base());
   EXPECT_EQ(ReadU32(results + 4), 0u);

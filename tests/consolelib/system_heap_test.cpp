@@ -243,6 +243,27 @@ TEST_F(SystemHeapTest, SecondFreeIsRefusedWhateverTheBlockMergedWith) {
   }
 }
 
+// The check refuses a block whose tag disagrees with whether the block before
+// it is live, either way, and takes the heap again once the tag is put back.
+TEST_F(SystemHeapTest, CheckRefusesABlockThatMisreadsItsNeighbourBefore) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t blocks[4];
+  for (uint32_t& b : blocks) b = sh::Allocate(base(), heap, 0, 2000);  // too large to be parked or held
+  ASSERT_TRUE(sh::Free(base(), heap, 0, blocks[1]));
+  ASSERT_TRUE(Consistent(heap));
+  // The flag bits sit in the last byte of the tag word just below the block.
+  const uint32_t kPrevLive = 2;
+  for (uint32_t block : {blocks[1], blocks[2], blocks[3]}) {
+    SCOPED_TRACE(block);
+    const uint8_t flags = ReadU8(block - 1);
+    WriteU8(block - 1, flags ^ kPrevLive);
+    EXPECT_FALSE(Consistent(heap));
+    WriteU8(block - 1, flags);
+    EXPECT_TRUE(Consistent(heap));
+  }
+  EXPECT_TRUE(sh::Destroy(base(), heap));
+}
+
 TEST_F(SystemHeapTest, ResizeGrowsIntoFreeNeighbourAndOnlyMovesWhenAllowed) {
   uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
   uint32_t a = sh::Allocate(base(), heap, 0, 64);

@@ -241,16 +241,25 @@ TEST_F(StandLookAroundTest, EqualDistancesTurnBehindOnAThirdOfTheDrawsElseToFive
 }
 
 TEST_F(StandLookAroundTest, OpenAheadOrAForbiddingFlagEndsTheLookAround) {
-  dist_[0] = 100.0f;
-  Run({});
-  EXPECT_EQ(ReadU32(kChr + 64), 0u);
-  EXPECT_EQ(targets_->count(), 0u);
+  // Ahead is open from the bound on, though every other heading is more open;
+  // just short of it the look-around turns.
+  for (float& d : dist_) d = 200.0f;
+  dist_[0] = std::nextafter(100.0f, 0.0f);
+  Run({0, 0});
+  EXPECT_EQ(targets_->count(), 1u) << "short of the bound";
   EXPECT_EQ(probes_, 8);
+  WriteU32(kChr + 64, 1);
+  WriteU32(kChr + 68, 10);
+  dist_[0] = 100.0f;
+  Run({0, 0});
+  EXPECT_EQ(ReadU32(kChr + 64), 0u);
+  EXPECT_EQ(targets_->count(), 1u) << "at the bound";
+  EXPECT_EQ(probes_, 16);
   WriteU32(kChr + 64, 1);
   WriteU32(kChr + 20, 0x80);
   Run({});
   EXPECT_EQ(ReadU32(kChr + 64), 0u);
-  EXPECT_EQ(probes_, 8);
+  EXPECT_EQ(probes_, 16);
 }
 
 // The look-around's chosen heading reaches the character through the real

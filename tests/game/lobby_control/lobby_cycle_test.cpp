@@ -434,11 +434,13 @@ TEST_F(LobbyCycleTest, HostingStartHandsTheFlagByTheMultiplayerWord) {
   auto& start = Double(slots::LobbyHostStart);
   for (uint32_t w : {0u, 1u, 2u, 3u}) {
     word = w;
-    Store32(B(kHost), kMatchIdTable + 4 * 63, 5);
+    // Every id is cleared, and the word past the table is left as it was.
+    for (uint32_t i = 0; i <= kMatchIds; ++i) Store32(B(kHost), kMatchIdTable + 4 * i, 0x5A000000u + i);
     M(kHost).Call(slots::MatchStartPlayersSetup, {0x77});
     EXPECT_EQ(start.last().r[0], w == 2 ? 0u : 1u) << "word " << w;
     EXPECT_EQ(start.last().r[1], 0x77u);
-    EXPECT_EQ(ReadU32Of(kHost, kMatchIdTable + 4 * 63), 0xFFFFFFFFu);
+    for (uint32_t i = 0; i < kMatchIds; ++i) EXPECT_EQ(ReadU32Of(kHost, kMatchIdTable + 4 * i), 0xFFFFFFFFu) << i;
+    EXPECT_EQ(ReadU32Of(kHost, kMatchIdTable + 4 * kMatchIds), 0x5A000000u + kMatchIds) << "written past the table";
   }
   EXPECT_EQ(Load8(B(kHost), o + kNetPlayerSpawnRequest), 1);
 }
