@@ -121,6 +121,7 @@ TEST_F(StickFilterTest, TheFinestStepPicksTheRestWindowAndTheDeadBand) {
   for (const Case& c : cases) {
     Start(0);
     Record(0).fine_dead_band[0] = 1000.0f;
+    Record(0).dead_band[1] = 500.0f;  // stale: each sample starts y from the neutral band
     Filter(0, 0, 0);
     Filter(0, c.step, 0);
     const int32_t before = Record(0).rest_count[0];
@@ -128,6 +129,7 @@ TEST_F(StickFilterTest, TheFinestStepPicksTheRestWindowAndTheDeadBand) {
     EXPECT_EQ(Record(0).finest_step[0], c.finest) << c.name;
     EXPECT_EQ(Record(0).rest_count[0], before + (c.probe_is_rest ? 1 : 0)) << c.name;
     EXPECT_EQ(float(Record(0).dead_band[0]), c.dead_band) << c.name;
+    EXPECT_EQ(float(Record(0).dead_band[1]), 0.0f) << c.name;
     EXPECT_EQ(Record(0).rest_count[1], c.y_rests) << c.name;
   }
 }

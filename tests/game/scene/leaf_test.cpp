@@ -109,7 +109,12 @@ TEST_F(LeafTest, ReportShapeHitKeepsTheNearestAndTheSmallestFraction) {
 }
 
 TEST_F(LeafTest, SurfaceNormalIsTheTestsWhenUnitOrNonZeroElseTheFaceNormal) {
-  const uint32_t c0 = Vec(0, 0, 0), c1 = Vec(1, 0, 0), c2 = Vec(1, 1, 0), attrs = Words(12);
+  const uint32_t c0 = Vec(0, 0, 0), c1 = Vec(1, 0, 0), c2 = Vec(1, 1, 0);
+  // The frame's sixteen words and a pattern word past them: only the sixteen are copied.
+  const uint32_t frame = Words(68), attrs = Words(16);
+  for (uint32_t i = 0; i < 17; ++i) WriteU32(frame + 4 * i, 0xA5000000u + i);
+  // Three attributes and a pattern word past them.
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(attrs + 4 * i, 0x5A000000u + i);
   struct Case {
     F3 normal;
     bool null;
@@ -121,10 +126,15 @@ TEST_F(LeafTest, SurfaceNormalIsTheTestsWhenUnitOrNonZeroElseTheFaceNormal) {
   for (const Case& c : cases) {
     WriteU32(record_ + s::kRecordHitCount, 0);
     Stack(9, 3), Stack(10, 77);
-    ASSERT_EQ(Call(slots::AddQueryResult, {record_, c0, c1, c2, attrs, c.null ? 0 : Vec(c.normal), 5,
-                                           tb::kConst62EB0})
+    ASSERT_EQ(Call(slots::AddQueryResult, {record_, c0, c1, c2, attrs, c.null ? 0 : Vec(c.normal), 5, frame})
                   .u32(),
               1u);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadU32(hits_ + 4 * i), 0xA5000000u + i) << i;
+    EXPECT_EQ(Read3(hits_ + 64).x, 0.0f) << "the first corner is not overwritten by the frame";
+    EXPECT_EQ(Read3(hits_ + 76).x, 1.0f);
+    EXPECT_EQ(Read3(hits_ + 88).y, 1.0f);
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(ReadU32(hits_ + 100 + 4 * k), 0x5A000000u + k) << k;
+    EXPECT_EQ(ReadF32(hits_ + 112), 0.0f) << "the face normal is not overwritten by the attributes";
     EXPECT_NEAR(ReadF32(hits_ + 124 + 4), c.expected.y, 1e-6f);
     EXPECT_NEAR(ReadF32(hits_ + 124), c.expected.x, 1e-6f);
     EXPECT_NEAR(ReadF32(hits_ + 124 + 8), c.expected.z, 1e-6f);
