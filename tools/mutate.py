@@ -4,8 +4,11 @@
 For each sampled line of a folder's sources the tool applies one change,
 rebuilds the test program that covers the folder in build/release, runs that
 folder's test suites with a timeout (a hang counts as caught) and, when they
-pass, the whole program; it puts the line back and prints the changes that no
-test caught.
+pass, the whole program; with --test-command, a change that passes its own
+program is then tried on the rest of the test command (the other test
+programs, the game program's runs, the benchmarks' smoke runs and the fuzz
+corpora; not the end-to-end runs or the compile-only checks). It puts the line
+back and prints the changes that no test caught.
 
 The plain kinds (the default draw): a comparison's strictness (bound), a
 constant changed, a branch inverted, a store dropped. Most of them change a
@@ -43,6 +46,8 @@ outright puts back what it left the next time it starts.
 """
 
 import argparse
+import fcntl
+import hashlib
 import json
 import os
 import random
@@ -1050,6 +1055,105 @@ def run_tests(program, suites, timeout):
     return ("pass" if passed else "fail"), time.monotonic() - start, failed
 
 
+# The rest of the test command (--test-command): ctest's entries that are not
+# the folder's own program, run by ctest (which keeps their fixtures, locks and
+# pass patterns).
+OTHER_ENTRIES = []
+OTHER_TIMEOUT = [600.0]
+
+
+def build_all(log):
+    env = dict(os.environ, CCACHE_BASEDIR=str(ROOT), CCACHE_NOHASHDIR="1")
+    r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs)],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8", errors="replace", env=env)
+    log.write_text(r.stdout)
+    return r.returncode == 0
+
+
+def ctest_entries(program):
+    """ctest's entries outside `program` as {number, name, program}, less the compile-only checks
+    (*_clang_syntax: no changed line's behaviour reaches them) and the end-to-end runs (minutes each)."""
+    r = subprocess.run(["ctest", "--test-dir", str(BUILD), "--show-only=json-v1"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, encoding="utf-8", errors="replace")
+    own = str(BUILD / "tests" / program)
+    entries = []
+    for number, test in enumerate(json.loads(r.stdout).get("tests", []), start=1):
+        name, command = test["name"], test.get("command") or []
+        if not command or command[0] == own or name.endswith("_clang_syntax") or name.startswith("e2e."):
+            continue
+        entries.append({"number": number, "name": name, "program": Path(command[0])})
+    return entries
+
+
+def reached(entry, built_from):
+    """Whether a change built at `built_from` can reach the entry: its program was linked again,
+    or it is a script, which may start any of the tree's programs."""
+    program = entry["program"]
+    if program.name in ("cmake", "ctest", "python3", "sh", "bash"):
+        return True
+    try:
+        return program.stat().st_mtime >= built_from
+    except OSError:
+        return True
+
+
+def run_entries(entries, clean):
+    """Runs the entries under ctest, ARGS.jobs at a time: (names that failed or hung, the longest
+    entry's seconds). A change's run stops at the first failure."""
+    if not entries:
+        return [], 0.0
+    cmd = ["ctest", "--test-dir", str(BUILD), "-j", str(ARGS.jobs), "--timeout", str(OTHER_TIMEOUT[0]),
+           "-I", "0,0,0," + ",".join(str(e["number"]) for e in entries)]
+    if not clean:
+        cmd.append("--stop-on-failure")
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8",
+                         errors="replace", start_new_session=True)
+    try:
+        out, _ = p.communicate()
+    except BaseException:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        raise
+    failed, longest = ctest_outcome(out)
+    if p.returncode != 0 and not failed:
+        failed = ["(ctest ended with " + str(p.returncode) + ")"]
+    return failed, longest
+
+
+def ctest_outcome(out):
+    """From ctest's output: the entries it lists as failed (any reason) and the longest entry's seconds."""
+    failed = sorted(set(re.findall(r"^\s*\d+ - (\S+) \([^)]*\)", out, re.M)))
+    times = [float(x) for x in re.findall(r"(?:Passed|\*\*\*Failed|\*\*\*Timeout)\s+([\d.]+) sec", out)]
+    return failed, max(times, default=0.0)
+
+
+def prepare_test_command(program):
+    """Builds the whole tree, lists the rest of the test command and runs it once clean: an entry
+    that fails there is left out (it would catch every change)."""
+    if not build_all(WORK / "clean_build_all.log"):
+        sys.exit(f"the clean tree does not build whole; see {WORK / 'clean_build_all.log'}")
+    entries = ctest_entries(program)
+    # The clean run is kept for the tree as it is (its commit and changes): later runs of the
+    # same tree skip it.
+    state = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "HEAD"], stdout=subprocess.PIPE, encoding="utf-8").stdout
+    state += subprocess.run(["git", "-C", str(ROOT), "diff", "HEAD"], stdout=subprocess.PIPE, encoding="utf-8",
+                            errors="replace").stdout
+    key = hashlib.sha1((program + "\n" + state).encode()).hexdigest()
+    kept = WORK / "test_command_clean.json"
+    known = json.loads(kept.read_text()) if kept.exists() else {}
+    if key in known:
+        failing, longest = known[key]
+    else:
+        failing, longest = run_entries(entries, clean=True)
+        known[key] = [failing, longest]
+        write_whole(kept, json.dumps(known).encode())
+    if failing:
+        print(f"left out of the test command's runs, failing on the clean tree: {' '.join(failing)}", flush=True)
+    OTHER_ENTRIES.extend(e for e in entries if e["name"] not in failing)
+    OTHER_TIMEOUT[0] = max(120.0, 4 * longest)
+    print(f"the rest of the test command: {len(OTHER_ENTRIES)} entries", flush=True)
+
+
 def write_whole(path, data):
     """Replaces a file's bytes in one step, so an interrupt never leaves it cut short."""
     part = path.with_name(path.name + ".mutate-part")
@@ -1074,6 +1178,14 @@ def try_change(path, no, new_line, span, program, suites, timeout):
             result, _, failed = run_tests(program, None, ARGS.whole_timeout)
             if result != "pass":
                 return "caught (other suites)", " ".join(failed[:3])
+        if result == "pass" and OTHER_ENTRIES:
+            # Built whole: the other programs and runs that link the changed object.
+            built_from = time.time() - 1
+            if not build_all(WORK / "last_build.log"):
+                return "no-compile", "the rest of the tree"
+            failed, _ = run_entries([e for e in OTHER_ENTRIES if reached(e, built_from)], clean=False)
+            if failed:
+                return "caught (test command)", " ".join(failed[:3])
         return {"pass": "survived", "fail": "caught", "timeout": "caught (hang)"}[result], " ".join(failed[:3])
     finally:
         # A second Ctrl-C while the line goes back would leave it changed.
@@ -1225,6 +1337,8 @@ def main():
     ap.add_argument("--headers", action="store_true", help="sample the folder's headers too")
     ap.add_argument("--every", action="store_true", help="every change a sampled line offers, not one")
     ap.add_argument("--whole", action="store_true", help="run the whole test program, not the folder's suites")
+    ap.add_argument("--test-command", action="store_true",
+                    help="a change its own program passes is tried on the rest of the test command too")
     ap.add_argument("--program", help="this test program (e.g. tests_host for a runtime line the host's tests reach)")
     ap.add_argument("--timeout", type=float, default=0, help="seconds per run (default 4x the clean run, >= 20)")
     ap.add_argument("--jobs", type=int, default=4)
@@ -1269,6 +1383,12 @@ def main():
         return 0
 
     WORK.mkdir(parents=True, exist_ok=True)
+    # Two runs in one tree would save and put back each other's changed files.
+    lock = open(WORK / "run.lock", "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        sys.exit("another mutate.py run is going on in this tree; one at a time")
     restore_left_over()
     started = time.monotonic()
     if not (BUILD / "build.ninja").exists():
@@ -1286,6 +1406,8 @@ def main():
             FAILING_CLEAN.extend(failing)
             print(f"left out of the whole-program runs, failing on the clean tree: {' '.join(failing)}", flush=True)
         ARGS.whole_timeout = max(60.0, 3 * whole_seconds)
+    if ARGS.test_command:
+        prepare_test_command(program)
 
     record = WORK / (folder.replace("/", "_") + ".jsonl")
     entries, survivors = [], []
@@ -1325,6 +1447,8 @@ def main():
     finally:
         # The tree's objects match the sources again.
         build(program, WORK / "last_build.log")
+        if OTHER_ENTRIES:
+            build_all(WORK / "last_build.log")
     figures = summary(folder, entries, time.monotonic() - started)
     with record.open("a") as out:
         out.write(json.dumps({"summary": figures, "folder": folder, "seed": ARGS.seed, "lines": ARGS.lines,
@@ -1421,6 +1545,21 @@ SELF_TEST_ASSERT = ("static_assert(offsetof(Block, yaw) == 24 && offsetof(Block,
                     "              offsetof(Block, last) < 48);\n")
 
 
+# ctest's output of a run with a failure and a timeout.
+SELF_TEST_CTEST = """\
+1/3 Test  #12: KeyNames .........................   Passed    0.52 sec
+2/3 Test   #4: game_program.test_image ..........***Timeout  41.50 sec
+3/3 Test #301: FloodTableTest ...................***Failed    3.10 sec
+
+67% tests passed, 2 tests failed out of 3
+
+The following tests FAILED:
+\t  4 - game_program.test_image (Timeout)
+\t301 - FloodTableTest (Failed)
+Errors while running CTest
+"""
+
+
 def self_test():
     failures = []
     global _FIELDS
@@ -1449,9 +1588,12 @@ def self_test():
     bad = [(no, c) for no, cs in changes.items() for c in cs if c[0] == "row" and no not in (7, 8)]
     if bad:
         failures.append(f"rows outside the table: {bad}")
+    outcome = ctest_outcome(SELF_TEST_CTEST)
+    if outcome != (["FloodTableTest", "game_program.test_image"], 41.5):
+        failures.append(f"ctest's output read as {outcome}")
     for f in failures:
         print("FAILED", f)
-    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 2} checks, {len(failures)} failed")
+    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 3} checks, {len(failures)} failed")
     return 1 if failures else 0
 
 
