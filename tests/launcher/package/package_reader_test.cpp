@@ -118,7 +118,10 @@ TEST(PackageReader, FindFoldsTheCaseOfTheLettersAlone) {
   ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
   EXPECT_NE(reader.Find("zAP@[.BIN"), nullptr);
   EXPECT_NE(reader.Find("ZAP@[.bin"), nullptr);
-  EXPECT_EQ(reader.Find("zap`{.bin"), nullptr);
+  EXPECT_EQ(reader.Find("zap`[.bin"), nullptr);
+  EXPECT_EQ(reader.Find("zap@{.bin"), nullptr);
+  // Every character counts, the first too.
+  EXPECT_EQ(reader.Find("Yap@[.bin"), nullptr);
 }
 
 // A closed reader holds no bytes: an entry kept from before reads as a
@@ -445,6 +448,7 @@ struct BrokenCase {
   std::function<void(ConsolePackageWriter&, std::string&)> damage;
   const char* openError;     // nullptr: Open succeeds
   const char* extractError;  // of the file "victim"
+  int chunks = -1;           // handed to the sink before the error; -1: not checked
 };
 
 class BrokenPackage : public testing::TestWithParam<BrokenCase> {};
@@ -469,8 +473,12 @@ TEST_P(BrokenPackage, GivesItsTextAndNeverCrashes) {
   ASSERT_TRUE(opened) << error;
   const PackageEntry* victim = reader.Find("folder/victim");
   ASSERT_NE(victim, nullptr);
-  EXPECT_EQ(ExtractAll(reader, *victim, error), "<failed>");
+  std::vector<uint64_t> chunks;
+  EXPECT_EQ(ExtractAll(reader, *victim, error, &chunks), "<failed>");
   EXPECT_EQ(error, c.extractError);
+  if (c.chunks >= 0) {
+    EXPECT_EQ(chunks.size(), size_t(c.chunks));
+  }
 }
 
 void set_name(std::string& bytes, uint64_t entry, const std::string& name) {
@@ -532,8 +540,9 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, kBrokenChain},
         BrokenCase{"one block fewer than its size needs",
                    [](auto& w, std::string& b) { w.SetSizeAndBlocks(b, 1, 5 * 4096, 4); }, nullptr, kShorter},
+        // Refused before a byte is read.
         BrokenCase{"no blocks", [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x29, 0, 3); },
-                   nullptr, kShorter},
+                   nullptr, kShorter, 0},
         BrokenCase{"block outside the file",
                    [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x2F, 0xFF, 3); }, nullptr,
                    "The package ends early. It may be incomplete or damaged."}),
@@ -601,6 +610,22 @@ TEST(PackageReader, AChainThroughTheTableBlockIsNotALoop) {
   EXPECT_TRUE(ExtractAll(reader, reader.entries()[0], error) == expected) << error;
 }
 
+// A sink that refuses a chunk ends the extraction there, as a failure.
+TEST(PackageReader, ASinkThatRefusesEndsTheExtraction) {
+  for (const bool chained : {false, true}) {
+    SCOPED_TRACE(chained);
+    ConsolePackageWriter writer;
+    writer.AddFile("victim", PatternBytes(3 * 4096, 5), -1, chained);
+    const std::string bytes = writer.Build();
+    PackageReader reader;
+    std::string error;
+    ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+    size_t chunks = 0;
+    EXPECT_FALSE(reader.Extract(reader.entries()[0], [&](const uint8_t*, uint64_t) { return ++chunks < 2; }, error));
+    EXPECT_EQ(chunks, 2u);
+  }
+}
+
 // Loops in the file table's chain or among the folders are refused when the
 // loop is first met, so a small crafted package costs no more to refuse
 // than to read once.
@@ -625,6 +650,9 @@ TEST(PackageReader, TableAndFolderLoopsAreRefusedAtOnce) {
     std::memset(b.data() + from, 0, 4096);
     b[0x37E] = static_cast<char>(block), b[0x37F] = static_cast<char>(block >> 8), b[0x380] = 0;
   };
+  // One reader for all: a refusal leaves nothing behind for the next package.
+  PackageReader reader;
+  std::string error;
   const Case cases[] = {
       {"table chain back to its first block", files,
        [&](auto& w, std::string& b) { w.SetNextBlock(b, 1, 0), table_blocks(b, 0xFFFF); }, kEmptyTable},
@@ -663,20 +691,17 @@ TEST(PackageReader, TableAndFolderLoopsAreRefusedAtOnce) {
     c.build(writer);
     std::string bytes = writer.Build();
     c.damage(writer, bytes);
-    PackageReader reader;
-    std::string error;
     EXPECT_FALSE(OpenBytes(reader, bytes, error));
     EXPECT_EQ(error, c.error);
     EXPECT_TRUE(reader.entries().empty());
   }
-  // Deep but sound folders keep their paths.
+  // Deep but sound folders keep their paths, read by the reader that
+  // refused the packages before, whatever blocks those left marked.
   ConsolePackageWriter writer;
   int parent = -1;
   for (int i = 0; i < 40; ++i) parent = writer.AddFolder("d" + std::to_string(i % 10), parent);
   writer.AddFile("leaf", "x", parent);
   std::string bytes = writer.Build();
-  PackageReader reader;
-  std::string error;
   ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
   EXPECT_EQ(reader.entries().back().path.size(), 40u * 3 + 4);
   EXPECT_NE(reader.Find(reader.entries().back().path), nullptr);

@@ -80,6 +80,31 @@ TEST_F(HlslCompilerTest, EachStageCompilesToValidSpirv) {
   EXPECT_NE(bytes_, plain);
 }
 
+// The Vulkan asked for reaches the front end and the legaliser: wave
+// operations are core group operations from 1.1 on, and the legaliser takes
+// them there and folds the entry's wrapper away.
+TEST_F(HlslCompilerTest, WaveOperationsTakeTheFormOfTheVulkanAskedFor) {
+  constexpr const char* kWaveShader = R"(
+RWStructuredBuffer<uint> g_Out : register(u0);
+[numthreads(64, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { g_Out[id.x] = WaveActiveSum(id.x); }
+)";
+  ASSERT_TRUE(compile(kWaveShader, L"cs_6_0", true, false)) << message_;
+  EXPECT_TRUE(validates());
+  ASSERT_EQ(bytes_.size() % 4, 0u);
+  std::vector<uint32_t> words(bytes_.size() / 4);
+  std::memcpy(words.data(), bytes_.data(), bytes_.size());
+  std::vector<uint32_t> capabilities;
+  int functions = 0;
+  for (size_t i = 5; i < words.size() && words[i] >> 16; i += words[i] >> 16) {
+    const uint32_t opcode = words[i] & 0xFFFF;
+    if (opcode == 17 && i + 1 < words.size()) capabilities.push_back(words[i + 1]);  // OpCapability
+    functions += opcode == 54;                                                      // OpFunction
+  }
+  // Shader, GroupNonUniform, GroupNonUniformArithmetic.
+  EXPECT_EQ(capabilities, (std::vector<uint32_t>{1, 61, 63}));
+  EXPECT_EQ(functions, 1) << "the module was not legalised";
+}
+
 TEST_F(HlslCompilerTest, RefusalsCarryTheReason) {
   struct Case {
     const char* what;
@@ -245,6 +270,8 @@ TEST_F(HlslCompilerTest, ACallMissingItsInputIsRefused) {
     EXPECT_EQ(compiler_->Compile(c.source, c.arguments, 3, nullptr, dxc::kIidResult, &made), dxc::kFail) << c.what;
     EXPECT_EQ(made, nullptr) << c.what;
   }
+  // Nowhere to put the result.
+  EXPECT_EQ(compiler_->Compile(&good, arguments, 3, nullptr, dxc::kIidResult, nullptr), dxc::kFail);
   // The same call with everything it needs compiles.
   void* made = nullptr;
   ASSERT_EQ(compiler_->Compile(&good, arguments, 3, nullptr, dxc::kIidResult, &made), dxc::kOk);
