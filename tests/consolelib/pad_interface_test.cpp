@@ -77,6 +77,14 @@ TEST_F(PadInterfaceTest, MissingPadsAndUsersAreRefused) {
   EXPECT_TRUE(source->Rumbles().empty());
   EXPECT_TRUE(tb::pads::TakeConnectionEvents().empty());
   EXPECT_EQ(ReadU32(0), 0xFFFFFFFFu);
+  // With a record the last user is served.
+  WriteU32(kRecord, 0x12345678);
+  EXPECT_EQ(Call(tb::slots::XInputSetState, {3, kRecord}).u32(), 0u);
+  const auto rumbles = source->Rumbles();
+  ASSERT_EQ(rumbles.size(), 1u);
+  EXPECT_EQ(rumbles[0].user, 3u);
+  EXPECT_EQ(rumbles[0].left, 0x1234);
+  EXPECT_EQ(rumbles[0].right, 0x5678);
 }
 
 TEST_F(PadInterfaceTest, ConnectionChangesAreEventsAndRumbleReachesTheSource) {
@@ -167,6 +175,8 @@ TEST(HostPadSource, AnswersNoPadWithoutControllers) {
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) std::_Exit(2);
         auto source = tb::pads::MakeHostPadSource();
         if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) std::_Exit(3);
+        // A controller's moves while the game's window is in the background are not the player's.
+        if (SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_TRUE)) std::_Exit(6);
         for (uint32_t user = 0; user < 5; ++user)
           if (source->Read(user).has_value()) std::_Exit(4);
         source->Rumble(0, 100, 100);
@@ -174,7 +184,8 @@ TEST(HostPadSource, AnswersNoPadWithoutControllers) {
         std::_Exit(SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 ? 0 : 5);
       },
       ::testing::ExitedWithCode(0), "")
-      << "2: held before the source; 3: not started; 4: a pad answered; 5: left running";
+      << "2: held before the source; 3: not started; 4: a pad answered; 5: left running; 6: background "
+         "moves taken";
 }
 
 }  // namespace
@@ -284,6 +295,12 @@ TEST(HostPadSource, TheFirstLookReadsWhatAControllerHolds) {
   EXPECT_EQ(read->right_y, -32767);
   EXPECT_EQ(read->left_x, -32768);
   EXPECT_EQ(read->right_x, 1234);
+  // Each poll brings the controller up to date: a button pressed after the
+  // first look shows on the next.
+  pad.Press(SDL_CONTROLLER_BUTTON_A);
+  const auto next = host->Read(0);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->buttons, tb::pads::kDpadUp | tb::pads::kButtonY | tb::pads::kButtonA);
 }
 
 // Each controller is one user, the lowest free one; a fifth waits until a

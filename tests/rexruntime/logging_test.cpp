@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
+#include <spdlog/details/os.h>
 #include <spdlog/sinks/base_sink.h>
 
 #include "rex/cvar.h"
@@ -114,14 +116,24 @@ TEST_F(LoggingTest, NumbersTheNewFileAboveTheOthersAndDropsTheOldest) {
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_notes.log"));
 }
 
-// Keep 0 keeps every file; without a base name the logs are "log_NNN".
+// Keep 0 keeps every file, keep 1 the new one alone; a number of one digit
+// counts; without a base name the logs are "log_NNN".
 TEST_F(LoggingTest, KeepZeroKeepsEveryLogAndTheBaseNameHasADefault) {
   folder.Write("logs/tb_001.log", "old");
+  folder.Write("logs/tb_3.log", "one digit");
   auto config = FolderConfig();
   config.keep_files = 0;
   ASSERT_TRUE(rex::InitLogging(config));
-  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_002.log");
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_004.log");
   EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_001.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "logs/tb_3.log"));
+  rex::ShutdownLogging();
+  config.keep_files = 1;
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(rex::CurrentLogFile(), folder / "logs" / "tb_005.log");
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs/tb_001.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs/tb_3.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "logs/tb_004.log"));
   rex::ShutdownLogging();
   config.base_name.clear();
   ASSERT_TRUE(rex::InitLogging(config));
@@ -265,6 +277,38 @@ TEST(LoggingStartTest, LinesBeforeAnyStartGoToTheConsole) {
       ::testing::ExitedWithCode(0), "logged before any start");
 }
 
+// A flush interval of 0 or less runs no flush worker; 1 ms runs one.
+TEST_F(LoggingTest, NoFlushWorkerRunsWithoutAnInterval) {
+  auto threads = [] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+  };
+  auto config = FolderConfig();
+  for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
+    rex::ShutdownLogging();
+    const size_t before = threads();
+    config.flush_interval = interval;
+    ASSERT_TRUE(rex::InitLogging(config));
+    // At most: a worker joined just before may still be listed in `before`.
+    EXPECT_LE(threads(), before) << interval.count();
+  }
+  const size_t without = threads();
+  config.flush_interval = std::chrono::milliseconds(1);
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(threads(), without + 1);
+}
+
+// The logs folder is made as the user's file mode mask says.
+TEST_F(LoggingTest, TheLogsFolderFollowsTheFileModeMask) {
+  const mode_t old_mask = umask(0002);
+  const bool opened = rex::InitLogging(FolderConfig());
+  umask(old_mask);
+  ASSERT_TRUE(opened);
+  const auto perms = std::filesystem::status(folder / "logs").permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::group_write, std::filesystem::perms::group_write);
+}
+
 // A shut-down log leaves its file closed.
 TEST_F(LoggingTest, ShutdownClosesTheLogFile) {
   auto open_on = [](const std::filesystem::path& file) {
@@ -283,6 +327,35 @@ TEST_F(LoggingTest, ShutdownClosesTheLogFile) {
   EXPECT_TRUE(rex::CurrentLogFile().empty());
 }
 
+// Standard error takes the lines once while the console is asked for, none
+// while it is not, and once again after a shutdown; it shows them as the file
+// does.
+TEST_F(LoggingTest, TheConsoleTakesTheLinesOnceAndOnlyWhenAsked) {
+  auto console_of = [](const char* line) {
+    testing::internal::CaptureStderr();
+    rex::GetLogger("core")->info("{}", line);
+    rex::FlushLogging();
+    return testing::internal::GetCapturedStderr();
+  };
+  auto config = FolderConfig();
+  config.console = true;
+  ASSERT_TRUE(rex::InitLogging(config));
+  const std::string asked = console_of("console asked");
+  // The thread's number shows the pattern is the file's, not the console's own.
+  EXPECT_EQ(count_lines(asked, fmt::format("] [{}] [core] [", spdlog::details::os::thread_id())), 1u)
+      << asked;
+  EXPECT_EQ(count_lines(asked, "] console asked\n"), 1u) << asked;
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(count_lines(console_of("asked again"), "asked again"), 1u);
+  config.console = false;
+  ASSERT_TRUE(rex::InitLogging(config));
+  EXPECT_EQ(count_lines(console_of("not asked"), "not asked"), 0u);
+  rex::ShutdownLogging();
+  EXPECT_EQ(count_lines(console_of("shut down"), "shut down"), 1u);
+  rex::ShutdownLogging();
+  EXPECT_EQ(count_lines(console_of("shut down twice"), "shut down twice"), 1u);
+}
+
 // Without a flush worker, a warning reaches the file at once and an info
 // line waits for a flush.
 TEST_F(LoggingTest, AWarningIsWrittenAtOnce) {
@@ -290,7 +363,10 @@ TEST_F(LoggingTest, AWarningIsWrittenAtOnce) {
   config.flush_interval = std::chrono::milliseconds(0);
   ASSERT_TRUE(rex::InitLogging(config));
   rex::GetLogger("core")->warn("a warning");
-  EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("[core] [warning] a warning"), std::string::npos);
+  // With the thread's number, in the file's pattern.
+  EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile())
+                .find(fmt::format("] [{}] [core] [warning] a warning", spdlog::details::os::thread_id())),
+            std::string::npos);
   rex::GetLogger("core")->info("an info line");
   EXPECT_EQ(ScratchFolder::Read(rex::CurrentLogFile()).find("an info line"), std::string::npos);
   rex::FlushLogging();
@@ -353,6 +429,7 @@ TEST(LogConfigTest, CategoryLevelsComeFromTheSettingsFileTable) {
   EXPECT_EQ(levels["cpu"], level_enum::debug);
   EXPECT_TRUE(rex::ParseCategoryLevelsFromConfig(folder / "missing.toml").empty());
   EXPECT_TRUE(rex::ParseCategoryLevelsFromConfig(folder.Write("bad.toml", "[[")).empty());
+  EXPECT_TRUE(rex::ParseCategoryLevelsFromConfig(folder.Write("plain.toml", "log_level = \"info\"\n")).empty());
 }
 
 TEST(LogConfigTest, BuildsFromTheSettingTexts) {
