@@ -25,7 +25,9 @@ class Portraits : public GuestBench {
     Double(slots::LoadTextureByFormattedName, [this](PPCContext& c, uint8_t* b) {
       created_.push_back(c);
       const uint32_t texture = kTextures + 0x100 * static_cast<uint32_t>(created_.size());
-      Store32(b, texture + 92, 0xE0100000 + 0x20000 * static_cast<uint32_t>(created_.size()) + 0x123);
+      const uint32_t data = data_word_ != 0 ? data_word_
+                                            : 0xE0100000 + 0x20000 * static_cast<uint32_t>(created_.size()) + 0x123;
+      Store32(b, texture + 92, data);
       Store32(b, texture + 104, 0xFFFFFFFF);
       Store32(b, c.r3.u32, texture);
       Store32(b, c.r3.u32 + 8, width_);
@@ -47,6 +49,7 @@ class Portraits : public GuestBench {
   ScratchFolder scratch_;
   std::vector<PPCContext> created_;
   uint32_t width_ = 129;
+  uint32_t data_word_ = 0;  // the made textures' data word; 0: high, one block each
 };
 
 // Each listed picture is named for its character: "Character N" is
@@ -97,6 +100,10 @@ TEST_F(Portraits, OnlyTheThirdAndFifthPicturesTakeSlots27And28) {
   EXPECT_TRUE(log.Contains("TBPORTRAIT 2 new character pictures"));
   ASSERT_EQ(created_.size(), 2u);
   const uint32_t block = PortraitBlock();
+  // The block is the heap's, whole: 1024 bytes on a 32-byte boundary.
+  const uint32_t block_size = sysheap::BlockSize(base(), sysheap::DefaultHeap(base()), block);
+  EXPECT_TRUE(block_size >= 1024 && block_size < 2048) << block_size;
+  EXPECT_EQ(block % 32, 0u);
   EXPECT_EQ(created_[0].r3.u32, block + 16 * 27);
   EXPECT_EQ(created_[0].r4.u32, kPortraitNameFormat);
   EXPECT_EQ(created_[0].r5.u32, 0x1234u);
@@ -148,6 +155,27 @@ TEST_F(Portraits, APictureUpTo4096TexelsOnASideIsTaken) {
   }
 }
 
+// A texture's data is written only from 0xE0000000 up: at that word the
+// picture is placed, a byte below it the texture is warned of and left alone.
+TEST_F(Portraits, ATextureWhoseDataLiesBelowTheHighRangeIsLeftAlone) {
+  const struct {
+    uint32_t data;
+    uint8_t slot;
+    uint32_t texel;  // at the data's page
+  } cases[] = {{0xE0000000, 27, 0xFF1E140Au}, {0xDFFFFFFF, 26, 0u}};
+  for (const auto& c : cases) {
+    ResetPortraitsForTesting();
+    SetPortraitFolderForTesting(scratch_.path());
+    Picture(0, SolidPng(8, 8, {10, 20, 30, 255}));
+    data_word_ = c.data;
+    LogCapture log;
+    Load();
+    EXPECT_EQ(SlotOf(14), c.slot) << std::hex << c.data;
+    EXPECT_EQ(ReadU32(c.data & ~0xFFFu), c.texel) << std::hex << c.data;
+    EXPECT_EQ(log.Contains("TBPORTRAIT Scientist 1: could not place the picture"), c.slot == 26) << std::hex << c.data;
+  }
+}
+
 TEST_F(Portraits, ATextureOfAnotherSizeIsWarnedOfAndItsCharacterStays) {
   width_ = 128;
   Picture(0, SolidPng(8, 8, {1, 1, 1, 255}));
@@ -177,13 +205,27 @@ TEST_F(Portraits, ALoadWithoutRoomForItsBlockLeavesTheSlotsAlone) {
 
 TEST_F(Portraits, TableHookPointsTheDrawersAtTheBlockOnceItExists) {
   WriteU32(kPortraitTable + 16 * 3, 0xABCD);
+  WriteU32(kPortraitTable + kPortraitTableBytes, 0x5A5A5A5A);  // just past the game's entries
   WriteU32(0x40F00010, kPortraitTable);
   Call(slots::PortraitTableHook, {0x40F00010});
   EXPECT_EQ(ReadU32(0x40F00010), kPortraitTable) << "no block yet";
   Load();
+  WriteU32(kPortraitTable + 16 * 3, 0xBEEF);  // the game's entry changed since the load
   Call(slots::PortraitTableHook, {0x40F00010});
   EXPECT_EQ(ReadU32(0x40F00010), PortraitBlock());
-  EXPECT_EQ(ReadU32(PortraitBlock() + 16 * 3), 0xABCDu) << "the game's entries copied in";
+  EXPECT_EQ(ReadU32(PortraitBlock() + 16 * 3), 0xBEEFu) << "the game's entries copied in at each call";
+  EXPECT_EQ(ReadU32(PortraitBlock() + kPortraitTableBytes), 0u) << "the block's own entries stay";
+}
+
+// The reset forgets the tests' picture folder: a load then looks beside the
+// program, where the tests keep no pictures.
+TEST_F(Portraits, AResetForgetsThePictureFolder) {
+  Picture(2, SolidPng(8, 8, {1, 2, 3, 255}));
+  ResetPortraitsForTesting();
+  LogCapture log;
+  Load();
+  EXPECT_EQ(SlotOf(16), 26);
+  EXPECT_TRUE(log.Contains("TBPORTRAIT 0 new character pictures"));
 }
 
 TEST_F(Portraits, ScientistNamesThroughTheCustomTexts) {

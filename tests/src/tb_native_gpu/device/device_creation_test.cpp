@@ -82,6 +82,7 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
 TEST(SampleCountReason, NamesTheFxaaOnlyWhereTheOutputPassRuns) {
   EXPECT_EQ(SampleCountReason(0, false, true), "the default");
   EXPECT_EQ(SampleCountReason(2, true, true), "gpu_native_msaa 2");
+  EXPECT_EQ(SampleCountReason(1, false, true), "gpu_native_msaa 1");
   EXPECT_NE(SampleCountReason(0, true, true).find("; the output pass's FXAA in their place"), std::string::npos);
   EXPECT_NE(SampleCountReason(0, true, false).find("; the program's own swap chain smooths no edges in their place"),
             std::string::npos);

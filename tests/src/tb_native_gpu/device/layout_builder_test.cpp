@@ -11,7 +11,10 @@ TEST(LayoutBuilderTest, SetsPointAtTheirOwnRangesAfterTheArraysGrew) {
   LayoutDescBuilder builder;
   const Sampler* samplers[2] = {reinterpret_cast<const Sampler*>(0x10), reinterpret_cast<const Sampler*>(0x20)};
   for (uint32_t i = 0; i < 40; ++i) {
-    std::vector<DescriptorRange> ranges{{DescriptorType::kTexture, i + 1}, {DescriptorType::kSampler, 2, 0, samplers}};
+    // A third range past the set's count, whose samplers are not the set's.
+    std::vector<DescriptorRange> ranges{{DescriptorType::kTexture, i + 1},
+                                        {DescriptorType::kSampler, 2, 0, samplers},
+                                        {DescriptorType::kSampler, 1, 0, samplers}};
     EXPECT_EQ(builder.AddDescriptorSet({ranges.data(), 2}), i);
   }
   samplers[0] = nullptr;  // the caller's array is not referred to any more
@@ -41,6 +44,10 @@ TEST(LayoutBuilderTest, EmptyPartsStayNull) {
   EXPECT_EQ(desc.specialisation, nullptr);
   EXPECT_EQ(desc.specialisation_count, 0u);
   EXPECT_EQ(desc.sets[1].ranges[0].count, 1024u);
+  // Each set points at the builder's copy of its ranges, not the caller's.
+  EXPECT_NE(desc.sets[0].ranges, &textures);
+  EXPECT_NE(desc.sets[1].ranges, &textures);
+  EXPECT_EQ(desc.sets[1].ranges, desc.sets[0].ranges + 1);
   // One of each part counts one.
   LayoutDescBuilder with_push;
   with_push.AddPushConstantRange({0, 24});

@@ -47,6 +47,12 @@ TEST_F(UploadMemoryTest, PoolBumpsRecyclesAndGivesBigRequestsTheirOwnBuffer) {
   EXPECT_EQ(big.buffer->desc().size, SizeClassBytes(SizeClassFor(40ull << 20)));
   EXPECT_EQ(s.upload->vertex_pool.bump, 576);
   EXPECT_EQ(s.upload->vertex_pool.chunks.back().get(), a.buffer);  // still the current chunk
+  // Each pool's buffers, chunks and own ones alike, are of its kind.
+  PoolAllocation indices;
+  PoolAlloc(s, indices, s.upload->index_pool, 200);
+  EXPECT_EQ(a.buffer->desc().usage, rex::render::buffer_usage::kVertex);
+  EXPECT_EQ(big.buffer->desc().usage, rex::render::buffer_usage::kVertex);
+  EXPECT_EQ(indices.buffer->desc().usage, rex::render::buffer_usage::kIndex);
 
   const rex::render::Buffer* chunk = b.buffer;
   PoolRelease(s, s.upload->vertex_pool, b);
@@ -64,6 +70,33 @@ TEST_F(UploadMemoryTest, PoolBumpsRecyclesAndGivesBigRequestsTheirOwnBuffer) {
   EXPECT_EQ(again.offset, 256u);
   EXPECT_EQ(again.size_class, 1u);
   EXPECT_EQ(s.upload->vertex_pool.bump, 576);
+  // Taken once: the next of its class is bumped again.
+  PoolAllocation next;
+  PoolAlloc(s, next, s.upload->vertex_pool, 300);
+  EXPECT_EQ(next.buffer, chunk);
+  EXPECT_EQ(next.offset, 576u);
+  EXPECT_EQ(s.upload->vertex_pool.bump, 896);
+}
+
+// A request that fills the rest of the chunk exactly is put in it; one of a
+// whole chunk's size takes a new chunk, not a buffer of its own.
+TEST_F(UploadMemoryTest, AChunkIsFilledToItsLastByte) {
+  auto& s = state();
+  auto& pool = s.upload->vertex_pool;
+  const uint64_t half = pool.chunk_size / 2;
+  ASSERT_EQ(SizeClassBytes(SizeClassFor(half)), half);
+  PoolAllocation first, rest, whole;
+  PoolAlloc(s, first, pool, half);
+  PoolAlloc(s, rest, pool, half);
+  EXPECT_EQ(rest.buffer, first.buffer);
+  EXPECT_EQ(rest.offset, half);
+  EXPECT_EQ(pool.bump, int64_t(pool.chunk_size));
+  PoolAlloc(s, whole, pool, pool.chunk_size);
+  EXPECT_NE(whole.buffer, first.buffer);
+  EXPECT_EQ(whole.offset, 0u);
+  EXPECT_EQ(pool.chunks.back().get(), whole.buffer) << "the current chunk";
+  EXPECT_EQ(whole.buffer->desc().size, pool.chunk_size);
+  EXPECT_EQ(pool.bump, int64_t(pool.chunk_size));
 }
 
 // Each reservation starts at the next multiple of its alignment past the

@@ -98,4 +98,30 @@ TEST(CaptureHookDeathTest, WithTheToolLoadedItsTableIsCalled) {
       ::testing::ExitedWithCode(0), "mask 0 0\ntrigger\nstart 64\nwritten=1 other=0");
 }
 
+// The tool is taken only as the library of its own name, and only when its
+// table of this version is handed over: the same entry in a library of
+// another name, or a tool refusing the version, leaves no tool.
+TEST(CaptureHookDeathTest, NoToolFromAnotherLibraryOrARefusedVersion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    const char* library;
+    int flags;
+    bool refuses;
+  } cases[] = {
+      {"same entry, another library's name", TB_CAPTURE_TOOL_OTHER_NAME, RTLD_NOW | RTLD_GLOBAL, false},
+      {"the version refused", TB_CAPTURE_TOOL_STAND_IN, RTLD_NOW | RTLD_LOCAL, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          if (c.refuses) setenv("TB_CAPTURE_TOOL_REFUSES", "1", 1);
+          if (!dlopen(c.library, c.flags)) std::_Exit(2);
+          std::_Exit(LoadedCaptureTool() == nullptr ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+  }
+}
+
 }  // namespace
