@@ -71,6 +71,8 @@ class StickFilterTest : public tb::test::GuestBench {
 };
 
 TEST_F(StickFilterTest, ADisconnectedPadGivesZeroAndStartsItsRecordAgain) {
+  // Records 5 and 6 over a pattern: the reset writes record 5's fields alone.
+  for (uint32_t a = tb::StickFilterRecordAddress(5); a < tb::StickFilterRecordAddress(7); ++a) WriteU8(a, 0x5A);
   auto& rec = Record(5);
   rec.centre[0] = 120.0f;
   rec.fine_dead_band[1] = 40.0f;
@@ -92,9 +94,20 @@ TEST_F(StickFilterTest, ADisconnectedPadGivesZeroAndStartsItsRecordAgain) {
   EXPECT_EQ(rec.rest_sum[1], 0);
   EXPECT_EQ(rec.rest_count[1], 0);
   EXPECT_EQ(rec.learning, 1);
-  // The previous samples are kept.
+  for (unsigned a = 0; a < 2; ++a) {
+    EXPECT_EQ(float(rec.centre[a]), 0.0f) << a;
+    EXPECT_EQ(float(rec.dead_band[a]), 0.0f) << a;
+    EXPECT_EQ(float(rec.fine_dead_band[a]), 0.0f) << a;
+    EXPECT_EQ(rec.finest_step[a], 32767) << a;
+    EXPECT_EQ(rec.rest_sum[a], 0) << a;
+    EXPECT_EQ(rec.rest_count[a], 0) << a;
+  }
+  // The previous samples and the spare bytes are kept, the next record too.
   EXPECT_EQ(rec.previous[0], 77);
   EXPECT_EQ(rec.previous[1], -9);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(rec.reserved[i], 0x5A) << i;
+  for (uint32_t a = tb::StickFilterRecordAddress(6); a < tb::StickFilterRecordAddress(7); ++a)
+    ASSERT_EQ(ReadU8(a), 0x5A) << std::hex << a;
 }
 
 TEST_F(StickFilterTest, TheFinestStepPicksTheRestWindowAndTheDeadBand) {
@@ -144,10 +157,12 @@ TEST_F(StickFilterTest, ExtremeSamplesNeverSetTheFinestStep) {
     Filter(1, c.second, 0);
     EXPECT_EQ(Record(1).finest_step[0], 32767) << c.first << " -> " << c.second;
   }
-  // Only a smaller step than the finest so far replaces it.
+  // Only a smaller step than the finest so far replaces it, one smaller too.
   Start(1);
   for (int32_t x : {0, 300, 1000, 1200}) Filter(1, x, 0);
   EXPECT_EQ(Record(1).finest_step[0], 200);
+  Filter(1, 1399, 0);
+  EXPECT_EQ(Record(1).finest_step[0], 199);
 }
 
 TEST_F(StickFilterTest, TheFirstSampleAfterAConnectionOnlyRecordsItself) {

@@ -514,6 +514,25 @@ TEST(UnplacedZero, EachWordIsNotedOncePerFeatureAndCounted) {
   EXPECT_EQ(UnplacedZeroCount(), before + 3);
 }
 
+// A table reads missing only where each of its bytes reads 0, its first and
+// its last too; the bytes around it do not count.
+class UnplacedDataTest : public GuestBench {};
+
+TEST_F(UnplacedDataTest, DataIsMissingOnlyWhereEveryByteReadsZero) {
+  constexpr uint32_t kTable = 0x20000100, kNone = 8;
+  UnplacedNotes notes;
+  for (uint32_t a = kTable - 16; a < kTable + 32; ++a) WriteU8(a, 0xA5);
+  struct Case {
+    uint32_t set;  // the one byte of the table not 0, or kNone
+    bool missing;
+  } cases[] = {{0, false}, {1, false}, {6, false}, {7, false}, {kNone, true}};
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(kTable + i, i == c.set ? 0x01 : 0x00);
+    EXPECT_EQ(UnplacedDataMissing(base(), kTable, 8, "kT0, kT1", "the fallback"), c.missing) << c.set;
+  }
+  EXPECT_EQ(notes.Lines(), std::vector<std::string>{"kT0, kT1 read 0: the fallback"});
+}
+
 TEST(BuiltInBlock, EveryValueIsADeclaredWordOfItsKindAndLiesInTheBlock) {
   std::set<uint32_t> seen;
   const auto words = UnplacedWords();
