@@ -128,6 +128,12 @@ TEST_F(GuestThreadTest, StoppedGuestCallEndsThreadAndIsReported) {
   EXPECT_FALSE(t.Join());
   EXPECT_TRUE(t.finished());
   EXPECT_TRUE(log.Contains("Call to ThreadMissingCallee, which is not built"));
+  // The stop's line names the thread first, then where it stopped.
+  const std::string head = "error|core|Guest thread " + std::to_string(t.thread_id()) + " stopped at ";
+  const auto lines = log.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(head, 0) == 0 && line.find("ThreadMissingCallee", head.size()) != std::string::npos;
+  })) << head;
 }
 
 // An end asked for by the host is neither a completed run nor a stop, on
@@ -323,6 +329,26 @@ TEST(GuestStackTest, StacksAreWholePages) {
   EXPECT_EQ(rex::AllocateGuestStack(0x3F00), b);
   rex::ReleaseGuestStack(a, 0x4000);
   rex::ReleaseGuestStack(b, 0x4000);
+}
+
+// A request of no pages, or of so many that they wrap, gets no stack (and a
+// thread asked to run on one does not run); the next request is served whole.
+TEST(GuestStackTest, ARequestOfNoPagesGetsNoStack) {
+  tb::test::LogCapture log;
+  EXPECT_EQ(rex::AllocateGuestStack(0), 0u);
+  EXPECT_EQ(rex::AllocateGuestStack(0xFFFFF001u), 0u);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "error|core|Guest stacks: a stack of no pages was asked for"), 2);
+  rex::GuestThread t(nullptr, tb::slots::ThreadEntryAnswersItsLastArgument, {1, 2, 3, 4, 5, 6, 7, 8}, 0);
+  ASSERT_TRUE(t.Start());
+  EXPECT_FALSE(t.Join());
+  EXPECT_EQ(t.result(), 0u);
+  const uint32_t a = rex::AllocateGuestStack(0x2000);  // a size no other test asks for
+  const uint32_t b = rex::AllocateGuestStack(0x2000);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(a - b, 0x2000u);
+  rex::ReleaseGuestStack(a, 0x2000);
+  rex::ReleaseGuestStack(b, 0x2000);
 }
 
 // A thread state that goes is no longer this thread's; one that was not

@@ -60,6 +60,12 @@ void ThreadState::Bind(ThreadState* state) { g_thread_state = state; }
 
 uint32_t AllocateGuestStack(uint32_t size) {
   size = (size + 0xFFFu) & ~0xFFFu;
+  // No pages (none asked for, or so many they wrap): a stack of no bytes would
+  // sit at the last stack's base, its thread on memory a later stack gets.
+  if (!size) {
+    GetLogger("core")->error("Guest stacks: a stack of no pages was asked for");
+    return 0;
+  }
   auto& pool = stack_pool();
   std::lock_guard lock(pool.mutex);
   for (auto it = pool.free_list.begin(); it != pool.free_list.end(); ++it) {
