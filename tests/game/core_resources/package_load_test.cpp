@@ -223,6 +223,13 @@ TEST_F(NamedResourceTest, UnknownNameClearsTheResourceWordOnly) {
   EXPECT_EQ(ReadU32(kEntryWord), 0xAAAAu);
   EXPECT_EQ(LiveBlocks(), 0u);
   EXPECT_EQ(ReadU32(tb::kLoadsInProgress), 0u);
+
+  // An empty name names no file: nothing is told of it.
+  LogCapture quiet;
+  WriteU32(kOutWord, 0x1234);
+  Call(tb::slots::FindNamedResource, {GuestString(""), kOutWord, kEntryWord});
+  EXPECT_EQ(ReadU32(kOutWord), 0u);
+  for (const std::string& line : quiet.lines()) EXPECT_EQ(line.find("Resources:"), std::string::npos) << line;
 }
 
 // A file that is there but cannot be used is a warning naming the file and

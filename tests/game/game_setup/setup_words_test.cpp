@@ -103,6 +103,12 @@ TEST_F(LocalUsersTest, UsersTwoThenZeroJoinInUserOrder) {
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), 2);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 0), 0);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 2), -1);  // no one plays it
+  // The last user joins as the third player, and is found and counted.
+  slots::AssignUserToPlayer.Call(ctx(), base(), 3u);
+  EXPECT_EQ(Player(3), 2);
+  EXPECT_EQ(Character(2), 3);
+  EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 3u);
+  EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 2), 3);
   WriteU8(kUserAssignmentActive, 0);
   EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), -1);
   EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 0u);
