@@ -17,6 +17,20 @@ bool KeyDownElsewhere(const InputSource& source, int key) {
   return down;
 }
 
+// A source that answers held for any number it is asked about, 0 too.
+class EveryNumberHeld final : public InputSource {
+ public:
+  bool KeyHeld(int) const override { return true; }
+  bool HasWindow() const override { return true; }
+  bool Foreground() const override { return true; }
+  std::optional<Size> ClientSize() const override { return std::nullopt; }
+  std::optional<Point> Pointer() const override { return std::nullopt; }
+  void WarpPointer(Point) override {}
+  bool PointerBusy() const override { return false; }
+  void SetCapture(bool) override {}
+  bool Captured() const override { return false; }
+};
+
 TEST(InputSourceFrameKeys, EveryKeyIsTakenAsItStoodAndOnlyTheTakingThreadSeesThat) {
   const int keys[] = {1, 'A', 254, 255};
   ScriptedInput source;
@@ -33,6 +47,11 @@ TEST(InputSourceFrameKeys, EveryKeyIsTakenAsItStoodAndOnlyTheTakingThreadSeesTha
   EXPECT_FALSE(source.KeyDown(-1));
   source.TakeFrameKeys();
   EXPECT_FALSE(source.KeyDown(255)) << "the next frame takes them anew";
+  // The frame's keys are 1 to 255, whatever the source answers for others.
+  EveryNumberHeld every;
+  every.TakeFrameKeys();
+  for (int key : {0, -1, 256}) EXPECT_FALSE(every.KeyDown(key)) << key;
+  for (int key : {1, 255}) EXPECT_TRUE(every.KeyDown(key)) << key;
 }
 
 TEST(InputSourceFrameKeys, AnyKeyDownLooksFromOneTo254) {

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tb_app/app_services.h"
@@ -43,6 +46,33 @@ std::vector<std::string> Texts(const std::vector<tb::LanCheckLine>& lines) {
   for (const auto& l : lines) out.push_back((l.warning ? "W " : "I ") + l.text);
   return out;
 }
+
+// A text that ends right where a page no one may read begins: a read past
+// its end faults.
+class PageEnd {
+ public:
+  explicit PageEnd(std::string_view text) {
+    page_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void* pages = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED || text.size() > page_) return;
+    base_ = static_cast<char*>(pages);
+    ::mprotect(base_ + page_, page_, PROT_NONE);
+    char* start = base_ + page_ - text.size();
+    std::memcpy(start, text.data(), text.size());
+    view_ = {start, text.size()};
+  }
+  ~PageEnd() {
+    if (base_ != nullptr) ::munmap(base_, 2 * page_);
+  }
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  size_t page_ = 0;
+  char* base_ = nullptr;
+  std::string_view view_;
+};
 
 const std::string kFirewall =
     "I [lan-check] firewall rules are not read on this system; one may still block the game's LAN traffic";
@@ -107,6 +137,22 @@ TEST(LocalAddresses, RouteTableGivesTheFirstGatewayOfEachInterface) {
                                    "eth5\t00000000\t00701A8C0\t0003\n"
                                    "eth6\t00000000\t0801A8C0\t000000003\n"),
             (std::map<std::string, uint32_t>{{"eth4", Ip(192, 168, 1, 6)}}));
+  // The first line is the column names, whatever it reads as.
+  EXPECT_TRUE(tb::ParseRouteGateways("eth0\t00000000\t0101A8C0\t0003\n").empty());
+  // A field may be one character long; a line of three fields after a route
+  // is still no route.
+  EXPECT_EQ(tb::ParseRouteGateways("Iface\tDestination\tGateway\tFlags\n"
+                                   "e\t0\t0901A8C0\t3\n"
+                                   "eth0\t00000000\t0101A8C0\t0003\n"
+                                   "eth1\t00000000\t0201A8C0\n"),
+            (std::map<std::string, uint32_t>{{"e", Ip(192, 168, 1, 9)}, {"eth0", Ip(192, 168, 1, 1)}}));
+  // Nothing past the text is read: here the next byte cannot be, after a
+  // last line that ends in a blank or in its last field.
+  for (const char* last : {"eth3\t00000000\t0501A8C0\t0003\t", "eth3\t00000000\t0501A8C0\t0003"}) {
+    const PageEnd text(std::string("Iface\n") + last);
+    EXPECT_EQ(tb::ParseRouteGateways(text.view()), (std::map<std::string, uint32_t>{{"eth3", Ip(192, 168, 1, 5)}}))
+        << last;
+  }
 }
 
 TEST(LanCheck, NetworkLinesNameAddressesGatewayAndProfile) {

@@ -225,6 +225,9 @@ TEST_F(NativeSettingsTest, TracedFrameIsTheSettingLessOne) {
   EXPECT_FALSE(IsTracedFrame(1));
   cfg::trace_frame = -1;
   EXPECT_FALSE(IsTracedFrame(UINT64_MAX));
+  // 0 is off, even for the one frame number whose next one wraps to 0.
+  cfg::trace_frame = 0;
+  EXPECT_FALSE(IsTracedFrame(UINT64_MAX));
 }
 
 }  // namespace
