@@ -61,9 +61,14 @@ TEST(GpuPlugin, ARefusedPluginIsUnloaded) {
 TEST(GpuPlugin, APluginIsTakenOnlyWhenItMakesAGraphicsSystem) {
   tb::test::LogCapture log;
   EXPECT_NE(rex::system::LoadGpuPlugin("xenos", "vulkan"), nullptr);
-  EXPECT_TRUE(log.Contains("GPU plugin 'xenos' loaded from"));
+  const std::string loaded =
+      "info|gpu|GPU plugin 'xenos' loaded from " + rex::system::GpuPluginPath("xenos").string() + " (vulkan)";
+  EXPECT_TRUE(log.Contains(loaded)) << testing::PrintToString(log.lines());
   EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "d3d12"), nullptr);
   EXPECT_TRUE(log.Contains("error|gpu|GPU plugin 'xenos' made no graphics system for the back end d3d12"));
+  size_t loaded_lines = 0;
+  for (const auto& line : log.lines()) loaded_lines += line.find(" loaded from ") != std::string::npos;
+  EXPECT_EQ(loaded_lines, 1u) << "the refused one is not told as loaded";
 }
 
 // A plugin file that is missing, or a library without the plugin's entry,
@@ -75,6 +80,7 @@ TEST(GpuPlugin, AMissingPluginOrOneWithoutTheEntryIsRefused) {
   EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "vulkan"), nullptr);
   EXPECT_TRUE(log.Contains("error|gpu|GPU plugin 'xenos' cannot be loaded from " +
                            rex::system::GpuPluginPath("xenos").string()));
+  EXPECT_FALSE(log.Contains("has no entry")) << "nothing loaded is searched";
   // Some other library under the plugin's name.
   std::filesystem::create_symlink(TB_FAKE_VULKAN_DRIVER, rex::system::GpuPluginPath("xenos"));
   EXPECT_EQ(rex::system::LoadGpuPlugin("xenos", "vulkan"), nullptr);

@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "rex/guest_exit.h"
 #include "rex/runtime.h"
@@ -28,9 +32,11 @@ TB_DECLARE_GUEST(ThreadEntryAnswersItsStackSize, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsStackBase, 0)
 TB_DECLARE_GUEST(ThreadEntrySetsAnSdlError, 0)
 TB_DECLARE_GUEST(ThreadEntryAnswersItsLastArgument, 0)
+TB_DECLARE_GUEST(ThreadEntryCountsItsRuns, 0)
 
 namespace {
 std::atomic<bool> g_thread_release{false};
+std::atomic<int> g_thread_runs{0};
 }  // namespace
 
 TB_GUEST_FUNCTION(ThreadEntrySumsArgs) {
@@ -56,10 +62,66 @@ TB_GUEST_FUNCTION(ThreadEntrySetsAnSdlError) { SDL_SetError("guest thread %u", c
 TB_GUEST_FUNCTION(ThreadEntryWaitsForRelease) {
   while (!g_thread_release) std::this_thread::yield();
 }
+TB_GUEST_FUNCTION(ThreadEntryCountsItsRuns) {
+  ++g_thread_runs;
+  while (!g_thread_release) std::this_thread::yield();
+}
 
 namespace {
 
 class GuestThreadTest : public tb::test::GuestBench {};
+
+// A host thread's state as the kernel gives it ('S': asleep, as in a wait);
+// 0 once the thread has gone.
+char host_thread_state(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+  const size_t name_end = text.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : 0;
+}
+
+// Another host thread in a wait without a timeout on a kernel thread.
+class Waiter {
+ public:
+  explicit Waiter(rex::system::XThread* thread)
+      : host_([this, thread] {
+          tid_ = ::gettid();
+          status_ = thread->Wait(0, 0, false, nullptr);
+          returned_ = true;
+        }) {}
+  ~Waiter() {
+    if (host_.joinable()) host_.join();
+  }
+  // True once the waiter sleeps in its wait, false when the wait returned first.
+  bool Asleep() const {
+    while (tid_ == 0) std::this_thread::yield();
+    while (!returned_) {
+      if (host_thread_state(tid_) == 'S') return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+  rex::X_STATUS Join() {
+    host_.join();
+    return status_;
+  }
+
+ private:
+  std::atomic<pid_t> tid_{0};
+  std::atomic<bool> returned_{false};
+  rex::X_STATUS status_ = ~0u;
+  std::thread host_;
+};
+
+// A kernel thread that counts its going.
+class CountedThread : public rex::system::XThread {
+ public:
+  CountedThread(std::atomic<int>& gone, uint8_t* base, uint32_t entry) : XThread(nullptr, base, entry, 0), gone_(gone) {}
+  ~CountedThread() override { ++gone_; }
+
+ private:
+  std::atomic<int>& gone_;
+};
 
 TEST_F(GuestThreadTest, RunsEntryWithArgumentsOnItsOwnStack) {
   rex::GuestThread a(base(), tb::slots::ThreadEntrySumsArgs, {2, 3});
@@ -160,6 +222,12 @@ TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
     ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
     EXPECT_EQ(x->completed(), c.completed);
     EXPECT_EQ(x->stopped(), c.stopped);
+    if (c.stopped) {
+      // The stop in words, and the log line that names the thread.
+      EXPECT_EQ(x->stopped_description(), "ThreadMissingCallee (guest 0x00000000), which is not built");
+      EXPECT_TRUE(log.Contains("error|core|Guest thread " + std::to_string(x->thread_id()) +
+                               " stopped at ThreadMissingCallee (guest 0x00000000), which is not built"));
+    }
     x->Release();
   }
   size_t ended = 0, stopped = 0;
@@ -209,6 +277,50 @@ TEST_F(GuestThreadTest, AKernelThreadsStackIsReusedAfterItEnds) {
   ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
   EXPECT_EQ(x->exit_code(), stack);
   x->Release();
+}
+
+// A second resume starts nothing; the thread goes with its last reference,
+// the host thread's own too.
+TEST_F(GuestThreadTest, AKernelThreadRunsOnceAndGoesWithItsLastReference) {
+  InstallFunctionTable();
+  g_thread_release = false;
+  g_thread_runs = 0;
+  std::atomic<int> gone{0};
+  auto* x = new CountedThread(gone, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntryCountsItsRuns));
+  EXPECT_EQ(x->Resume(), rex::X_STATUS_SUCCESS);
+  EXPECT_EQ(x->Resume(), rex::X_STATUS_SUCCESS);
+  g_thread_release = true;
+  ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  EXPECT_EQ(gone, 0) << "the test's reference keeps it";
+  x->Release();
+  while (gone == 0) std::this_thread::yield();
+  EXPECT_EQ(g_thread_runs, 1);
+  EXPECT_EQ(gone, 1);
+}
+
+// A wait without a timeout sleeps until the thread is signalled: by its own
+// end, or by the title's end while it still runs.
+TEST_F(GuestThreadTest, AWaitWithoutATimeoutLastsUntilTheThreadIsSignalled) {
+  InstallFunctionTable();
+  rex::system::KernelState kernel(base());
+  for (bool by_title : {false, true}) {
+    SCOPED_TRACE(by_title ? "the title's end" : "the thread's end");
+    g_thread_release = false;
+    auto* x = new rex::system::XThread(&kernel, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntryWaitsForRelease), 0);
+    x->Resume();
+    {
+      Waiter waiter(x);
+      EXPECT_TRUE(waiter.Asleep());
+      if (by_title)
+        kernel.TerminateTitle();
+      else
+        g_thread_release = true;
+      EXPECT_EQ(waiter.Join(), rex::system::X_STATUS_WAIT_0);
+    }
+    g_thread_release = true;
+    ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+    x->Release();
+  }
 }
 
 // A thread never started has nothing to join; a running one is not joined

@@ -1,6 +1,7 @@
 // The line a start without sound gives: no device at all, or a device that
 // would not open.
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,6 +61,11 @@ TEST(SoundLibrary, NoDeviceIsToldApartFromADeviceThatWouldNotOpen) {
     want.freq = 48000, want.format = AUDIO_S16SYS, want.channels = 2, want.samples = 1024;
     EXPECT_EQ(SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0), 0u);
     EXPECT_TRUE(log.Contains("|audio|ALSA ")) << testing::PrintToString(log.lines());
+    // The message whole: its text with its arguments, after where it comes from.
+    snd_pcm_t* pcm = nullptr;
+    EXPECT_LT(snd_pcm_open(&pcm, "tb_no_such_pcm", SND_PCM_STREAM_PLAYBACK, 0), 0);
+    EXPECT_TRUE(log.Contains("(snd_pcm_open_noupdate): Unknown PCM tb_no_such_pcm"))
+        << testing::PrintToString(log.lines());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   // The dummy driver counts its one device.
