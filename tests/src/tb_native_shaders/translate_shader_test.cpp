@@ -131,6 +131,12 @@ TEST_F(TranslateShaderTest, AdaptationsLeaveWhatTheyDoNotFind) {
             "\tin float4 iTexCoord0 : TEXCOORD0\nuint g_SpecConstants() { return g_NativeSpecConstants; }\n");
   EXPECT_EQ(AdaptForNativeRenderer("in float4 iPos : SV_Position\tin float4 iColor0\tin float4 iColor1", true),
             "in float4 iPos : SV_Position\tin centroid float4 iColor0\tin centroid float4 iColor1");
+  // The position line is replaced for either target, its first copy only.
+  const std::string half = "\toPos.xy += g_HalfPixelOffset * oPos.w;\n";
+  const std::string native = "\toPos.xy = oPos.xy * g_NativePosScale + g_NativePosOffset * oPos.w;\n";
+  EXPECT_EQ(AdaptForNativeRenderer(half + half, true), native + half);
+  EXPECT_EQ(AdaptForNativeRenderer(half + half, false),
+            native + half + "\nuint g_SpecConstants() { return g_NativeSpecConstants; }\n");
 }
 
 TEST_F(TranslateShaderTest, ConstantBufferMeasurement) {
