@@ -48,6 +48,8 @@ TEST_F(IdMapsTest, RemovalMovesTheFirstKeyIntoTheGapAndAddsGoLast) {
   EXPECT_EQ(View<IdListNode>(base(), View<IdList>(base(), kList).last).next, 0u) << "the last node ends the list";
   Call(slots::IdListRemove, {kList, 2});
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
+  Call(slots::IdListRemove, {kList, 7});  // absent: the list stays as it is
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
   Call(slots::IdListAddUnique, {kList, 3});  // present, with a node free: not added again
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 0, 3}));
   Call(slots::IdListAddUnique, {kList, 2});

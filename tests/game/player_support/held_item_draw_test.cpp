@@ -243,6 +243,9 @@ TEST_F(HeldItemDrawTest, PlacesTheItemBySwayOffsetsEyeTermAndScreenFollow) {
       {0, 7, 23, 60, 45, 0, 6.25f, 5.5f, 12.75f},            // the override's eye terms (1, 0.125)
       {0, 25, -1, 60, 45, 2, 6.25f, 1.5f, 12.75f},           // and the option's drop of 4
       {0, 25, -1, 60, 45, 0, 6.25f, 5.5f, 12.75f},
+      {0, 24, -1, 60, 45, 2, 6.25f, 7.0f, 12.0f},            // the drop is 25's alone: not 24's
+      {0, 26, -1, 60, 45, 2, 6.25f, 7.0f, 12.0f},            // nor 26's
+      {0, 23, -1, 60, 45, 2, 6.25f, 5.5f, 12.75f},           // nor 23's, though it shares 25's eye terms
       {0, 7, 31, 60, 45, 0, 6.25f, 6.0f, 10.0f},             // (0.75, 1.5)
       {0, kPlainCode, -1, 85, 57.5f, 0, 7.25f, 5.0f, 12.0f},  // follow: +2 x 25/50; -4 x 12.5/25
       {0, kPlainCode, -1, 35, 32.5f, 0, 5.25f, 8.0f, 12.0f},  // -2 x 25/50; below: -2 x -12.5/25

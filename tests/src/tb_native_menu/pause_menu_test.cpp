@@ -141,6 +141,9 @@ TEST_F(PauseMenuDialogTest, HeadingRuleAndPageFollowTheFoldersHeight) {
   const Rect* first = menu_->WidgetRect("Master Volume");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->y0, std::floor(rule_y + 29));
+  // The page's rows use the font at one and a half times its size, inside a padding of 8.
+  const ImFont* font = Io().FontDefault ? Io().FontDefault : Io().Fonts->Fonts[0];
+  EXPECT_FLOAT_EQ(first->y1 - first->y0, 1.5f * font->FontSize + 2 * 8);
 }
 
 // Each section's title stands in ink between the rows before and after it,
