@@ -82,13 +82,22 @@ TEST_F(RemoteHistoryTest, EventsMergeAndOutOfOrderOnesAreIgnored) {
   Event(1100, 3);
   EXPECT_EQ(H().event_kind, 3);
   EXPECT_EQ(H().event_time, 1100u);
-  // Reached at 1100: that time again is ignored, one later is accepted.
+  // Reached at 1100: that time again is ignored, one later is accepted; of
+  // the far ones, the last still before it is ignored, half a range counts
+  // as later.
   H().event_pending = 0;
   H().event_reached = 1;
   H().reached_time = 1100;
   H().event_kind = kEventNone;
   Event(1100, 2);
   EXPECT_EQ(H().event_pending, 0);
+  Event(1100u - 0x7FFFFFFFu, 2);
+  EXPECT_EQ(H().event_pending, 0);
+  Event(1100u - 0x80000000u, 7);
+  EXPECT_EQ(H().event_pending, 1);
+  EXPECT_EQ(H().event_time, 1100u - 0x80000000u);
+  EXPECT_EQ(H().event_kind, kEventNone);
+  H().event_pending = 0;
   Event(1101, 0);
   EXPECT_EQ(H().event_pending, 1);
   EXPECT_EQ(H().event_kind, 0);
