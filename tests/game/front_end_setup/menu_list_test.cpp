@@ -68,6 +68,10 @@ TEST_F(MenuListTest, APromptOrTheBackRegionTakesThePointer) {
 TEST_F(MenuListTest, PromptsLieAtTheirPlaces) {
   Measures("T39940", 20, 100);
   Measures("T39941", 20, 100);
+  Record(slots::MeasureText, [](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r3.u32, 20);
+    Store32(b, c.r4.u32, 100);
+  });
   WriteU32(kPointerOnPrompt1, 1);
   Call(slots::DrawPromptFirst);
   Call(slots::DrawPromptSecond, {0x100});  // low byte 0: no icon
@@ -79,6 +83,13 @@ TEST_F(MenuListTest, PromptsLieAtTheirPlaces) {
   EXPECT_EQ(blocks[0].text, "T39940");
   EXPECT_EQ(blocks[1].text, "T39941");
   EXPECT_EQ(blocks[0].u(9), 330u);  // height first
+  // Measured and drawn in the prompts' font and style.
+  const auto measures = Calls("MeasureText");
+  ASSERT_EQ(measures.size(), 2u);
+  for (const auto& call : {measures[0], measures[1], blocks[0], blocks[1]}) {
+    EXPECT_EQ(call.u(6), kFontWordB) << call.name;
+    EXPECT_EQ(call.u(7), kStyleWordB) << call.name;
+  }
   EXPECT_EQ(blocks[0].stack[2], 0xFFFFFFFFu);
   const auto bars = Calls("DrawSelectionBar");
   ASSERT_EQ(bars.size(), 1u);  // only the first is lit

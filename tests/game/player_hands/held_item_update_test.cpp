@@ -238,6 +238,14 @@ TEST_F(HeldItemTest, BurstCompletesThreeRoundsUnlessAimingOrDry) {
   EXPECT_EQ(Run({1, 0, 0}), 2);
   EXPECT_EQ(State(), hands::kRecoil);
   EXPECT_EQ(sound_->count(), 0u);
+  // The trigger was let go before the rounds ran out: a press in that
+  // recoil shortens it.
+  Item(8).Ammo(1, 30).Recoil(2, 6, -1, 1, 2).Interval(1).Flags(0x4);
+  HandOf(0).Item(8, 2).State(0);
+  EXPECT_EQ(Run({1, 0, 0}), 2);
+  ASSERT_EQ(State(), hands::kRecoil);
+  Update(0, 1);
+  EXPECT_EQ(State(), hands::kShortRecoil);
 }
 
 TEST_F(HeldItemTest, DryFireClicksOnlyForItemsUsableWithoutRounds) {

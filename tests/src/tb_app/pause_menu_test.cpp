@@ -294,16 +294,18 @@ TEST_F(PauseMenuTest, DialogSetUpQueuesAResizeOnlyForAnotherWindowedSize) {
   }
 }
 
-TEST_F(PauseMenuTest, DialogSetUpSavesTheSettingsOnlyWhenTheKeyMapMigrationChangedABinding) {
+TEST_F(PauseMenuTest, DialogSetUpStartsMouseLookAndSavesTheSettingsOnlyWhenTheKeyMapMigrationChangedABinding) {
   for (bool changed : {false, true}) {
     std::filesystem::remove(settings_file());
-    int migrations = 0;
+    int migrations = 0, mouse_looks = 0;
     tb::Services().migrate_keymap = [&] {
       ++migrations;
       return changed;
     };
+    tb::Services().init_mouse_look = [&] { ++mouse_looks; };
     Start();
     EXPECT_EQ(migrations, 1);
+    EXPECT_EQ(mouse_looks, 1);
     EXPECT_EQ(std::filesystem::exists(settings_file()), changed) << changed;
     Pump();
     app_->OnDestroy();

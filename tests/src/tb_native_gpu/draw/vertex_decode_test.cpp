@@ -113,6 +113,11 @@ TEST(VertexDecode, ElementsByFormatAndEndianMode) {
   // 2_10_10_10 unsigned: w / 3.
   EXPECT_EQ((decode<float, 4>(element(7, 5), {0xC0, 0x00, 0x03, 0xFF}, 2)),
             (std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f}));
+  // 10_11_11 position: x in the low 11 bits, y the next 11, z the top 10.
+  EXPECT_EQ((decode<float, 4>(element(16, 0), {0xFF, 0xFF, 0xF8, 0x00}, 2)),
+            (std::array<float, 4>{0.0f, 1.0f, 1.0f, 1.0f}));
+  EXPECT_EQ((decode<float, 4>(element(16, 0), {0x00, 0x00, 0x0F, 0xFF}, 2)),
+            (std::array<float, 4>{1.0f, 1.0f / 2047.0f, 0.0f, 1.0f}));
   // 16_16 float halves stay raw for the host; 1.0 and -2.0.
   EXPECT_EQ((decode<uint16_t, 2>(element(31, 5), {0xC0, 0x00, 0x3C, 0x00}, 2)),
             (std::array<uint16_t, 2>{0x3C00, 0xC000}));
