@@ -451,6 +451,28 @@ TEST_F(SessionServiceTest, AStatisticsWriteKeepsAValueByItsTypeAndRefusesOtherTy
             100 + ss::kMostValuesPerView - 1);
 }
 
+// A request counts once its block is in guest memory, a refused start too;
+// a failure set up for a message is not a request of it.
+TEST_F(SessionServiceTest, RequestsAreCountedPerMessageFromTheBlockCheckOn) {
+  EXPECT_EQ(Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, ss::kMsgStart, 0, 0, ss::kStartBlock}).u32(),
+            ss::kBadParameter);
+  EXPECT_EQ(ss::Requests(ss::kMsgStart), 0u);
+  Host();
+  EXPECT_EQ(ss::Requests(ss::kMsgCreate), 1u);
+  ss::FailNextStart(ss::kMsgStart);
+  EXPECT_EQ(Send(ss::kMsgStart, ss::kStartBlock), ss::kNotStarted);
+  EXPECT_EQ(ss::Requests(ss::kMsgStart), 1u);
+  ss::FailNextCompletion(ss::kMsgEnd, 0x8123);
+  EXPECT_EQ(ss::Requests(ss::kMsgEnd), 0u);
+  ss::FailNextCompletion(ss::kMsgStart, 0x8123);
+  EXPECT_EQ(Send(ss::kMsgStart, ss::kStartBlock), ss::kNotStarted);
+  EXPECT_EQ(ss::Requests(ss::kMsgStart), 2u);
+  EXPECT_EQ(ss::Requests(ss::kMsgCreate), 1u);
+  ss::Reset();
+  EXPECT_EQ(ss::Requests(ss::kMsgCreate), 0u);
+  EXPECT_EQ(ss::Requests(ss::kMsgStart), 0u);
+}
+
 TEST_F(SessionServiceTest, ContextsWithoutARecordCompleteBeforeTheCallReturns) {
   WriteU32(kBlock, 0);
   WriteU32(kBlock + 16, 0x800B);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -215,6 +216,19 @@ TEST_F(MenuSequenceTest, TheArmRiseStartsTheTiltAndWaitsOutALongOne) {
     EXPECT_FLOAT_EQ(player().arm_duration, c.arm_duration) << c.what;
     EXPECT_FLOAT_EQ(player().arm_rate, c.arm_rate) << c.what;
     EXPECT_EQ(player().arm_state, 1u) << c.what;
+  }
+  // On the program's values (a 20-tick arm, the tilt 6 ticks ahead of it) a
+  // short tilt is stretched to 14 ticks, and a long one holds the arm 6
+  // ticks past its end.
+  ApplyBuiltInBlock(base());
+  for (const auto& [duration, tilt_length, arm_duration] : {std::array{5.0f, 14.0f, 20.0f}, {20.0f, 20.0f, 26.0f}}) {
+    Double(slots::PlayerActionHelperA, [d = duration](PPCContext& x, uint8_t*) { x.f1.f64 = d; });
+    Toggle(3);
+    player().tilt_state = 0;
+    player().arm_state = 0;
+    Step();
+    EXPECT_FLOAT_EQ(player().tilt_length, tilt_length) << duration;
+    EXPECT_FLOAT_EQ(player().arm_duration, arm_duration) << duration;
   }
 }
 
