@@ -1523,7 +1523,12 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   EXPECT_TRUE(log.Contains("(" + std::to_string(given_up) + " before their link key)")) << given_up;
   // Those held are told too, one datagram as one, many as many.
   EXPECT_TRUE(log.Contains(": held 1 sealed datagram until the sender's key or a link agreement came (0 opened then);"));
-  EXPECT_TRUE(log.Contains(" sealed datagrams until the sender's key or a link agreement came ("));
+  // The second report counts both from the first (1 held, 0 opened).
+  const netlib::EnvelopeCounts counts = netlib::Counts(host);
+  EXPECT_TRUE(log.Contains("; held " + std::to_string(counts.held - 1) +
+                           " sealed datagrams until the sender's key or a link agreement came (" +
+                           std::to_string(counts.opened_late) + " opened then);"))
+      << counts.held << " " << counts.opened_late;
   const uint64_t since = netlib::Counts(host).no_link_key - given_up;
   EXPECT_EQ(since, 32u);
   console::ScriptTimeBase(host, now += 60 * second);
