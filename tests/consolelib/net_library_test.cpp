@@ -2645,6 +2645,21 @@ TEST_F(NetLibraryTest, BroadcastNeedsTheSocketOption) {
   EXPECT_EQ(C(0).LastError(), netlib::kWsaEAcces);
 }
 
+// A send the host refuses fails with the host's error and counts no bytes
+// sent: a socket bound to a loopback address reaches no address outside it
+// (EINVAL, or ENETUNREACH on a host without a route).
+TEST_F(NetLibraryTest, ASendTheHostRefusesFailsAndCountsNothingSent) {
+  Start(1);
+  netlib::SetSendTap(network_->console(0).base(), nullptr);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  rex::Store32(B(0), kScratch + 0x220, 0xA5A5A5A5);
+  EXPECT_EQ(C(0).Send(plain, 0xC6336401, kBroadcastPort, {3}), netlib::kSocketError);
+  const uint32_t error = C(0).LastError();
+  EXPECT_TRUE(error == netlib::kWsaEInval || error == netlib::kWsaEHostUnreach) << error;
+  EXPECT_EQ(rex::Load32(B(0), kScratch + 0x220), 0xA5A5A5A5u);
+}
+
 TEST_F(NetLibraryTest, ConnectStatusFollowsWhatTheConsoleHears) {
   Start(2);
   PeerMachine& m = network_->console(0);
