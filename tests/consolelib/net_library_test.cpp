@@ -1523,7 +1523,12 @@ TEST_F(NetLibraryTest, ASealedDatagramWaitsForItsKeyOrAnAgreementRankedByWhatIts
   EXPECT_TRUE(log.Contains("(" + std::to_string(given_up) + " before their link key)")) << given_up;
   // Those held are told too, one datagram as one, many as many.
   EXPECT_TRUE(log.Contains(": held 1 sealed datagram until the sender's key or a link agreement came (0 opened then);"));
-  EXPECT_TRUE(log.Contains(" sealed datagrams until the sender's key or a link agreement came ("));
+  // The second report counts both from the first (1 held, 0 opened).
+  const netlib::EnvelopeCounts counts = netlib::Counts(host);
+  EXPECT_TRUE(log.Contains("; held " + std::to_string(counts.held - 1) +
+                           " sealed datagrams until the sender's key or a link agreement came (" +
+                           std::to_string(counts.opened_late) + " opened then);"))
+      << counts.held << " " << counts.opened_late;
   const uint64_t since = netlib::Counts(host).no_link_key - given_up;
   EXPECT_EQ(since, 32u);
   console::ScriptTimeBase(host, now += 60 * second);
@@ -2638,6 +2643,21 @@ TEST_F(NetLibraryTest, BroadcastNeedsTheSocketOption) {
   const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   EXPECT_EQ(C(0).Send(plain, netlib::kInAddrBroadcast, kBroadcastPort, {3}), netlib::kSocketError);
   EXPECT_EQ(C(0).LastError(), netlib::kWsaEAcces);
+}
+
+// A send the host refuses fails with the host's error and counts no bytes
+// sent: a socket bound to a loopback address reaches no address outside it
+// (EINVAL, or ENETUNREACH on a host without a route).
+TEST_F(NetLibraryTest, ASendTheHostRefusesFailsAndCountsNothingSent) {
+  Start(1);
+  netlib::SetSendTap(network_->console(0).base(), nullptr);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  rex::Store32(B(0), kScratch + 0x220, 0xA5A5A5A5);
+  EXPECT_EQ(C(0).Send(plain, 0xC6336401, kBroadcastPort, {3}), netlib::kSocketError);
+  const uint32_t error = C(0).LastError();
+  EXPECT_TRUE(error == netlib::kWsaEInval || error == netlib::kWsaEHostUnreach) << error;
+  EXPECT_EQ(rex::Load32(B(0), kScratch + 0x220), 0xA5A5A5A5u);
 }
 
 TEST_F(NetLibraryTest, ConnectStatusFollowsWhatTheConsoleHears) {

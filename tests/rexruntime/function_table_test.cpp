@@ -27,6 +27,8 @@ TB_DECLARE_GUEST(SeamPastTheTable, 0x82420DE0)
 // Typed routines, with and without a result, that call through a pointer.
 TB_DECLARE_GUEST_SIGNED(SeamTypedThroughPointer, 0, void(uint32_t))
 TB_DECLARE_GUEST_SIGNED(SeamTypedAnswerThroughPointer, 0, uint32_t(uint32_t))
+// A typed routine of one letter: its body, QBody, still stands for it.
+TB_DECLARE_GUEST_SIGNED(Q, 0, void(uint32_t))
 
 TB_GUEST_FUNCTION(SeamAddOne) { ctx.r3.u64 += 1; }
 TB_GUEST_FUNCTION(SeamCallsAddOne) {
@@ -47,6 +49,7 @@ TB_GUEST_SIGNED_FUNCTION(SeamTypedAnswerThroughPointer, uint32_t target) {
   TB_CALL_INDIRECT(target);
   return 1;
 }
+TB_GUEST_SIGNED_FUNCTION(Q, uint32_t target) { TB_CALL_INDIRECT(target); }
 
 namespace {
 void replacement_of_seam_replaced(rex::PPCContext& ctx, uint8_t* base) {
@@ -311,7 +314,8 @@ TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
   // Written in a typed routine's body: the routine, by name.
   for (const auto& [name, call] : std::initializer_list<std::pair<std::string, std::function<void()>>>{
            {"SeamTypedThroughPointer", [&] { tb::slots::SeamTypedThroughPointer.Call(ctx(), base(), 0u); }},
-           {"SeamTypedAnswerThroughPointer", [&] { tb::slots::SeamTypedAnswerThroughPointer.Call(ctx(), base(), 0u); }}}) {
+           {"SeamTypedAnswerThroughPointer", [&] { tb::slots::SeamTypedAnswerThroughPointer.Call(ctx(), base(), 0u); }},
+           {"Q", [&] { tb::slots::Q.Call(ctx(), base(), 0u); }}}) {
     const std::string typed = rex::DescribeStop(stop_of(call));
     EXPECT_EQ(typed.rfind(name + " (function_table_test.cpp:", 0), 0u) << typed;
   }

@@ -327,6 +327,9 @@ TEST_F(HeapTrackingTest, ContextAndLabelStopAtTheirBuffers) {
   Rec(heap).tracking_heap = tracker;
   for (uint32_t i = 0; i < 64; ++i) WriteU32(tb::kHeapContextStack + 4 * i, 0xC0DE0000 + i);
   WriteU32(tb::kHeapContextStack + 4 * 64, 0);
+  // Stack leftovers lie past a full label buffer: none of them is copied.
+  const std::vector<uint8_t> leftovers(ctx().r1.u32 - kStackBase, 0x5A);
+  rex::WriteBytes(base(), kStackBase, leftovers.data(), leftovers.size());
   struct Case {
     uint32_t label_length, kept;
   };
@@ -341,6 +344,7 @@ TEST_F(HeapTrackingTest, ContextAndLabelStopAtTheirBuffers) {
     EXPECT_EQ(ReadU32(record + 52 + 4 * 63), 0xC0DE003Fu);
     EXPECT_EQ(ReadU32(record + 36), record + 52 + 256);
     EXPECT_EQ(ReadString(record + 52 + 256), std::string(c.kept, 'q'));
+    EXPECT_NE(ReadU8(record + 53 + 256 + c.kept), 0x5A) << "nothing past the record's last byte";
   }
 }
 
