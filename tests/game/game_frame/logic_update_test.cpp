@@ -353,13 +353,23 @@ TEST_F(GameLogicTest, ScoreLimitWaitsForRunningDeathSequences) {
 
 TEST_F(GameLogicTest, EliminationPlacesTheOutPlayersAndDecidesWhenOneIsLeft) {
   AddPlayers(3);
-  game_type_ = 1;
   // Player 2 has died twice (once by player 0, once by its own hand) and is
   // dying again; the other two are alive, player 0 after one death.
   Kills(0, 2, 1);
   Kills(2, 2, 1);
   Kills(1, 0, 1);
   Kill(2, false);
+  // Other game types, and a frame that does not advance, leave the rule out.
+  for (uint32_t type : {0u, 2u}) {
+    game_type_ = type;
+    Frame();
+    EXPECT_EQ(Place(2), 0) << "game type " << type;
+  }
+  game_type_ = 1;
+  WriteU32(tb::kFrameTicks, 0);
+  Frame();
+  EXPECT_EQ(Place(2), 0) << "a frame without a step";
+  WriteU32(tb::kFrameTicks, 1);
   Frame();
   EXPECT_EQ(Place(2), 3);  // two alive at that frame
   EXPECT_EQ(Place(0), 0) << "one death does not put a player out";

@@ -128,6 +128,24 @@ TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeld
   EXPECT_EQ(first_->count(), 1u);
 }
 
+TEST_F(BodyModelTest, EachOnePlayerOutfitHasItsBodyAndHead) {
+  struct Case {
+    int32_t outfit;
+    uint32_t body, head;
+  } cases[] = {{0, 23, 75}, {1, 5, 78}, {2, 24, 76}, {3, 22, 74}, {4, 25, 75},
+               {5, 5, 78},  {8, 5, 78}, {9, 23, 75}, {-1, 23, 75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outfit);
+    player().outfit = c.outfit;
+    WriteU32(kBody + 8, 0);  // no character yet: built anew
+    Call(slots::PlayerBodyModelStep);
+    EXPECT_EQ(create_->last().r[0], c.body);
+    EXPECT_EQ(create_->last().r[1], c.head);
+    EXPECT_EQ(ReadU8(kCharacter + 15), c.body);
+    EXPECT_EQ(ReadU8(kCharacter + 6), c.head);
+  }
+}
+
 TEST_F(BodyModelTest, TheBodyTakesTheFirstFreeCharacterSlotWithItsTriangle) {
   constexpr uint32_t kSlots = 0x40140000;
   rex::ClearDouble(slots::CreateCharacterRecord);

@@ -54,6 +54,17 @@ class PaintTest : public ::testing::Test {
     }
     return n;
   }
+  // The darkest pixel in a design rectangle: a text's full colour.
+  uint32_t Darkest(const ui::Image& image, ui::RectF r) const {
+    uint32_t darkest = 0xFFFFFFFF;
+    auto sum = [](uint32_t p) { return ch(p, 16) + ch(p, 8) + ch(p, 0); };
+    for (int y = static_cast<int>(r.y * window.scale); y < static_cast<int>((r.y + r.h) * window.scale); ++y) {
+      for (int x = static_cast<int>(r.x * window.scale); x < static_cast<int>((r.x + r.w) * window.scale); ++x) {
+        if (sum(image.Pixel(x, y)) < sum(darkest)) darkest = image.Pixel(x, y);
+      }
+    }
+    return darkest;
+  }
   static bool Reddish(uint32_t p) { return ch(p, 16) - ch(p, 8) > 40 && ch(p, 16) - ch(p, 0) > 40; }
   static bool Greenish(uint32_t p) { return ch(p, 8) > ch(p, 16) + 10 && ch(p, 8) > ch(p, 0) + 10; }
 
@@ -186,7 +197,10 @@ TEST_F(PaintTest, StampsAndStatusColours) {
   window.installed = true;
   window.stamp = "READY FOR DUTY";
   window.stampColour = 0x3F6B2A;
+  window.sourceLine = "C:\\Packages\\game.bin";
+  window.sourceStrong = true;
   const ui::Image installed = Render("installed_stamp");
+  EXPECT_TRUE(Near(Darkest(installed, {56, 248, 444, 24}), kInk, 12)) << "a chosen source in ink";
   EXPECT_GT(Count(installed, {520, 298, 144, 40}, Reddish), 200) << "APPROVED";
   EXPECT_GT(Count(installed, {56, 330, 200, 20}, Greenish), 50) << "stamp line";
   EXPECT_GT(Count(installed, {520, 130, 120, 40}, Reddish), 200) << "CLASSIFIED";
@@ -197,7 +211,9 @@ TEST_F(PaintTest, StampsAndStatusColours) {
   window.stampColour = 0xAC1C22;
   window.status = "This file is too small to be an Xbox 360 package.";
   window.statusColour = 0xAC1C22;
+  window.sourceStrong = false;
   const ui::Image failed = Render("failed_stamp");
+  EXPECT_TRUE(Near(Darkest(failed, {56, 248, 444, 24}), 0xFF8A7A58, 12)) << "a weak source line in grey";
   EXPECT_EQ(Count(failed, {520, 298, 144, 40}, Reddish), 0) << "no APPROVED";
   EXPECT_GT(Count(failed, {56, 330, 200, 20}, Reddish), 50);
   EXPECT_GT(Count(failed, {56, 280, 300, 20}, Reddish), 50) << "status";

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,16 +59,32 @@ TEST(ImGuiDrawerTest, APlainFrameTakesOnlyTheListsThatDrawWithTheFont) {
     void OnDraw(ImGuiIO&) override {
       ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(uintptr_t(0x1234)), ImVec2(0, 0),
                                                ImVec2(5, 5));
-      ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(10, 20), ImVec2(30, 40), IM_COL32_WHITE);
+      ImDrawList* list = ImGui::GetForegroundDrawList();
+      list->AddRectFilled(ImVec2(10, 20), ImVec2(30, 40), IM_COL32_WHITE);
+      // Clipped to one row, one column, a part of a pixel, and to nothing:
+      // a run whose clip covers no pixel is left out.
+      for (ImVec4 clip : {ImVec4(10, 20, 30, 21), ImVec4(10, 20, 11, 40), ImVec4(10.5f, 20.5f, 10.75f, 20.75f),
+                          ImVec4(10, 20, 30, 20), ImVec4(10, 20, 10, 40)}) {
+        list->PushClipRect(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w));
+        list->AddRectFilled(ImVec2(10, 20), ImVec2(30, 40), IM_COL32_WHITE);
+        list->PopClipRect();
+      }
     }
     bool deleted_on_close() const override { return false; }
   } boxes(&drawer);
   drawer.BuildFrame();
   rex::ui::UiFrame frame;
   drawer.CopyFrame(frame);
-  ASSERT_EQ(frame.draws.size(), 1u);
-  EXPECT_EQ(frame.vertices.size(), 4u) << "the picture's list hands over nothing";
-  EXPECT_EQ(frame.indices.size(), 6u);
+  ASSERT_EQ(frame.draws.size(), 4u);
+  const std::array<int32_t, 4> clips[] = {{0, 0, 1280, 720}, {10, 20, 30, 21}, {10, 20, 11, 40}, {10, 20, 11, 21}};
+  for (size_t i = 0; i < 4; ++i) {
+    const rex::ui::UiDraw& d = frame.draws[i];
+    EXPECT_EQ((std::array<int32_t, 4>{d.clip_left, d.clip_top, d.clip_right, d.clip_bottom}), clips[i]) << i;
+    EXPECT_EQ(d.first_index, 6 * i) << i;
+    EXPECT_EQ(d.index_count, 6u) << i;
+  }
+  EXPECT_EQ(frame.vertices.size(), 24u) << "the picture's list hands over nothing";
+  EXPECT_EQ(frame.indices.size(), 36u);
   ImGui::SetCurrentContext(nullptr);
 }
 
