@@ -6,6 +6,7 @@
 #include <vulkan/vk_icd.h>
 #include <vulkan/vulkan.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -99,7 +100,8 @@ VKAPI_ATTR void VKAPI_CALL device_properties(VkPhysicalDevice device, VkPhysical
   properties->apiVersion = VK_API_VERSION_1_0;
   properties->vendorID = fake->vendor;
   properties->deviceType = fake->type;
-  std::strcpy(properties->deviceName, "test device");
+  // Named by maker, so a test can tell which card was tried.
+  std::snprintf(properties->deviceName, VK_MAX_PHYSICAL_DEVICE_NAME_SIZE, "test device %x", fake->vendor);
 }
 
 // Whatever else the loader looks up: it takes an entry for each core

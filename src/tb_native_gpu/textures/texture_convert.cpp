@@ -369,7 +369,7 @@ template <uint32_t Format>
 // A block's rows from its bytes in the low half (DXT1) or the whole of
 // `raw`, read in lanes: a copy through memory would stall each read on the
 // store before it.
-[[gnu::always_inline]] inline void decode_bc_rows(Bytes16 raw, Bytes16 rows[4]) {
+[[gnu::always_inline]] inline void decode_bc_rows(Bytes16 raw, Bytes16 (&rows)[4]) {
   constexpr uint32_t colour = Format == 18 ? 0 : 2;  // the colour half's word pair
   const Words16 words = Words16(raw);
   const Bytes16 palette = palette_vector<2 * colour>(words, Format == 18);

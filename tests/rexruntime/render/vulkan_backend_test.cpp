@@ -10,7 +10,9 @@
 
 #include "rex/render/null.h"
 #include "rex/render/vulkan.h"
+#include "support/environment_override.h"
 #include "support/guest_bench.h"
+#include "support/scratch_folder.h"
 #include "support/vulkan_bench.h"
 
 namespace {
@@ -969,6 +971,47 @@ TEST(NullSwapChainTest, HasTheTexturesAskedForEachTheWindowsSize) {
     uint32_t index = 99;
     ASSERT_TRUE(swap->AcquireTexture(nullptr, &index));
     EXPECT_EQ(index, expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The tests' own driver lists cards that offer only Vulkan 1.0, so each is
+// tried and refused: the warnings show the order they were tried in.
+TEST(VulkanDeviceChoiceTest, ThePreferredCardIsTriedFirstThenTheRestInOrder) {
+  tb::test::ScratchFolder scratch;
+  const auto manifest = scratch.Write(
+      "fake_driver.json", std::string(R"({"file_format_version": "1.0.0", "ICD": {"library_path": ")") +
+                              TB_FAKE_VULKAN_DRIVER + R"(", "api_version": "1.0.0"}})");
+  tb::test::EnvironmentOverride drivers("VK_DRIVER_FILES", manifest.string());
+  tb::test::EnvironmentOverride old_drivers("VK_ICD_FILENAMES", std::nullopt);
+  tb::test::EnvironmentOverride no_select("NODEVICE_SELECT", "1");
+  tb::test::EnvironmentOverride devices("TB_FAKE_VULKAN_DEVICES", "cpu:1,discrete:10de,integrated:8086");
+  struct Case {
+    const char* preferred;
+    std::vector<std::string> tried;
+  } cases[] = {
+      {"", {"1", "10de", "8086"}},
+      {"test device 8086", {"8086", "1", "10de"}},
+      {"test device 10de", {"10de", "1", "8086"}},
+      {"test device 1", {"1", "10de", "8086"}},  // tried once, not again
+      {"test device 2", {"1", "10de", "8086"}},  // no such card
+  };
+  for (const Case& c : cases) {
+    auto vulkan = rex::render::CreateVulkanInterface();
+    ASSERT_NE(vulkan, nullptr);
+    tb::test::LogCapture log;
+    EXPECT_EQ(vulkan->CreateDevice(c.preferred), nullptr);
+    std::vector<std::string> tried;
+    const std::regex refused("Vulkan: test device ([0-9a-f]+) offers only Vulkan 1\\.0");
+    for (const std::string& line : log.lines()) {
+      std::smatch m;
+      if (std::regex_search(line, m, refused)) tried.push_back(m[1]);
+    }
+    EXPECT_EQ(tried, c.tried) << c.preferred;
+    EXPECT_TRUE(log.Contains("no usable device among 3")) << c.preferred;
   }
 }
 

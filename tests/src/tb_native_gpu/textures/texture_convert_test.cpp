@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "src/tb_native_gpu/texture_fixture.h"
 #include "tb_native_gpu/textures/texture_untile.h"
@@ -149,14 +150,30 @@ TEST(DecodeBlock, Dxt5AlphaInBothModes) {
     b.insert(b.end(), colour.begin(), colour.end());
     return b;
   };
-  const uint8_t eight[8] = {200, 100, 185, 171, 157, 142, 128, 114};
-  const uint8_t six[8] = {100, 200, 120, 140, 160, 180, 0, 255};
-  uint8_t out[16][4];
-  DecodeBlock(20, alpha_block(200, 100).data(), out);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i][3], eight[i & 7]) << i;
-  DecodeBlock(20, alpha_block(100, 200).data(), out);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i][3], six[i & 7]) << i;
-  EXPECT_EQ(at(out, 5), (Rgba{255, 0, 0, six[5]}));
+  struct Case {
+    uint8_t a0, a1;
+    uint8_t alpha[8];
+  };
+  // Equal ends take the six-value table: indices 6 and 7 are 0 and 255.
+  const Case cases[] = {
+      {200, 100, {200, 100, 185, 171, 157, 142, 128, 114}},
+      {100, 200, {100, 200, 120, 140, 160, 180, 0, 255}},
+      {90, 90, {90, 90, 90, 90, 90, 90, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    const auto block = alpha_block(c.a0, c.a1);
+    const std::string ends = std::to_string(c.a0) + "/" + std::to_string(c.a1);
+    uint8_t out[16][4];
+    DecodeBlock(20, block.data(), out);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i][3], c.alpha[i & 7]) << ends << " " << i;
+    EXPECT_EQ(at(out, 5), (Rgba{255, 0, 0, c.alpha[5]})) << ends;
+    // The level walk decodes in lanes: the same values.
+    uint8_t level[16][4];
+    ASSERT_TRUE(ConvertLevelRgba(GuestTexels{block.data(), block.size()}, 20, 0, false, 4, 4, 4,
+                                 kIdentitySwizzle, level[0], 16, 0, 0));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(level[i][3], c.alpha[i & 7]) << ends << " walk " << i;
+    EXPECT_EQ(at(level, 5), (Rgba{255, 0, 0, c.alpha[5]})) << ends;
+  }
 }
 
 class ConvertLevel : public test::TextureBench {
