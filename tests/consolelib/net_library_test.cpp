@@ -1939,6 +1939,14 @@ TEST(NetLinkKeys, BothEndsAgreeAndEveryIdentityChangesTheKey) {
   EXPECT_FALSE(a->Agree(netlib::PublicKey{}, 0x7F000001, 0x7F000002, id, session, none)) << "the point of order 1";
 }
 
+// The key the envelope tests' lookup knows, under the id its context points
+// at; the library takes the lookup as a plain function, so the key is a word
+// each test sets.
+const netlib::TagKey* g_known_key = nullptr;
+const netlib::TagKey* KnownKeyOf(const void* context, const netlib::KeyId& asked) {
+  return asked == *static_cast<const netlib::KeyId*>(context) ? g_known_key : nullptr;
+}
+
 // A greeting is taken only whole, of a kind it knows, with its reserved bytes
 // zero and under a session key the console holds; each fault is told apart.
 TEST(NetLinkKeys, AGreetingIsOpenedOnlyWholeOfItsKindAndUnderAKnownKey) {
@@ -1946,12 +1954,9 @@ TEST(NetLinkKeys, AGreetingIsOpenedOnlyWholeOfItsKindAndUnderAKnownKey) {
   const netlib::KeyId id = {1, 2, 3, 4, 5, 6, 7, 8}, other_id = {1, 2, 3, 4, 5, 6, 7, 9};
   netlib::ExchangeKey session;
   session.fill(0x44);
-  static const netlib::TagKey* known = nullptr;
   const netlib::TagKey tag_key(session);
-  known = &tag_key;
-  const auto lookup = [](const void* context, const netlib::KeyId& asked) -> const netlib::TagKey* {
-    return asked == *static_cast<const netlib::KeyId*>(context) ? known : nullptr;
-  };
+  g_known_key = &tag_key;
+  const auto lookup = KnownKeyOf;
   constexpr uint32_t kFrom = 0x7F000001, kTo = 0x7F000002;
   netlib::PublicKey key;
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x80 + i);
@@ -2097,12 +2102,9 @@ TEST(NetEnvelope, OpenTellsEachFaultApartAndTakesTheCounterLast) {
   const netlib::KeyId id = {1, 2, 3, 4, 5, 6, 7, 8}, other_id = {1, 2, 3, 4, 5, 6, 7, 9};
   netlib::ExchangeKey key;
   key.fill(0x33);
-  static const netlib::TagKey* known = nullptr;
   const netlib::TagKey tag_key(key);
-  known = &tag_key;
-  const auto lookup = [](const void* context, const netlib::KeyId& asked) -> const netlib::TagKey* {
-    return asked == *static_cast<const netlib::KeyId*>(context) ? known : nullptr;
-  };
+  g_known_key = &tag_key;
+  const auto lookup = KnownKeyOf;
   const auto window_of = [](void* context, const netlib::KeyId&) { return static_cast<netlib::ReplayWindow*>(context); };
   constexpr uint32_t kFrom = 0x7F000001, kTo = 0x7F000002;
   const auto empty = netlib::SealEnvelope(id, key, 7, kFrom, kTo, {});
