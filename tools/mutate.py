@@ -1001,10 +1001,14 @@ def restore_left_over():
 
 
 def build(program, log):
+    return cmake_build(["--target", program, *EXTRA_TARGETS.get(program, [])], log)
+
+
+def cmake_build(target_args, log):
+    """Builds the given targets (none: the whole tree); the build's output goes to `log`."""
     # Paths relative to the tree, so a copy of the tree shares the compile cache.
     env = dict(os.environ, CCACHE_BASEDIR=str(ROOT), CCACHE_NOHASHDIR="1")
-    targets = [program] + EXTRA_TARGETS.get(program, [])
-    r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs), "--target", *targets],
+    r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs), *target_args],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8", errors="replace", env=env)
     log.write_text(r.stdout)
     return r.returncode == 0
@@ -1060,14 +1064,6 @@ def run_tests(program, suites, timeout):
 # pass patterns).
 OTHER_ENTRIES = []
 OTHER_TIMEOUT = [600.0]
-
-
-def build_all(log):
-    env = dict(os.environ, CCACHE_BASEDIR=str(ROOT), CCACHE_NOHASHDIR="1")
-    r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs)],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8", errors="replace", env=env)
-    log.write_text(r.stdout)
-    return r.returncode == 0
 
 
 def ctest_entries(program):
@@ -1130,7 +1126,7 @@ def ctest_outcome(out):
 def prepare_test_command(program):
     """Builds the whole tree, lists the rest of the test command and runs it once clean: an entry
     that fails there is left out (it would catch every change)."""
-    if not build_all(WORK / "clean_build_all.log"):
+    if not cmake_build([], WORK / "clean_build_all.log"):
         sys.exit(f"the clean tree does not build whole; see {WORK / 'clean_build_all.log'}")
     entries = ctest_entries(program)
     # The clean run is kept for the tree as it is (its commit and changes): later runs of the
@@ -1181,7 +1177,7 @@ def try_change(path, no, new_line, span, program, suites, timeout):
         if result == "pass" and OTHER_ENTRIES:
             # Built whole: the other programs and runs that link the changed object.
             built_from = time.time() - 1
-            if not build_all(WORK / "last_build.log"):
+            if not cmake_build([], WORK / "last_build.log"):
                 return "no-compile", "the rest of the tree"
             failed, _ = run_entries([e for e in OTHER_ENTRIES if reached(e, built_from)], clean=False)
             if failed:
@@ -1448,7 +1444,7 @@ def main():
         # The tree's objects match the sources again.
         build(program, WORK / "last_build.log")
         if OTHER_ENTRIES:
-            build_all(WORK / "last_build.log")
+            cmake_build([], WORK / "last_build.log")
     figures = summary(folder, entries, time.monotonic() - started)
     with record.open("a") as out:
         out.write(json.dumps({"summary": figures, "folder": folder, "seed": ARGS.seed, "lines": ARGS.lines,
