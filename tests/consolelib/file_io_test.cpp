@@ -69,7 +69,12 @@ TEST_F(FileIoTest, GuestPathsMapBelowTheRootOnly) {
       {"./.", false},
       {"", false},
   };
+  // Run from inside the data: a missing part must not fall back to a name the
+  // working folder holds ("Level1.pkg" for "game:\\Maps\\Level1.pkg").
+  const fs::path working = fs::current_path();
+  fs::current_path(data_ / "game/Data");
   for (const auto& c : cases) EXPECT_EQ(tb::fileio::MapGuestPath(c.path).has_value(), c.found) << c.path;
+  fs::current_path(working);
   tb::fileio::SetGameDataRoot({});
   EXPECT_FALSE(tb::fileio::MapGuestPath("game:\\Data\\Level1.pkg"));
   // A root that is gone maps nothing, not even a name the working folder has.
@@ -78,6 +83,18 @@ TEST_F(FileIoTest, GuestPathsMapBelowTheRootOnly) {
   tb::fileio::SetGameDataRoot(data_ / "gone");
   EXPECT_FALSE(tb::fileio::MapGuestPath("game:\\" + here));
   fs::remove(here);
+}
+
+// A name spelled exactly as an entry is that entry, even beside one that
+// differs from it only by case.
+TEST_F(FileIoTest, AnExactSpellingWinsOverItsCaseTwin) {
+  data_.Write("game/Data/Twin.bin", "upper");
+  data_.Write("game/Data/twin.BIN", "lower");
+  for (const char* name : {"Twin.bin", "twin.BIN"}) {
+    const auto found = tb::fileio::MapGuestPath(std::string("game:\\Data\\") + name);
+    ASSERT_TRUE(found) << name;
+    EXPECT_EQ(found->filename(), name);
+  }
 }
 
 // By its spelling alone: a path with the device may start at its root, one

@@ -52,6 +52,18 @@ TEST(ReplaceFile, AFailedCloseAfterAGoodWriteKeepsTheOldBytesAndNamesItsCause) {
   }
 }
 
+// No bytes are a file too (a list the player emptied): it replaces the old
+// one like any other.
+TEST(ReplaceFile, NoBytesReplaceTheOldOnes) {
+  tb::test::ScratchFolder folder;
+  const auto file = folder.Write("save.bin", "old");
+  EXPECT_TRUE(fs::ReplaceFile(file, ""));
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::file_size(file, ec), 0u);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
 // The new bytes keep the old file's permissions, and the replace leaves no
 // descriptor open behind it (the folder's, opened to make the rename last).
 TEST(ReplaceFile, TheNewBytesKeepTheFilesModeAndNoDescriptorStaysOpen) {
