@@ -196,16 +196,27 @@ TEST_F(RuntimeDiagnostics, TheClockSettingsTakeNoValueFromTheCommandLine) {
   EXPECT_EQ(rex::cvar::GetFlagInfo("guest_timebase_hz")->value, "49875000");
 }
 
-// A settings file an older copy wrote with the time-base in it loses the key
-// and the comment above it at the next save.
-TEST_F(RuntimeDiagnostics, ASaveDropsAnOldTimeBaseKeyWithItsComment) {
-  tb::test::ScratchFolder folder;
-  const auto file = folder.Write("tb.toml", "# Guest time-base frequency in Hz\nguest_timebase_hz = 1000000\n");
-  ASSERT_TRUE(rex::cvar::SaveConfig(file));
-  const std::string text = tb::test::ScratchFolder::Read(file);
-  EXPECT_EQ(text.find("time-base"), std::string::npos) << text;
-  EXPECT_EQ(text.find("guest_timebase_hz"), std::string::npos) << text;
+// A settings file an older copy wrote with the clock's settings in it loses
+// each key and the comment above it at the next save.
+TEST_F(RuntimeDiagnostics, ASaveDropsAnOldClockKeyWithItsComment) {
+  const struct {
+    const char* comment;  // what an older save put above the key
+    const char* key;
+    const char* value;
+  } keys[] = {
+      {"# Guest time-base frequency in Hz", "guest_timebase_hz", "1000000"},
+      {"# Guest vertical-blank rate in Hz (0 = 60 Hz)", "vblank_rate_hz", "30.0"},
+  };
+  for (const auto& k : keys) {
+    tb::test::ScratchFolder folder;
+    const auto file = folder.Write("tb.toml", std::string(k.comment) + "\n" + k.key + " = " + k.value + "\n");
+    ASSERT_TRUE(rex::cvar::SaveConfig(file)) << k.key;
+    const std::string text = tb::test::ScratchFolder::Read(file);
+    EXPECT_EQ(text.find(k.comment), std::string::npos) << text;
+    EXPECT_EQ(text.find(k.key), std::string::npos) << text;
+  }
   EXPECT_EQ(rex::cvar::GetFlagInfo("guest_timebase_hz")->value, "49875000");
+  EXPECT_EQ(rex::VblankRateHz(), 0.0);
 }
 
 }  // namespace
