@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -134,6 +136,7 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
       {0x82410DDC, reinterpret_cast<uint64_t>(stub)},      // its last word
       {0x82410DE0, reinterpret_cast<uint64_t>(stub)},      // first address past it
       {0x82100000, reinterpret_cast<uint64_t>(stub)},      // SeamAddOne's: the caller's pair wins
+      {0x8240F6D0, 0},                                     // inside, with no host function
   };
   LogCapture log;
   auto table = rex::BuildFunctionTable(extra);
@@ -149,6 +152,7 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
   EXPECT_FALSE(log.Contains("guest 0x00000000")) << "SeamNoAddress";
   EXPECT_FALSE(log.Contains("0x82410DDC")) << "the last word is inside";
   EXPECT_FALSE(log.Contains("0x8240F6CC")) << "a pair inside is not reported";
+  EXPECT_TRUE(log.Contains("guest 0x8240F6D0 lies outside the code range")) << "no host function";
   ASSERT_GE(table.size(), 2u);
   EXPECT_EQ(table.back().guest, 0u);
   EXPECT_EQ(table.back().host, 0u);
@@ -172,6 +176,14 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
   // A table ends at its first empty pair, also when that is its first.
   const rex::GuestFunctionPair empty[] = {{0, 0}, {0x8240F6CC, table[0].host}, {0, 0}};
   EXPECT_EQ(rex::LookupFunction(empty, 0x8240F6CC), nullptr);
+  EXPECT_EQ(rex::LookupFunction(nullptr, 0x82100000), nullptr) << "no table";
+  // Filled into guest memory, the table's first and last pairs get their entries too.
+  rex::FillIndirectTable(base(), table.data());
+  for (uint32_t guest : {0x82090000u, 0x82410DDCu}) {
+    uint64_t entry;
+    std::memcpy(&entry, base() + rex::IndirectEntryOffset(guest), 8);
+    EXPECT_EQ(entry, reinterpret_cast<uint64_t>(stub)) << std::hex << guest;
+  }
 }
 
 TEST_F(FunctionSeamTest, IndirectTableHoldsEveryFunctionAtItsOffset) {
@@ -181,6 +193,47 @@ TEST_F(FunctionSeamTest, IndirectTableHoldsEveryFunctionAtItsOffset) {
   EXPECT_EQ(entry, reinterpret_cast<uint64_t>(&tb::SeamAddOne));
   EXPECT_EQ(rex::IndirectEntryOffset(0x82410DD8), 0x830F0000ull + (0x82410DD8ull - 0x82090000) * 2);
   EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 0x82100001u);
+  // A double empties the entry, so calls through the pointer reach the double.
+  DoubleReturning(tb::slots::SeamAddOne, 3);
+  std::memcpy(&entry, base() + rex::IndirectEntryOffset(0x82100000), 8);
+  EXPECT_EQ(entry, 0u);
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 3u);
+}
+
+// Doubles follow the guest memory last filled, and only while one is: a
+// memory handed back (filled for none, as a bench's teardown does) is not
+// written when a double comes and goes, and clearing a slot that has no
+// double leaves its entry as the table filled it (here the caller's stub).
+TEST_F(FunctionSeamTest, DoublesWriteOnlyTheFilledMemorysEntries) {
+  rex::PPCFunc* stub = [](rex::PPCContext& c, uint8_t*) { c.r3.u64 = 1234; };
+  const rex::GuestFunctionPair extra[] = {{0x82100000, reinterpret_cast<uint64_t>(stub)}};
+  const auto table = rex::BuildFunctionTable(extra);
+  rex::SetFunctionTable(table.data());
+  rex::FillIndirectTable(base(), table.data());
+  const auto entry = [&] {
+    uint64_t e;
+    std::memcpy(&e, base() + rex::IndirectEntryOffset(0x82100000), 8);
+    return e;
+  };
+  ASSERT_EQ(entry(), reinterpret_cast<uint64_t>(stub));
+  rex::ClearDouble(tb::slots::SeamAddOne);
+  EXPECT_EQ(entry(), reinterpret_cast<uint64_t>(stub)) << "no double to clear";
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {0x82100000}).r3, 1234u);
+  rex::FillIndirectTable(nullptr, nullptr);
+  DoubleReturning(tb::slots::SeamAddOne, 3);
+  EXPECT_EQ(entry(), reinterpret_cast<uint64_t>(stub)) << "set";
+  rex::ClearDouble(tb::slots::SeamAddOne);
+  EXPECT_EQ(entry(), reinterpret_cast<uint64_t>(stub)) << "cleared";
+  rex::SetFunctionTable(nullptr);
+}
+
+// A slot registered again (a definition registers the slot its declaration
+// did) is listed once.
+TEST_F(FunctionSeamTest, ASlotRegisteredAgainIsListedOnce) {
+  rex::RegisterGuestSlot(tb::slots::SeamAddOne);
+  const auto slots = rex::GuestSlots();
+  EXPECT_EQ(std::count(slots.begin(), slots.end(), &tb::slots::SeamAddOne), 1);
+  EXPECT_EQ(rex::FindGuestSlot(0x82100000), &tb::slots::SeamAddOne);
 }
 
 // The word past the indirect table's span has no entry: a pattern where one
@@ -242,6 +295,9 @@ TEST_F(FunctionSeamTest, APointerResolvesOnlyWhereAFunctionIsReached) {
   EXPECT_TRUE(rex::IndirectTargetResolves(base(), 0x82100000)) << "the slot is built";
   EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x82100004));
   EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x821000C0)) << "declared, not built";
+  // Inside a built function: where their entry would be lie its entry's bytes.
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x82100041));
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x82100042));
   // The port routines' table holds 1 << 14 of them: the first address past it is looked up
   // in the registry, not read from past the table.
   EXPECT_FALSE(rex::IndirectTargetResolves(base(), rex::kPortRoutineBase + 4 * (1u << 14)));
@@ -325,6 +381,12 @@ TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
   op.file = "src/x/entry.cpp";
   op.line = 12;
   EXPECT_EQ(rex::DescribeStop(op), "operator> (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
+  // A lambda at namespace scope is named by its brackets alone; a call outside
+  // any function has an empty name.
+  op.caller = "<lambda()>";
+  EXPECT_EQ(rex::DescribeStop(op), "<lambda()> (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
+  op.caller = "";
+  EXPECT_EQ(rex::DescribeStop(op), " (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
   // A direct call keeps its form.
   const auto direct = stop_of([&] { tb::slots::SeamCallsMissing.Call(ctx(), base()); });
   EXPECT_EQ(rex::DescribeStop(direct), "SeamNotBuilt (guest 0x821000C0), which is not built");
@@ -399,10 +461,19 @@ TEST_F(FunctionSeamTest, AFunctionOnlyTheTableHoldsIsReachedThroughThePointer) {
   EXPECT_FALSE(r.stopped);
   EXPECT_EQ(r.r3, 42u);
   EXPECT_EQ(runs, 1);
+  // Its entry filled and no table in force, the call reaches it from the entry
+  // alone, and so the pointer resolves.
+  rex::FillIndirectTable(base(), table.data());
+  rex::SetFunctionTable(nullptr);
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), kTableOnly));
+  EXPECT_EQ(Call(tb::slots::SeamCallsThroughPointer, {kTableOnly}).r3, 42u);
+  EXPECT_EQ(runs, 2);
   InstallFunctionTable();  // the bench's own table again
 }
 
 TEST_F(FunctionSeamTest, ResolverAnswersOnlyKnownAddresses) {
+  rex::SetFunctionTable(nullptr);
+  EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x82100000), nullptr) << "no table in force";
   InstallFunctionTable();
   EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x82100000), &tb::SeamAddOne);
   EXPECT_EQ(rex::runtime::ResolveIndirectFunction(0x821000C0), nullptr);  // declared, not built
