@@ -19,10 +19,13 @@ std::vector<uint8_t> BuildXexImage(const XexImageSpec& spec) {
   f[0] = 'X'; f[1] = 'E'; f[2] = 'X'; f[3] = '2';
   put32(f, 8, kData);
   put32(f, 16, kSecurity);
-  put32(f, 20, 3);
+  put32(f, 20, spec.stack_size ? 4 : 3);
   put32(f, 24, 0x000003FF); put32(f, 28, kFormat);
   put32(f, 32, 0x00010100); put32(f, 36, spec.entry_point);
   put32(f, 40, 0x00040006); put32(f, 44, kExec);
+  if (spec.stack_size) {
+    put32(f, 48, 0x00020200); put32(f, 52, spec.stack_size);
+  }
   put32(f, kSecurity + 4, uint32_t(spec.image.size()));
   put32(f, kSecurity + 0x110, spec.load_address);
   put32(f, kFormat, 8);

@@ -11,6 +11,7 @@ struct XexImageSpec {
   uint32_t load_address = 0x82000000;
   uint32_t entry_point = 0x82410DDC;
   uint32_t title_id = 0x54425138;
+  uint32_t stack_size = 0;  // 0: no stack size entry
   uint16_t encryption = 0;
   uint16_t compression = 0;
   std::vector<uint8_t> image = std::vector<uint8_t>(0x2000, 0);

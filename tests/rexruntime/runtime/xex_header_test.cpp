@@ -57,8 +57,10 @@ TEST(XexHeaderTest, ReadsEachFieldWhereTheFileKeepsIt) {
   HandHeader h;
   h.put16(h.format_at + 4, 0x8001);  // both bytes of each half-word count
   h.put16(h.format_at + 6, 0x0102);
+  h.put32(4, 0xA5000081);
   const rex::XexParseResult r = rex::ParseXexHeader(h.f);
   ASSERT_TRUE(r.info) << r.error;
+  EXPECT_EQ(r.info->module_flags, 0xA5000081u);
   EXPECT_EQ(r.info->encryption, 0x8001);
   EXPECT_EQ(r.info->compression, 0x0102);
   EXPECT_EQ(r.info->data_offset, 0x15Cu);

@@ -1,12 +1,18 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "rex/filesystem.h"
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "rex/runtime.h"
@@ -14,6 +20,7 @@
 #include "rex/system/graphics_system.h"
 #include "rex/system/input_system.h"
 #include "rex/system/kernel_state.h"
+#include "rex/thread.h"
 #include "rex/xex.h"
 #include "support/guest_bench.h"
 #include "support/xex_image.h"
@@ -94,6 +101,9 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
     tb::test::LogCapture log;
     EXPECT_EQ(runtime.LoadXexImage("game:\\bad.xex"), c.status) << c.what;
     EXPECT_TRUE(log.Contains(c.said)) << c.what;
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("error|", 0) == 0; }), 1)
+        << c.what << ": one refusal, the first check that fails";
     EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000000), 0) << c.what;
     EXPECT_EQ(runtime.module(), nullptr) << c.what;
   }
@@ -125,18 +135,51 @@ TEST_F(XexLoaderTest, AFileThatReadsShortIsUnreadable) {
 }
 
 // An image loads only into a runtime that is set up, and a runtime is set
-// up once.
+// up once. There is no main thread before an image is loaded.
 TEST_F(XexLoaderTest, ARuntimeIsSetUpOnceAndLoadsOnlyAfterIt) {
   tb::test::WriteXexImage(root_ / "default.xex", {});
   rex::Runtime runtime(root_, {}, {}, {}, {});
+  EXPECT_EQ(runtime.PrepareModuleLaunch(), nullptr) << "not set up";
   EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_UNSUCCESSFUL);
   ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  EXPECT_EQ(runtime.PrepareModuleLaunch(), nullptr) << "set up, no image";
   EXPECT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_UNSUCCESSFUL);
   EXPECT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
 }
 
+// The process's size as the kernel counts it against its address-space
+// limit; 0 where it cannot be read.
+uint64_t address_space_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// In a child process: a set-up in an address space with room for what the
+// process has, not for the guest's space. Exits 0 when it fails as out of
+// memory, leaves the current memory and loads nothing after it.
+[[noreturn]] void set_up_without_room(const std::filesystem::path& root, const rex::PPCImageInfo& info) {
+  const rlim_t room = address_space_bytes() + (rlim_t{1} << 30);
+  const rlimit limit{room, room};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  uint8_t* const current = rex::CurrentGuestBase();
+  rex::Runtime runtime(root, {}, {}, {}, {});
+  const bool refused = runtime.Setup(info, {}) == rex::X_STATUS_NO_MEMORY;
+  const bool kept = rex::CurrentGuestBase() == current;
+  const bool unloaded = runtime.LoadXexImage("game:\\default.xex") == rex::X_STATUS_UNSUCCESSFUL;
+  std::_Exit(refused && kept && unloaded ? 0 : 1);
+}
+
+// Where the host refuses the guest memory the set-up fails and touches none.
+TEST_F(XexLoaderTest, ASetUpWithoutGuestMemoryFailsAndLoadsNothing) {
+  if (address_space_bytes() == 0) GTEST_SKIP() << "no process status to read";
+  tb::test::WriteXexImage(root_ / "default.xex", {});
+  EXPECT_EXIT(set_up_without_room(root_, info()), ::testing::ExitedWithCode(0), "");
+}
+
 // The entry point may be any instruction of the translated code, the first
-// and the last included, and nothing outside it.
+// and the last included, and nothing outside it, to the byte.
 TEST_F(XexLoaderTest, TheEntryPointMustLieInTheTranslatedCode) {
   struct Case {
     uint32_t entry;
@@ -144,7 +187,9 @@ TEST_F(XexLoaderTest, TheEntryPointMustLieInTheTranslatedCode) {
   } cases[] = {
       {rex::kCodeBase, rex::X_STATUS_SUCCESS},
       {rex::kCodeEnd - 4, rex::X_STATUS_SUCCESS},
+      {rex::kCodeEnd - 1, rex::X_STATUS_SUCCESS},
       {rex::kCodeBase - 4, rex::X_STATUS_INVALID_IMAGE_FORMAT},
+      {rex::kCodeBase - 1, rex::X_STATUS_INVALID_IMAGE_FORMAT},
       {rex::kCodeEnd, rex::X_STATUS_INVALID_IMAGE_FORMAT},
   };
   for (const Case& c : cases) {
@@ -262,11 +307,12 @@ TEST_F(XexLoaderTest, TheGraphicsSystemGivenIsKept) {
   {
     rex::RuntimeConfig config;
     config.graphics = std::make_unique<Graphics>(&guest_alive_at_end);
-    config.kernel_init = [](rex::Runtime*, rex::system::KernelState* k) { rex::system::set_kernel_state(k); };
+    config.kernel_init = rex::kernel::InitializeKernel;
     rex::system::IGraphicsSystem* const given = config.graphics.get();
     rex::Runtime runtime(root_, {}, {}, {}, {});
     ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
     EXPECT_EQ(runtime.graphics_system(), given);
+    EXPECT_EQ(rex::system::kernel_state(), runtime.kernel_state()) << "the kernel initialiser makes it current";
   }
   EXPECT_TRUE(guest_alive_at_end);
   EXPECT_EQ(rex::system::kernel_state(), nullptr);
@@ -282,6 +328,12 @@ TEST_F(XexLoaderTest, GamePathsMapBelowTheGameDataRoot) {
   EXPECT_EQ(runtime.ResolveGamePath("d:\\media\\a.bin"), root / "media/a.bin");
   EXPECT_EQ(runtime.ResolveGamePath("game:\\..\\default.xex"), std::filesystem::path());
   EXPECT_EQ(runtime.ResolveGamePath("game:\\missing.xex"), std::filesystem::path());
+  // The set-up makes the root the game's own file calls reach.
+  rex::filesystem::SetGameDataRoot({});
+  ASSERT_EQ(runtime.Setup(info(), {}), rex::X_STATUS_SUCCESS);
+  EXPECT_EQ(rex::filesystem::GameDataRoot(), root_);
+  EXPECT_EQ(rex::filesystem::MapGuestPath("game:\\media\\a.bin"), root / "media/a.bin");
+  rex::filesystem::SetGameDataRoot({});
 }
 
 TEST_F(XexLoaderTest, MainThreadRunsEntryAndSignalsWhenStopped) {
@@ -297,6 +349,35 @@ TEST_F(XexLoaderTest, MainThreadRunsEntryAndSignalsWhenStopped) {
   EXPECT_EQ(thread->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
   EXPECT_FALSE(thread->completed());  // nothing is built at that address
   thread->Release();
+}
+
+void AnswerStackSize(rex::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = rex::ThreadState::Get()->stack_size(); }
+
+// The main thread runs the header's entry point on a stack of the size the
+// header asks, the default one where it asks none.
+TEST_F(XexLoaderTest, TheMainThreadRunsTheEntryOnTheStackTheHeaderAsks) {
+  const rex::GuestFunctionPair table[] = {{rex::kCodeBase + 0x40, reinterpret_cast<uint64_t>(&AnswerStackSize)},
+                                          {0, 0}};
+  rex::PPCImageInfo with_table = info();
+  with_table.function_table = reinterpret_cast<uint64_t>(table);
+  for (const auto& [asked, given] : {std::pair{0u, rex::kDefaultGuestStackSize}, std::pair{0x30000u, 0x30000u}}) {
+    tb::test::XexImageSpec spec;
+    spec.entry_point = rex::kCodeBase + 0x40;
+    spec.stack_size = asked;
+    tb::test::WriteXexImage(root_ / "default.xex", spec);
+    rex::Runtime runtime(root_, {}, {}, {}, {});
+    ASSERT_EQ(runtime.Setup(with_table, {}), rex::X_STATUS_SUCCESS);
+    ASSERT_EQ(runtime.LoadXexImage("game:\\default.xex"), rex::X_STATUS_SUCCESS);
+    rex::system::XThread* thread = runtime.PrepareModuleLaunch();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->entry_point(), spec.entry_point);
+    thread->Resume();
+    EXPECT_EQ(thread->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
+    EXPECT_TRUE(thread->completed()) << asked;
+    EXPECT_EQ(thread->exit_code(), given) << asked;
+    thread->Release();
+  }
+  rex::SetFunctionTable(nullptr);
 }
 
 // The runtime may go as soon as the wait returns: the ended thread must not
