@@ -95,7 +95,10 @@ class EntryPointsTest : public tb::test::NativeFixture {
 };
 
 TEST_F(EntryPointsTest, ClearRecordsBeforeTheLibraryRuns) {
+  cfg::profile_frame = 1;  // the frame the clear opens is profiled: the clear is marked
   Replace(kClear, {kDevice, 0, 0, 0x31, 0x80FF0000u, 0, 0x1A7}, 0.25);
+  ASSERT_TRUE(state().profiled);
+  EXPECT_EQ(state().profile_labels.back(), "clear 31");
   int colour = Position("ClearColor"), depth = Position("ClearDepthStencil"), original = Position("original 821974B8");
   ASSERT_GE(colour, 0);
   EXPECT_LT(colour, depth);
@@ -216,6 +219,10 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
 }
 
 TEST_F(EntryPointsTest, CapturesOnlySamplersAndStreamsInRange) {
+  // What follows each table holds a pattern, so a write past either shows.
+  auto& d = *state().device_state;
+  d.textures.fill(0xA0A0A0A0);
+  d.immediate = {0xB1, 0xB2, 0xB3, 0xB4};
   Replace(kSetTexture, {kDevice, 31, 0x777});
   Replace(kSetTexture, {kDevice, 32, 0x888});
   Replace(kSetStreamSource, {kDevice, 15, 0x100, 8, 32});
@@ -224,6 +231,11 @@ TEST_F(EntryPointsTest, CapturesOnlySamplersAndStreamsInRange) {
   EXPECT_EQ(state().device_state->streams[15].buffer, 0x100u);
   EXPECT_EQ(state().device_state->streams[15].offset, 8u);
   EXPECT_EQ(state().device_state->streams[15].stride, 32u);
+  for (uint32_t i = 0; i < 31; ++i) EXPECT_EQ(d.textures[i], 0xA0A0A0A0u) << i;
+  EXPECT_EQ(d.immediate.primitive, 0xB1u);
+  EXPECT_EQ(d.immediate.count, 0xB2u);
+  EXPECT_EQ(d.immediate.stride, 0xB3u);
+  EXPECT_EQ(d.immediate.pointer, 0xB4u);
   EXPECT_EQ(originals_.size(), 4u);  // every call reaches the library
   Replace(kSetTexture, {kDevice, 31, 0});
   EXPECT_EQ(state().device_state->textures[31], 0u);
@@ -302,6 +314,21 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   std::vector<uint8_t> gathered;
   ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 1, gathered));
   EXPECT_EQ(gathered, blob);
+  // A container that is not one yet keeps nothing as made: the shader is
+  // read from its container once that holds one.
+  constexpr uint32_t kLater = kObject + 0x2000, kLaterContainer = kContainer + 0x1000;
+  on_original_ = [](uint32_t address, rex::PPCContext& c) {
+    if (address == kCreateVertexShader) c.r3.u64 = kLater;
+  };
+  Replace(kCreateVertexShader, {kLaterContainer});
+  EXPECT_EQ(state().shaders->made_from.count(kLater), 0u);
+  EXPECT_EQ(submitted_.size(), 1u);
+  WriteContainer(kLaterContainer, 36, 16, 0x6B);
+  std::vector<uint8_t> later(52);
+  rex::ReadBytes(base(), kLaterContainer, later.data(), later.size());
+  ASSERT_TRUE(GatherShaderBlob(state(), base(), kLater, 1, gathered));
+  EXPECT_EQ(gathered, later);
+  state().shaders->objects.erase(kLater);
   // A creation that returns no object records nothing.
   on_original_ = [](uint32_t, rex::PPCContext& c) { c.r3.u64 = 0; };
   Replace(kCreatePixelShader, {kContainer});
@@ -320,23 +347,29 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   on_original_ = [](uint32_t address, rex::PPCContext& c) {
     if (address == kCreateVertexShader) c.r3.u64 = kObject;
   };
+  state().shaders->records[kObject].key = 5;
   WriteContainer(kContainer, 36, 16, 0x3C);
   std::vector<uint8_t> remade(52);
   rex::ReadBytes(base(), kContainer, remade.data(), remade.size());
   Replace(kCreateVertexShader, {kContainer});
   ASSERT_EQ(submitted_.size(), 2u);
   EXPECT_EQ(submitted_[1], Fnv1a64(remade));
+  EXPECT_EQ(state().shaders->records.count(kObject), 0u);
+  ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 1, gathered));
+  EXPECT_EQ(gathered, remade);
 }
 
 TEST_F(EntryPointsTest, ReheaderedShadersWaitForTheFrameBegin) {
   state().shaders->objects[kObject] = kContainer;
   state().shaders->records[kObject].key = 5;
+  state().shaders->made_from[kObject] = {1, 2, 3};
   size_t records_at_original = 99;
   on_original_ = [&](uint32_t, rex::PPCContext&) { records_at_original = state().shaders->records.size(); };
   state().frame_number = 7;
   Replace(kXGSetPixelShaderHeader, {kObject});
   EXPECT_EQ(records_at_original, 0u);  // erased before the library rewrote the header
   EXPECT_TRUE(state().shaders->objects.empty());
+  EXPECT_TRUE(state().shaders->made_from.empty());
   ASSERT_EQ(state().shaders->reheaders.size(), 1u);
   EXPECT_EQ(state().shaders->reheaders[0].first, kObject);
   EXPECT_EQ(state().shaders->reheaders[0].second.kind, 0u);
@@ -365,14 +398,16 @@ TEST_F(EntryPointsTest, AClearInTheTracedFrameIsLogged) {
 TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
   constexpr uint32_t kRamp = 0x50050000;
   for (uint32_t i = 0; i < 768; ++i) WriteU16(kRamp + 2 * i, uint16_t(i * 80));
+  WriteU16(kRamp + 2 * 768, 0xBEEF);  // past the ramp: not read
+  state().device_state->gamma_ramp.fill(0xFFFF);
   tb::test::LogCapture log;
   Replace(kSetGammaRamp, {kDevice, 0, kRamp});
-  EXPECT_EQ(state().device_state->gamma_ramp[255], uint16_t(255 * 80));
-  EXPECT_EQ(state().device_state->gamma_ramp[767], uint16_t(767 * 80));
+  for (uint32_t i = 0; i < 768; ++i) ASSERT_EQ(state().device_state->gamma_ramp[i], uint16_t(i * 80)) << i;
   EXPECT_EQ(state().device_state->gamma_changes, 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE gamma ramp set: R 8:0280 64:1400 128:2800 192:3C00 255:4FB0"));
   Replace(kSetGammaRamp, {kDevice, 0, 0});
   EXPECT_EQ(state().device_state->gamma_changes, 1u);
+  EXPECT_EQ(originals_, (std::vector<uint32_t>{kSetGammaRamp, kSetGammaRamp}));
 }
 
 TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {
