@@ -13,6 +13,7 @@
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "src/tb_native_gpu/native_fixture.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/device_record/captured_device_state.h"
@@ -140,6 +141,16 @@ TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
 }
 
 TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnlyWhenActive) {
+  const int32_t saved_stats = cfg::frame_stats;
+  cfg::frame_stats = 100;
+  // The warm-up rule reads the game's stage word, not its neighbours.
+  const GameWords saved_words = Words();
+  Words().current_stage = 0x50060000;
+  Words().frame_counter = 0x50060010;
+  WriteU32(0x50060000, 7);
+  WriteU32(0x50060010, 9);
+  const double saved_long = cfg::long_frame_ms;
+  cfg::long_frame_ms = 12345.0;  // each Swap hands the setting to the statistics
   for (bool active : {false, true}) {
     state().Reset();
     active_ = active;
@@ -150,7 +161,32 @@ TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnly
     EXPECT_EQ(state().frame_number.load(), active ? 1u : 0u);
     // The first Swap has no interval; statistics still see it.
     EXPECT_GT(state().end->last_swap_ms, 0.0);
+    EXPECT_TRUE(state().end->stats.intervals_ms.empty());
+    if (active) {
+      EXPECT_EQ(state().end->warm_stage, 7u);
+    }
+    EXPECT_EQ(state().end->stats.long_frame_ms, 12345.0);
+    // After a Swap at 1 ms of the clock: the interval since, the Swap's own time apart.
+    state().end->last_swap_ms = 1.0;
+    Replace(kSwap, {kDevice, 0x51230000});
+    ASSERT_EQ(state().end->stats.intervals_ms.size(), 1u) << active;
+    EXPECT_GT(state().end->stats.intervals_ms[0], state().end->stats.swap_sum_ms);
   }
+  // A Swap that fills the statistics' window logs them, named by the renderer.
+  cfg::frame_stats = 1;
+  for (bool active : {false, true}) {
+    state().Reset();
+    active_ = active;
+    state().end->last_swap_ms = 1.0;  // a Swap before: this one has an interval
+    tb::test::LogCapture log;
+    Replace(kSwap, {kDevice, 0x51230000});
+    EXPECT_TRUE(log.Contains(active ? "TBNATIVE frame_stats native 1 frames" : "TBNATIVE frame_stats xenos 1 frames"))
+        << active;
+    EXPECT_TRUE(state().end->stats.intervals_ms.empty()) << "the window starts again";
+  }
+  cfg::frame_stats = saved_stats;
+  Words() = saved_words;
+  cfg::long_frame_ms = saved_long;
 }
 
 TEST_F(EntryPointsTest, TheModeStepFlipsTheGameModeOnlyForHiddenWarmUpFrames) {
@@ -262,8 +298,10 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
   EXPECT_EQ(state().device_state->immediate.pointer, 0u);
 
   Replace(kBeginVertices, {kDevice, 4, 6, 20});
+  state().base = nullptr;
   Replace(kDrawVerticesUP, {kDevice, 5, 4, 0x61000000, 12});
   EXPECT_EQ(originals_.back(), kDrawVerticesUP) << "drawn, and the library's call made as well";
+  EXPECT_EQ(state().base, base()) << "the draw's reads have their memory";
   Replace(kEndVertices, {kDevice});
   ASSERT_EQ(draws_.size(), 2u);  // only the DrawVerticesUP
   EXPECT_EQ(draws_[1].immediate_data, 0x61000000u);
@@ -291,7 +329,9 @@ TEST_F(EntryPointsTest, IndexedDrawsFindTheDevicesIndexBuffer) {
   EXPECT_TRUE(draws_[1].indices_16bit);
   Replace(kDrawIndexedVertices, {kDevice, 4, 0, 5, 0});  // no indices
   EXPECT_EQ(draws_.size(), 2u);
+  state().base = nullptr;
   Replace(kDrawVertices, {kDevice, 5, 7, 9});
+  EXPECT_EQ(state().base, base());
   EXPECT_EQ(draws_[2].start_vertex, 7u);
   EXPECT_EQ(draws_[2].count, 9u);
   EXPECT_EQ(draws_[2].immediate_data, 0u);  // read from the streams, not from immediate data
