@@ -4,7 +4,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/d3d/device_record.h"
@@ -187,6 +191,26 @@ TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnly
   cfg::frame_stats = saved_stats;
   Words() = saved_words;
   cfg::long_frame_ms = saved_long;
+}
+
+// With the capture tool's library in the process (the tests' stand-in, in a
+// process of its own as the lookup is made once), a Swap takes the capture
+// request whether or not the native renderer is active.
+class EntryPointsDeathTest : public EntryPointsTest {};
+
+TEST_F(EntryPointsDeathTest, ASwapTakesTheCaptureRequest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!dlopen(TB_CAPTURE_TOOL_STAND_IN, RTLD_NOW | RTLD_LOCAL)) std::_Exit(2);
+        active_ = false;
+        cfg::rdc_capture = true;
+        Replace(kSwap, {kDevice, 0x51230000});
+        std::fprintf(stderr, "swapped %d\n", int(cfg::rdc_capture));
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "mask 0 0\ntrigger\n(.|\n)*swapped 0");
 }
 
 TEST_F(EntryPointsTest, TheModeStepFlipsTheGameModeOnlyForHiddenWarmUpFrames) {
