@@ -1,13 +1,24 @@
 // Teardown: every worker (texture worker, watchdog) is joined before the objects and the guest memory
-// it reads are released.
+// it reads are released, and every object the device made goes before the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "native_fixture.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/draw/shader_table.h"
+#include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
+#include "tb_native_gpu/output/output_route.h"
+#include "tb_native_gpu/textures/texture_render_device.h"
 #include "tb_native_gpu/textures/texture_worker.h"
 #include "texture_fixture.h"
 
@@ -59,6 +70,178 @@ TEST_F(TeardownTest, AStoppedWorkerStartsAgainForTheNextJob) {
   EXPECT_TRUE(jobs[0]->prepared.ready);
   EXPECT_EQ(jobs[0]->prepared.width, 1024u);
   ProcessTextureWorker().Stop();
+}
+
+// A device over the null one that looks, when it waits for idle and when it
+// goes, at what the renderer still holds: the null back end's objects outlive
+// their device harmlessly, a driver's do not.
+class WatchedDevice final : public rex::render::Device {
+ public:
+  WatchedDevice(std::unique_ptr<rex::render::Device> inner, std::function<void()> on_idle, std::function<void()> on_gone)
+      : inner_(std::move(inner)), on_idle_(std::move(on_idle)), on_gone_(std::move(on_gone)) {}
+  ~WatchedDevice() override { on_gone_(); }
+  const rex::render::DeviceDescription& Description() const override { return inner_->Description(); }
+  uint32_t SampleCountsSupported(rex::render::Format f) const override { return inner_->SampleCountsSupported(f); }
+  bool SupportsSampledFormat(rex::render::Format f) const override { return inner_->SupportsSampledFormat(f); }
+  std::unique_ptr<rex::render::CommandQueue> CreateCommandQueue() override { return inner_->CreateCommandQueue(); }
+  std::unique_ptr<rex::render::CommandList> CreateCommandList(rex::render::CommandQueue* q) override {
+    return inner_->CreateCommandList(q);
+  }
+  std::unique_ptr<rex::render::Fence> CreateFence() override { return inner_->CreateFence(); }
+  std::unique_ptr<rex::render::Semaphore> CreateSemaphore() override { return inner_->CreateSemaphore(); }
+  std::unique_ptr<rex::render::SwapChain> CreateSwapChain(rex::render::CommandQueue* q, rex::render::WindowHandle w,
+                                                          uint32_t count, rex::render::Format f,
+                                                          uint32_t latency) override {
+    return inner_->CreateSwapChain(q, w, count, f, latency);
+  }
+  std::unique_ptr<rex::render::Buffer> CreateBuffer(const rex::render::BufferDesc& d) override {
+    return inner_->CreateBuffer(d);
+  }
+  std::unique_ptr<rex::render::Texture> CreateTexture(const rex::render::TextureDesc& d) override {
+    return inner_->CreateTexture(d);
+  }
+  std::unique_ptr<rex::render::Framebuffer> CreateFramebuffer(const rex::render::FramebufferDesc& d) override {
+    return inner_->CreateFramebuffer(d);
+  }
+  std::unique_ptr<rex::render::DescriptorSet> CreateDescriptorSet(const rex::render::DescriptorSetDesc& d) override {
+    return inner_->CreateDescriptorSet(d);
+  }
+  uint32_t DescriptorCount(const rex::render::DescriptorRange& r) const override { return inner_->DescriptorCount(r); }
+  std::unique_ptr<rex::render::PipelineLayout> CreatePipelineLayout(const rex::render::PipelineLayoutDesc& d) override {
+    return inner_->CreatePipelineLayout(d);
+  }
+  std::unique_ptr<rex::render::Shader> CreateShader(std::span<const uint8_t> code, const char* entry,
+                                                    rex::render::ShaderFormat f) override {
+    return inner_->CreateShader(code, entry, f);
+  }
+  std::unique_ptr<rex::render::Pipeline> CreateGraphicsPipeline(const rex::render::GraphicsPipelineDesc& d) override {
+    return inner_->CreateGraphicsPipeline(d);
+  }
+  std::unique_ptr<rex::render::Pipeline> CreateComputePipeline(const rex::render::ComputePipelineDesc& d) override {
+    return inner_->CreateComputePipeline(d);
+  }
+  std::unique_ptr<rex::render::Sampler> CreateSampler(const rex::render::SamplerDesc& d) override {
+    return inner_->CreateSampler(d);
+  }
+  std::unique_ptr<rex::render::QueryPool> CreateQueryPool(uint32_t count) override { return inner_->CreateQueryPool(count); }
+  void WaitIdle() override {
+    on_idle_();
+    inner_->WaitIdle();
+  }
+  bool Lost() const override { return inner_->Lost(); }
+
+ private:
+  std::unique_ptr<rex::render::Device> inner_;
+  std::function<void()> on_idle_, on_gone_;
+};
+
+class WatchedInterface final : public rex::render::RenderInterface {
+ public:
+  WatchedInterface(std::unique_ptr<rex::render::RenderInterface> inner, std::function<void()> on_idle,
+                   std::function<void()> on_gone)
+      : inner_(std::move(inner)), on_idle_(std::move(on_idle)), on_gone_(std::move(on_gone)) {}
+  std::vector<std::string> DeviceNames() const override { return inner_->DeviceNames(); }
+  std::unique_ptr<rex::render::Device> CreateDevice(const std::string& name) override {
+    auto device = inner_->CreateDevice(name);
+    if (!device) return nullptr;
+    return std::make_unique<WatchedDevice>(std::move(device), on_idle_, on_gone_);
+  }
+
+ private:
+  std::unique_ptr<rex::render::RenderInterface> inner_;
+  std::function<void()> on_idle_, on_gone_;
+};
+
+// The renderer's parts that still hold a worker or an object of the device.
+std::vector<std::string> held_by(const NativeRendererState& s) {
+  std::vector<std::string> held;
+  auto note = [&held](bool holds, const char* what) {
+    if (holds) held.emplace_back(what);
+  };
+  auto any = [](const auto& slots) {
+    return std::any_of(std::begin(slots), std::end(slots), [](const auto& x) { return x != nullptr; });
+  };
+  note(s.watchdog != nullptr, "watchdog");
+  note(s.output->vk_output != nullptr, "vk_output");
+  note(!s.targets->offscreen_targets.empty(), "offscreen_targets");
+  note(s.texture_cache != nullptr, "texture_cache");
+  note(s.texture_device != nullptr, "texture_device");
+  note(!s.shaders->records.empty(), "shader records");
+  for (const auto* pool : {&s.upload->vertex_pool, &s.upload->index_pool}) note(!pool->chunks.empty(), "pool chunks");
+  note(any(s.upload->constant_sets), "constant_sets");
+  note(any(s.upload->constant_buffers), "constant_buffers");
+  note(any(s.upload->copy_lists), "copy_lists");
+  note(s.upload->ring != nullptr, "ring");
+  note(s.upload->constant_staging != nullptr, "constant_staging");
+  note(s.timing_queries != nullptr, "timing_queries");
+  note(s.profile_queries != nullptr, "profile_queries");
+  note(s.white_texture != nullptr, "white_texture");
+  note(s.default_sampler != nullptr, "default_sampler");
+  note(s.draw_layout != nullptr, "draw_layout");
+  note(s.texture_set != nullptr, "texture_set");
+  note(s.targets->scene_framebuffer != nullptr, "scene_framebuffer");
+  note(s.targets->scene_colour != nullptr, "scene_colour");
+  note(s.targets->scene_depth != nullptr, "scene_depth");
+  note(s.output->window != nullptr, "window");
+  note(s.output->picture != nullptr, "picture");
+  note(any(s.output->swap_framebuffers), "swap_framebuffers");
+  note(s.output->swap_chain != nullptr, "swap_chain");
+  note(s.frame.command_semaphore != nullptr, "command_semaphore");
+  note(any(s.frame.acquire_semaphores), "acquire_semaphores");
+  note(any(s.frame.present_semaphores), "present_semaphores");
+  note(any(s.frame.command_lists), "command_lists");
+  for (const auto& lists : s.frame.split_lists) note(any(lists), "split_lists");
+  note(any(s.frame.fences), "fences");
+  note(s.queue != nullptr, "queue");
+  return held;
+}
+
+// The device's idle wait comes once its workers are joined and before any of
+// its objects goes; the device goes last.
+TEST_F(TeardownTest, EveryWorkerAndObjectGoesBeforeTheDeviceAndAfterItsIdleWait) {
+  struct Watch {
+    bool on = false;
+    std::vector<std::vector<std::string>> at_idle;
+    std::optional<std::vector<std::string>> at_gone;
+  };
+  auto watch = std::make_shared<Watch>();
+  Host().create_vulkan = [this, watch]() -> std::unique_ptr<rex::render::RenderInterface> {
+    return std::make_unique<WatchedInterface>(
+        rex::render::CreateNullInterface(recorder_, null_options_),
+        [watch] {
+          if (watch->on) watch->at_idle.push_back(held_by(State()));
+        },
+        [watch] {
+          if (watch->on) watch->at_gone = held_by(State());
+        });
+  };
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  render_scale_ = 2.0;  // a scene larger than the window is shown through a picture of its own
+  auto& s = state();
+  ASSERT_TRUE(EnsureDevice(s));
+  // An offscreen target and a texture of the texture device's own, besides
+  // what the device's start made.
+  BeginFrame(s);
+  s.targets->colour_surface = 0x50030000;
+  s.targets->depth_surface = 0;
+  BindRenderTarget(s);
+  ASSERT_EQ(s.targets->offscreen_targets.size(), 1u);
+  ASSERT_NE(s.texture_device->CreateTexture2D(4, 4, TextureFormat::kRgba8Unorm, 1), 0u);
+  PresentFrame(s);
+  const std::vector<std::string> made = held_by(s);
+  for (const char* part : {"watchdog", "offscreen_targets", "texture_device", "timing_queries", "scene_framebuffer",
+                           "window", "picture", "swap_framebuffers", "swap_chain", "queue"})
+    EXPECT_NE(std::find(made.begin(), made.end(), part), made.end()) << part << " was not made";
+  watch->on = true;
+  s.Reset();
+  watch->on = false;
+  ASSERT_TRUE(watch->at_gone.has_value());
+  EXPECT_EQ(*watch->at_gone, std::vector<std::string>{});
+  // The teardown's one idle wait: the watchdog joined, every object still there.
+  std::vector<std::string> objects = made;
+  std::erase(objects, std::string("watchdog"));
+  ASSERT_EQ(watch->at_idle.size(), 1u);
+  EXPECT_EQ(watch->at_idle[0], objects);
 }
 
 }  // namespace

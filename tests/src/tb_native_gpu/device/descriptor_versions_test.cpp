@@ -144,5 +144,16 @@ TEST_F(VersionedSetTest, AFreshSetHoldsTheBuffersWithTheirRanges) {
   EXPECT_EQ(recorder_.Count("SetBuffer " + third + " 0 " + NullName(buffer.get()) + " 0 128"), 1u);
 }
 
+// A device that cannot make the set makes no table.
+TEST_F(VersionedSetTest, NoTableWhenTheDeviceCannotMakeTheSet) {
+  NullOptions options;
+  options.fail_descriptor_set = [](const DescriptorSetDesc&) { return true; };
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder, options);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(VersionedSet::Create(*device, {ranges_, 2}), nullptr);
+}
+
 }  // namespace
 }  // namespace tb::native

@@ -4,7 +4,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/d3d/device_record.h"
@@ -13,6 +17,7 @@
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "src/tb_native_gpu/native_fixture.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/device_record/captured_device_state.h"
@@ -95,7 +100,10 @@ class EntryPointsTest : public tb::test::NativeFixture {
 };
 
 TEST_F(EntryPointsTest, ClearRecordsBeforeTheLibraryRuns) {
+  cfg::profile_frame = 1;  // the frame the clear opens is profiled: the clear is marked
   Replace(kClear, {kDevice, 0, 0, 0x31, 0x80FF0000u, 0, 0x1A7}, 0.25);
+  ASSERT_TRUE(state().profiled);
+  EXPECT_EQ(state().profile_labels.back(), "clear 31");
   int colour = Position("ClearColor"), depth = Position("ClearDepthStencil"), original = Position("original 821974B8");
   ASSERT_GE(colour, 0);
   EXPECT_LT(colour, depth);
@@ -137,6 +145,16 @@ TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
 }
 
 TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnlyWhenActive) {
+  const int32_t saved_stats = cfg::frame_stats;
+  cfg::frame_stats = 100;
+  // The warm-up rule reads the game's stage word, not its neighbours.
+  const GameWords saved_words = Words();
+  Words().current_stage = 0x50060000;
+  Words().frame_counter = 0x50060010;
+  WriteU32(0x50060000, 7);
+  WriteU32(0x50060010, 9);
+  const double saved_long = cfg::long_frame_ms;
+  cfg::long_frame_ms = 12345.0;  // each Swap hands the setting to the statistics
   for (bool active : {false, true}) {
     state().Reset();
     active_ = active;
@@ -147,7 +165,52 @@ TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnly
     EXPECT_EQ(state().frame_number.load(), active ? 1u : 0u);
     // The first Swap has no interval; statistics still see it.
     EXPECT_GT(state().end->last_swap_ms, 0.0);
+    EXPECT_TRUE(state().end->stats.intervals_ms.empty());
+    if (active) {
+      EXPECT_EQ(state().end->warm_stage, 7u);
+    }
+    EXPECT_EQ(state().end->stats.long_frame_ms, 12345.0);
+    // After a Swap at 1 ms of the clock: the interval since, the Swap's own time apart.
+    state().end->last_swap_ms = 1.0;
+    Replace(kSwap, {kDevice, 0x51230000});
+    ASSERT_EQ(state().end->stats.intervals_ms.size(), 1u) << active;
+    EXPECT_GT(state().end->stats.intervals_ms[0], state().end->stats.swap_sum_ms);
   }
+  // A Swap that fills the statistics' window logs them, named by the renderer.
+  cfg::frame_stats = 1;
+  for (bool active : {false, true}) {
+    state().Reset();
+    active_ = active;
+    state().end->last_swap_ms = 1.0;  // a Swap before: this one has an interval
+    tb::test::LogCapture log;
+    Replace(kSwap, {kDevice, 0x51230000});
+    EXPECT_TRUE(log.Contains(active ? "TBNATIVE frame_stats native 1 frames" : "TBNATIVE frame_stats xenos 1 frames"))
+        << active;
+    EXPECT_TRUE(state().end->stats.intervals_ms.empty()) << "the window starts again";
+  }
+  cfg::frame_stats = saved_stats;
+  Words() = saved_words;
+  cfg::long_frame_ms = saved_long;
+}
+
+// With the capture tool's library in the process (the tests' stand-in, in a
+// process of its own as the lookup is made once), a Swap takes the capture
+// request whether or not the native renderer is active.
+class EntryPointsDeathTest : public EntryPointsTest {};
+
+TEST_F(EntryPointsDeathTest, ASwapTakesTheCaptureRequest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!dlopen(TB_CAPTURE_TOOL_STAND_IN, RTLD_NOW | RTLD_LOCAL)) std::_Exit(2);
+        active_ = false;
+        cfg::rdc_capture = true;
+        Replace(kSwap, {kDevice, 0x51230000});
+        std::fprintf(stderr, "swapped %d\n", int(cfg::rdc_capture));
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "mask 0 0\ntrigger\n(.|\n)*swapped 0");
 }
 
 TEST_F(EntryPointsTest, TheModeStepFlipsTheGameModeOnlyForHiddenWarmUpFrames) {
@@ -216,6 +279,10 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
 }
 
 TEST_F(EntryPointsTest, CapturesOnlySamplersAndStreamsInRange) {
+  // What follows each table holds a pattern, so a write past either shows.
+  auto& d = *state().device_state;
+  d.textures.fill(0xA0A0A0A0);
+  d.immediate = {0xB1, 0xB2, 0xB3, 0xB4};
   Replace(kSetTexture, {kDevice, 31, 0x777});
   Replace(kSetTexture, {kDevice, 32, 0x888});
   Replace(kSetStreamSource, {kDevice, 15, 0x100, 8, 32});
@@ -224,6 +291,11 @@ TEST_F(EntryPointsTest, CapturesOnlySamplersAndStreamsInRange) {
   EXPECT_EQ(state().device_state->streams[15].buffer, 0x100u);
   EXPECT_EQ(state().device_state->streams[15].offset, 8u);
   EXPECT_EQ(state().device_state->streams[15].stride, 32u);
+  for (uint32_t i = 0; i < 31; ++i) EXPECT_EQ(d.textures[i], 0xA0A0A0A0u) << i;
+  EXPECT_EQ(d.immediate.primitive, 0xB1u);
+  EXPECT_EQ(d.immediate.count, 0xB2u);
+  EXPECT_EQ(d.immediate.stride, 0xB3u);
+  EXPECT_EQ(d.immediate.pointer, 0xB4u);
   EXPECT_EQ(originals_.size(), 4u);  // every call reaches the library
   Replace(kSetTexture, {kDevice, 31, 0});
   EXPECT_EQ(state().device_state->textures[31], 0u);
@@ -250,8 +322,10 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
   EXPECT_EQ(state().device_state->immediate.pointer, 0u);
 
   Replace(kBeginVertices, {kDevice, 4, 6, 20});
+  state().base = nullptr;
   Replace(kDrawVerticesUP, {kDevice, 5, 4, 0x61000000, 12});
   EXPECT_EQ(originals_.back(), kDrawVerticesUP) << "drawn, and the library's call made as well";
+  EXPECT_EQ(state().base, base()) << "the draw's reads have their memory";
   Replace(kEndVertices, {kDevice});
   ASSERT_EQ(draws_.size(), 2u);  // only the DrawVerticesUP
   EXPECT_EQ(draws_[1].immediate_data, 0x61000000u);
@@ -279,7 +353,9 @@ TEST_F(EntryPointsTest, IndexedDrawsFindTheDevicesIndexBuffer) {
   EXPECT_TRUE(draws_[1].indices_16bit);
   Replace(kDrawIndexedVertices, {kDevice, 4, 0, 5, 0});  // no indices
   EXPECT_EQ(draws_.size(), 2u);
+  state().base = nullptr;
   Replace(kDrawVertices, {kDevice, 5, 7, 9});
+  EXPECT_EQ(state().base, base());
   EXPECT_EQ(draws_[2].start_vertex, 7u);
   EXPECT_EQ(draws_[2].count, 9u);
   EXPECT_EQ(draws_[2].immediate_data, 0u);  // read from the streams, not from immediate data
@@ -302,6 +378,21 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   std::vector<uint8_t> gathered;
   ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 1, gathered));
   EXPECT_EQ(gathered, blob);
+  // A container that is not one yet keeps nothing as made: the shader is
+  // read from its container once that holds one.
+  constexpr uint32_t kLater = kObject + 0x2000, kLaterContainer = kContainer + 0x1000;
+  on_original_ = [](uint32_t address, rex::PPCContext& c) {
+    if (address == kCreateVertexShader) c.r3.u64 = kLater;
+  };
+  Replace(kCreateVertexShader, {kLaterContainer});
+  EXPECT_EQ(state().shaders->made_from.count(kLater), 0u);
+  EXPECT_EQ(submitted_.size(), 1u);
+  WriteContainer(kLaterContainer, 36, 16, 0x6B);
+  std::vector<uint8_t> later(52);
+  rex::ReadBytes(base(), kLaterContainer, later.data(), later.size());
+  ASSERT_TRUE(GatherShaderBlob(state(), base(), kLater, 1, gathered));
+  EXPECT_EQ(gathered, later);
+  state().shaders->objects.erase(kLater);
   // A creation that returns no object records nothing.
   on_original_ = [](uint32_t, rex::PPCContext& c) { c.r3.u64 = 0; };
   Replace(kCreatePixelShader, {kContainer});
@@ -320,23 +411,29 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   on_original_ = [](uint32_t address, rex::PPCContext& c) {
     if (address == kCreateVertexShader) c.r3.u64 = kObject;
   };
+  state().shaders->records[kObject].key = 5;
   WriteContainer(kContainer, 36, 16, 0x3C);
   std::vector<uint8_t> remade(52);
   rex::ReadBytes(base(), kContainer, remade.data(), remade.size());
   Replace(kCreateVertexShader, {kContainer});
   ASSERT_EQ(submitted_.size(), 2u);
   EXPECT_EQ(submitted_[1], Fnv1a64(remade));
+  EXPECT_EQ(state().shaders->records.count(kObject), 0u);
+  ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 1, gathered));
+  EXPECT_EQ(gathered, remade);
 }
 
 TEST_F(EntryPointsTest, ReheaderedShadersWaitForTheFrameBegin) {
   state().shaders->objects[kObject] = kContainer;
   state().shaders->records[kObject].key = 5;
+  state().shaders->made_from[kObject] = {1, 2, 3};
   size_t records_at_original = 99;
   on_original_ = [&](uint32_t, rex::PPCContext&) { records_at_original = state().shaders->records.size(); };
   state().frame_number = 7;
   Replace(kXGSetPixelShaderHeader, {kObject});
   EXPECT_EQ(records_at_original, 0u);  // erased before the library rewrote the header
   EXPECT_TRUE(state().shaders->objects.empty());
+  EXPECT_TRUE(state().shaders->made_from.empty());
   ASSERT_EQ(state().shaders->reheaders.size(), 1u);
   EXPECT_EQ(state().shaders->reheaders[0].first, kObject);
   EXPECT_EQ(state().shaders->reheaders[0].second.kind, 0u);
@@ -365,14 +462,16 @@ TEST_F(EntryPointsTest, AClearInTheTracedFrameIsLogged) {
 TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
   constexpr uint32_t kRamp = 0x50050000;
   for (uint32_t i = 0; i < 768; ++i) WriteU16(kRamp + 2 * i, uint16_t(i * 80));
+  WriteU16(kRamp + 2 * 768, 0xBEEF);  // past the ramp: not read
+  state().device_state->gamma_ramp.fill(0xFFFF);
   tb::test::LogCapture log;
   Replace(kSetGammaRamp, {kDevice, 0, kRamp});
-  EXPECT_EQ(state().device_state->gamma_ramp[255], uint16_t(255 * 80));
-  EXPECT_EQ(state().device_state->gamma_ramp[767], uint16_t(767 * 80));
+  for (uint32_t i = 0; i < 768; ++i) ASSERT_EQ(state().device_state->gamma_ramp[i], uint16_t(i * 80)) << i;
   EXPECT_EQ(state().device_state->gamma_changes, 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE gamma ramp set: R 8:0280 64:1400 128:2800 192:3C00 255:4FB0"));
   Replace(kSetGammaRamp, {kDevice, 0, 0});
   EXPECT_EQ(state().device_state->gamma_changes, 1u);
+  EXPECT_EQ(originals_, (std::vector<uint32_t>{kSetGammaRamp, kSetGammaRamp}));
 }
 
 TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "console_d3d/console_d3d.h"
@@ -238,6 +239,22 @@ TEST_F(DepthCopyTest, OwedCopiesBeforeDepthIsOverwritten) {
   RefreshPendingResolves(state(), kAllPending);
   EXPECT_EQ(dispatches(), 2u);
   EXPECT_TRUE(state().draw->pending_depth.empty());
+  // The clear entry point takes them before the depth is cleared.
+  constexpr uint32_t kThird = 0x45004000;
+  NativeResolve(state(), kResolveDepthFlag, kThird);
+  ASSERT_TRUE(ResolvedImageEntry(state(), kThird).pending);
+  tb::native::testing::SetOriginal([](uint32_t, rex::PPCContext&, uint8_t*) {});
+  recorder_.Clear();
+  ctx().r6.u64 = 0x20;
+  ReplacementFor(tb::slots::D3DDevice_Clear.guest_address())(ctx(), base());
+  EXPECT_EQ(dispatches(), 1u);
+  EXPECT_TRUE(state().draw->pending_depth.empty());
+  const auto calls = recorder_.Calls();
+  const auto at = [&calls](std::string_view prefix) {
+    return std::find_if(calls.begin(), calls.end(), [prefix](const std::string& c) { return c.starts_with(prefix); });
+  };
+  ASSERT_NE(at("ClearDepthStencil"), calls.end());
+  EXPECT_LT(at("Dispatch 160 90 1"), at("ClearDepthStencil"));
 }
 
 TEST_F(DepthCopyTest, ACompileFailureIsWarnedOnceAndLeavesTheDestination) {
