@@ -98,6 +98,15 @@ void run_window_test() {
       return tb::hooks::Shared().mouse_dx == 30 && tb::hooks::Shared().mouse_dy == 12;
     })) << tb::hooks::Shared().mouse_dx.load() << " " << tb::hooks::Shared().mouse_dy.load();
 
+    // A held key stays down across a read of the taps.
+    ASSERT_TRUE(xdotool("keydown k"));
+    EXPECT_TRUE(pump_until(context, [&] { return rex::ui::IsKeyDown('K'); }));
+    input.KeysRead();
+    EXPECT_TRUE(input.KeyDown('K')) << "held";
+    ASSERT_TRUE(xdotool("keyup k"));
+    EXPECT_TRUE(pump_until(context, [&] { return !rex::ui::IsKeyDown('K'); }));
+    input.KeysRead();
+
     ASSERT_TRUE(xdotool("keydown e"));
     EXPECT_TRUE(pump_until(context, [&] { return input.KeyDown('E'); }));
     ASSERT_TRUE(xdotool("keyup e"));
@@ -129,19 +138,23 @@ void run_window_test() {
       EXPECT_EQ(input.KeyDown(key), kept) << key;
       input.KeysRead();
     }
-    // The frame's keys hold the last key's tap for the taking thread, and
-    // nothing written past them keeps it from seeing that.
-    rex::ui::KeyEvent last;
+    // The frame's keys hold the first and the last key's taps for the taking
+    // thread, and nothing written past them keeps it from seeing that.
+    rex::ui::KeyEvent first, last;
+    first.virtual_key = 1;
     last.virtual_key = 255;
+    input.OnKeyDown(first);
     input.OnKeyDown(last);
-    bool taken = false, again = true;
+    bool taken = false, first_taken = false, again = true;
     std::thread([&] {  // a thread of its own: this one goes on reading the keys live
       input.TakeFrameKeys();
       taken = input.KeyDown(255);
+      first_taken = input.KeyDown(1);
       input.TakeFrameKeys();
       again = input.KeyDown(255);
     }).join();
     EXPECT_TRUE(taken);
+    EXPECT_TRUE(first_taken);
     EXPECT_FALSE(again) << "a tap is taken once";
 
     // A press and a release put our pointer where they happened, x and y
@@ -154,6 +167,20 @@ void run_window_test() {
       EXPECT_TRUE(pump_until(context, [&] { return rex::ui::IsKeyDown(rex::ui::vk::kLButton) == down; }));
       EXPECT_EQ(input.Pointer(), (tb::input::Point{130, 60})) << action;
     }
+    input.KeysRead();
+    // Button 1, the first key, held when the frame's keys are taken is down
+    // in them with no tap since the last read.
+    ASSERT_TRUE(xdotool("mousedown 1"));
+    ASSERT_TRUE(pump_until(context, [&] { return rex::ui::IsKeyDown(rex::ui::vk::kLButton); }));
+    input.KeysRead();
+    bool held_in_frame = false;
+    std::thread([&] {
+      input.TakeFrameKeys();
+      held_in_frame = input.KeyDown(rex::ui::vk::kLButton);
+    }).join();
+    EXPECT_TRUE(held_in_frame);
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    ASSERT_TRUE(pump_until(context, [&] { return !rex::ui::IsKeyDown(rex::ui::vk::kLButton); }));
     input.KeysRead();
 
     ASSERT_TRUE(xdotool("click 4"));  // the wheel, one step up

@@ -30,6 +30,10 @@ class CannedCompiler final : public dxc::IDxcCompiler3 {
   std::vector<std::wstring> arguments;
   std::string source;
   uint32_t encoding = 0;
+  // With keep_result the compiler keeps a reference of its own to the last
+  // result, so the test can tell whether the caller let go of its one.
+  bool keep_result = false;
+  dxc::IDxcResult* kept = nullptr;
 
   dxc::HRESULT QueryInterface(const dxc::Guid&, void** out) override {
     *out = this;
@@ -42,7 +46,12 @@ class CannedCompiler final : public dxc::IDxcCompiler3 {
     arguments.assign(args, args + count);
     source.assign(static_cast<const char*>(buffer->ptr), buffer->size);
     encoding = buffer->encoding;
-    *result = give_result ? dxc::NewResult(status, object, errors) : nullptr;
+    dxc::IDxcResult* made = give_result ? dxc::NewResult(status, object, errors) : nullptr;
+    if (made && keep_result) {
+      made->AddRef();
+      kept = made;
+    }
+    *result = made;
     return call_result;
   }
   dxc::HRESULT Disassemble(const dxc::DxcBuffer*, const dxc::Guid&, void**) override { return dxc::kFail; }
@@ -71,6 +80,7 @@ TEST(DxcCompilerTest, OutcomesOfOneCompile) {
 
   CannedCompiler compiler;
   compiler.errors = "warning: something";
+  compiler.keep_result = true;
   message.clear();
   EXPECT_TRUE(compile_hlsl(&compiler, "float4 main();", L"vs_6_0", bytes, message, true, true));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
@@ -78,6 +88,9 @@ TEST(DxcCompilerTest, OutcomesOfOneCompile) {
   EXPECT_EQ(compiler.source, "float4 main();");
   EXPECT_EQ(compiler.encoding, 65001u);
   EXPECT_EQ(compiler.arguments.back(), L"-fvk-invert-y");
+  // The compile released its reference: the compiler's own is the last.
+  ASSERT_NE(compiler.kept, nullptr);
+  EXPECT_EQ(compiler.kept->Release(), 0u);
 
   struct Case {
     const char* what;
@@ -92,6 +105,7 @@ TEST(DxcCompilerTest, OutcomesOfOneCompile) {
       {"no result", dxc::kOk, false, dxc::kOk, {1}, "", "DXC Compile failed"},
       {"errors", dxc::kOk, true, dxc::kFail, {}, "hlsl:3: error: x", "hlsl:3: error: x"},
       {"failure without text", dxc::kOk, true, dxc::kFail, {}, "", ""},
+      {"one character of errors", dxc::kOk, true, dxc::kFail, {}, "e", "e"},
       {"success without bytes", dxc::kOk, true, dxc::kOk, {}, "warning: w", "warning: w"},
   };
   for (const auto& c : cases) {
@@ -155,10 +169,12 @@ TEST(DxcCompilerDeathTest, TheLibraryBesideTheProgramGivesTheEntry) {
           tb::test::ProgramPathOverride program(scratch / "Tamberlyn Q88");
           SetCompilerEntryForTesting(nullptr);
           std::fprintf(stderr, "entry=%d\n", int(CompilerEntry() != nullptr));
+          // Without an entry no compiler is made, and nothing is called.
+          std::fprintf(stderr, "compiler=%d\n", int(CreateCompiler() != nullptr));
           std::fflush(stderr);
           std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), beside ? "entry=1" : "entry=0");
+        ::testing::ExitedWithCode(0), beside ? "entry=1\ncompiler=1" : "entry=0\ncompiler=0");
   }
 }
 

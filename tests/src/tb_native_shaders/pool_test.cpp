@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "src/dxc_api/structural_compiler.h"
 #include "support/scratch_folder.h"
@@ -57,10 +60,26 @@ class PoolTest : public ::testing::Test {
 };
 
 TEST_F(PoolTest, TranslatesEachShaderOnceAndRemembersTheOutcome) {
-  TranslationPool pool(options());
+  // The one worker takes no job before the gate opens: both submissions of
+  // key 1 come before its first job runs.
+  std::mutex gate_lock;
+  std::condition_variable gate_opened;
+  bool open = false;
+  auto o = options(1);
+  o.make_compiler = [&] {
+    std::unique_lock guard(gate_lock);
+    gate_opened.wait(guard, [&] { return open; });
+    return structural_compiler();
+  };
+  TranslationPool pool(o);
   EXPECT_FALSE(pool.WaitFor(1));  // nothing submitted
   pool.Submit(1, vertex_blob());
   pool.Submit(1, vertex_blob(8));
+  {
+    std::lock_guard guard(gate_lock);
+    open = true;
+  }
+  gate_opened.notify_all();
   EXPECT_TRUE(pool.WaitFor(1));
   EXPECT_EQ(pool.JobCount(), 1u);
   EXPECT_EQ(test::ScratchFolder::Read(folder_ / CacheFileName(1, true, "cbsize")), "64");
@@ -75,6 +94,9 @@ TEST_F(PoolTest, TranslatesEachShaderOnceAndRemembersTheOutcome) {
   EXPECT_FALSE(pool.WaitFor(2));
   EXPECT_EQ(pool.JobCount(), 2u);
   EXPECT_FALSE(cached(2, "final.dxil"));
+  // One worker takes the jobs in order: had the second submission of key 1
+  // made a job, it would have run by now and measured register 8.
+  EXPECT_EQ(test::ScratchFolder::Read(folder_ / CacheFileName(1, true, "cbsize")), "64");
 }
 
 TEST_F(PoolTest, DropsWhatNeedsNoJob) {
@@ -95,6 +117,12 @@ TEST_F(PoolTest, DropsWhatNeedsNoJob) {
   EXPECT_EQ(pool.JobCount(), 1u);
   EXPECT_FALSE(pool.WaitFor(3));
   EXPECT_FALSE(cached(3, "cbsize"));
+  // The compiled file looked for is of the blob's own kind.
+  folder_.Write(CacheFileName(4, false, "final.dxil"), "old");
+  auto pixel = vertex_blob();
+  pixel[3] = 0;
+  pool.Submit(4, pixel);
+  EXPECT_EQ(pool.JobCount(), 1u);
 }
 
 TEST_F(PoolTest, EachOutputKindHasItsOwnJob) {
@@ -182,6 +210,28 @@ TEST_F(PoolTest, WorkersRunOneNiceStepBelowTheirStarter) {
   pool.Submit(1, vertex_blob());
   EXPECT_TRUE(pool.WaitFor(1));
   EXPECT_EQ(worker, starter + 1);
+
+  // Near the floor: a starter at 18 gets workers at 19, the last step; one
+  // at 19 keeps them there. Each starter is a thread of its own, since a
+  // thread may not step back up.
+  for (const int nice : {18, 19}) {
+    int seen = -100;
+    std::thread starter_thread([&] {
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), nice);
+      if (own_nice() != nice) return;
+      auto near = options(1);
+      near.make_compiler = [&] {
+        seen = own_nice();
+        return structural_compiler();
+      };
+      TranslationPool floor_pool(near);
+      floor_pool.Submit(2, vertex_blob());
+      EXPECT_TRUE(floor_pool.WaitFor(2));
+    });
+    starter_thread.join();
+    EXPECT_EQ(seen, 19) << "starter at " << nice;
+    fs::remove(folder_ / CacheFileName(2, true, "final.dxil"));
+  }
 }
 
 TEST(PoolWorkerCountTest, FollowsTheHardwareThreads) {

@@ -31,7 +31,9 @@ TEST(ShaderCommonTest, GuardPassagesAndNamesTheGeneratedCodeUses) {
   for (const char* name :
        {"#define FLT_MIN asfloat(0xff7fffff)", "#define FLT_MAX asfloat(0x7f7fffff)",
         "#define SPEC_CONSTANT_ALPHA_TEST        (1 << 1)", "g_Booleans", "g_SwappedTexcoords",
-        "g_HalfPixelOffset", "g_PushConstants", "uint SharedConstants;", "ByteAddressBuffer g_ConstantBlocks;", "#define DEFINE_SHARED_CONSTANTS() \\",
+        "g_HalfPixelOffset", "g_PushConstants", "uint SharedConstants;",
+        // The renderer binds the constant blocks at set 3, binding 0.
+        "[[vk::binding(0, 3)]] ByteAddressBuffer g_ConstantBlocks;", "#define DEFINE_SHARED_CONSTANTS() \\",
         "uint g_SpecConstants();", "struct CubeMapData", "float4 tfetch2D(", "float4 tfetch3D(",
         "float4 tfetchCube(", "float2 getWeights2D(", "float4 tfetchR11G11B10(uint4 value)",
         "float4 tfetchTexcoord(uint swappedTexcoords, float4 value, uint semanticIndex)",
@@ -158,6 +160,11 @@ TEST(ShaderCommonTest, BicubicTapsPairEachOffsetWithItsOwnWeight) {
 TEST(ShaderCommonTest, HelperBodiesGiveTheInstructionsResults) {
   const std::string_view header = ShaderCommonHeader();
   for (const char* body : {
+           // The texture's width goes to x, its height to y.
+           "uint2 getTexture2DDimensions(Texture2D<float4> tex)\n{\n    uint2 dimensions;\n"
+           "    tex.GetDimensions(dimensions.x, dimensions.y);\n    return dimensions;\n}",
+           // max4: the largest of all four components.
+           "float4 max4(float4 src0)\n{\n    return max(max(src0.x, src0.y), max(src0.z, src0.w));\n}",
            // dst: x is always one.
            "float4 dst(float4 src0, float4 src1)\n{\n    return float4(1.0, src0.y * src1.y, src0.z, src1.w);\n}",
            // Semantic index n swaps its coordinates when bit n is set.

@@ -162,6 +162,27 @@ TEST_F(TranslateShaderTest, ConstantBufferMeasurement) {
        true, 80},
       // Every word character, the ends of each range included.
       {"cbuffer PixelShaderConstants\n{\n\tfloat4 az_AZ09[3] : packoffset(c5);\n}", false, 128},
+      // The characters just outside those ranges end a name: a declaration
+      // whose name runs into one is none.
+      {"cbuffer PixelShaderConstants\n{\n\tfloat4 A` : packoffset(c9);\n\tfloat4 A{ : packoffset(c9);\n"
+       "\tfloat4 A@ : packoffset(c9);\n\tfloat4 A/ : packoffset(c9);\n\tfloat4 B : packoffset(c2);\n}",
+       false, 48},
+      // A count without its closing bracket, another sign in the colon's
+      // place and another word in packoffset's are no declarations.
+      {"cbuffer VertexShaderConstants\n{\n\tfloat4 A[2 : packoffset(c3);\n\tfloat4 A = packoffset(c4);\n"
+       "\tfloat4 A : packoffset(x5);\n\tfloat4 B : packoffset(c1);\n}",
+       true, 32},
+      // The first line starts right after the opening brace.
+      {"cbuffer VertexShaderConstants\n{A B : packoffset(c3);\n}", true, 64},
+      // Without an opening brace there is no buffer, whatever lies before it.
+      {"\tfloat4 A : packoffset(c3);\ncbuffer VertexShaderConstants\n}", true, 0},
+      // The pattern ends at the register's digits: the last one counts.
+      {"cbuffer VertexShaderConstants\n{\n\tfloat4 A : packoffset(c37\n}", true, 608},
+      // A colon right after the name ends it too.
+      {"cbuffer PixelShaderConstants\n{\n\tfloat4 A: packoffset(c9);\n}", false, 160},
+      // A register number ends at the first character that is no digit.
+      {"cbuffer PixelShaderConstants\n{\n\tfloat4 B : packoffset(c2/);\n\tfloat4 C : packoffset(c3:);\n}",
+       false, 64},
   };
   for (const auto& c : cases) EXPECT_EQ(ConstantBufferBytes(c.hlsl, c.vertex), c.bytes) << c.hlsl;
 }
@@ -179,6 +200,11 @@ TEST_F(TranslateShaderTest, FailuresLeaveOnlyWhatTheyMust) {
   bad[16] = 0xFF;
   EXPECT_FALSE(TranslateShader(2, false, bad, compiler_.get(), folder_.path()));
   EXPECT_TRUE(log.Contains("TBNATIVE shader 0000000000000002: translation failed"));
+  EXPECT_FALSE(log.Contains("TBNATIVE shader 0000000000000002: compile failed")) << "nothing is compiled";
+  EXPECT_EQ(file_count(), 0u);
+  // From 36 bytes on a blob is tried: its header alone fails as a translation.
+  EXPECT_FALSE(TranslateShader(6, false, std::span(blob).first(36), compiler_.get(), folder_.path()));
+  EXPECT_TRUE(log.Contains("TBNATIVE shader 0000000000000006: translation failed"));
   EXPECT_EQ(file_count(), 0u);
 
   settings::gpu_native_keep_hlsl() = true;
