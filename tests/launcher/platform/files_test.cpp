@@ -92,7 +92,8 @@ TEST(WriteFailureCauseTest, NamesTheCause) {
 }
 
 // Empty folders go from the innermost up to the stop, never the stop
-// itself nor a folder outside it; a folder that holds something ends it.
+// itself nor a folder outside it; a folder that holds something, or one
+// that is not there, ends it.
 TEST(FoldersTest, EmptyFoldersAreRemovedUpToTheStop) {
   const std::filesystem::path base =
       std::filesystem::temp_directory_path() / ("tb-files-test-empty-" + std::to_string(::getpid()));
@@ -103,6 +104,7 @@ TEST(FoldersTest, EmptyFoldersAreRemovedUpToTheStop) {
   } cases[] = {{nullptr, "stop/a/b/c", false, false, false, true},
                {"stop/a/f", "stop/a/b/c", true, false, false, true},
                {"stop/a/b/c/f", "stop/a/b/c", true, true, true, true},
+               {nullptr, "stop/a/b/c/missing", true, true, true, true},
                {nullptr, "stop", true, true, true, true},
                {nullptr, "other/a", true, true, true, true}};
   for (const auto& c : cases) {
@@ -175,10 +177,16 @@ TEST(FoldersTest, AFolderIsNoFile) {
   EXPECT_FALSE(RemoveFile(base));
   EXPECT_TRUE(IsFolder(base));
   EXPECT_TRUE(RemoveFile(base / "missing"));
+  errno = 0;
+  EXPECT_FALSE(SyncFolder(base / "missing"));
+  EXPECT_EQ(errno, ENOENT) << "a folder not there to flush says so";
   EXPECT_TRUE(RemoveFile(base / "f"));
   EXPECT_FALSE(Exists(base / "f"));
   // A removal refused by the fault hook removes nothing and is told.
+  std::ofstream(base / "kept") << "k";
   SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::Remove; });
+  EXPECT_FALSE(RemoveFile(base / "kept"));
+  EXPECT_TRUE(IsFile(base / "kept"));
   EXPECT_FALSE(RemoveTree(base));
   SetFaultHook({});
   EXPECT_TRUE(IsFolder(base));
@@ -410,8 +418,11 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
       std::filesystem::temp_directory_path() / ("tb-files-test-fd-zero-" + std::to_string(::getpid()));
   tb::test::DescriptorZeroFreed zero;
   ASSERT_TRUE(zero.Free());
+  EXPECT_TRUE(SyncFolder(file.parent_path()));
+  EXPECT_TRUE(zero.Free()) << "a folder flushed";
   {
     OutFile out;
+    errno = EINTR;  // from before: an open that answered is not tried again
     ASSERT_TRUE(out.Open(file));
     EXPECT_TRUE(out.is_open());
     EXPECT_FALSE(zero.Free());
