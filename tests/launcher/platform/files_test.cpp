@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -180,6 +181,9 @@ TEST(FoldersTest, AFolderIsNoFile) {
   errno = 0;
   EXPECT_FALSE(SyncFolder(base / "missing"));
   EXPECT_EQ(errno, ENOENT) << "a folder not there to flush says so";
+  errno = 0;
+  EXPECT_FALSE(SyncFile(base / "missing"));
+  EXPECT_EQ(errno, ENOENT) << "a file not there to flush says so";
   EXPECT_TRUE(RemoveFile(base / "f"));
   EXPECT_FALSE(Exists(base / "f"));
   // A removal refused by the fault hook removes nothing and is told.
@@ -205,7 +209,15 @@ TEST(RenameTest, AReplacingRenameTakesThePlaceOrIsToldItFailed) {
   std::filesystem::create_directories(base);
   std::ofstream(base / "new") << "new";
   std::ofstream(base / "old") << "old";
+  // The folder is flushed after the rename, so the rename survives a power cut.
+  std::vector<fs::path> flushed;
+  SetFaultHook([&flushed](FileOp op, const fs::path& path) {
+    if (op == FileOp::Sync) flushed.push_back(path);
+    return false;
+  });
   EXPECT_TRUE(RenameReplace(base / "new", base / "old"));
+  SetFaultHook({});
+  EXPECT_EQ(flushed, std::vector<fs::path>{base});
   EXPECT_FALSE(std::filesystem::exists(base / "new"));
   auto text = [](const std::filesystem::path& p) {
     std::string s;
@@ -236,7 +248,15 @@ TEST(RenameTest, AKeepingRenameRefusesATakenNameAndWhatTheSystemRefuses) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_TRUE(IsFile(base / "a"));
   EXPECT_EQ(FileSize(base / "b"), std::optional<uint64_t>(1));
+  // Both folders are flushed after a move between them.
+  std::vector<fs::path> flushed;
+  SetFaultHook([&flushed](FileOp op, const fs::path& path) {
+    if (op == FileOp::Sync) flushed.push_back(path);
+    return false;
+  });
   EXPECT_TRUE(RenameNoReplace(base / "a", base / "folder" / "a"));
+  SetFaultHook({});
+  EXPECT_EQ(flushed, (std::vector<fs::path>{base / "folder", base}));
   EXPECT_FALSE(Exists(base / "a"));
   EXPECT_TRUE(IsFile(base / "folder" / "a"));
   errno = 0;
@@ -284,7 +304,12 @@ TEST(InFileTest, AReadTheSystemRefusesFails) {
 TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb-files-test-moved-" + std::to_string(::getpid()));
+  const auto open_count = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto open_before = open_count();
   OutFile kept;
+  ASSERT_TRUE(kept.Open(file.string() + "-before"));  // closed when another file takes its place
   {
     OutFile first;
     ASSERT_TRUE(first.Open(file));
@@ -293,6 +318,8 @@ TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
     kept = std::move(second);
     EXPECT_FALSE(second.is_open());
   }
+  EXPECT_EQ(open_count(), open_before + 1) << "the file it held before is closed";
+  std::filesystem::remove(file.string() + "-before");
   ASSERT_TRUE(kept.is_open());
   EXPECT_TRUE(kept.Write("abc", 3));
   EXPECT_TRUE(kept.Close());
@@ -431,6 +458,8 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
     EXPECT_TRUE(out.Sync());
     EXPECT_TRUE(out.Close());
     EXPECT_TRUE(zero.Free()) << "written";
+    EXPECT_TRUE(SyncFile(file));
+    EXPECT_TRUE(zero.Free()) << "a file flushed";
   }
   {
     InFile in;
