@@ -57,7 +57,14 @@ TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
   EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path()));
   EXPECT_EQ(errno, EISDIR);
   EXPECT_FALSE(in.is_open());
-  // A file never opened reads and writes nothing, not even nothing.
+  // A file that is not there says so.
+  errno = 0;
+  EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path() / "tb-files-test-no-such-file"));
+  EXPECT_EQ(errno, ENOENT);
+  // A file never opened reads and writes nothing, not even nothing, and
+  // asks the disk nothing.
+  bool asked = false;
+  SetFaultHook([&asked](FileOp, const fs::path&) { return asked = true, false; });
   char got[4];
   EXPECT_EQ(in.Read(got, 0), -1);
   EXPECT_EQ(in.Read(got, 4), -1);
@@ -66,6 +73,8 @@ TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
   EXPECT_FALSE(out.Write("", 0));
   EXPECT_FALSE(out.Sync());
   EXPECT_TRUE(out.Close());
+  SetFaultHook({});
+  EXPECT_FALSE(asked);
 }
 
 // Each cause the player is told; an errno of no case of its own is the
