@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,7 +57,14 @@ TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
   EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path()));
   EXPECT_EQ(errno, EISDIR);
   EXPECT_FALSE(in.is_open());
-  // A file never opened reads and writes nothing, not even nothing.
+  // A file that is not there says so.
+  errno = 0;
+  EXPECT_FALSE(in.Open(std::filesystem::temp_directory_path() / "tb-files-test-no-such-file"));
+  EXPECT_EQ(errno, ENOENT);
+  // A file never opened reads and writes nothing, not even nothing, and
+  // asks the disk nothing.
+  bool asked = false;
+  SetFaultHook([&asked](FileOp, const fs::path&) { return asked = true, false; });
   char got[4];
   EXPECT_EQ(in.Read(got, 0), -1);
   EXPECT_EQ(in.Read(got, 4), -1);
@@ -65,6 +73,8 @@ TEST(WriteFailureCauseTest, FolderOpenedAsAFileSaysSo) {
   EXPECT_FALSE(out.Write("", 0));
   EXPECT_FALSE(out.Sync());
   EXPECT_TRUE(out.Close());
+  SetFaultHook({});
+  EXPECT_FALSE(asked);
 }
 
 // Each cause the player is told; an errno of no case of its own is the
@@ -92,7 +102,8 @@ TEST(WriteFailureCauseTest, NamesTheCause) {
 }
 
 // Empty folders go from the innermost up to the stop, never the stop
-// itself nor a folder outside it; a folder that holds something ends it.
+// itself nor a folder outside it; a folder that holds something, or one
+// that is not there, ends it.
 TEST(FoldersTest, EmptyFoldersAreRemovedUpToTheStop) {
   const std::filesystem::path base =
       std::filesystem::temp_directory_path() / ("tb-files-test-empty-" + std::to_string(::getpid()));
@@ -103,6 +114,7 @@ TEST(FoldersTest, EmptyFoldersAreRemovedUpToTheStop) {
   } cases[] = {{nullptr, "stop/a/b/c", false, false, false, true},
                {"stop/a/f", "stop/a/b/c", true, false, false, true},
                {"stop/a/b/c/f", "stop/a/b/c", true, true, true, true},
+               {nullptr, "stop/a/b/c/missing", true, true, true, true},
                {nullptr, "stop", true, true, true, true},
                {nullptr, "other/a", true, true, true, true}};
   for (const auto& c : cases) {
@@ -175,10 +187,19 @@ TEST(FoldersTest, AFolderIsNoFile) {
   EXPECT_FALSE(RemoveFile(base));
   EXPECT_TRUE(IsFolder(base));
   EXPECT_TRUE(RemoveFile(base / "missing"));
+  errno = 0;
+  EXPECT_FALSE(SyncFolder(base / "missing"));
+  EXPECT_EQ(errno, ENOENT) << "a folder not there to flush says so";
+  errno = 0;
+  EXPECT_FALSE(SyncFile(base / "missing"));
+  EXPECT_EQ(errno, ENOENT) << "a file not there to flush says so";
   EXPECT_TRUE(RemoveFile(base / "f"));
   EXPECT_FALSE(Exists(base / "f"));
   // A removal refused by the fault hook removes nothing and is told.
+  std::ofstream(base / "kept") << "k";
   SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::Remove; });
+  EXPECT_FALSE(RemoveFile(base / "kept"));
+  EXPECT_TRUE(IsFile(base / "kept"));
   EXPECT_FALSE(RemoveTree(base));
   SetFaultHook({});
   EXPECT_TRUE(IsFolder(base));
@@ -197,7 +218,15 @@ TEST(RenameTest, AReplacingRenameTakesThePlaceOrIsToldItFailed) {
   std::filesystem::create_directories(base);
   std::ofstream(base / "new") << "new";
   std::ofstream(base / "old") << "old";
+  // The folder is flushed after the rename, so the rename survives a power cut.
+  std::vector<fs::path> flushed;
+  SetFaultHook([&flushed](FileOp op, const fs::path& path) {
+    if (op == FileOp::Sync) flushed.push_back(path);
+    return false;
+  });
   EXPECT_TRUE(RenameReplace(base / "new", base / "old"));
+  SetFaultHook({});
+  EXPECT_EQ(flushed, std::vector<fs::path>{base});
   EXPECT_FALSE(std::filesystem::exists(base / "new"));
   auto text = [](const std::filesystem::path& p) {
     std::string s;
@@ -228,7 +257,15 @@ TEST(RenameTest, AKeepingRenameRefusesATakenNameAndWhatTheSystemRefuses) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_TRUE(IsFile(base / "a"));
   EXPECT_EQ(FileSize(base / "b"), std::optional<uint64_t>(1));
+  // Both folders are flushed after a move between them.
+  std::vector<fs::path> flushed;
+  SetFaultHook([&flushed](FileOp op, const fs::path& path) {
+    if (op == FileOp::Sync) flushed.push_back(path);
+    return false;
+  });
   EXPECT_TRUE(RenameNoReplace(base / "a", base / "folder" / "a"));
+  SetFaultHook({});
+  EXPECT_EQ(flushed, (std::vector<fs::path>{base / "folder", base}));
   EXPECT_FALSE(Exists(base / "a"));
   EXPECT_TRUE(IsFile(base / "folder" / "a"));
   errno = 0;
@@ -276,7 +313,12 @@ TEST(InFileTest, AReadTheSystemRefusesFails) {
 TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("tb-files-test-moved-" + std::to_string(::getpid()));
+  const auto open_count = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto open_before = open_count();
   OutFile kept;
+  ASSERT_TRUE(kept.Open(file.string() + "-before"));  // closed when another file takes its place
   {
     OutFile first;
     ASSERT_TRUE(first.Open(file));
@@ -285,6 +327,8 @@ TEST(OutFileTest, AMovedFileIsWrittenByItsNewOwnerAlone) {
     kept = std::move(second);
     EXPECT_FALSE(second.is_open());
   }
+  EXPECT_EQ(open_count(), open_before + 1) << "the file it held before is closed";
+  std::filesystem::remove(file.string() + "-before");
   ASSERT_TRUE(kept.is_open());
   EXPECT_TRUE(kept.Write("abc", 3));
   EXPECT_TRUE(kept.Close());
@@ -410,8 +454,11 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
       std::filesystem::temp_directory_path() / ("tb-files-test-fd-zero-" + std::to_string(::getpid()));
   tb::test::DescriptorZeroFreed zero;
   ASSERT_TRUE(zero.Free());
+  EXPECT_TRUE(SyncFolder(file.parent_path()));
+  EXPECT_TRUE(zero.Free()) << "a folder flushed";
   {
     OutFile out;
+    errno = EINTR;  // from before: an open that answered is not tried again
     ASSERT_TRUE(out.Open(file));
     EXPECT_TRUE(out.is_open());
     EXPECT_FALSE(zero.Free());
@@ -420,6 +467,8 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
     EXPECT_TRUE(out.Sync());
     EXPECT_TRUE(out.Close());
     EXPECT_TRUE(zero.Free()) << "written";
+    EXPECT_TRUE(SyncFile(file));
+    EXPECT_TRUE(zero.Free()) << "a file flushed";
   }
   {
     InFile in;

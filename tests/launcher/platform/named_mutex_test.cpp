@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "launcher/support/child_run.h"
 #include "support/descriptor_zero.h"
@@ -73,6 +75,31 @@ TEST_F(LockFolderTest, RuntimeFolderOrThePrivateOne) {
   fs::remove_all(here);
 }
 
+// Where neither the runtime folder nor a private folder of this user's can be
+// had (another's, or one open to others, in its place in /tmp), there is no
+// lock folder: a named mutex fails, is held by no one, and makes no lock
+// file where the launcher happens to be. The child's /tmp is a disk of its own.
+TEST_F(LockFolderTest, NoPrivateFolderMeansNoNamedMutex) {
+  const fs::path tmp = "/tmp";
+  const test::ChildRun run = test::RunOnSmallDisk(tmp, "size=1m", [&]() -> std::string {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const fs::path own = tmp / ("tamberlyn-q88-" + std::to_string(::getuid()));
+    const fs::path here = tmp / "here";
+    if (::mkdir(own.c_str(), 0755) != 0 || ::chmod(own.c_str(), 0755) != 0 || ::mkdir(here.c_str(), 0700) != 0 ||
+        ::chdir(here.c_str()) != 0)
+      return "not prepared";
+    std::string seen = LockFolder().empty() ? "no folder" : "folder " + LockFolder().string();
+    NamedMutex lock;
+    seen += lock.Create("x") == NamedMutex::Status::Failed ? ", failed" : ", taken";
+    seen += NamedMutex::IsHeld("x") ? ", held" : ", free";
+    seen += fs::exists(here / "x.lock") || fs::exists(own / "x.lock") ? ", a lock file" : "";
+    return seen;
+  });
+  if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a disk in a namespace of its own";
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.report, "no folder, failed, free");
+}
+
 class LockFileTest : public ::testing::Test {
  protected:
   LockFileTest() {
@@ -112,6 +139,8 @@ TEST_F(LockFileTest, ALockOnDescriptorZeroWorksAndFreesIt) {
   tb::test::DescriptorZeroFreed zero;
   EXPECT_TRUE(NamedMutex::IsHeldAt(other));
   EXPECT_TRUE(NamedMutex::IsTakenAt(other));
+  errno = EACCES;  // from before: the file opens, so it is not closed
+  EXPECT_FALSE(NamedMutex::IsClosedAt(other));
   EXPECT_TRUE(zero.Free()) << "the probes closed";
   NamedMutex owner;
   ASSERT_EQ(owner.CreateAt(file_), NamedMutex::Status::Owned);
@@ -123,11 +152,21 @@ TEST_F(LockFileTest, ALockOnDescriptorZeroWorksAndFreesIt) {
   };
   const auto open_before = open_count();
   EXPECT_EQ(owner.KeepAcrossExec(), 0);
+  EXPECT_EQ(owner.KeepAcrossExec(), 0) << "kept already: the same descriptor";
   EXPECT_EQ(open_count(), open_before) << "kept without opening anything";
   EXPECT_EQ(::fcntl(0, F_GETFD) & FD_CLOEXEC, 0);
+  // A release ends the lock for every copy of the descriptor, as for the
+  // program that would have inherited it.
+  const int copy = ::dup(0);
+  ASSERT_GT(copy, 0);
   owner.Release();
+  EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+  ::close(copy);
   EXPECT_TRUE(zero.Free());
   EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+  // A lock file that opens on descriptor 0 is there, whatever errno said
+  // before the open.
+  errno = ENOENT;
   ASSERT_EQ(owner.ShareAt(file_), NamedMutex::Status::Owned);
   owner.CloseCopy();
   EXPECT_TRUE(zero.Free()) << "the copy closed";
@@ -159,6 +198,54 @@ TEST_F(LockFileTest, ALinkOrAFolderIsNoLockFile) {
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
   EXPECT_EQ(errno, EISDIR);
+}
+
+// A mutex taken again lets go of what it held first, whichever way each was
+// taken; one moved onto another takes the other's place, which lets go of its
+// own, and the one moved from holds nothing.
+TEST_F(LockFileTest, TakingAgainOrMovingLetsGoOfTheLockHeldBefore) {
+  SetLockFolder(folder_);
+  const fs::path other = folder_ / "y.lock";
+  NamedMutex lock;
+  EXPECT_EQ(lock.Create("named"), NamedMutex::Status::Owned);
+  EXPECT_EQ(lock.Create("again"), NamedMutex::Status::Owned);
+  EXPECT_FALSE(NamedMutex::IsHeld("named"));
+  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Owned);
+  EXPECT_FALSE(NamedMutex::IsHeld("again"));
+  EXPECT_EQ(lock.ShareAt(other), NamedMutex::Status::Owned);
+  EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Owned);
+  EXPECT_FALSE(NamedMutex::IsTakenAt(other));
+
+  NamedMutex moved;
+  EXPECT_EQ(moved.CreateAt(other), NamedMutex::Status::Owned);
+  moved = std::move(lock);
+  EXPECT_FALSE(lock.owned());
+  EXPECT_TRUE(moved.owned());
+  EXPECT_FALSE(NamedMutex::IsTakenAt(other)) << "the lock it held before";
+  EXPECT_TRUE(NamedMutex::IsHeldAt(file_));
+  moved.Release();
+  EXPECT_FALSE(NamedMutex::IsTakenAt(file_));
+  SetLockFolder({});
+}
+
+// A lock file that cannot be opened for writing for another cause than
+// access (a program running from it) is no lock: Failed with that cause.
+TEST_F(LockFileTest, ALockFileThatIsARunningProgramIsFailed) {
+  fs::copy_file("/bin/sleep", file_);
+  pid_t child = 0;
+  std::vector<char*> argv = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
+  ASSERT_EQ(::posix_spawn(&child, file_.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  const fs::path link = "/proc/" + std::to_string(child) + "/exe";
+  for (std::error_code ec; fs::read_symlink(link, ec) != file_;) std::this_thread::yield();
+  NamedMutex lock;
+  errno = 0;
+  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, ETXTBSY);
+  EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
+  EXPECT_EQ(errno, ETXTBSY);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
 }
 
 // A lock file the folder refuses to make (made immutable here) is missing
@@ -246,6 +333,7 @@ TEST_F(LockFileTest, AnotherUsersLockFileIsTakenReadOnlyOrReadsAsHeld) {
         lock.Release();
         if (lock.CreateAt(closed) != NamedMutex::Status::AlreadyHeld) return "the closed file was owned";
         if (lock.ShareAt(closed) != NamedMutex::Status::AlreadyHeld) return "the closed file was shared";
+        if (!NamedMutex::IsTakenAt(closed)) return "the closed file was not taken";
         return "ok";
       },
       nobody);
