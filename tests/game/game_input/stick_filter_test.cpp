@@ -134,7 +134,8 @@ TEST_F(StickFilterTest, TheFinestStepPicksTheRestWindowAndTheDeadBand) {
   for (const Case& c : cases) {
     Start(0);
     Record(0).fine_dead_band[0] = 1000.0f;
-    Record(0).dead_band[1] = 500.0f;  // stale: each sample starts y from the neutral band
+    Record(0).dead_band[0] = 500.0f;  // stale: each sample starts both axes from the neutral band
+    Record(0).dead_band[1] = 500.0f;
     Filter(0, 0, 0);
     Filter(0, c.step, 0);
     const int32_t before = Record(0).rest_count[0];
@@ -215,6 +216,24 @@ TEST_F(StickFilterTest, AFineSticksDeadBandReadsAsTheMiddle) {
   EXPECT_EQ(Filter(0, -999, 0).first, 0);
   EXPECT_EQ(Filter(0, 999, 0).first, 0);
   EXPECT_EQ(Filter(0, 1500, 0).first, static_cast<int32_t>(std::floor(float(500.0 / 31767.0) * 32767.0 + 0.5)));
+  // The band's edges themselves are past it.
+  EXPECT_EQ(Filter(0, 1000, 0).first, 0);
+  EXPECT_EQ(Filter(0, -1000, 0).first, 0);
+  // Just past an edge a part of a step is kept: a centre of 0.75 puts -1000
+  // at -0.77 of a step, -0.75 puts 1000 at +0.77.
+  rec.centre[0] = 0.75f;
+  EXPECT_EQ(Filter(0, -1000, 0).first, -1);
+  rec.centre[0] = -0.75f;
+  EXPECT_EQ(Filter(0, 1000, 0).first, 1);
+  // A band under half a step: 0 lies below it (0.25 .. 0.75) by a quarter.
+  rec.fine_dead_band[0] = 0.25f;
+  rec.centre[0] = 0.5f;
+  EXPECT_EQ(Filter(0, 0, 0).first, 0);
+  // A coarse stick takes no band, whatever the fine one is.
+  Start(1);
+  Record(1).learning = 0;
+  Record(1).fine_dead_band[0] = 1000.0f;
+  EXPECT_EQ(Filter(1, 999, 0).first, 999);
 }
 
 TEST_F(StickFilterTest, WithoutTheLearningFlagTheCentreStays) {
@@ -256,6 +275,20 @@ TEST_F(StickFilterTest, AfterTheCountLimitTheAverageRunsOver3600Samples) {
   Filter(0, 1000, 0);
   EXPECT_EQ(rec.rest_count[0], 3600);
   EXPECT_NEAR(float(rec.centre[0]), 100.25f + (1000 - 100.25f) / 3601, 0.01f);
+  // One below the limit the sum runs on.
+  Start(0);
+  rec.rest_sum[0] = 3598 * 100;
+  rec.rest_count[0] = 3598;
+  Filter(0, 1000, 0);
+  EXPECT_EQ(rec.rest_count[0], 3599);
+  EXPECT_EQ(rec.rest_sum[0], 3598 * 100 + 1000);
+  // The sum taken again is rounded to the nearest: 100.250275 x 3600 is
+  // 360900.99.
+  Start(0);
+  rec.rest_sum[0] = 359901;
+  rec.rest_count[0] = 3599;
+  Filter(0, 1000, 0);
+  EXPECT_EQ(rec.rest_sum[0], 360901);
   // The sum is taken again from the single-precision average as the count
   // reaches the limit, not one sample later: a large average loses its
   // fraction there (14999.00028 is 14999 in single precision).
@@ -271,7 +304,7 @@ TEST_F(StickFilterTest, AfterTheCountLimitTheAverageRunsOver3600Samples) {
 TEST_F(StickFilterTest, AFinerClassRestartsTheAverageAtItsValue) {
   const struct {
     int32_t sum, average;
-  } cases[] = {{3000, 300}, {3004, 300}, {3005, 301}};
+  } cases[] = {{3000, 300}, {3004, 300}, {3005, 301}, {0, 0}};  // a sum of 0 restarts too
   for (const auto& c : cases) {
     auto& rec = AfterTenRestSamples(c.sum);
     Filter(0, 400, 0);  // a step of 400: fine from coarse
@@ -313,10 +346,21 @@ TEST_F(StickFilterTest, PairsOutsideTheCircleAreBroughtBackOntoIt) {
   // The bottom's clamp starts at the bottom itself: a centre of 0.25 puts
   // -32767 at -32767.5 of the range, which keeps its share of the direction.
   Record(0).centre[0] = 0.25f;
+  EXPECT_EQ(Filter(0, -32768, -15195), std::make_pair(-29726, -13785));  // -32768.5 taken as the bottom
   EXPECT_EQ(Filter(0, -32767, -32753), std::make_pair(-23175, -23165));
+  Record(0).centre[0] = -0.25f;
+  EXPECT_EQ(Filter(0, 32767, 15719), std::make_pair(29543, 14173));  // 32767.5 taken as the top
+  // Just inside the top and the circle: 32766.4 is neither clamped nor
+  // scaled, and rounds down.
+  Record(0).centre[0] = -0.2f;
+  EXPECT_EQ(Filter(0, 32766, 0).first, 32766);
 }
 
 TEST_F(StickFilterTest, TheHooksUseTheLeftAndRightRecordsOfThePad) {
+  for (uint32_t r = 0; r < tb::kStickFilterRecords; ++r) {
+    Filter(r, 0, 0);
+    EXPECT_EQ(connected_->last().r[0], r % 4) << r;  // records 4..7: the right sticks
+  }
   Filter(2, 1234, 0, tb::slots::StickFilterLeft);
   EXPECT_EQ(connected_->last().r[0], 2u);
   EXPECT_EQ(Record(2).previous[0], 1234);

@@ -99,6 +99,7 @@ TEST_F(HandMotionTest, CycleRisesToTheItemCapAndFallsWhileLoaded) {
       {0, 2, 11, -1, 1, 3.0f, 2.0f, 0},   // down by step x cap x 0.25
       {0, 2, 11, -1, 1, 0.5f, 0.25f, 0},  // never below the zero
       {0, 2, 11, -1, 1, 0.0f, 0.25f, 0},
+      {0, 1, 11, -1, 1, 1.5f, 0.5f, 0},   // one round falls too; kept just above the zero
       {0, 0, 11, -1, 1, 3.0f, 3.0f, 0},   // nothing loaded: left alone
       {0, -1, 11, -1, 1, 0.0f, 0.0f, 0},  // not even clamped
   };

@@ -89,10 +89,23 @@ TEST_F(HandPathTest, EndBitIsLookedForTwoEntriesAhead) {
   WriteU32(Entry(3), 1);
   EXPECT_EQ(Call(slots::EvaluateHandPath, {kPath, 0, kOut, 0}, {5.0}).r3, 0u);
   ExpectPose(kTurn, 10.0f, 1.0f);
-  // Past entry 1 the search moves on and tests entry 4.
+  // Past entry 1 the search moves on and tests entry 4; the end of
+  // segment 1 is already past it.
   WriteU32(Entry(4), 1);
-  EXPECT_EQ(Call(slots::EvaluateHandPath, {kPath, 0, kOut, 0}, {15.0}).r3, 0u);
-  ExpectPose(2 * kTurn, 20.0f, 1.0f);
+  for (float t : {15.0f, 10.0f}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(Call(slots::EvaluateHandPath, {kPath, 0, kOut, 0}, {t}).r3, 0u);
+    ExpectPose(2 * kTurn, 20.0f, 1.0f);
+  }
+}
+
+TEST_F(HandPathTest, EachKeyJoinsItsNeighboursHemisphere) {
+  // Keys 2 rad apart: each key's quaternion lies in its neighbour's
+  // hemisphere but not in the one two keys away, so a key aligned with the
+  // wrong neighbour bends the curve; aligned right, the turn stays even.
+  for (uint32_t i = 0; i < 6; ++i) WriteF32(Entry(i) + 24, 2.0f * (float(i) - 1.0f));
+  EXPECT_EQ(Call(slots::EvaluateHandPath, {kPath, 0, kOut, 0}, {5.0}).r3, 1u);
+  ExpectPose(1.0f, 15.0f, 1.0f);
 }
 
 TEST_F(HandPathTest, MirrorOneFlipsXAndTheTurn) {

@@ -53,6 +53,11 @@ TEST_F(HandSlotTest, SwitchFromLoadedModelWaitsTwoStepsThenLoads) {
 }
 
 TEST_F(HandSlotTest, EmptySlotLoadsOnFirstStep) {
+  // Idle (state 0) is not a switch: a stale request is not loaded.
+  Slot(1, 0, 0, 9);
+  Call(slots::HandLoadItemModel, {1});
+  ExpectSlot(1, 0, 0, 9);
+  EXPECT_EQ(ReadU32(ModelRecord(1)), 0u);
   Slot(1, 0, 0, -1);
   Call(slots::RequestHandItemModel, {1, 9});
   ExpectSlot(1, -1, 0, 9);
@@ -103,6 +108,7 @@ TEST_F(HandSlotTest, ModelReady) {
   } cases[] = {
       {1, 7, -1, 1},  {0, 0, -1, 1},  {0, 0, 9, 0},   {0, 7, -1, 0},
       {-1, 0, 9, 0},  {-3, 7, 9, 0},  {-1, 0, -1, 1},
+      {0, 0, 0, 0},  // item 0 requested is a request
   };
   for (const auto& c : cases) {
     Slot(1, c.state, c.loaded, c.requested);

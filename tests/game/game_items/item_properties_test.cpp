@@ -135,6 +135,9 @@ TEST_F(ItemPropertiesTest, RaiseAndLowerTheFactorWithinItsBounds) {
   EXPECT_EQ(ReadF32(kFactor17), (1.3f * m) / m);
   EXPECT_EQ(ReadF32(kFactor40), 1.3f);
 
+  WriteF32(kFactor17, 2.0f);  // just below the bound: not clamped
+  Call(slots::RaiseHandItemFactor, {}, {amount});
+  EXPECT_EQ(ReadF32(kFactor17), 2.0f * m);
   WriteF32(kFactor17, 2.9f);
   Call(slots::RaiseHandItemFactor, {}, {amount});
   EXPECT_EQ(ReadF32(kFactor17), max);
