@@ -335,6 +335,38 @@ TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
   EXPECT_TRUE(BrokenGlassTable().empty());
 }
 
+// The glass is skipped for either part record of the broken window's
+// instance, only while that instance is drawn and the door counts three hits.
+TEST_F(DrawFixes, BrokenGlassSkippedForEitherPartWhileTheDoorCountsThreeHits) {
+  const BrokenWindow w = BrokenWindowList();
+  Bounds(kList, w.end);
+  const auto skipped = [&](uint32_t instance) {
+    WriteU32(kWord, instance);
+    Call(slots::RecordDrawnInstance, {kWord});
+    Begin();
+    const bool jump = ReadU32(w.glass) == 0x00081900u;
+    Call(slots::RestoreGlassBlock);
+    return jump;
+  };
+  // The record as the instance's second part; the words beside it are others.
+  WriteU32(kInstanceHeader + 32, 0x40100F00);
+  WriteU32(kInstanceHeader + 36, 0x40100F04);
+  WriteU32(kInstanceHeader + 40, kRecord);
+  WriteU32(kInstanceHeader + 44, 0x40100F08);
+  EXPECT_TRUE(skipped(kInstance));
+  // A record that is neither part of the instance keeps its draws.
+  WriteU32(kInstanceHeader + 40, 0x40100F0C);
+  EXPECT_FALSE(skipped(kInstance));
+  WriteU32(kInstanceHeader + 40, kRecord);
+  // Another instance drawn: the entry stays for its own.
+  EXPECT_FALSE(skipped(0x40130000));
+  EXPECT_EQ(BrokenGlassTable().count(kInstance), 1u);
+  // A count the game set back to two: a whole window again, and the entry goes.
+  WriteU8(kDoor + kObjectHitCounter, 2);
+  EXPECT_FALSE(skipped(kInstance));
+  EXPECT_TRUE(BrokenGlassTable().empty());
+}
+
 // A broken window whose list holds no glass block is told once, and its
 // draws are left as they are.
 TEST_F(DrawFixes, ABrokenWindowWithoutItsGlassBlockIsToldOnceAndDrawsWhole) {
