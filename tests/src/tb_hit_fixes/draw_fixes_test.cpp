@@ -392,6 +392,20 @@ TEST_F(DrawFixes, ABrokenWindowWithoutItsGlassBlockIsToldOnceAndDrawsWhole) {
   EXPECT_EQ(told, 1u);
 }
 
+// An empty list is not looked through; one a byte long is, and is told.
+TEST_F(DrawFixes, AnEmptyDrawListIsNotLookedThrough) {
+  for (const uint32_t length : {0u, 1u}) {
+    ResetDrawFixesForTesting();
+    BrokenWindowList();
+    Bounds(kList, kList + length);
+    WriteU32(kWord, kInstance);
+    Call(slots::RecordDrawnInstance, {kWord});
+    LogCapture log;
+    Begin();
+    EXPECT_EQ(log.Contains("no single glass block in its draw list"), length == 1u) << length;
+  }
+}
+
 // A draw list of 64 KiB is looked through; one a byte longer is left alone.
 TEST_F(DrawFixes, ADrawListPast64KiBIsLeftAlone) {
   for (const uint32_t length : {0x10000u, 0x10001u}) {
