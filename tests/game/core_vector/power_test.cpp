@@ -73,6 +73,11 @@ TEST_F(PowerTest, EdgeCases) {
       {2, -200, 0.0f},
       {1e30, 10, kOverflow},
       {3, kNaN, 0.0f},
+      // A negative base at the top of the exponent's conversion range: 2^31
+      // saturates to the highest integer, which converts back to 2^31, so the
+      // exponent counts as an integer and the result overflows as for 2.
+      {-2, 0x1p31, kOverflow},
+      {-2, -0x1p31, 0.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(Bits(Power(c.x, c.y)), Bits(c.out)) << c.x << "^" << c.y;
 }
@@ -95,6 +100,17 @@ TEST_F(PowerTest, ExponentialValueIsClampedIntoItsBinade) {
   EXPECT_EQ(Power(2, 1.5), 2.0f * std::nextafter(2.0f, 0.0f));
   WriteF32(tb::kPowerExpCoefficients[5], -1.0f);
   EXPECT_EQ(Power(2, 1.5), 2.0f * 0.5f);
+
+  // A constant polynomial gives w itself: each side of both clamps.
+  for (size_t k = 0; k < 5; ++k) WriteF32(tb::kPowerExpCoefficients[k], 0.0f);
+  const float replacement = std::nextafter(2.0f, 0.0f);
+  struct Case {
+    float w, clamped;
+  } cases[] = {{-0.25f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {1.75f, 1.75f}, {2.0f, replacement}, {2.5f, replacement}};
+  for (const Case& c : cases) {
+    WriteF32(tb::kPowerExpCoefficients[5], c.w);
+    EXPECT_EQ(Bits(Power(2, 1.5)), Bits(2.0f * c.clamped)) << c.w;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tb_pch/math_types.h"
 #include "core_vector/vector.h"
+#include "core_vector/vector_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ TEST_F(VectorTest, CopyAndNegateWorkOnBitPatterns) {
   WriteU32(kA, nan_payload);
   WriteU32(kA + 4, denormal);
   WriteF32(kA + 8, 0.0f);
+  for (uint32_t k = 0; k < 3; ++k) WriteU32(kOut + 4 * k, 0x5A5A5A5Au);
   WriteU32(kOut + 12, 0xDEADBEEF);  // past the three elements
   Call(tb::slots::Vec3Copy, {kA, kOut});
   EXPECT_EQ(ReadBits(kOut, 3), (std::vector<uint32_t>{nan_payload, denormal, 0}));
@@ -186,6 +188,12 @@ TEST_F(VectorTest, DotAndLengthsAccumulateInTheGamesOrder) {
   const float distance_squared = q3(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
   EXPECT_EQ(Bits(CallFloat(tb::slots::Vec3DistanceSquared, {kA, kB})), Bits(distance_squared));
   EXPECT_EQ(Bits(CallFloat(tb::slots::Vec3Distance, {kA, kB})), Bits(std::sqrt(distance_squared)));
+  // From the origin the differences are a's own elements, summed in the
+  // length's order.
+  Write(kB, {0, 0, 0});
+  EXPECT_EQ(Bits(CallFloat(tb::slots::Vec3DistanceSquared, {kA, kB})), Bits(length_squared));
+  EXPECT_NE(Bits(length_squared), Bits(q3(a[1], a[0], a[2])));
+  EXPECT_NE(Bits(length_squared), Bits(q3(a[0], a[2], a[1])));
 
   Write(kA, {3, 0, 4});
   Write(kB, {0, 0, 0});
@@ -275,6 +283,31 @@ TEST_F(VectorTest, Vec2AndVec4NormaliseUseTheReciprocalRootAndHaveNoGuard) {
   Call(tb::slots::Vec4Normalise, {kA, kOut});
   EXPECT_EQ(rsqrt.last().f[0], 30.0);
   EXPECT_EQ(Read(kOut, 4), (Floats{0.25f, 0.5f, 0.75f, 1.0f}));
+
+  // The two-element square is x x x fused onto y x y, which rounds apart
+  // from the other order for these elements.
+  const float x = 1.0f + 0x1p-12f, y = 0x1p-13f;
+  Write(kA, {x, y});
+  Call(tb::slots::Vec2Normalise, {kA, kOut});
+  EXPECT_EQ(rsqrt.last().f[0], static_cast<double>(std::fmaf(x, x, y * y)));
+  EXPECT_NE(std::fmaf(x, x, y * y), std::fmaf(y, y, x * x));
+}
+
+// Three floats apart, scaled to unit length in place; a zero vector keeps
+// its words.
+TEST_F(VectorTest, NormalizeVectorPartsScalesThreeSeparateFloatsInPlace) {
+  const uint32_t px = kA + 8, py = kB, pz = kOut + 4;
+  const float x = 1.0f + 0x1p-12f, y = 0x1p-13f, z = -(1.0f + 0x1p-11f);
+  WriteF32(px, x), WriteF32(py, y), WriteF32(pz, z);
+  Call(tb::slots::NormalizeVectorParts, {px, py, pz});
+  const float inv = 1.0f / std::sqrt(std::fmaf(y, y, std::fmaf(x, x, z * z)));
+  EXPECT_EQ((std::vector<uint32_t>{ReadU32(px), ReadU32(py), ReadU32(pz)}),
+            (std::vector<uint32_t>{Bits(x * inv), Bits(y * inv), Bits(z * inv)}));
+  Write(kA, {0, 0, 0});
+  WriteF32(kB, -0.0f);
+  Call(tb::slots::NormalizeVectorParts, {kA, kB, kA + 4});
+  EXPECT_EQ((std::vector<uint32_t>{ReadU32(kA), ReadU32(kB), ReadU32(kA + 4)}),
+            (std::vector<uint32_t>{0, 0x80000000u, 0}));
 }
 
 }  // namespace

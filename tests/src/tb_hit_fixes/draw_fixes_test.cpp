@@ -119,6 +119,7 @@ TEST_F(DrawFixes, HeadPalettesOfTwoAndOfEightBonesAreMended) {
     ResetDrawFixesForTesting();
     WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
     const uint32_t entries = HeadList(bones);
+    WriteU32(kList + 8, ReadU32(kList + 8) | 0xFFFF);  // the count word's low half is not the count
     Begin();
     EXPECT_EQ(Bones(entries, bones.size()), std::vector<uint16_t>(bones.size(), 7)) << bones.size() << " bones";
   }
@@ -151,6 +152,92 @@ TEST_F(DrawFixes, OnlyTheListsFirstPaletteIsTheHeads) {
   Begin();
   EXPECT_EQ(Bones(first, 3), (std::vector<uint16_t>{7, 7, 7}));
   EXPECT_EQ(Bones(second, 2), (std::vector<uint16_t>{5, 7}));
+}
+
+// The head's list is looked through up to 0xFFFF bytes, and its palette
+// may end on the list's last byte but not past it.
+TEST_F(DrawFixes, AHeadPaletteCountsOnlyInsideItsListsBounds) {
+  WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
+  struct Case {
+    uint32_t length;
+    bool mended;
+  } cases[] = {{0xFFFF, true}, {0x10000, false}, {28, true}, {27, false}};
+  for (const Case& c : cases) {
+    ResetDrawFixesForTesting();
+    const uint32_t entries = HeadList({5, 7});
+    Bounds(kList, kList + c.length);
+    Begin();
+    EXPECT_EQ(ReadU16(entries), c.mended ? 7 : 5) << c.length;
+  }
+  // A header without the bounds' pair: nothing is mended, whatever the
+  // guest's first words (where a null pair would lie) hold.
+  ResetDrawFixesForTesting();
+  const uint32_t entries = HeadList({5, 7});
+  WriteU32(kHeader + 236, 0);
+  WriteU32(0, kList);
+  WriteU32(4, kList + 28);
+  Begin();
+  EXPECT_EQ(ReadU16(entries), 5);
+}
+
+// Only the palette's own bones are counted and mended: the word after it
+// holds a bone number in its high half and keeps it.
+TEST_F(DrawFixes, OnlyThePalettesOwnBonesAreCountedAndMended) {
+  WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
+  struct Case {
+    std::vector<uint16_t> bones, mended;
+    uint32_t after;
+  } cases[] = {{{7, 5}, {7, 7}, 0x00055A5Au}, {{5, 5}, {5, 5}, 0x00075A5Au}};
+  for (const Case& c : cases) {
+    ResetDrawFixesForTesting();
+    const uint32_t entries = HeadList(c.bones);
+    const uint32_t past = entries + 8 * static_cast<uint32_t>(c.bones.size());
+    WriteU32(past, c.after);
+    Begin();
+    EXPECT_EQ(Bones(entries, c.bones.size()), c.mended) << c.bones[0];
+    EXPECT_EQ(ReadU32(past), c.after) << c.bones[0];
+  }
+}
+
+// The walk steps over blocks up to the list's first draw; a word below the
+// smallest header (a length under 4) ends it too.
+TEST_F(DrawFixes, TheHeadWalkStopsAtADrawOrAWordBelowTheSmallestHeader) {
+  WriteString(kRecord + 16, "game:\\original\\head\\guard\\default.bin");
+  const auto palette_at = [&](uint32_t a) {
+    WriteU32(a, 28u << 16 | 18u << 8);
+    WriteU32(a + 4, a + 12);
+    WriteU32(a + 8, 2u << 16);
+    WriteU32(a + 12, 5u << 16), WriteU32(a + 16, 0);
+    WriteU32(a + 20, 7u << 16), WriteU32(a + 24, 0);
+    return a + 12;
+  };
+  struct Case {
+    uint32_t first;
+    bool mended;
+  } cases[] = {{0x40000, true}, {4u << 16 | 22u << 8, false}};
+  for (const Case& c : cases) {
+    ResetDrawFixesForTesting();
+    WriteU32(kList, c.first);
+    const uint32_t entries = palette_at(kList + 4);
+    Bounds(kList, kList + 40);
+    Begin();
+    EXPECT_EQ(ReadU16(entries), c.mended ? 7 : 5) << std::hex << c.first;
+  }
+  // One below the smallest header: a walk that took its length of 3 would
+  // read FF 00 00 00 next, a block of 0xFF00 bytes, and land on a palette.
+  ResetDrawFixesForTesting();
+  WriteU32(kList, 0x3FFFF);
+  WriteU32(kList + 4, 0);
+  uint32_t entries = palette_at(kList + 0xFF03);
+  Bounds(kList, kList + 0xFFFF);
+  Begin();
+  EXPECT_EQ(ReadU16(entries), 5);
+  // A list that ends on the guest's last byte is walked too.
+  ResetDrawFixesForTesting();
+  entries = palette_at(0xFFFFFFE0u);
+  Bounds(0xFFFFFFE0u, 0xFFFFFFFFu);
+  Begin();
+  EXPECT_EQ(ReadU16(entries), 7);
 }
 
 TEST_F(DrawFixes, PalettesLeftAloneWhenNotAHeadOrNotMixed) {
@@ -248,6 +335,38 @@ TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
   EXPECT_TRUE(BrokenGlassTable().empty());
 }
 
+// The glass is skipped for either part record of the broken window's
+// instance, only while that instance is drawn and the door counts three hits.
+TEST_F(DrawFixes, BrokenGlassSkippedForEitherPartWhileTheDoorCountsThreeHits) {
+  const BrokenWindow w = BrokenWindowList();
+  Bounds(kList, w.end);
+  const auto skipped = [&](uint32_t instance) {
+    WriteU32(kWord, instance);
+    Call(slots::RecordDrawnInstance, {kWord});
+    Begin();
+    const bool jump = ReadU32(w.glass) == 0x00081900u;
+    Call(slots::RestoreGlassBlock);
+    return jump;
+  };
+  // The record as the instance's second part; the words beside it are others.
+  WriteU32(kInstanceHeader + 32, 0x40100F00);
+  WriteU32(kInstanceHeader + 36, 0x40100F04);
+  WriteU32(kInstanceHeader + 40, kRecord);
+  WriteU32(kInstanceHeader + 44, 0x40100F08);
+  EXPECT_TRUE(skipped(kInstance));
+  // A record that is neither part of the instance keeps its draws.
+  WriteU32(kInstanceHeader + 40, 0x40100F0C);
+  EXPECT_FALSE(skipped(kInstance));
+  WriteU32(kInstanceHeader + 40, kRecord);
+  // Another instance drawn: the entry stays for its own.
+  EXPECT_FALSE(skipped(0x40130000));
+  EXPECT_EQ(BrokenGlassTable().count(kInstance), 1u);
+  // A count the game set back to two: a whole window again, and the entry goes.
+  WriteU8(kDoor + kObjectHitCounter, 2);
+  EXPECT_FALSE(skipped(kInstance));
+  EXPECT_TRUE(BrokenGlassTable().empty());
+}
+
 // A broken window whose list holds no glass block is told once, and its
 // draws are left as they are.
 TEST_F(DrawFixes, ABrokenWindowWithoutItsGlassBlockIsToldOnceAndDrawsWhole) {
@@ -271,6 +390,20 @@ TEST_F(DrawFixes, ABrokenWindowWithoutItsGlassBlockIsToldOnceAndDrawsWhole) {
     told += line.find("TBHITS game:\\original\\prop\\door\\x.bin: no single glass block in its draw list; the glass "
                       "stays") != std::string::npos;
   EXPECT_EQ(told, 1u);
+}
+
+// An empty list is not looked through; one a byte long is, and is told.
+TEST_F(DrawFixes, AnEmptyDrawListIsNotLookedThrough) {
+  for (const uint32_t length : {0u, 1u}) {
+    ResetDrawFixesForTesting();
+    BrokenWindowList();
+    Bounds(kList, kList + length);
+    WriteU32(kWord, kInstance);
+    Call(slots::RecordDrawnInstance, {kWord});
+    LogCapture log;
+    Begin();
+    EXPECT_EQ(log.Contains("no single glass block in its draw list"), length == 1u) << length;
+  }
 }
 
 // A draw list of 64 KiB is looked through; one a byte longer is left alone.
