@@ -878,13 +878,32 @@ def boundary_candidates(files, kinds):
 #       why: the word past the table is the table's end marker, read as the last row's twin
 #
 # An entry matches on the file and the two lines' text, so it outlives moves
-# of the line; a change of the line itself makes the change new again.
+# of the line; a change of the line itself makes the change new again. An
+# entry that also names the lines around it ("above:", "below:", which the
+# tool writes) matches only where those are the neighbours, so a line whose
+# text recurs in the file is settled apart from its twins.
 
 EQUIVALENTS = ROOT / "tools" / "mutation_equivalents.txt"
 
 
-def equivalent_key(rel, old, new):
-    return (str(rel), tuple(part.strip() for part in old.split("\n")), new.strip())
+def equivalent_key(rel, old, new, near=None):
+    """`near` (the nearest other lines above and below, as `line_neighbours` gives them) ties an
+    entry to one of several lines of the file with the same text; None matches every such line."""
+    return (str(rel), tuple(part.strip() for part in old.split("\n")), new.strip(), near)
+
+
+def line_neighbours(lines, no, span):
+    """The nearest non-blank lines above and below lines no..no+span-1 (1-based), stripped."""
+    above = next((l.strip() for l in reversed(lines[:no - 1]) if l.strip()), "")
+    below = next((l.strip() for l in lines[no - 1 + span:] if l.strip()), "")
+    return (above, below)
+
+
+def known_equivalent(equivalents, rel, lines, no, new, span):
+    """The recorded reason for this change of lines no..no+span-1, or None."""
+    old = "\n".join(lines[no - 1:no - 1 + span])
+    return (equivalents.get(equivalent_key(rel, old, new, line_neighbours(lines, no, span)))
+            or equivalents.get(equivalent_key(rel, old, new)))
 
 
 def load_equivalents():
@@ -896,12 +915,13 @@ def load_equivalents():
 
     def close():
         if entry and entry["old"] and entry["why"]:
-            found[equivalent_key(entry["file"], "\n".join(entry["old"]), entry["new"])] = entry["why"]
+            near = (entry["above"], entry["below"]) if entry["above"] is not None else None
+            found[equivalent_key(entry["file"], "\n".join(entry["old"]), entry["new"], near)] = entry["why"]
 
     for raw in EQUIVALENTS.read_text().split("\n"):
         if not raw.strip() or raw.lstrip().startswith("#"):
             continue
-        m = re.match(r"\s+(old|new|why):\s?(.*)$", raw)
+        m = re.match(r"\s+(old|new|why|above|below):\s?(.*)$", raw)
         if m and entry is not None:
             if m.group(1) == "old":
                 entry["old"].append(m.group(2))
@@ -910,17 +930,18 @@ def load_equivalents():
             continue
         close()
         head = re.match(r"(\S+?):(\d+):", raw)
-        entry = {"file": head.group(1), "old": [], "new": "", "why": ""} if head else None
+        entry = {"file": head.group(1), "old": [], "new": "", "why": "", "above": None, "below": ""} if head else None
     close()
     return found
 
 
-def record_equivalent(where, kind, what, old, new, reason):
+def record_equivalent(where, kind, what, old, new, reason, near):
     text = EQUIVALENTS.read_text() if EQUIVALENTS.exists() else (
         "# Changes of tools/mutate.py that no caller can tell apart, with the reason (see the tool's\n"
         "# --equivalent). The tool skips these and leaves them out of its figures.\n")
     lines = [f"{where}: {kind}: {what}"] + [f"    old: {part.strip()}" for part in old.split("\n")]
-    lines += [f"    new: {new.strip()}", f"    why: {' '.join(reason.split())}"]
+    lines += [f"    new: {new.strip()}", f"    above: {near[0]}", f"    below: {near[1]}",
+              f"    why: {' '.join(reason.split())}"]
     write_whole(EQUIVALENTS, (text.rstrip("\n") + "\n\n" + "\n".join(lines) + "\n").encode())
 
 
@@ -957,10 +978,10 @@ def settle_equivalent(reason):
         span = old.count("\n") + 1
         if "\n".join(lines[no - 1:no - 1 + span]) != old:
             sys.exit(f"{at}: the line changed since the run; run the change again first")
-        if equivalent_key(rel, old, new) in known:
+        if known_equivalent(known, rel, lines, no, new, span):
             print(f"{at}: already recorded")
             continue
-        record_equivalent(f"{rel}:{no}", kind, what, old, new, reason)
+        record_equivalent(f"{rel}:{no}", kind, what, old, new, reason, line_neighbours(lines, no, span))
         print(f"{at}: recorded as equivalent in {EQUIVALENTS.relative_to(ROOT)}")
     return 0
 
@@ -1369,8 +1390,7 @@ def main():
     equivalents = load_equivalents()
 
     def known(path, no, new, span):
-        old = "\n".join(path.read_text().split("\n")[no - 1:no - 1 + span])
-        return equivalents.get(equivalent_key(path.relative_to(ROOT), old, new))
+        return known_equivalent(equivalents, path.relative_to(ROOT), path.read_text().split("\n"), no, new, span)
 
     if ARGS.list:
         for path, no, kind, new, what, span in plan:
@@ -1584,12 +1604,17 @@ def self_test():
     bad = [(no, c) for no, cs in changes.items() for c in cs if c[0] == "row" and no not in (7, 8)]
     if bad:
         failures.append(f"rows outside the table: {bad}")
+    twins = ["if (n <= 0) {", "  return -1;", "}", "", "if (n <= 0) {", "  break;", "}"]
+    recorded = {equivalent_key("a.cpp", twins[4], "if (n < 0) {", line_neighbours(twins, 5, 1)): "why"}
+    if known_equivalent(recorded, "a.cpp", twins, 1, "if (n < 0) {", 1) or \
+            not known_equivalent(recorded, "a.cpp", twins, 5, "if (n < 0) {", 1):
+        failures.append("an entry with its neighbours does not match its own line alone")
     outcome = ctest_outcome(SELF_TEST_CTEST)
     if outcome != (["FloodTableTest", "game_program.test_image"], 41.5):
         failures.append(f"ctest's output read as {outcome}")
     for f in failures:
         print("FAILED", f)
-    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 3} checks, {len(failures)} failed")
+    print(f"{len(SELF_TEST_LINES) + len(SELF_TEST_NONE) + len(SELF_TEST_FILE_CHANGES) + 4} checks, {len(failures)} failed")
     return 1 if failures else 0
 
 
