@@ -209,6 +209,30 @@ TEST(HttpGetAddressTest, RefusesWhatItMayNotFetch) {
   std::string error;
   EXPECT_FALSE(HttpGet(long_host, "ua", nullptr, -1, {}, error));
   EXPECT_EQ(error, "bad address");
+
+  // Each part on both sides of its limit: one under it gets past the address
+  // check (and is then refused for its scheme), one at it is a bad address.
+  auto host_of = [](size_t size) {
+    std::string host;
+    while (host.size() + 1 < size) host += host.size() % 50 == 49 ? '.' : 'h';
+    return host + "h";
+  };
+  struct Limit {
+    std::string address;
+    const char* text;
+  } limits[] = {
+      {"http://" + host_of(255) + "/", "only HTTPS addresses are allowed"},
+      {"http://" + host_of(256) + "/", "bad address"},
+      {"http://a.invalid/" + std::string(4094, 'p'), "only HTTPS addresses are allowed"},
+      {"http://a.invalid/" + std::string(4095, 'p'), "bad address"},
+      {"http://a.invalid/?" + std::string(4095, 'q'), "only HTTPS addresses are allowed"},
+      {"http://a.invalid/?" + std::string(4096, 'q'), "bad address"},
+  };
+  for (const Limit& c : limits) {
+    error.clear();
+    EXPECT_FALSE(HttpGet(c.address, "ua", nullptr, -1, {}, error)) << c.address.size();
+    EXPECT_EQ(error, c.text) << c.address.size();
+  }
 }
 
 TEST(HttpGetReachTest, UnreachableServerAndUntrustedCertificate) {
