@@ -242,6 +242,13 @@ TEST_F(SetupWindowTest, FailedImportShowsItsTextAndLeavesTheWindowOpen) {
   EXPECT_FALSE(fs::exists(install.paths.assets));
   EXPECT_NE(install.ReadLog().find("FAILED: The previous install holds a different build"), std::string::npos);
   SavePng(window, "failed_import");
+
+  // A first look again starts the import afresh: the failure's detail is not
+  // left under the new bar.
+  window.FirstLook();
+  EXPECT_EQ(window.screen, SetupScreen::Importing);
+  EXPECT_EQ(window.resultDetail, "");
+  ASSERT_TRUE(shell.PumpUntilImportEnds(window));
 }
 
 TEST_F(SetupWindowTest, UnconfiguredLauncherSaysSoBeforeAPackageIsChosen) {
