@@ -14,16 +14,16 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-fs::path own_program() {
+}  // namespace
+
+fs::path LinkTarget(const fs::path& link) {
   std::vector<char> buffer(32768);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
   if (n <= 0) return {};
   return fs::path(std::string(buffer.data(), static_cast<size_t>(n)));
 }
 
-}  // namespace
-
-Paths BuildPaths() { return BuildPathsFor(own_program()); }
+Paths BuildPaths() { return BuildPathsFor(LinkTarget("/proc/self/exe")); }
 
 Paths BuildPathsFor(const fs::path& launcher_exe) {
   Paths p;

@@ -29,6 +29,9 @@ struct Paths {
   fs::path assetsPrevious;  // resources/.assets-previous
 };
 
+// The path a symbolic link holds, or empty when it cannot be read (no such
+// link, not a link, or /proc not mounted for the launcher's own).
+fs::path LinkTarget(const fs::path& link);
 // Paths of the running launcher (from /proc/self/exe).
 Paths BuildPaths();
 // Paths of a launcher whose program file is launcher_exe.

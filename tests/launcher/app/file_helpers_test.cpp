@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "app/paths.h"
 #include "app/setup_log.h"
@@ -34,6 +35,14 @@ TEST_F(FileHelpersTest, PathsOfAnInstallation) {
   EXPECT_EQ(paths_.settingsFile, root_ / "resources/userdata/tb.toml");
   EXPECT_FALSE(paths_.customSaves);
   EXPECT_EQ(BuildPaths().launcherExe, fs::canonical("/proc/self/exe"));
+}
+
+TEST_F(FileHelpersTest, LinkTargets) {
+  fs::create_symlink("elsewhere/Tamberlyn Q88", temp_ / "to program");
+  EXPECT_EQ(LinkTarget(temp_ / "to program"), "elsewhere/Tamberlyn Q88");
+  std::ofstream(temp_ / "plain") << "x";
+  EXPECT_EQ(LinkTarget(temp_ / "plain"), "");
+  EXPECT_EQ(LinkTarget(temp_ / "missing"), "");
 }
 
 TEST_F(FileHelpersTest, RelativeAndSamePaths) {
