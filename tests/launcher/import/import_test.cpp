@@ -531,6 +531,33 @@ TEST_F(ImportTest, ACutOffCarryOverIsFinishedByTheNextImport) {
   EXPECT_FALSE(fs::exists(CopyTemporary(paths_.saves / "big.sav")));
 }
 
+// A carry-over begun with no record yet records itself before its first
+// copy, so one cut off in the middle is still finished by the next start.
+TEST_F(ImportTest, ACarryOverRecordsItselfBeforeItsFirstCopy) {
+  const std::string big = test::PatternBytes(3 * 1048576 + 5, 23);
+  const fs::path old_root = WritePreviousInstall({{"big.sav", big}, {"slot1.sav", "one"}});
+  const fs::path record = paths_.resources / kCarryOverRecordName;
+  ASSERT_FALSE(fs::exists(record));
+  const test::ChildRun cut = test::RunInChild([&] {
+    int chunks = 0;
+    platform::SetFaultHook([&](FileOp op, const fs::path& path) {
+      if (op == FileOp::Write && path == CopyTemporary(paths_.saves / "big.sav") && ++chunks == 2) test::KillHere();
+      return false;
+    });
+    CarryOverUserFiles(paths_, old_root);
+    return std::string("not killed");
+  });
+  ASSERT_TRUE(cut.killed) << cut.report;
+  EXPECT_EQ(test::ReadFile(record), old_root.string() + "\n");
+
+  const std::optional<CarryOver> finished = FinishCarryOver(paths_);
+  ASSERT_TRUE(finished);
+  EXPECT_TRUE(finished->whole);
+  EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
+  EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
+  EXPECT_FALSE(fs::exists(record));
+}
+
 // The carry-over is recorded before the game data goes in, with whether the
 // saves come too: into a saves folder that holds saves of its own only the
 // settings come, also when the next start finishes it.
