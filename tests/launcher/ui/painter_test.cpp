@@ -350,7 +350,9 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   for (int i = 0; i < 32; ++i) EXPECT_TRUE(Image::ReadPng(file).valid());
   const size_t before = taken();
   for (int i = 0; i < 100; ++i) EXPECT_TRUE(Image::ReadPng(file).valid());
-  EXPECT_LT(taken(), before + 4096) << "memory left taken by each read";
+  // Each read of the picture leaks over 1 KB when its surface is kept: 100
+  // reads are far above this margin for the allocator's own slack.
+  EXPECT_LT(taken(), before + 16384) << "memory left taken by each read";
   std::filesystem::remove(file);
 }
 
