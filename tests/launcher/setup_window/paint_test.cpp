@@ -349,11 +349,17 @@ TEST_F(PaintTest, TickedExtrasShowARedCross) {
   window.extras.desktopShortcut = true;
   window.chosenSaves = "/media/usb/saves";
   const ui::Image image = Render("ticked");
-  auto cross_at = [&](float box_y) { return Reddish(At(image, 68.7f, box_y + 10.6f)); };
-  EXPECT_FALSE(cross_at(435));
-  EXPECT_TRUE(cross_at(477));
-  EXPECT_FALSE(cross_at(519));
-  EXPECT_TRUE(cross_at(561));
+  // The crossing, then each stroke near either end, away from the other.
+  static constexpr float kMarks[][2] = {{10.7f, 10.6f}, {5, 5}, {16, 16}, {15.8f, 4.8f}, {6.2f, 16.2f}};
+  auto reddish_marks = [&](float box_y) {
+    int n = 0;
+    for (const auto& m : kMarks) n += Reddish(At(image, 58 + m[0], box_y + m[1])) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(reddish_marks(435), 0);
+  EXPECT_EQ(reddish_marks(477), 5);
+  EXPECT_EQ(reddish_marks(519), 0);
+  EXPECT_EQ(reddish_marks(561), 5);
 }
 
 // The letterhead's fixed marks: each tab's outline, the seal's two rings

@@ -3,6 +3,7 @@
 
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pango/pangocairo.h>
 
 #include <cstdlib>
@@ -339,6 +340,19 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_NE(back.Pixel(0, 5), 0u);
   EXPECT_EQ(back.Pixel(-1, 5), 0u);
   EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
+  // The file's own surface is let go once its pixels are copied: reading
+  // again and again takes no more memory.
+  const auto taken = [] {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  // The first reads fill the drawing library's pools of freed objects.
+  for (int i = 0; i < 32; ++i) EXPECT_TRUE(Image::ReadPng(file).valid());
+  const size_t before = taken();
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(Image::ReadPng(file).valid());
+  // Each read of the picture leaks over 1 KB when its surface is kept: 100
+  // reads are far above this margin for the allocator's own slack.
+  EXPECT_LT(taken(), before + 16384) << "memory left taken by each read";
   std::filesystem::remove(file);
 }
 
