@@ -284,6 +284,24 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
   }
 }
 
+// A file shorter than the header is told as such before its signature or
+// header is looked at; one of the header's length goes on to its fields.
+TEST(SoundBankReader, AFileShorterThanTheHeaderIsToldSo) {
+  const auto good = WriteSoundBank("s", {"w"}, {{.track = 0}}, {{"a", {0}}});
+  ASSERT_GT(good.size(), 138u);
+  for (const size_t size : {size_t{2}, size_t{137}}) {
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    const auto read = ReadSoundBank(cut);
+    EXPECT_FALSE(read) << size;
+    EXPECT_EQ(read.error, "shorter than its header") << size;
+  }
+  const std::vector<uint8_t> header(good.begin(), good.begin() + 138);
+  const auto read = ReadSoundBank(header);
+  EXPECT_FALSE(read);
+  EXPECT_NE(read.error, "shorter than its header");
+  EXPECT_FALSE(read.error.empty());
+}
+
 // A name index of 0xFFFFFFFF is none: the table's records have no names. An
 // index past the file is damage.
 TEST(GlobalSettingsReader, ATableWithoutANameIndexHasNoNames) {

@@ -369,6 +369,39 @@ TEST_F(EngineBench, ACueInOrderPlaysItsSoundsInTurn) {
   EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.125f, 0.0625f, 0.25f, 0.125f, 0.0625f, 0.25f}));
 }
 
+// A cue of one variation plays it without drawing from its bank's random
+// numbers, so the cues drawn at random after it pick as they would without it.
+TEST_F(EngineBench, ACueOfOneVariationLeavesTheRandomPicksOfItsBankAsTheyWere) {
+  const std::vector<tb::test::TestWave> waves = {ConstantWave(8192, 4800), ConstantWave(4096, 4800),
+                                                 ConstantWave(2048, 4800), ConstantWave(1024, 4800)};
+  const std::vector<tb::test::TestCue> cues = {
+      {.name = "lone", .waves = {{.track = 3}}, .play_order = 1},
+      {.name = "dice", .waves = {{.track = 0}, {.track = 1}, {.track = 2}}, .play_order = 1}};
+  Build(waves, {}, cues);
+  const auto play = [&](uint32_t index) {
+    const uint32_t cue = Prepare(index);
+    EXPECT_NE(cue, 0u) << index;
+    if (cue == 0) return 0.0f;
+    Slot(cue, slot::kCuePlay, {});
+    const float heard = Mix(2)[0];
+    Slot(cue, slot::kCueDestroy, {});
+    return heard;
+  };
+  std::vector<float> alone, after_lone;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(play(0), 0.03125f) << i;
+    after_lone.push_back(play(1));
+  }
+  // A second bank of the same file starts from the same random state.
+  const auto sound_file = tb::test::WriteSoundBank("sounds", {"waves"}, {}, cues);
+  ASSERT_EQ(Slot(engine_, slot::kEngineCreateSoundBank, {Put(sound_file), sound_file.size(), 0, 0, kWords + 8}),
+            kStatusOk);
+  sound_bank_ = ReadU32(kWords + 8);
+  for (int i = 0; i < 16; ++i) alone.push_back(play(1));
+  EXPECT_EQ(after_lone, alone);
+  EXPECT_NE(std::count(alone.begin(), alone.end(), alone.front()), 16) << "the picks are not at random";
+}
+
 // A sound on a wave bank that is not loaded, or on a wave the bank cannot
 // decode, cannot be prepared, and the log names both; a refused wave is
 // told once.

@@ -246,7 +246,7 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
       w.PatchU32(variation_fields[k++], static_cast<uint32_t>(w.size()));
       if (!c.waves.empty()) {
         w.U16(static_cast<uint32_t>(c.waves.size()));
-        w.U16(0);  // weighted wave entries, in order
+        w.U16(c.play_order);  // weighted wave entries
         w.U16(0);
         w.U16(0);
         for (const TestWaveChoice& v : c.waves) {
@@ -258,7 +258,7 @@ std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<s
         continue;
       }
       w.U16(static_cast<uint32_t>(c.sounds.size()));
-      w.U16(1 << 3);  // sound entries, in order
+      w.U16(1u << 3 | c.play_order);  // sound entries
       w.U16(0);
       w.U16(0);
       for (uint32_t s : c.sounds) {

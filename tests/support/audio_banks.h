@@ -58,6 +58,7 @@ struct TestCue {
   std::vector<uint32_t> sounds;
   std::vector<TestWaveChoice> waves;
   uint8_t instance_limit = 255;  // a cue of a table only
+  uint8_t play_order = 0;         // a cue of a table only: 0 in order, else at random
 };
 
 std::vector<uint8_t> WriteSoundBank(const std::string& name, const std::vector<std::string>& wave_banks,
