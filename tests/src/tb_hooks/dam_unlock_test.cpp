@@ -67,6 +67,16 @@ TEST_F(DamWorker, RunBCollapsesUnlessAByteDiffers) {
   EXPECT_EQ(hooks::CollapseDamRuns(base(), kArea, kArea + 0x1000), 0u) << "collapsed runs no longer match";
 }
 
+// Both runs are whole vertices of the mountain's mesh, each 24 bytes with an
+// opaque colour in its last word: a vertex lost from a run shows as a gap.
+TEST_F(DamWorker, EachVertexOfBothRunsHasAnOpaqueColour) {
+  for (const auto& run : {A(), B()}) {
+    ASSERT_EQ(run.size() % 24, 0u);
+    for (size_t v = 0; v < run.size() / 24; ++v)
+      EXPECT_EQ(run[24 * v + 20], 0xFF) << "run of " << run.size() << " bytes, vertex " << v;
+  }
+}
+
 TEST_F(DamWorker, ScansOnlyTheDamStageAndTwoCollapsesAVisit) {
   for (uint32_t i = 0; i < 4; ++i) WriteBytes(kArea + 0x100 * i, B());
   Stage(20);

@@ -113,6 +113,28 @@ TEST_F(VirtualPadTest, AnAttachSdlRefusesIsToldOnceAndFails) {
   EXPECT_FALSE(log.Contains("cannot be opened"));
 }
 
+// Controller support SDL cannot start is told and fails the attach, leaving
+// nothing running; the next attach starts it. Run in a fresh process, where
+// no pad has started it yet.
+TEST(VirtualPadLifetime, ControllerSupportSdlCannotStartIsToldAndFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) std::_Exit(2);
+        tb::test::LogCapture log;
+        VirtualPad pad;
+        {
+          FailingSdlAllocations failing;
+          if (pad.Attach()) std::_Exit(3);
+        }
+        if (!log.Contains("The script's controller cannot be attached")) std::_Exit(4);
+        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) std::_Exit(5);
+        std::_Exit(pad.Attach() ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "2: running before the pad; 3: attached; 4: not told; 5: left running; 6: the next attach failed";
+}
+
 // SDL's zeroed allocations fail once a joystick more than `g_joysticks_before`
 // is attached: the attach goes through and the open after it fails.
 int g_joysticks_before = 0;

@@ -204,12 +204,21 @@ TEST_F(Portraits, ALoadWithoutRoomForItsBlockLeavesTheSlotsAlone) {
 }
 
 TEST_F(Portraits, TableHookPointsTheDrawersAtTheBlockOnceItExists) {
+  const auto bytes_at = [this](uint32_t at) {
+    std::vector<uint8_t> bytes(kPortraitTableBytes);
+    rex::ReadBytes(base(), at, bytes.data(), bytes.size());
+    return bytes;
+  };
+  for (uint32_t i = 0; i < kPortraitTableBytes; ++i) WriteU8(kPortraitTable + i, static_cast<uint8_t>(7 * i + 1));
   WriteU32(kPortraitTable + 16 * 3, 0xABCD);
   WriteU32(kPortraitTable + kPortraitTableBytes, 0x5A5A5A5A);  // just past the game's entries
   WriteU32(0x40F00010, kPortraitTable);
   Call(slots::PortraitTableHook, {0x40F00010});
   EXPECT_EQ(ReadU32(0x40F00010), kPortraitTable) << "no block yet";
+  const auto game = bytes_at(kPortraitTable);
   Load();
+  EXPECT_EQ(bytes_at(PortraitBlock()), game) << "the load copies the game's entries in";
+  EXPECT_EQ(bytes_at(kPortraitTable), game) << "and leaves the game's table alone";
   WriteU32(kPortraitTable + 16 * 3, 0xBEEF);  // the game's entry changed since the load
   Call(slots::PortraitTableHook, {0x40F00010});
   EXPECT_EQ(ReadU32(0x40F00010), PortraitBlock());
