@@ -398,6 +398,7 @@ class NullDevice final : public Device {
     return std::make_unique<NullObject<Pipeline>>("pipeline");
   }
   std::unique_ptr<Sampler> CreateSampler(const SamplerDesc& d) override {
+    if (o_.fail_sampler && o_.fail_sampler(d)) return nullptr;
     auto s = std::make_unique<NullObject<Sampler>>("sampler");
     r_.Record(fmt::format("CreateSampler {}", s->named_.name()));
     return s;

@@ -30,6 +30,8 @@ TEST(EventLogLine, BuildsTimeProviderIdAndDataValues) {
       {event("<Data>a</Data>", "<EventID Qualifiers='0'>1000</EventID>"),
        "2026-01-02T03:04:05.0Z Application Error event : | a"},
       {event("<Data>caf\xC3\xA9</Data>"), "2026-01-02T03:04:05.0Z Application Error event 1000: | caf?"},
+      // A stray continuation byte is one mark, and what follows it is kept.
+      {event("<Data>a\x80" "bc</Data>"), "2026-01-02T03:04:05.0Z Application Error event 1000: | a?bc"},
       {event("<Data>" + std::string(200, 'x') + "</Data>"),
        "2026-01-02T03:04:05.0Z Application Error event 1000: | " + std::string(160, 'x') + "..."},
       // A value of 160 is kept whole, one of 161 cut.

@@ -30,6 +30,7 @@ class DrawCommonStateTest : public tb::test::NativeFixture {
   void SetUp() override {
     NativeFixture::SetUp();
     saved_half_ = cfg::half_pixel;
+    null_options_.fail_sampler = [this](const rex::render::SamplerDesc&) { return samplers_fail_; };
     ASSERT_TRUE(EnsureDevice(state()));
     state().base = base();
     recorder_.Clear();
@@ -40,6 +41,7 @@ class DrawCommonStateTest : public tb::test::NativeFixture {
   }
   float f(uint32_t word) { return std::bit_cast<float>(word); }
   bool saved_half_ = false;
+  bool samplers_fail_ = false;
 };
 
 TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
@@ -273,8 +275,19 @@ TEST_F(DrawCommonStateTest, SamplersFromFetchConstants) {
   EXPECT_EQ(SamplerFor(0, w3 | 2u << 23, w4, 0, -1, 0).desc.max_lod, 1.0f);  // mip filter 2: the base level
   EXPECT_NE(SamplerFor(0, w3, w4, 0, -1, 0).key, SamplerFor(0, w3, w4 ^ (1u << 12), 0, -1, 0).key);
 
-  // One sampler per distinct state, at 1..63, then the shared slot 0.
+  // A fetch constant at zero or running past its window is not read: the shared slot 0.
+  EXPECT_EQ(SamplerIndex(state(), base(), 0), 0u);
+  EXPECT_EQ(SamplerIndex(state(), base(), 0xE0000000 - 20), 0u);
+  EXPECT_EQ(SamplerIndex(state(), base(), 0xFFFFFFF0), 0u);
+  EXPECT_EQ(recorder_.Count("CreateSampler"), 0u);
+
+  // One sampler per distinct state, at 1..63, then the shared slot 0. A
+  // sampler the device refused is the shared slot, and is asked for again.
   constexpr uint32_t kFetch = kDevice + 1152;
+  samplers_fail_ = true;
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 0u);
+  EXPECT_TRUE(state().draw->samplers.empty());
+  samplers_fail_ = false;
   EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 1u);
   EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 1u);
   for (uint32_t n = 1; n < 63; ++n) {
@@ -284,6 +297,7 @@ TEST_F(DrawCommonStateTest, SamplersFromFetchConstants) {
   WriteU32(kFetch + 16, 100u << 12);
   EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 0u);
   EXPECT_EQ(recorder_.Count("CreateSampler"), 63u);
+  EXPECT_EQ(state().draw->samplers.size(), 63u);
 }
 
 }  // namespace

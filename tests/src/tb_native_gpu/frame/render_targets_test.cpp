@@ -87,6 +87,17 @@ TEST_F(RenderTargetsTest, AResolveOfASurfaceOfItsOwnCopiesThatSurface) {
                                                rex::render::NullName(target.texture.get()))))
       << lines[0];
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
+  // The copy's source and destination are each moved into place before it.
+  const auto calls = recorder_.Calls();
+  const auto copy = std::find_if(calls.begin(), calls.end(), [](const std::string& l) { return l.starts_with("CopyTexture "); });
+  auto last_barrier_before_copy = [&](const rex::render::Texture* t) {
+    const std::string prefix = fmt::format("Barrier {} ", rex::render::NullName(t));
+    for (auto it = copy; it != calls.begin();)
+      if ((--it)->starts_with(prefix)) return it->substr(prefix.size(), it->find(' ', prefix.size()) - prefix.size());
+    return std::string("none");
+  };
+  EXPECT_EQ(last_barrier_before_copy(target.texture.get()), "copy-source");
+  EXPECT_EQ(last_barrier_before_copy(e.texture.get()), "copy-dest");
 }
 
 TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {

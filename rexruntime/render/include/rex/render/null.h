@@ -22,6 +22,7 @@ struct NullOptions {
   std::function<bool(const TextureDesc&)> fail_texture;  // CreateTexture answers null where it says so
   std::function<bool(const BufferDesc&)> fail_buffer;    // CreateBuffer answers null where it says so
   std::function<bool(const DescriptorSetDesc&)> fail_descriptor_set;  // CreateDescriptorSet likewise
+  std::function<bool(const SamplerDesc&)> fail_sampler;  // CreateSampler likewise
   bool bc_textures = true;         // the BC formats can be sampled
   // The size a swap chain's surface has at its creation and at each Resize
   // (none: 1280 x 720), and the present modes it offers.
