@@ -33,7 +33,11 @@ TEST_F(SoundAtPlayer, PlacedInASplitGameAndPlainOtherwise) {
   WriteU32(0x824203AC, 1);
   auto r = Call(slots::PlaySoundAtCurrentPlayer, {0x83064000, 68, 0, 0x83064100, 0x820036A8, 5217});
   EXPECT_EQ(ReadU32(0x824203AC), 0u) << "the hit sound's flag is cleared";
-  EXPECT_EQ(plays_->last().r[1], 68u) << "the game's own arguments";
+  EXPECT_EQ(plays_->last().r[0], 0x83064000u) << "the game's own arguments";
+  EXPECT_EQ(plays_->last().r[1], 68u);
+  EXPECT_EQ(plays_->last().r[3], 0x83064100u);
+  EXPECT_EQ(plays_->last().r[4], 0x820036A8u);
+  EXPECT_EQ(plays_->last().r[5], 5217u);
   ASSERT_EQ(places_->count(), 1u);
   EXPECT_EQ(places_->last().r[1], kBody + 12);
   EXPECT_EQ(r.u32(), 0x40200000u);
@@ -85,9 +89,12 @@ TEST_F(SoundAtPlayer, ANetworkHitPicksTheHeadsHurtVoice) {
     WriteU32(0x824203AC, 0);
     const auto r = hit();
     EXPECT_EQ(ReadU32(c.counter), c.after) << c.before;
+    EXPECT_EQ(plays_->last().r[0], 0x83064000u) << "the engine as the game passed it";
     EXPECT_EQ(plays_->last().r[1], c.id) << c.before;
     EXPECT_EQ(plays_->last().r[2], 0u) << "no handle word";
     EXPECT_EQ(plays_->last().r[3], 0x83064100u) << "the bank as the game passed it";
+    EXPECT_EQ(plays_->last().r[4], 0x820036A8u) << "the caller's file";
+    EXPECT_EQ(plays_->last().r[5], 4601u) << "the caller's line";
     EXPECT_EQ(ReadU32(0x824203AC), 1u);
     EXPECT_EQ(places_->last().r[1], kBody + 12);
     EXPECT_EQ(r.u32(), 0x40200000u);
@@ -102,6 +109,8 @@ TEST_F(SoundAtPlayer, ANetworkHitPicksTheHeadsHurtVoice) {
     hit();
     EXPECT_EQ(plays_->last().r[1], 68u) << "the game's own sound, mode " << m;
     EXPECT_EQ(plays_->last().r[2], 0x40300000u);
+    EXPECT_EQ(plays_->last().r[4], 0x820036A8u);
+    EXPECT_EQ(plays_->last().r[5], 4601u);
     EXPECT_EQ(ReadU32(0x824203AC), 0u);
   }
   mode_ = 3;

@@ -144,6 +144,10 @@ TEST_F(VoiceReceiveTest, AnEnginePacketGoesOncePerConnectionAndToTheEngineForATa
   EXPECT_EQ(batch.last().r[3], 3u);
   ASSERT_EQ(submit.count(), 1u);
   EXPECT_EQ(submit.last().r[0], 4u);
+  // A key that names no one sends nothing, even as the only target.
+  Call(slots::VoicePacketCallback, {2, 1, kKeys + 8 * 3, kPacket, 10});
+  EXPECT_EQ(batch.count(), 1u);
+  EXPECT_EQ(submit.count(), 1u);
   // A user without a player sends nothing.
   Call(slots::VoicePacketCallback, {1, 4, kKeys, kPacket, 10});
   EXPECT_EQ(batch.count(), 1u);
