@@ -197,6 +197,29 @@ TEST_F(GameSessionTest, ALoneHostPassesGatheringAndTheWaitAtOnce) {
   EXPECT_EQ(registrations_->count(), 1u) << "no acknowledgement to wait for";
 }
 
+// Gathering ends only when every remote peer has joined and every player
+// object is marked joined.
+TEST_F(GameSessionTest, GatheringWaitsForEveryPeerAndEveryPlayerObject) {
+  const uint32_t a = Remote(1, 1), b = Remote(2, 2);
+  const uint32_t first = Player(0, 0xA1, 1, 3), second = Player(1, 0xB2, 1, 7);
+  Players({first, second});
+  struct Case {
+    uint8_t peer_a, peer_b, player_first, player_second;
+    bool passes;
+  } cases[] = {{1, 1, 1, 1, true},  {0, 1, 1, 1, false}, {1, 0, 1, 1, false},
+               {1, 1, 0, 1, false}, {1, 1, 1, 0, false}};
+  for (const auto& c : cases) {
+    Peer(base(), a).flag_a = c.peer_a;
+    Peer(base(), b).flag_a = c.peer_b;
+    View<NetRecord>(base(), first).joined = c.player_first;
+    View<NetRecord>(base(), second).joined = c.player_second;
+    R().state = 3;
+    Handle(1000);
+    EXPECT_EQ(R().state, c.passes ? 6 : 3)
+        << int{c.peer_a} << int{c.peer_b} << " " << int{c.player_first} << int{c.player_second};
+  }
+}
+
 TEST_F(GameSessionTest, TheEndOfAMatchWaitsForTheSessionControlsOutstandingWork) {
   auto& control = SessionControlAt(base(), kSessionControl);
   control.zero_ids[2] = 0x0009000000000042ull;

@@ -73,9 +73,9 @@ class ObjectSetupTest : public WorldBench {
     return i;
   }
 
-  std::vector<bool> Excluded() {
+  std::vector<bool> Excluded(const std::vector<uint32_t>& bits = {0x10u, 0x40u, 0x400000u, 0x20u}) {
     std::vector<int32_t> records;
-    for (uint32_t bit : {0x10u, 0x40u, 0x400000u, 0x20u}) records.push_back(Plain(setup.Pad({0, 0, 0}, flat), bit));
+    for (uint32_t bit : bits) records.push_back(Plain(setup.Pad({0, 0, 0}, flat), bit));
     setup.Set32(setup.Add(9), 12, 0xFFFFFFFF);  // guards are never tested
     guard_calls = &Double(slots::SpawnGuardFromSetup);
     Run();
@@ -284,6 +284,30 @@ TEST_F(ObjectSetupTest, TwoPlayersOnDifficultyTwoSkipBitsSixAndTwentyTwo) {
   world.players = 2, world.difficulty = 2;
   EXPECT_EQ(Excluded(), (std::vector<bool>{true, false, false, true}));
 }
+
+// The player and difficulty bits stop at bit 31: one past it sets no bit
+// (not bit 0, where a wrapped shift would land). Records with bits 4, 31, 30
+// and 0.
+struct MaskEdge {
+  uint32_t players, difficulty;
+  std::vector<bool> created;
+  friend void PrintTo(const MaskEdge& e, std::ostream* os) {
+    *os << e.players << " players, difficulty " << e.difficulty;
+  }
+};
+
+class ExclusionMaskEdgeTest : public ObjectSetupTest, public testing::WithParamInterface<MaskEdge> {};
+
+TEST_P(ExclusionMaskEdgeTest, BitsStopAtTheTopOfTheMask) {
+  world.players = GetParam().players, world.difficulty = GetParam().difficulty;
+  EXPECT_EQ(Excluded({0x10u, 0x80000000u, 0x40000000u, 0x1u}), GetParam().created);
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjectSetupTest, ExclusionMaskEdgeTest,
+                         testing::Values(MaskEdge{11, 0, {false, false, true, true}},  // players bit 31
+                                         MaskEdge{12, 0, {false, true, true, true}},   // one past: none
+                                         MaskEdge{1, 27, {true, false, true, true}},   // difficulty bit 31
+                                         MaskEdge{1, 28, {true, true, true, true}}));  // one past: none
 
 TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorKeepsItsStartTriangle) {
   // The walk to the pad's centre fails on another room's triangle: the door
