@@ -656,6 +656,22 @@ TEST_F(CvarConfigTest, TheFolderLockOnDescriptorZeroIsLetGo) {
       << "2: the lock took another descriptor; 3: the lock was kept; 4: the folder was not locked";
 }
 
+// With standard input closed the file is read through descriptor 0, a
+// descriptor like any other, and that one is let go after.
+TEST_F(CvarConfigTest, TheFileIsReadThroughDescriptorZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  folder.Write("tb.toml", "t_cfg_width = 1920\n");
+  EXPECT_EXIT(
+      {
+        ::close(0);
+        if (!rex::cvar::LoadConfig(file).ok) std::_Exit(2);
+        if (width != 1920) std::_Exit(3);
+        std::_Exit(::fcntl(0, F_GETFD) == -1 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "2: the file was not read; 3: its value was not taken; 4: the descriptor was kept";
+}
+
 // Each unreadable file the player had is kept: a later one never replaces an
 // earlier copy, and the same text is kept only once.
 TEST_F(CvarConfigTest, UnreadableFilesAreKeptAsideWithoutLosingAnEarlierCopy) {

@@ -123,8 +123,12 @@ TEST(NullBackend, EachCommandIsRecordedWithEveryArgumentInOrder) {
   recorder.KeepCommandLines(false);
   list->SetGraphicsPushConstants(0, bytes);
   list->Dispatch(1, 1, 1);
+  list->SetViewports(viewports);
+  list->SetViewports({});
+  list->SetScissors(scissors);
+  list->SetScissors({});
   EXPECT_TRUE(recorder.Calls().empty());
-  EXPECT_EQ(recorder.SkippedCommandLines(), 2u);
+  EXPECT_EQ(recorder.SkippedCommandLines(), 6u);
 }
 
 // Each layout a barrier names has its own word in the record.

@@ -1,6 +1,8 @@
 // The Vulkan back end on the installed driver, with validation on (and the
 // null back end's swap chain, which stands in for it without a display).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -794,6 +796,33 @@ TEST_F(VulkanBackendTest, SmallBuffersMadeInTurnLieSideBySide) {
   ASSERT_NE(first->Map(), nullptr);
   ASSERT_NE(second->Map(), nullptr);
   EXPECT_EQ(static_cast<uint8_t*>(second->Map()) - static_cast<uint8_t*>(first->Map()), 4096);
+}
+
+// A texture exported by one device is taken in by another over its memory,
+// which must be at least as large as the texture needs: one byte short is
+// refused and leaves the descriptor with the caller.
+TEST_F(VulkanBackendTest, AnExportedTextureIsImportedByAnotherDeviceOverEnoughMemory) {
+  if (!device_->CanShareTextures()) GTEST_SKIP() << "the driver cannot share memory between devices";
+  auto other = validation_.vulkan()->CreateDevice("");
+  ASSERT_NE(other, nullptr);
+  TextureDesc d;
+  d.width = 64;
+  d.height = 32;
+  d.format = Format::kB8G8R8A8Unorm;
+  d.usage = texture_usage::kSampled;
+  int fd = -1;
+  uint64_t size = 0;
+  auto exported = device_->CreateExportedTexture(d, &fd, &size);
+  ASSERT_NE(exported, nullptr);
+  ASSERT_GE(fd, 0);
+  EXPECT_GE(size, uint64_t{64} * 32 * 4);
+  const int spare = ::dup(fd);
+  ASSERT_GE(spare, 0);
+  EXPECT_EQ(other->ImportTexture(d, spare, size - 1), nullptr);
+  EXPECT_NE(::fcntl(spare, F_GETFD), -1) << "a refused import closed the descriptor";
+  ::close(spare);
+  auto imported = other->ImportTexture(d, fd, size);
+  EXPECT_NE(imported, nullptr);
 }
 
 TEST_F(VulkanBackendTest, ReportsDeviceAndSampleCounts) {
