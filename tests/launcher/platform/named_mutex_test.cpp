@@ -109,6 +109,16 @@ class LockFileTest : public ::testing::Test {
   ~LockFileTest() override { fs::remove_all(folder_); }
   const fs::path folder_ = fs::temp_directory_path() / ("tb-lock-file-" + std::to_string(::getpid()));
   const fs::path file_ = folder_ / "x.lock";
+
+  // Both an owner and a sharer are refused the lock file, each with `cause`.
+  void ExpectBothRefused(NamedMutex& lock, int cause) {
+    errno = 0;
+    EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
+    EXPECT_EQ(errno, cause);
+    errno = 0;
+    EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
+    EXPECT_EQ(errno, cause);
+  }
 };
 
 // Shared holders (running games) keep each other company and keep an owner
@@ -186,18 +196,11 @@ TEST_F(LockFileTest, ALinkOrAFolderIsNoLockFile) {
   const fs::path target = folder_ / "target";
   fs::create_symlink(target, file_);
   NamedMutex lock;
-  errno = 0;
-  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
-  EXPECT_EQ(errno, ELOOP);
-  EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
-  EXPECT_EQ(errno, ELOOP);
+  ExpectBothRefused(lock, ELOOP);
   EXPECT_FALSE(fs::exists(target));
   fs::remove(file_);
   fs::create_directory(file_);
-  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
-  EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
-  EXPECT_EQ(errno, EISDIR);
+  ExpectBothRefused(lock, EISDIR);
 }
 
 // A mutex taken again lets go of what it held first, whichever way each was
@@ -239,11 +242,7 @@ TEST_F(LockFileTest, ALockFileThatIsARunningProgramIsFailed) {
   const fs::path link = "/proc/" + std::to_string(child) + "/exe";
   for (std::error_code ec; fs::read_symlink(link, ec) != file_;) std::this_thread::yield();
   NamedMutex lock;
-  errno = 0;
-  EXPECT_EQ(lock.CreateAt(file_), NamedMutex::Status::Failed);
-  EXPECT_EQ(errno, ETXTBSY);
-  EXPECT_EQ(lock.ShareAt(file_), NamedMutex::Status::Failed);
-  EXPECT_EQ(errno, ETXTBSY);
+  ExpectBothRefused(lock, ETXTBSY);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
 }
