@@ -17,6 +17,7 @@
 
 #include "rex/cvar.h"
 #include "support/guest_bench.h"
+#include "support/process_status.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -279,24 +280,19 @@ TEST(LoggingStartTest, LinesBeforeAnyStartGoToTheConsole) {
 
 // A flush interval of 0 or less runs no flush worker; 1 ms runs one.
 TEST_F(LoggingTest, NoFlushWorkerRunsWithoutAnInterval) {
-  auto threads = [] {
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
-  };
   auto config = FolderConfig();
   for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
     rex::ShutdownLogging();
-    const size_t before = threads();
+    const size_t before = tb::test::ProcessThreadCount();
     config.flush_interval = interval;
     ASSERT_TRUE(rex::InitLogging(config));
     // At most: a worker joined just before may still be listed in `before`.
-    EXPECT_LE(threads(), before) << interval.count();
+    EXPECT_LE(tb::test::ProcessThreadCount(), before) << interval.count();
   }
-  const size_t without = threads();
+  const size_t without = tb::test::ProcessThreadCount();
   config.flush_interval = std::chrono::milliseconds(1);
   ASSERT_TRUE(rex::InitLogging(config));
-  EXPECT_EQ(threads(), without + 1);
+  EXPECT_EQ(tb::test::ProcessThreadCount(), without + 1);
 }
 
 // The logs folder is made as the user's file mode mask says.

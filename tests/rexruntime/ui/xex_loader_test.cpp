@@ -23,6 +23,7 @@
 #include "rex/thread.h"
 #include "rex/xex.h"
 #include "support/guest_bench.h"
+#include "support/process_status.h"
 #include "support/xex_image.h"
 
 namespace {
@@ -149,12 +150,7 @@ TEST_F(XexLoaderTest, ARuntimeIsSetUpOnceAndLoadsOnlyAfterIt) {
 
 // The process's size as the kernel counts it against its address-space
 // limit; 0 where it cannot be read.
-uint64_t address_space_bytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
+uint64_t address_space_bytes() { return tb::test::ProcessStatusKilobytes("VmSize") * 1024; }
 
 // In a child process: a set-up in an address space with room for what the
 // process has, not for the guest's space. Exits 0 when it fails as out of

@@ -1,9 +1,7 @@
 // The dam worker's passes and the unlock-all tick.
 #include "fixes_bench.h"
 
-#include <filesystem>
-#include <iterator>
-
+#include "support/process_status.h"
 #include "tb_hooks/dam_worker.h"
 #include "tb_hooks/guest_scan.h"
 #include "tb_hooks/unlock_all.h"
@@ -26,14 +24,11 @@ class DamWorker : public FixesBench {
 // The worker starts once for the process: a second start adds no thread;
 // the stop ends the one there at once.
 TEST_F(DamWorker, StartsOnceAndTheStopEndsIt) {
-  const auto threads = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
-  };
-  const auto before = threads();
+  const auto before = tb::test::ProcessThreadCount();
   hooks::StartDamWorker(base());
-  EXPECT_EQ(threads(), before + 1);
+  EXPECT_EQ(tb::test::ProcessThreadCount(), before + 1);
   hooks::StartDamWorker(base());
-  EXPECT_EQ(threads(), before + 1);
+  EXPECT_EQ(tb::test::ProcessThreadCount(), before + 1);
   hooks::StopDamWorker();
 }
 

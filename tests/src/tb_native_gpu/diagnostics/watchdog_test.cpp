@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "rex/render/null.h"
 #include "support/guest_bench.h"
+#include "support/process_status.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
@@ -85,13 +85,7 @@ TEST_F(WatchdogTest, StallAndMemoryLinesComeOnlyPastTheirLimits) {
 // The memory line names the process's private memory in MB, as the system
 // counts it (read here before and after, since it moves while tests run).
 TEST(MemoryReportTest, NamesThePrivateMemoryInMegabytes) {
-  auto private_mb = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("RssAnon:", 0) == 0) return std::stoull(line.substr(8)) >> 10;
-    return 0ull;
-  };
+  auto private_mb = [] { return static_cast<unsigned long long>(tb::test::ProcessStatusKilobytes("RssAnon") >> 10); };
   // 32 MB written here, so the process holds at least that much of its own.
   std::vector<char> held(32u << 20, 1);
   const unsigned long long before = private_mb();
