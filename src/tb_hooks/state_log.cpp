@@ -207,6 +207,9 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   constexpr int32_t kMenuOpen = 5;
   if (player != 0 && View<PlayerRecord>(base, player).menu_state.get() == kMenuOpen) {
     const int32_t page = LoadS32(base, kInGameMenuPage);
+    // The selected row's text pulses down to near its bar's colour: a step that
+    // reads that row waits for the pulse's bright part.
+    line += fmt::format(" pulse {}", Load32(base, kMenuPulseValue));
     line += fmt::format(" menu page {} row {} focus {}", page, LoadS32(base, kOptionsPageRow),
                         LoadS32(base, kInGameMenuFocus));
     const auto& keys = WatchRebindRows();

@@ -262,6 +262,7 @@ TEST_F(FrontEndStateLine, TheOpenMenusPageAndWhatItChanges) {
   EXPECT_EQ(menu(3), " menu page 3 row 3 focus 1" + profile + " menu item 7");
   EXPECT_EQ(menu(1), " menu page 1 row 3 focus 1 menu item 7");
   EXPECT_EQ(menu(4), " menu page 4 row 3 focus 1 menu item 7");
+  EXPECT_NE(hooks::StateLine(ctx(), base()).find(" pulse 0 menu page 4 "), std::string::npos);
   hooks::Shared().options_page_settled = false;
   EXPECT_EQ(menu(2), " menu page 2 row 3 focus 1" + profile + " menu item 7");
   View<PlayerRecord>(base(), kPlayer).menu_state = 4;
