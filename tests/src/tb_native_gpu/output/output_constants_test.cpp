@@ -3,6 +3,8 @@
 
 #include <bit>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tb_native_gpu/output/output_constants.h"
 
@@ -99,6 +101,40 @@ TEST(OutputConstantsTest, AMissingPictureFallsBackToTheOtherOrToNone) {
   f.settings["gpu_native_fxaa"] = "fxaa_extreme";
   EXPECT_EQ(FillOutputConstants(c, 1280, 720, true, f.source(), f.setting()), -1);
   EXPECT_EQ(c.mode, output_mode::kFxaaExtreme);
+}
+
+// The frame's aspect is present_aspect_x / present_aspect_y when both are
+// above 0, else the frame's own; a 16:9 picture then covers the window.
+TEST(OutputConstantsTest, TheScreenRatioCountsOnlyWhenBothSidesArePositive) {
+  struct Case {
+    const char* x;
+    const char* y;
+    const char* window;
+    float scale_x, scale_y, offset_x, offset_y;
+  } cases[] = {
+      {"4", "3", nullptr, 0.75f, 1, 0.125f, 0},
+      {"1", "1", nullptr, 0.5625f, 1, 0.21875f, 0},
+      {"0.5", "1", nullptr, 0.28125f, 1, 0.359375f, 0},
+      {"21", "9", nullptr, 1, 16.0f / 21.0f, 0, (1 - 16.0f / 21.0f) * 0.5f},
+      {"0", "3", nullptr, 1, 1, 0, 0},
+      {"4", "0", nullptr, 1, 1, 0, 0},
+      {"-4", "-3", nullptr, 1, 1, 0, 0},
+      // A window narrower than the 16:9 frame: the middle of the picture's width.
+      {nullptr, nullptr, "1.5", 0.84375f, 0.84375f, 0.078125f, 0.078125f},
+  };
+  for (const Case& k : cases) {
+    Fixture f;
+    if (k.x) f.settings = {{"present_aspect_x", k.x}, {"present_aspect_y", k.y}};
+    if (k.window) f.settings["tb_backdrop_window_aspect"] = k.window;
+    f.pictures = {{0, {1920, 1080}}};
+    OutputConstants c;
+    const std::string name = std::string(k.x ? k.x : "-") + ":" + (k.y ? k.y : "-");
+    ASSERT_EQ(FillOutputConstants(c, 1280, 720, true, f.source(), f.setting()), 0) << name;
+    EXPECT_FLOAT_EQ(c.uv_scale_x, k.scale_x) << name;
+    EXPECT_FLOAT_EQ(c.uv_scale_y, k.scale_y) << name;
+    EXPECT_NEAR(c.uv_offset_x, k.offset_x, 1e-6) << name;
+    EXPECT_NEAR(c.uv_offset_y, k.offset_y, 1e-6) << name;
+  }
 }
 
 // Frames narrower than 1.55 take the 4:3 layout of the backdrop.

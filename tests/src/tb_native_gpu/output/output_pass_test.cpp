@@ -9,10 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 
+#include "rex/cvar.h"
 #include "rex/render/null.h"
 #include "rex/render/vulkan.h"
+#include "support/app_harness.h"
 #include "support/guest_bench.h"
 #include "support/solid_png.h"
 #include "support/vulkan_bench.h"
@@ -25,7 +29,9 @@ using namespace rex::render;
 
 TEST(OutputPassTest, GammaRampMovesFromTheSrgbCurveToTheBt709Curve) {
   // (entry, expected): ends, the linear segments of both curves, the power segments.
-  const std::pair<uint16_t, uint16_t> cases[] = {{0, 0}, {1000, 348}, {2000, 697}, {32768, 29504}, {65535, 65535}};
+  // The first entry of each channel and the last one are not 0, so a loop that
+  // skips one of them shows.
+  const std::pair<uint16_t, uint16_t> cases[] = {{1000, 348}, {0, 0}, {2000, 697}, {32768, 29504}, {65535, 65535}};
   std::array<uint16_t, 768> ramp{};
   for (size_t i = 0; i < std::size(cases); ++i) {
     ramp[i] = cases[i].first;          // red
@@ -39,9 +45,12 @@ TEST(OutputPassTest, GammaRampMovesFromTheSrgbCurveToTheBt709Curve) {
     EXPECT_EQ(encoded[512 + 255 - i], cases[i].second);
   }
   auto texels = GammaRampTexels(encoded);
-  EXPECT_EQ((std::array<uint16_t, 4>{texels[12], texels[13], texels[14], texels[15]}),
-            (std::array<uint16_t, 4>{29504, 29504, 0, 65535}));
-  EXPECT_EQ(texels[255 * 4 + 2], 0);
+  const auto texel = [&](size_t i) {
+    return std::array<uint16_t, 4>{texels[i * 4], texels[i * 4 + 1], texels[i * 4 + 2], texels[i * 4 + 3]};
+  };
+  EXPECT_EQ(texel(0), (std::array<uint16_t, 4>{348, 348, 0, 65535}));
+  EXPECT_EQ(texel(3), (std::array<uint16_t, 4>{29504, 29504, 0, 65535}));
+  EXPECT_EQ(texel(255), (std::array<uint16_t, 4>{0, 0, 348, 65535}));
   EXPECT_EQ(texels[251 * 4 + 2], 65535);  // blue 255 - 4 held 65535
 }
 
@@ -82,11 +91,22 @@ TEST_F(BackdropFolder, CandidatesAreTriedInOrderAndTheFirstThatOpensWins) {
   Write("resources/menu-backdrop-169.png", widest);
   ASSERT_TRUE(FindBackdropPicture(root_, 0));
   EXPECT_EQ(FindBackdropPicture(root_, 0)->width, 8192u);
+  // A side of 1 and a height of 8192 are taken too.
+  Write("resources/menu-backdrop-169.png", test::SolidPng(1, 8192, {5, 5, 5, 255}));
+  auto tallest = FindBackdropPicture(root_, 0);
+  ASSERT_TRUE(tallest);
+  EXPECT_EQ((std::vector<uint32_t>{tallest->width, tallest->height}), (std::vector<uint32_t>{1, 8192}));
+  EXPECT_EQ(tallest->rgba.size(), 8192u * 4);
   // A file that opens but does not decode ends the search with nothing.
   Write("resources/menu-backdrop-169.png", test::SolidPng(8193, 1, {5, 5, 5, 255}));
   EXPECT_FALSE(FindBackdropPicture(root_, 0));
+  Write("resources/menu-backdrop-169.png", test::SolidPng(1, 8193, {5, 5, 5, 255}));
+  EXPECT_FALSE(FindBackdropPicture(root_, 0));
   Write("resources/menu-backdrop-169.png", "not a picture");
   EXPECT_FALSE(FindBackdropPicture(root_, 0));
+  // A large file that does not decode, then no file at all: nothing either time.
+  Write("resources/menu-backdrop-219.png", std::string(size_t(1) << 20, 'x'));
+  EXPECT_FALSE(FindBackdropPicture(root_, 1));
   std::filesystem::remove_all(root_);
   EXPECT_FALSE(FindBackdropPicture(root_, 1));
 }
@@ -105,9 +125,13 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
   ASSERT_NE(pass, nullptr);
   uint32_t width = 0, height = 0;
   test::LogCapture log;
+  test::SettingOverride ready("tb_backdrop_ready", "false");
+  EXPECT_FALSE(pass->Backdrop(1, width, height));
+  EXPECT_EQ(rex::cvar::GetFlagByName("tb_backdrop_ready"), "false") << "a miss leaves the flag";
   ASSERT_TRUE(pass->Backdrop(0, width, height));
   EXPECT_EQ((std::vector<uint32_t>{width, height}), (std::vector<uint32_t>{16, 9}));
   EXPECT_TRUE(log.Contains("TBNATIVE menu backdrop picture 16x9 loaded"));
+  EXPECT_EQ(rex::cvar::GetFlagByName("tb_backdrop_ready"), "true");
   TextureDesc desc;
   desc.width = 32;
   desc.height = 18;
@@ -121,16 +145,75 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
     list->Begin();
     pass->Record(*list, slot, *frame, *target, c, 0, nullptr, 0);
     list->End();
-    size_t picture_copies = 0;
-    for (const auto& call : recorder.CallsStartingWith("CopyBufferToTexture "))
+    size_t picture_copies = 0, placeholder_copies = 0;
+    for (const auto& call : recorder.CallsStartingWith("CopyBufferToTexture ")) {
       picture_copies += call.find(" 16x9 ") != std::string::npos;
+      placeholder_copies += call.find(" 1x1 row 64 ") != std::string::npos;
+    }
     EXPECT_EQ(picture_copies, slot == 0 ? 1u : 0u) << slot;
+    EXPECT_EQ(placeholder_copies, slot == 0 ? 1u : 0u) << "the black placeholder, once";
     // Every pass binds its sampler (binding 3) on the slot's set.
     const auto samplers = recorder.CallsStartingWith("SetSampler ");
     ASSERT_EQ(samplers.size(), 1u) << slot;
     EXPECT_NE(samplers[0].find(" 3 "), std::string::npos) << samplers[0];
   }
   pass.reset();
+}
+
+// The set's picture is the backdrop the constants chose, 0 or 1, once loaded;
+// any other answer, or one whose picture is missing, gets the placeholder.
+TEST_F(BackdropFolder, ThePassSamplesTheChosenPictureElseThePlaceholder) {
+  Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
+  Write("resources/menu-backdrop-219.png", test::SolidPng(21, 9, {200, 100, 40, 255}));
+  NullRecorder recorder;
+  auto interface = CreateNullInterface(recorder);
+  auto device = interface->CreateDevice("");
+  ASSERT_NE(device, nullptr);
+  auto queue = device->CreateCommandQueue();
+  auto list = device->CreateCommandList(queue.get());
+  auto pass = OutputPass::Create(*device, root_);
+  ASSERT_NE(pass, nullptr);
+  TextureDesc desc;
+  desc.width = 32;
+  desc.height = 18;
+  auto frame = device->CreateTexture(desc);
+  auto target = device->CreateTexture(desc);
+  OutputConstants c;
+  c.width = 32;
+  c.height = 18;
+  const auto recorded_picture = [&](int backdrop) {
+    recorder.Clear();
+    list->Begin();
+    pass->Record(*list, 0, *frame, *target, c, backdrop, nullptr, 0);
+    list->End();
+    std::string picture;
+    for (const auto& call : recorder.CallsStartingWith("SetTexture ")) {
+      std::istringstream words(call);
+      std::string verb, set, slot, texture;
+      words >> verb >> set >> slot >> texture;
+      if (slot == "1") picture = texture;
+    }
+    return picture;
+  };
+  // Before its picture is loaded a backdrop index gets the placeholder.
+  const std::string placeholder = recorded_picture(0);
+  ASSERT_FALSE(placeholder.empty());
+  EXPECT_NE(placeholder, NullName(frame.get()));
+  uint32_t width = 0, height = 0;
+  recorder.Clear();
+  ASSERT_TRUE(pass->Backdrop(0, width, height));
+  ASSERT_TRUE(pass->Backdrop(1, width, height));
+  std::map<std::string, std::string> made;  // size -> texture
+  for (const auto& call : recorder.CallsStartingWith("CreateTexture ")) {
+    std::istringstream words(call);
+    std::string verb, texture, size;
+    words >> verb >> texture >> size;
+    made[size] = texture;
+  }
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(recorded_picture(0), made["16x9"]);
+  EXPECT_EQ(recorded_picture(1), made["21x9"]);
+  for (int other : {-1, 2, 3}) EXPECT_EQ(recorded_picture(other), placeholder) << other;
 }
 
 // A backdrop is offered for index 0 and 1 alone, once its picture exists
@@ -188,6 +271,22 @@ TEST_F(BackdropFolder, APassWithoutItsDescriptorSetsIsNotMade) {
   }
 }
 
+// Nor has one that cannot make its shader or its sampler.
+TEST_F(BackdropFolder, APassWithoutItsShaderOrItsSamplerIsNotMade) {
+  NullRecorder recorder;
+  for (const bool shaders_fail : {true, false}) {
+    NullOptions options;
+    options.fail_shaders = shaders_fail;
+    options.fail_sampler = [&](const SamplerDesc&) { return !shaders_fail; };
+    auto interface = CreateNullInterface(recorder, options);
+    auto device = interface->CreateDevice("");
+    ASSERT_NE(device, nullptr);
+    test::LogCapture log;
+    EXPECT_EQ(OutputPass::Create(*device, root_), nullptr) << shaders_fail;
+    EXPECT_TRUE(log.Contains("TBNATIVE the output pass could not be set up")) << shaders_fail;
+  }
+}
+
 // Nor has one that cannot make the one-pixel placeholder or its staging.
 TEST_F(BackdropFolder, APassWithoutItsPlaceholderOrItsStagingIsNotMade) {
   NullRecorder recorder;
@@ -231,6 +330,13 @@ class OutputPassLavapipe : public BackdropFolder {
     target_ = device_->CreateTexture(target);
     staging_ = device_->CreateBuffer({uint64_t(kWidth) * kHeight * 4, 0, HeapType::kUpload});
     ASSERT_TRUE(frame_ && target_ && staging_);
+    // Upload memory freed with white in it, which the driver may hand out
+    // again: the pass's own staging must not rely on fresh memory being black.
+    for (int i = 0; i < 4; ++i) {
+      auto used = device_->CreateBuffer({256, 0, HeapType::kUpload});
+      ASSERT_TRUE(used && used->Map());
+      std::memset(used->Map(), 0xFF, 256);
+    }
     pass_ = OutputPass::Create(*device_, root_);
     ASSERT_NE(pass_, nullptr);
   }
@@ -387,6 +493,10 @@ TEST_F(OutputPassLavapipe, KeyedPixelsOfTheFrontEndShowTheShadowedDeskPicture) {
   EXPECT_EQ(At(picture, 60, 40), (Rgb10{0, 0, 0}));
   EXPECT_EQ(At(picture, 80, 40), (Rgb10{Ten(1), 0, Ten(2)}));
   EXPECT_EQ(At(picture, 64, 20), (Rgb10{Ten(90), Ten(90), Ten(90)}));
+  // Without a picture the keyed pixels show the black placeholder.
+  picture = Run(frame, c, -1);
+  EXPECT_EQ(At(picture, 40, 40), (Rgb10{0, 0, 0}));
+  EXPECT_EQ(At(picture, 80, 40), (Rgb10{Ten(1), 0, Ten(2)}));
   // The picture was loaded once; the other index is not tried for it.
   uint32_t w = 0, h = 0;
   EXPECT_TRUE(pass_->Backdrop(0, w, h));
