@@ -334,6 +334,79 @@ TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
   EXPECT_EQ(us::ReadProfileSetting(kXuid, kFloat)->real, 0.75);
 }
 
+// The size a read learns holds a block's room for each block setting among
+// the ids asked for, the first and the last alike, and for no id past the
+// count nor of a type above the block's.
+TEST_F(UserServicesTest, AProfileReadNeedsABlocksRoomForEachBlockSettingAsked) {
+  us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
+  constexpr uint32_t kIds = 0x82F00200, kSizeWord = 0x82F00300;
+  constexpr uint32_t kBlockA = 0x63E83FFF, kBlockB = 0x63E83FFE, kInteger = 0x10040021;
+  const struct {
+    std::vector<uint32_t> ids;  // the ids in memory, past the count too
+    uint32_t count, blocks;
+  } cases[] = {{{kBlockA, kInteger, kBlockB, kBlockA}, 3, 2}, {{0x70040001, 0xF0040001, kBlockA}, 2, 0}};
+  for (const auto& c : cases) {
+    for (uint32_t i = 0; i < c.ids.size(); ++i) WriteU32(kIds + 4 * i, c.ids[i]);
+    WriteU32(kSizeWord, 0);
+    EXPECT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, 0, c.count, kIds, kSizeWord, 0, 0}).u32(),
+              us::kBufferTooSmall)
+        << c.count;
+    EXPECT_EQ(ReadU32(kSizeWord), 8 + 40 * c.count + us::kProfileBlockLimit * c.blocks) << std::hex << c.ids[0];
+  }
+}
+
+// The last user writes and reads its own profile. A write of two records
+// leaves the third unread; a read fills each record field by field over a
+// block that held a pattern, naming the user, and a missing block setting
+// takes no room of the block data that follows the records.
+TEST_F(UserServicesTest, TheLastUsersProfileRecordsAreWrittenAndReadFieldByField) {
+  const uint32_t last = us::kUserCount - 1;
+  us::SetUser(last, {us::kSignedInLocally, "P", kXuid, {}});
+  constexpr uint32_t kRecords = 0x82F00000, kBytes = 0x82F00100, kIds = 0x82F00200, kSizeWord = 0x82F00300,
+                     kBlock = 0x82F01000;
+  constexpr uint32_t kInteger = 0x10040021, kBlockSetting = 0x63E83FFF, kMissing = 0x63E83FF0, kNext = 0x10040022;
+  WriteU32(kRecords + 16, kInteger);
+  WriteU32(kRecords + 32, 3);
+  WriteU32(kRecords + 40 + 16, kBlockSetting);
+  WriteU32(kRecords + 40 + 32, 3);
+  WriteU32(kRecords + 40 + 36, kBytes);
+  WriteString(kBytes, "\x01\x02\x03");
+  WriteU32(kRecords + 80 + 16, kNext);
+  WriteU32(kRecords + 80 + 32, 4);
+  ASSERT_EQ(Call(tb::slots::__imp__XamUserWriteProfileSettings, {last, 2, kRecords, 0}).u32(), 0u);
+  ASSERT_TRUE(us::ReadProfileSetting(kXuid, kInteger).has_value());
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kInteger)->integer, 3u);
+  EXPECT_FALSE(us::ReadProfileSetting(kXuid, kNext).has_value()) << "a record past the count was written";
+
+  WriteU32(kIds, kInteger);
+  WriteU32(kIds + 4, kMissing);
+  WriteU32(kIds + 8, kBlockSetting);
+  constexpr uint32_t kNeeded = 8 + 3 * 40 + 2 * us::kProfileBlockLimit, kData = kBlock + 8 + 3 * 40;
+  WriteU32(kSizeWord, kNeeded);
+  for (uint32_t i = 0; i < kNeeded + 8; ++i) WriteU8(kBlock + i, 0xA5);
+  ASSERT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, last, 3, kIds, kSizeWord, kBlock, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kBlock), 3u);
+  const struct {
+    uint32_t present, id, value, bytes;
+  } records[] = {{1, kInteger, 3, 0}, {0, kMissing, 0, 0}, {1, kBlockSetting, 3, kData}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t out = kBlock + 8 + 40 * i;
+    const auto& r = records[i];
+    EXPECT_EQ(ReadU32(out), r.present) << i;
+    EXPECT_EQ(ReadU32(out + 4), 0u) << i;
+    EXPECT_EQ(rex::Load64(base(), out + 8), uint64_t{last}) << i;
+    EXPECT_EQ(ReadU32(out + 16), r.id) << i;
+    EXPECT_EQ(ReadU32(out + 20), 0u) << i;
+    EXPECT_EQ(ReadU8(out + 24), r.id >> 28) << i;
+    for (uint32_t b = 25; b < 32; ++b) EXPECT_EQ(ReadU8(out + b), 0u) << i << " " << b;
+    EXPECT_EQ(ReadU32(out + 32), r.value) << i;
+    EXPECT_EQ(ReadU32(out + 36), r.bytes) << i;
+  }
+  EXPECT_EQ(ReadString(kData), "\x01\x02\x03");
+  EXPECT_EQ(ReadU8(kData + us::kProfileBlockLimit), 0u) << "the missing block's room is zero";
+  EXPECT_EQ(ReadU32(kBlock + kNeeded), 0xA5A5A5A5u) << "nothing past the size needed";
+}
+
 // A read without its size word, or with settings but no list of their ids,
 // is refused before anything is read or written.
 TEST_F(UserServicesTest, AProfileReadWithoutItsWordsIsRefused) {
