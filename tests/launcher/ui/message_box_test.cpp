@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/environment_override.h"
+#include "support/virtual_display.h"
 #include "ui/window.h"
 
 namespace {
@@ -24,6 +26,7 @@ struct RecordedBox {
   Uint32 flags = 0;
   std::string title, message;
   std::vector<RecordedButton> buttons;
+  bool own_colours = false;  // a colour scheme handed over, not the desktop's
 };
 
 // Which button the recorder presses: the one the return or escape key
@@ -50,6 +53,7 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* chosen) {
   box.flags = data->flags;
   box.title = data->title ? data->title : "";
   box.message = data->message ? data->message : "";
+  box.own_colours = data->colorScheme != nullptr;
   const Uint32 key = *g_press == Press::ReturnKey ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT
                                                  : SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   *chosen = -1;
@@ -202,6 +206,7 @@ TEST_F(MessageBoxTest, ABoxsTextIsWrappedWhole) {
   g_press = Press::ReturnKey;
   ShowMessageBox(nullptr, "Tamberlyn Q88", text, MessageIcon::Warning);
   ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_FALSE(g_boxes[0].own_colours);
   const std::string& shown = g_boxes[0].message;
   EXPECT_NE(shown.find('\n'), std::string::npos);
   std::string joined;
@@ -213,6 +218,28 @@ TEST_F(MessageBoxTest, ABoxsTextIsWrappedWhole) {
   }
   joined += shown.substr(start);
   EXPECT_EQ(joined, text);
+}
+
+// A box is as wide as its owner's display allows, or the first display's
+// when it has none: on a screen 480 pixels wide and 640 high, 46 columns.
+TEST_F(MessageBoxTest, ABoxFitsTheWidthOfItsOwnersDisplayOrTheFirst) {
+  switch (tb::test::RunOnADisplay("480x640x24")) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
+  }
+  tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "x11"};
+  std::string error;
+  auto owner = Window::Create({"owner", 96, 64}, &error);
+  ASSERT_TRUE(owner) << error;
+  const std::string text(200, 'a');
+  g_press = Press::ReturnKey;
+  ShowMessageBox(owner.get(), "Tamberlyn Q88", text, MessageIcon::Information);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  ShowMessageBox(nullptr, "Tamberlyn Q88", text, MessageIcon::Information);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  for (const RecordedBox& box : g_boxes) EXPECT_EQ(box.message.find('\n'), 46u) << box.message;
 }
 
 }  // namespace

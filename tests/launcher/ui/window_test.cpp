@@ -6,12 +6,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/environment_override.h"
+#include "support/virtual_display.h"
 #include "ui/painter.h"
 
 namespace tb::launcher::ui {
@@ -187,11 +189,25 @@ TEST_F(WindowEventsTest, PostedMessagesComeBackOrAreFreed) {
   event = Event{};
   EXPECT_EQ(freed, 1);
 
+  // Nothing posted is no event; one the queue's filter refuses is freed.
+  post(nullptr);
+  EXPECT_FALSE(Next(event));
+  SDL_SetEventFilter([](void*, SDL_Event*) { return 0; }, nullptr);
+  post(std::make_unique<CountedMessage>(&freed));
+  SDL_SetEventFilter(nullptr, nullptr);
+  EXPECT_EQ(freed, 2) << "refused by the queue";
+  EXPECT_FALSE(Next(event));
+
+  // Another window keeps SDL's queue open once this one has gone.
+  std::string error;
+  auto other = Window::Create({"other", 32, 32}, &error);
+  ASSERT_TRUE(other) << error;
   post(std::make_unique<CountedMessage>(&freed));
   window_.reset();
-  EXPECT_EQ(freed, 2) << "left in the queue when the window went";
+  EXPECT_EQ(freed, 3) << "left in the queue when the window went";
   post(std::make_unique<CountedMessage>(&freed));
-  EXPECT_EQ(freed, 3) << "posted after the window went";
+  EXPECT_EQ(freed, 4) << "posted after the window went";
+  EXPECT_FALSE(other->WaitEvent(event, 0) || other->WaitEvent(event, 0));
 }
 
 TEST_F(WindowEventsTest, ADropHandsOverEveryFileInOrder) {
@@ -204,11 +220,25 @@ TEST_F(WindowEventsTest, ADropHandsOverEveryFileInOrder) {
   EXPECT_EQ(event.type, EventType::Drop);
   EXPECT_EQ(event.paths, (std::vector<std::string>{"/games/a.bin", "/games/b c.bin"}));
 
-  // Without its begin and end a drop comes one file at a time.
-  PushDrop(SDL_DROPFILE, "/games/d.bin");
+  // A drop begun again before it was complete starts over.
+  PushDrop(SDL_DROPBEGIN);
+  PushDrop(SDL_DROPFILE, "/games/lost.bin");
+  PushDrop(SDL_DROPBEGIN);
+  PushDrop(SDL_DROPFILE, "/games/e.bin");
+  PushDrop(SDL_DROPCOMPLETE);
   ASSERT_TRUE(Next(event));
-  EXPECT_EQ(event.type, EventType::Drop);
-  EXPECT_EQ(event.paths, (std::vector<std::string>{"/games/d.bin"}));
+  EXPECT_EQ(event.paths, (std::vector<std::string>{"/games/e.bin"}));
+
+  // Without its begin and end a drop comes one file at a time, and SDL's
+  // copy of the name is freed (the second round counts, as below).
+  for (int round = 0; round < 2; ++round) {
+    const int held = SDL_GetNumAllocations();
+    PushDrop(SDL_DROPFILE, "/games/d.bin");
+    ASSERT_TRUE(Next(event));
+    EXPECT_EQ(event.type, EventType::Drop);
+    EXPECT_EQ(event.paths, (std::vector<std::string>{"/games/d.bin"}));
+    if (round == 1) { EXPECT_EQ(SDL_GetNumAllocations(), held) << "the dropped name is freed"; }
+  }
 
   // A drop of text only brings no files and no event, and its text is
   // freed (the second round counts, once the queue holds its entries).
@@ -282,15 +312,147 @@ TEST_F(WindowEventsTest, BoundsComeBackAsTheyWereSet) {
   EXPECT_EQ(r.h, 56);
 }
 
+// A window brought forward is shown; a window the window system cannot
+// shape takes no shape and stays where it was moved to.
+TEST_F(WindowEventsTest, BroughtForwardIsShownAndAPlainWindowTakesNoShape) {
+  SDL_Window* sdl = SDL_GetWindowFromID(window_->id());
+  ASSERT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+  window_->BringForward();
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+
+  window_->SetBounds({30, 40, 72, 56});
+  SDL_SetWindowPosition(sdl, 5, 6);  // as the player's drag would
+  window_->SetRoundedShape(8);
+  EXPECT_EQ(window_->Bounds().x, 5);
+  EXPECT_EQ(window_->Bounds().y, 6);
+}
+
 // The shape keeps every pixel of a square window and cuts only a round one's
 // corners.
 TEST(WindowShape, ASquareMaskKeepsEveryPixelAndARoundOneCutsTheCorners) {
   const auto alpha = [](const Image& mask, int x, int y) { return mask.Pixel(x, y) >> 24; };
   const Image square = ShapeMask(40, 30, 0);
   for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 29}, {39, 29}, {20, 15}}) EXPECT_EQ(alpha(square, x, y), 0xFFu) << x << "," << y;
+  EXPECT_LT(alpha(ShapeMask(40, 30, 1), 0, 0), 0xFFu) << "the smallest rounding";
   const Image round = ShapeMask(40, 30, 8);
   for (auto [x, y] : {std::pair{0, 0}, {39, 0}, {0, 29}, {39, 29}}) EXPECT_LT(alpha(round, x, y), 128u) << x << "," << y;
   for (auto [x, y] : {std::pair{20, 0}, {0, 15}, {20, 15}, {39, 15}}) EXPECT_EQ(alpha(round, x, y), 0xFFu) << x << "," << y;
+}
+
+
+// A window that cannot be made says why, and the video subsystem is left as
+// it was: a driver that is not there, and a window too large for any.
+TEST(WindowCreate, AWindowThatCannotBeMadeSaysWhyAndLeavesVideoAsItWas) {
+  const Uint32 before = SDL_WasInit(SDL_INIT_VIDEO);
+  std::string error;
+  {
+    tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "nosuch"};
+    EXPECT_EQ(Window::Create({"t", 64, 48}, &error), nullptr);
+    EXPECT_EQ(error, "nosuch not available");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), before);
+  }
+  tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "offscreen"};
+  EXPECT_EQ(Window::Create({"t", 20000, 48}, &error), nullptr);
+  EXPECT_EQ(error, "Window is too large.");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), before);
+}
+
+// A window gone takes its own window system window with it while another
+// stays, and the last one gone leaves the video subsystem as it was.
+TEST(WindowCreate, AWindowGoneTakesItsOwnAndTheLastLeavesVideoAsItWas) {
+  tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "offscreen"};
+  const Uint32 before = SDL_WasInit(SDL_INIT_VIDEO);
+  std::string error;
+  auto first = Window::Create({"first", 64, 48}, &error);
+  ASSERT_TRUE(first) << error;
+  auto second = Window::Create({"second", 64, 48}, &error);
+  ASSERT_TRUE(second) << error;
+  const unsigned first_id = first->id();
+  first.reset();
+  EXPECT_EQ(SDL_GetWindowFromID(first_id), nullptr);
+  EXPECT_NE(SDL_GetWindowFromID(second->id()), nullptr);
+  second.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), before);
+}
+
+// On an X display: the window is shaped at the size asked for, with the
+// window system's settings the launcher asks for, a cursor of its own for each
+// kind, its display's work area, shapes that take no memory for good, and a
+// press in its drag area moves the window instead of being reported. Made and
+// closed twice beside another: the second time gives back all SDL took for it.
+TEST(WindowOnX11, ShapedAtItsSizeWithItsCursorsAndItsDragArea) {
+  switch (tb::test::RunOnADisplay("480x640x24")) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
+  }
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+  tb::test::EnvironmentOverride driver{"SDL_VIDEODRIVER", "x11"};
+  std::string error;
+  // Another window keeps the video running, as SDL would otherwise let go of
+  // everything at once when the last one closes.
+  auto keeper = Window::Create({"keeper", 32, 32}, &error);
+  ASSERT_TRUE(keeper) << error;
+  int held = 0;
+  for (int round = 0; round < 2; ++round) {
+    held = SDL_GetNumAllocations();
+    auto window = Window::Create({"x11", 96, 64}, &error);
+    ASSERT_TRUE(window) << error;
+    window->SetCursor(Cursor::Hand);
+  }
+  EXPECT_EQ(SDL_GetNumAllocations(), held) << "left taken by a window made and closed";
+
+  auto window = Window::Create({"x11", 96, 64}, &error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR), "0");
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION), "0");
+  SDL_Window* sdl = SDL_GetWindowFromID(window->id());
+  ASSERT_NE(sdl, nullptr);
+  EXPECT_TRUE(SDL_IsShapedWindow(sdl));
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  EXPECT_EQ(w, 96);
+  EXPECT_EQ(h, 64);
+
+  window->SetCursor(Cursor::Arrow);
+  SDL_Cursor* const arrow = SDL_GetCursor();
+  window->SetCursor(Cursor::Hand);
+  SDL_Cursor* const hand = SDL_GetCursor();
+  window->SetCursor(Cursor::Wait);
+  SDL_Cursor* const wait = SDL_GetCursor();
+  EXPECT_NE(arrow, SDL_GetDefaultCursor());
+  EXPECT_NE(arrow, hand);
+  EXPECT_NE(hand, wait);
+  EXPECT_NE(arrow, wait);
+
+  const DisplayInfo display = window->Display();
+  EXPECT_EQ(display.work_area.x, 0);
+  EXPECT_EQ(display.work_area.y, 0);
+  EXPECT_EQ(display.work_area.w, 480);
+  EXPECT_EQ(display.work_area.h, 640);
+
+  window->SetRoundedShape(8);
+  const int shaped = SDL_GetNumAllocations();
+  window->SetRoundedShape(4);
+  window->SetRoundedShape(8);
+  EXPECT_EQ(SDL_GetNumAllocations(), shaped) << "left taken by a shape";
+
+  window->SetDragArea([](int, int y) { return y < 20; });
+  window->SetBounds({100, 100, 96, 64});
+  window->Show();
+  Event event;
+  do {
+    ASSERT_TRUE(window->WaitEvent(event));
+  } while (event.type != EventType::Expose);
+  // A press in the drag area, then one below it: X delivers them in order, so
+  // once the second is reported the first would have come before it.
+  ASSERT_EQ(std::system("xdotool mousemove --sync 148 110 click 1 mousemove --sync 148 140 click 1"), 0);
+  do {
+    ASSERT_TRUE(window->WaitEvent(event));
+  } while (event.type != EventType::MouseDown);
+  EXPECT_EQ(event.x, 48);
+  EXPECT_EQ(event.y, 40) << "the press in the drag area was reported";
 }
 
 }  // namespace
