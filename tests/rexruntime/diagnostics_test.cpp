@@ -57,7 +57,10 @@ TEST_F(RuntimeDiagnostics, ARunningThreadIsListedWithItsEntryAndStack) {
   // The stack's first and last bytes are in it; the byte past its top is not.
   const auto first = rex::QueryGuestRegion(found->stack_base);
   EXPECT_TRUE(first && first->base == found->stack_base);
-  EXPECT_EQ(rex::QueryGuestRegion(found->stack_base + 0xFFFF)->base, found->stack_base);
+  const auto last = rex::QueryGuestRegion(found->stack_base + 0xFFFF);
+  ASSERT_TRUE(last.has_value()) << "the stack's last byte is in it";
+  EXPECT_EQ(last->base, found->stack_base);
+  EXPECT_EQ(last->size, 0x10000u);
   const auto past = rex::QueryGuestRegion(found->stack_base + 0x10000);
   EXPECT_FALSE(past && past->base == found->stack_base);
   const auto below = rex::QueryGuestRegion(found->stack_base - 1);
@@ -117,6 +120,16 @@ TEST_F(RuntimeDiagnostics, NextRegionStepsOverUntakenSpaceAndAnOwnerCanResizeIts
   EXPECT_EQ(last->base, rex::kImageEnd - 1);
   EXPECT_EQ(last->size, 1u);
   EXPECT_FALSE(rex::NextGuestRegion(rex::kImageEnd).has_value());
+  // A region at the last address does not hide a nearer one registered after it.
+  rex::RegisterGuestRegion(0xFFFFFFFF, 1);
+  rex::RegisterGuestRegion(0xF8000000, 0x1000);
+  const auto top = rex::NextGuestRegion(0xF0000000);
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(top->base, 0xF8000000u);
+  EXPECT_EQ(top->size, 0x1000u);
+  EXPECT_EQ(rex::NextGuestRegion(0xF8001000)->base, 0xFFFFFFFFu);
+  rex::UnregisterGuestRegion(0xF8000000);
+  rex::UnregisterGuestRegion(0xFFFFFFFF);
 }
 
 // The watchdog reads the command processor's counters through the source
@@ -150,6 +163,7 @@ TEST_F(RuntimeDiagnostics, TheGuestClockRunsAt49875000TicksASecond) {
   const uint64_t t1 = rex::chrono::QueryGuestTickCount();
   EXPECT_GE(t1 - t0, 20u * 49875u);
   EXPECT_EQ(rex::VblankRateHz(), 0.0);
+  EXPECT_EQ(rex::cvar::GetFlagInfo("vblank_rate_hz")->default_value, "0") << "0 is the console's 60 Hz";
   EXPECT_TRUE(rex::cvar::SetFlagByName("vblank_rate_hz", "59.940060"));
   EXPECT_DOUBLE_EQ(rex::VblankRateHz(), 59.94006);
   EXPECT_FALSE(rex::cvar::SetFlagByName("vblank_rate_hz", "fast"));

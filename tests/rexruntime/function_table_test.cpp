@@ -387,6 +387,9 @@ TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
   EXPECT_EQ(rex::DescribeStop(op), "<lambda()> (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
   op.caller = "";
   EXPECT_EQ(rex::DescribeStop(op), " (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
+  // A parenthesis that is the name's last character still ends the name.
+  op.caller = "tb::Cut(";
+  EXPECT_EQ(rex::DescribeStop(op), "Cut (entry.cpp:12), whose indirect call to guest 0x82100004 reaches no function");
   // A direct call keeps its form.
   const auto direct = stop_of([&] { tb::slots::SeamCallsMissing.Call(ctx(), base()); });
   EXPECT_EQ(rex::DescribeStop(direct), "SeamNotBuilt (guest 0x821000C0), which is not built");
