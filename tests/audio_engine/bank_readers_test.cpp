@@ -302,6 +302,24 @@ TEST(SoundBankReader, AFileShorterThanTheHeaderIsToldSo) {
   EXPECT_FALSE(read.error.empty());
 }
 
+// A file shorter than the header is told as such before its signature is
+// looked at; one of the header's length, without tables, is read.
+TEST(GlobalSettingsReader, AFileShorterThanTheHeaderIsToldSo) {
+  const auto header = WriteGlobalSettings({}, {});
+  ASSERT_EQ(header.size(), 53u);
+  const auto read = ReadGlobalSettings(header);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_TRUE(read.value->categories.empty());
+  EXPECT_TRUE(read.value->variables.empty());
+  for (const size_t size : {size_t{4}, size_t{52}}) {
+    std::vector<uint8_t> cut(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(size));
+    cut[3] = 'Y';  // no signature either
+    const auto short_read = ReadGlobalSettings(cut);
+    EXPECT_FALSE(short_read) << size;
+    EXPECT_EQ(short_read.error, "shorter than its header") << size;
+  }
+}
+
 // A name index of 0xFFFFFFFF is none: the table's records have no names. An
 // index past the file is damage.
 TEST(GlobalSettingsReader, ATableWithoutANameIndexHasNoNames) {
