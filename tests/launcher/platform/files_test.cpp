@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <filesystem>
@@ -19,7 +20,9 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/descriptor_zero.h"
@@ -37,6 +40,10 @@ TEST(FreeBytesTest, RealQueryAndOverride) {
   EXPECT_EQ(FreeBytes("/no such folder here"), std::nullopt);
   SetFreeBytesOverride(5);
   EXPECT_EQ(FreeBytes("/no such folder here"), 5u);
+  // A query the fault hook refuses answers nothing, not the override.
+  SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::FreeSpace; });
+  EXPECT_EQ(FreeBytes(std::filesystem::temp_directory_path()), std::nullopt);
+  SetFaultHook({});
   test::UseRoomyDisk();
   EXPECT_EQ(FreeBytes("/"), test::kRoomyDiskBytes);
 }
@@ -99,6 +106,21 @@ TEST(WriteFailureCauseTest, NamesTheCause) {
     // A disk with free file entries is full of bytes, not of files.
     EXPECT_EQ(WriteFailureCause(c.error, here), c.said) << c.error;
   }
+}
+
+// A disk whose one file entry is taken, with one block of bytes to spare,
+// has no room for more files; that is not a full disk.
+TEST(WriteFailureCauseTest, ADiskWithItsOneFileEntryTakenSaysSo) {
+  const fs::path disk = std::filesystem::temp_directory_path() / ("tb-files-test-one-entry-" + std::to_string(::getpid()));
+  const test::ChildRun run = test::RunOnSmallDisk(disk, "size=4k,nr_inodes=1", [&] {
+    struct statvfs st {};
+    if (::statvfs(disk.c_str(), &st) != 0) return std::string("no statvfs");
+    return "entries " + std::to_string(st.f_files) + ", free " + std::to_string(st.f_favail) + ", blocks free " +
+           std::to_string(st.f_bavail) + ": " + WriteFailureCause(ENOSPC, disk / "save.sav");
+  });
+  if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a small disk in a namespace of its own";
+  ASSERT_EQ(run.code, 0) << run.report;
+  EXPECT_EQ(run.report, "entries 1, free 0, blocks free 1: the disk has no room for more files");
 }
 
 // Empty folders go from the innermost up to the stop, never the stop
@@ -396,6 +418,33 @@ TEST(MappedFileTest, AClosedMappingHoldsNothing) {
   std::filesystem::remove(file);
 }
 
+// A child made after the mapping reads the file's bytes in it as well: the
+// advice given with a mapping is about reading ahead, not about who keeps it.
+TEST(MappedFileTest, AChildMadeAfterTheMappingReadsItToo) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-mapped-child-" + std::to_string(::getpid()));
+  for (size_t size : {size_t{1}, size_t{10}, size_t{5000}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    {
+      OutFile out;
+      ASSERT_TRUE(out.Open(file));
+      ASSERT_TRUE(out.Write(bytes.data(), bytes.size()));
+      ASSERT_TRUE(out.Close());
+    }
+    MappedFile mapped;
+    ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
+    ASSERT_EQ(mapped.size(), size);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(std::memcmp(mapped.data(), bytes.data(), size) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << size << " bytes: " << status;
+  }
+  std::filesystem::remove(file);
+}
+
 // A file too big for the room the process may map is refused as such and
 // leaves the mapping empty with its descriptor closed.
 TEST(MappedFileTest, AFileTooBigToMapIsRefusedAndHoldsNothing) {
@@ -487,6 +536,8 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
   }
   {
     MappedFile mapped;
+    EXPECT_EQ(mapped.Open(std::filesystem::temp_directory_path()), MappedFile::Status::CannotSize);
+    EXPECT_TRUE(zero.Free()) << "a folder refused a mapping";
     ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
     EXPECT_FALSE(zero.Free());
     ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
