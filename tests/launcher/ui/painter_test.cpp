@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,36 @@ TEST(PainterTest, AngledGradientPutsItsEndColoursOnTheCorners) {
     EXPECT_GT(channel(image.Pixel(c.to_x, c.to_y), 0), 240) << c.angle;
     // The centre lies half way between the two corners.
     EXPECT_TRUE(Near(image.Pixel(50, 50), 0xFF800080, 8)) << c.angle;
+  }
+
+  // On a rectangle away from the origin and longer than it is tall, every
+  // pixel takes the colour of its place between the first and last corners.
+  // The small turns leave a second corner less than a pixel behind or ahead
+  // of the first along the direction.
+  const RectF rect{20, 30, 8, 10};
+  for (float angle : {0.0f, 5.0f, 355.0f, 45.0f, 100.0f, 135.0f, 200.0f, 225.0f, 290.0f, 315.0f}) {
+    Image image(50, 50);
+    Painter p(image);
+    p.FillRect({0, 0, 50, 50}, GradientBrush{rect, 0xFFFF0000, 0xFF0000FF, angle, false});
+    const double turn = angle * 3.14159265358979323846 / 180;
+    const double dx = std::cos(turn), dy = std::sin(turn);
+    double lo = 1e300, hi = -1e300;
+    for (double cx : {rect.x, rect.x + rect.w}) {
+      for (double cy : {rect.y, rect.y + rect.h}) {
+        lo = std::min(lo, cx * dx + cy * dy);
+        hi = std::max(hi, cx * dx + cy * dy);
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 50; ++x) {
+        const double t = std::clamp(((x + 0.5) * dx + (y + 0.5) * dy - lo) / (hi - lo), 0.0, 1.0);
+        const uint32_t want = 0xFF000000u | uint32_t(std::lround(255 * (1 - t))) << 16 | uint32_t(std::lround(255 * t));
+        const ::testing::AssertionResult near = Near(image.Pixel(x, y), want, 4);
+        if (!near && wrong++ < 3) ADD_FAILURE() << angle << " at " << x << "," << y << ": " << near.message();
+      }
+    }
+    EXPECT_EQ(wrong, 0) << angle;
   }
 }
 
