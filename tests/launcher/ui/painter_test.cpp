@@ -85,6 +85,8 @@ TEST(PainterTest, TiledGradientsRepeatPastTheirRectangle) {
     p.FillRect({0, 0, 200, 10}, GradientBrush{{0, 0, 100, 10}, 0xFFFF0000, 0xFF0000FF, 0, tiled});
     EXPECT_TRUE(Near(image.Pixel(100, 5), tiled ? 0xFFFF0000 : 0xFF0000FF, 8)) << tiled;
     EXPECT_TRUE(Near(image.Pixel(150, 5), tiled ? 0xFF800080 : 0xFF0000FF, 8)) << tiled;
+    // The context holds the only hold on the brush's pattern.
+    EXPECT_EQ(cairo_pattern_get_reference_count(cairo_get_source(p.context())), 1u) << tiled;
   }
 }
 
@@ -123,6 +125,7 @@ TEST(PainterTest, HatchStylesLayTheirLines) {
     Image image(16, 16);
     Painter p(image);
     p.FillRect({0, 0, 16, 16}, HatchBrush{c.style, 0xFF102030, 0xFFF0E0D0});
+    EXPECT_EQ(cairo_pattern_get_reference_count(cairo_get_source(p.context())), 1u) << int(c.style);
     for (int y = 0; y < 16; ++y) {
       std::string row;
       for (int x = 0; x < 16; ++x) {
@@ -143,6 +146,16 @@ TEST(PainterTest, RoundedRectCutsItsCornersAndPensHaveCaps) {
   EXPECT_EQ(image.Pixel(11, 11), 0u) << "corner left empty";
   EXPECT_EQ(image.Pixel(50, 30), 0xFF00FF00u);
   EXPECT_EQ(image.Pixel(11, 30), 0xFF00FF00u) << "straight edge filled";
+  // At radius 0 the corners are arcs one pixel across: the rectangle is whole
+  // but for a sliver of each corner pixel.
+  Image sharp(100, 60);
+  Painter sp(sharp);
+  Path square_cornered;
+  square_cornered.AddRoundedRect({10, 10, 80, 40}, 0);
+  sp.FillPath(square_cornered, SolidBrush{0xFF00FF00});
+  EXPECT_GT(channel(sharp.Pixel(10, 10), 24), 230) << "corner pixel filled";
+  EXPECT_EQ(sharp.Pixel(50, 10), 0xFF00FF00u) << "top edge filled";
+  EXPECT_EQ(sharp.Pixel(50, 30), 0xFF00FF00u);
 
   // An outline is closed: the left edge, drawn last from the bottom back to the start, is there.
   for (bool round : {true, false}) {
@@ -194,17 +207,22 @@ TEST(PainterTest, PenJoinsShapeTheOuterCorner) {
 // nothing and spoils nothing drawn after it; a figure begun after a closed
 // one is not joined to it.
 TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
-  for (float sweep : {90.0f, -90.0f}) {
+  // A sweep of less than a degree is a thin slice, not the long way round.
+  const struct {
+    float sweep;
+    bool below, above;  // the slice holds (70, 70), (70, 30)
+  } pies[] = {{90, true, false}, {-90, false, true}, {0.5f, false, false}, {-0.5f, false, false}};
+  for (const auto& c : pies) {
     Image image(100, 100);
     Painter p(image);
     Path pie;
     pie.MoveTo(50, 50);
-    pie.AddArc({10, 10, 80, 80}, 0, sweep);
+    pie.AddArc({10, 10, 80, 80}, 0, c.sweep);
     pie.Close();
     p.FillPath(pie, SolidBrush{0xFF0000FF});
-    EXPECT_EQ(image.Pixel(70, 70), sweep > 0 ? 0xFF0000FFu : 0u) << sweep;
-    EXPECT_EQ(image.Pixel(70, 30), sweep > 0 ? 0u : 0xFF0000FFu) << sweep;
-    EXPECT_EQ(image.Pixel(30, 30), 0u) << sweep;
+    EXPECT_EQ(image.Pixel(70, 70), c.below ? 0xFF0000FFu : 0u) << c.sweep;
+    EXPECT_EQ(image.Pixel(70, 30), c.above ? 0xFF0000FFu : 0u) << c.sweep;
+    EXPECT_EQ(image.Pixel(30, 30), 0u) << c.sweep;
   }
 
   for (RectF flat : {RectF{5, 5, 0, 20}, RectF{5, 5, 20, 0}}) {
