@@ -258,6 +258,7 @@ TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
   EXPECT_EQ(apart.Pixel(50, 10), 0u) << "no line from the square to the ellipse";
   EXPECT_EQ(apart.Pixel(67, 30), 0u) << "no line from the ellipse to the last figure";
   EXPECT_EQ(apart.Pixel(75, 35), 0xFF000000u);
+  EXPECT_EQ(apart.Pixel(50, 35), 0u) << "the last figure begins at its own first point";
 }
 
 TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
@@ -279,6 +280,16 @@ TEST(PainterTest, MissingFamiliesFallBack) {
   EXPECT_EQ(ResolveFontFamily("Times New Roman"), "Liberation Serif");
   EXPECT_EQ(ResolveFontFamily("Liberation Serif"), "Liberation Serif");
   EXPECT_EQ(ResolveFontFamily("No Such Family 123"), "sans-serif");
+  // Every family the font map lists, the first and the last too, is its own.
+  PangoFontFamily** list = nullptr;
+  int count = 0;
+  pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = pango_font_family_get_name(list[i]);
+    EXPECT_EQ(ResolveFontFamily(name), name);
+  }
+  g_free(list);
 }
 
 TEST(PainterTest, LongPathsAreShortenedInTheMiddle) {
@@ -452,6 +463,47 @@ TEST(PainterTest, AWeightWordAtTheEndOfAMissingFamilyWeighsTheBaseFamily) {
   // Asked for bold, the weight word gives way.
   EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light", 13, true}).w,
                   p.MeasureText(text, {"Liberation Sans", 13, true}).w);
+  // A one-letter base family still has its weight word; a weight word alone
+  // is no family with a weight, only a missing one.
+  const float normal = p.MeasureText(text, {"No Such Family", 13, false}).w;
+  const float heavy = p.MeasureText(text, {"No Such Family Black", 13, false}).w;
+  ASSERT_GT(heavy, normal);
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Q Black", 13, false}).w, heavy);
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {" Black", 13, false}).w, normal);
+  // Only the last weight word goes: the rest of the name is the family asked
+  // for, here a missing one, at the last word's weight.
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light Black", 13, false}).w, heavy);
+  // An installed family whose name ends in a weight word is that family.
+  PangoFontFamily** list = nullptr;
+  int count = 0;
+  pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+  int named = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = pango_font_family_get_name(list[i]);
+    if (!name.ends_with(" Light") && !name.ends_with(" Black") && !name.ends_with(" Semibold")) continue;
+    ++named;
+    const std::string base = name.substr(0, name.rfind(' '));
+    PangoLayout* layout = pango_cairo_create_layout(p.context());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(layout);
+    PangoFontDescription* desc = pango_font_description_from_string("Sans");
+    pango_font_description_set_family(desc, name.c_str());
+    pango_font_description_set_weight(desc, PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    EXPECT_FLOAT_EQ(p.MeasureText(text, {name, 13, false}).w, static_cast<float>(logical.width) / PANGO_SCALE) << name;
+  }
+  g_free(list);
+  if (named == 0) GTEST_LOG_(INFO) << "no installed family ends in a weight word";
 }
 
 bool whole_characters(const std::string& text) {
@@ -505,6 +557,16 @@ TEST(PainterTest, TextCallsGiveTheirLayoutsBack) {
     p.MeasureText("text", font);
   }
   EXPECT_EQ(map->ref_count, held);
+  // Nor does a text call keep the font options it made: many more calls take
+  // no more memory once the font caches are warm.
+  const auto taken = [] {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  for (int i = 0; i < 100; ++i) p.MeasureText("text", font);
+  const size_t before = taken();
+  for (int i = 0; i < 2000; ++i) p.MeasureText("text", font);
+  EXPECT_LT(taken(), before + 16384) << "memory left taken by each text call";
 }
 
 // A name with no folder loses its middle; the front keeps the odd character
