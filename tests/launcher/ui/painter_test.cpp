@@ -400,7 +400,12 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_EQ(back.Pixel(20, 5), 0u);
   EXPECT_NE(back.Pixel(0, 5), 0u);
   EXPECT_EQ(back.Pixel(-1, 5), 0u);
-  EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
+  EXPECT_NE(back.Pixel(5, 9), 0u);
+  EXPECT_EQ(back.Pixel(5, 10), 0u) << "below the last row";
+  const Image missing = Image::ReadPng(file + ".missing");
+  EXPECT_FALSE(missing.valid());
+  EXPECT_EQ(missing.data(), nullptr);
+  EXPECT_EQ(missing.stride(), 0);
   // The file's own surface is let go once its pixels are copied: reading
   // again and again takes no more memory.
   const auto taken = [] {
