@@ -196,6 +196,11 @@ TEST(PainterTest, PenJoinsShapeTheOuterCorner) {
     Painter p(image);
     Path bend;
     bend.AddLines({{10, 50}, {50, 50}, {50, 90}});
+    // Three points are a move and two lines, no more.
+    ASSERT_EQ(bend.ops().size(), 3u);
+    EXPECT_EQ(bend.ops()[0].kind, Path::Op::Move);
+    EXPECT_EQ(bend.ops()[2].kind, Path::Op::Line);
+    EXPECT_EQ(bend.ops()[2].b, 90);
     p.StrokePath(bend, Pen{0xFF000000, 10, LineCap::Flat, c.join});
     EXPECT_EQ(channel(image.Pixel(54, 46), 24) > 128, c.far_corner) << int(c.join);
     EXPECT_EQ(channel(image.Pixel(53, 47), 24) > 128, c.near_corner) << int(c.join);
