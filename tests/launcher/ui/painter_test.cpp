@@ -255,8 +255,7 @@ TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
   Painter q(apart);
   Path figures;
   figures.AddRect({5, 5, 10, 10});
-  figures.AddEllipse({70, 5, 20, 20});  // begins at its right, (90, 15)
-  figures.Close();
+  figures.AddEllipse({70, 5, 20, 20});  // begins at its right, (90, 15), and closes itself
   figures.LineTo(60, 35);  // a new figure, not a line from where the ellipse closed
   figures.LineTo(90, 35);
   q.StrokePath(figures, Pen{0xFF000000, 2});
