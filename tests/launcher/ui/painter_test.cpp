@@ -275,6 +275,13 @@ TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
   p.Restore();
   EXPECT_EQ(image.Pixel(50, 80), 0xFFFF0000u);
   EXPECT_EQ(image.Pixel(80, 50), 0u);
+  // A scale stretches each axis by its own factor.
+  Image wide(40, 40);
+  Painter w(wide);
+  w.Scale(2, 1);
+  w.FillRect({0, 0, 10, 10}, SolidBrush{0xFFFF0000});
+  EXPECT_EQ(wide.Pixel(15, 5), 0xFFFF0000u);
+  EXPECT_EQ(wide.Pixel(5, 15), 0u);
 }
 
 TEST(PainterTest, MissingFamiliesFallBack) {
@@ -399,6 +406,16 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_EQ(back.width(), 20);
   EXPECT_EQ(back.Pixel(2, 2), 0xFF112233u);
   EXPECT_TRUE(Near(back.Pixel(15, 5), image.Pixel(15, 5), 1));
+  // The half-clear red is laid over the clear colour, not put in its place.
+  EXPECT_EQ(channel(image.Pixel(15, 5), 24), 255);
+  {
+    // A clear replaces what was there, a see-through colour too.
+    Image cleared(4, 4);
+    Painter p(cleared);
+    p.Clear(0xFFFFFFFF);
+    p.Clear(0x00000000);
+    EXPECT_EQ(cleared.Pixel(1, 1), 0u);
+  }
   // Off either side of a row is nothing, not the next or the last row's end.
   EXPECT_NE(back.Pixel(19, 5), 0u);
   EXPECT_EQ(back.Pixel(20, 5), 0u);
@@ -435,6 +452,10 @@ TEST(PainterTest, ImagesGiveUpTheirSurfaceWhenReplacedOrGone) {
   first = std::move(second);
   EXPECT_EQ(cairo_surface_get_reference_count(a), 1u);
   EXPECT_EQ(first.surface(), b);
+  {
+    Painter p(first);
+  }
+  EXPECT_EQ(cairo_surface_get_reference_count(b), 2u) << "a painter gone lets go of its image";
   EXPECT_EQ(first.width(), 3);
   EXPECT_FALSE(second.valid());
   {
