@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <filesystem>
@@ -15,11 +16,15 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fuse.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/descriptor_zero.h"
@@ -37,6 +42,10 @@ TEST(FreeBytesTest, RealQueryAndOverride) {
   EXPECT_EQ(FreeBytes("/no such folder here"), std::nullopt);
   SetFreeBytesOverride(5);
   EXPECT_EQ(FreeBytes("/no such folder here"), 5u);
+  // A query the fault hook refuses answers nothing, not the override.
+  SetFaultHook([](FileOp op, const fs::path&) { return op == FileOp::FreeSpace; });
+  EXPECT_EQ(FreeBytes(std::filesystem::temp_directory_path()), std::nullopt);
+  SetFaultHook({});
   test::UseRoomyDisk();
   EXPECT_EQ(FreeBytes("/"), test::kRoomyDiskBytes);
 }
@@ -99,6 +108,21 @@ TEST(WriteFailureCauseTest, NamesTheCause) {
     // A disk with free file entries is full of bytes, not of files.
     EXPECT_EQ(WriteFailureCause(c.error, here), c.said) << c.error;
   }
+}
+
+// A disk whose one file entry is taken, with one block of bytes to spare,
+// has no room for more files; that is not a full disk.
+TEST(WriteFailureCauseTest, ADiskWithItsOneFileEntryTakenSaysSo) {
+  const fs::path disk = std::filesystem::temp_directory_path() / ("tb-files-test-one-entry-" + std::to_string(::getpid()));
+  const test::ChildRun run = test::RunOnSmallDisk(disk, "size=4k,nr_inodes=1", [&] {
+    struct statvfs st {};
+    if (::statvfs(disk.c_str(), &st) != 0) return std::string("no statvfs");
+    return "entries " + std::to_string(st.f_files) + ", free " + std::to_string(st.f_favail) + ", blocks free " +
+           std::to_string(st.f_bavail) + ": " + WriteFailureCause(ENOSPC, disk / "save.sav");
+  });
+  if (run.code == 98) GTEST_SKIP() << "this machine cannot mount a small disk in a namespace of its own";
+  ASSERT_EQ(run.code, 0) << run.report;
+  EXPECT_EQ(run.report, "entries 1, free 0, blocks free 1: the disk has no room for more files");
 }
 
 // Empty folders go from the innermost up to the stop, never the stop
@@ -301,6 +325,117 @@ TEST(OutFileTest, AnEmptyWriteCannotFailAndAShortReadAnswersWhatIsThere) {
 
 // A read the system refuses is a failure, not bytes: this process's own
 // memory file refuses a read at address 0.
+// A file system of one file, "f", whose server takes no byte of any write:
+// each write answers 0, as a broken network or user-space disk may. Served
+// on /dev/fuse from a thread of its own until the process ends.
+bool serve_zero_writes(const fs::path& mount_point) {
+  const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::string options = "fd=" + std::to_string(fd) + ",rootmode=40755,user_id=0,group_id=0";
+  if (::mount("tb-zero", mount_point.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
+  std::thread([fd] {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < static_cast<ssize_t>(sizeof(fuse_in_header))) return;
+      fuse_in_header in;
+      std::memcpy(&in, buffer.data(), sizeof in);
+      if (in.opcode == FUSE_FORGET || in.opcode == FUSE_BATCH_FORGET || in.opcode == FUSE_INTERRUPT) continue;
+      std::vector<char> body;
+      int error = 0;
+      auto answer = [&body](const auto& out) {
+        body.resize(sizeof out);
+        std::memcpy(body.data(), &out, sizeof out);
+      };
+      fuse_attr attr{};
+      attr.ino = in.nodeid;
+      attr.mode = in.nodeid == FUSE_ROOT_ID ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+      attr.nlink = 1;
+      const char* name = buffer.data() + sizeof(fuse_in_header);
+      switch (in.opcode) {
+        case FUSE_INIT: {
+          fuse_init_out out{};
+          out.major = FUSE_KERNEL_VERSION;
+          out.minor = FUSE_KERNEL_MINOR_VERSION;
+          out.max_write = 65536;
+          answer(out);
+          break;
+        }
+        case FUSE_LOOKUP:
+          if (std::strcmp(name, "f") == 0) {
+            fuse_entry_out out{};
+            out.nodeid = 2;
+            out.attr = attr;
+            out.attr.ino = 2;
+            out.attr.mode = S_IFREG | 0644;
+            answer(out);
+          } else {
+            error = -ENOENT;
+          }
+          break;
+        case FUSE_GETATTR:
+        case FUSE_SETATTR: {
+          fuse_attr_out out{};
+          out.attr = attr;
+          answer(out);
+          break;
+        }
+        case FUSE_OPEN: {
+          fuse_open_out out{};
+          out.fh = 1;
+          out.open_flags = FOPEN_DIRECT_IO;
+          answer(out);
+          break;
+        }
+        case FUSE_WRITE: {
+          fuse_write_out out{};  // nothing taken
+          answer(out);
+          break;
+        }
+        case FUSE_FLUSH:
+        case FUSE_RELEASE:
+          break;
+        default:
+          error = -ENOSYS;
+      }
+      fuse_out_header out{};
+      out.len = static_cast<uint32_t>(sizeof out + (error == 0 ? body.size() : 0));
+      out.error = error;
+      out.unique = in.unique;
+      std::vector<char> reply(sizeof out);
+      std::memcpy(reply.data(), &out, sizeof out);
+      if (error == 0) reply.insert(reply.end(), body.begin(), body.end());
+      if (::write(fd, reply.data(), reply.size()) < 0 && errno == ENODEV) return;
+    }
+  }).detach();
+  return true;
+}
+
+// A write the disk answers with no byte taken fails as a full disk, not as
+// a success nor with an error from before.
+TEST(OutFileTest, AWriteTheDiskTakesNothingOfFailsAsAFullDisk) {
+  const fs::path disk = std::filesystem::temp_directory_path() / ("tb-files-test-zero-writes-" + std::to_string(::getpid()));
+  const test::ChildRun run = test::RunInChild([&] {
+    std::error_code ec;
+    std::filesystem::create_directories(disk, ec);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        !serve_zero_writes(disk))
+      return std::string("no disk");
+    OutFile out;
+    if (!out.Open(disk / "f")) return "not opened: " + std::to_string(errno);
+    errno = 0;
+    const bool written = out.Write("abc", 3);
+    const int error = errno;
+    out.Close();
+    return std::string(written ? "written" : "refused") + ", " + std::to_string(error);
+  });
+  std::filesystem::remove(disk);
+  if (run.report == "no disk") GTEST_SKIP() << "this machine cannot serve a disk of its own";
+  ASSERT_EQ(run.code, 0) << run.report;
+  EXPECT_EQ(run.report, "refused, " + std::to_string(ENOSPC));
+}
+
 TEST(InFileTest, AReadTheSystemRefusesFails) {
   InFile in;
   ASSERT_TRUE(in.Open("/proc/self/mem"));
@@ -396,6 +531,33 @@ TEST(MappedFileTest, AClosedMappingHoldsNothing) {
   std::filesystem::remove(file);
 }
 
+// A child made after the mapping reads the file's bytes in it as well: the
+// advice given with a mapping is about reading ahead, not about who keeps it.
+TEST(MappedFileTest, AChildMadeAfterTheMappingReadsItToo) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tb-files-test-mapped-child-" + std::to_string(::getpid()));
+  for (size_t size : {size_t{1}, size_t{10}, size_t{5000}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    {
+      OutFile out;
+      ASSERT_TRUE(out.Open(file));
+      ASSERT_TRUE(out.Write(bytes.data(), bytes.size()));
+      ASSERT_TRUE(out.Close());
+    }
+    MappedFile mapped;
+    ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
+    ASSERT_EQ(mapped.size(), size);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(std::memcmp(mapped.data(), bytes.data(), size) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << size << " bytes: " << status;
+  }
+  std::filesystem::remove(file);
+}
+
 // A file too big for the room the process may map is refused as such and
 // leaves the mapping empty with its descriptor closed.
 TEST(MappedFileTest, AFileTooBigToMapIsRefusedAndHoldsNothing) {
@@ -487,6 +649,8 @@ TEST(FileDescriptorZeroTest, EachKindOfFileUsesAndFreesIt) {
   }
   {
     MappedFile mapped;
+    EXPECT_EQ(mapped.Open(std::filesystem::temp_directory_path()), MappedFile::Status::CannotSize);
+    EXPECT_TRUE(zero.Free()) << "a folder refused a mapping";
     ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);
     EXPECT_FALSE(zero.Free());
     ASSERT_EQ(mapped.Open(file), MappedFile::Status::Ok);

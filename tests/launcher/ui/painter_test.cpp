@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,6 +44,36 @@ TEST(PainterTest, AngledGradientPutsItsEndColoursOnTheCorners) {
     // The centre lies half way between the two corners.
     EXPECT_TRUE(Near(image.Pixel(50, 50), 0xFF800080, 8)) << c.angle;
   }
+
+  // On a rectangle away from the origin and longer than it is tall, every
+  // pixel takes the colour of its place between the first and last corners.
+  // The small turns leave a second corner less than a pixel behind or ahead
+  // of the first along the direction.
+  const RectF rect{20, 30, 8, 10};
+  for (float angle : {0.0f, 5.0f, 355.0f, 45.0f, 100.0f, 135.0f, 200.0f, 225.0f, 290.0f, 315.0f}) {
+    Image image(50, 50);
+    Painter p(image);
+    p.FillRect({0, 0, 50, 50}, GradientBrush{rect, 0xFFFF0000, 0xFF0000FF, angle, false});
+    const double turn = angle * 3.14159265358979323846 / 180;
+    const double dx = std::cos(turn), dy = std::sin(turn);
+    double lo = 1e300, hi = -1e300;
+    for (double cx : {rect.x, rect.x + rect.w}) {
+      for (double cy : {rect.y, rect.y + rect.h}) {
+        lo = std::min(lo, cx * dx + cy * dy);
+        hi = std::max(hi, cx * dx + cy * dy);
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 50; ++x) {
+        const double t = std::clamp(((x + 0.5) * dx + (y + 0.5) * dy - lo) / (hi - lo), 0.0, 1.0);
+        const uint32_t want = 0xFF000000u | uint32_t(std::lround(255 * (1 - t))) << 16 | uint32_t(std::lround(255 * t));
+        const ::testing::AssertionResult near = Near(image.Pixel(x, y), want, 4);
+        if (!near && wrong++ < 3) ADD_FAILURE() << angle << " at " << x << "," << y << ": " << near.message();
+      }
+    }
+    EXPECT_EQ(wrong, 0) << angle;
+  }
 }
 
 // Past its rectangle a tiled gradient starts again; an untiled one keeps its
@@ -53,6 +85,8 @@ TEST(PainterTest, TiledGradientsRepeatPastTheirRectangle) {
     p.FillRect({0, 0, 200, 10}, GradientBrush{{0, 0, 100, 10}, 0xFFFF0000, 0xFF0000FF, 0, tiled});
     EXPECT_TRUE(Near(image.Pixel(100, 5), tiled ? 0xFFFF0000 : 0xFF0000FF, 8)) << tiled;
     EXPECT_TRUE(Near(image.Pixel(150, 5), tiled ? 0xFF800080 : 0xFF0000FF, 8)) << tiled;
+    // The context holds the only hold on the brush's pattern.
+    EXPECT_EQ(cairo_pattern_get_reference_count(cairo_get_source(p.context())), 1u) << tiled;
   }
 }
 
@@ -91,6 +125,7 @@ TEST(PainterTest, HatchStylesLayTheirLines) {
     Image image(16, 16);
     Painter p(image);
     p.FillRect({0, 0, 16, 16}, HatchBrush{c.style, 0xFF102030, 0xFFF0E0D0});
+    EXPECT_EQ(cairo_pattern_get_reference_count(cairo_get_source(p.context())), 1u) << int(c.style);
     for (int y = 0; y < 16; ++y) {
       std::string row;
       for (int x = 0; x < 16; ++x) {
@@ -111,6 +146,16 @@ TEST(PainterTest, RoundedRectCutsItsCornersAndPensHaveCaps) {
   EXPECT_EQ(image.Pixel(11, 11), 0u) << "corner left empty";
   EXPECT_EQ(image.Pixel(50, 30), 0xFF00FF00u);
   EXPECT_EQ(image.Pixel(11, 30), 0xFF00FF00u) << "straight edge filled";
+  // At radius 0 the corners are arcs one pixel across: the rectangle is whole
+  // but for a sliver of each corner pixel.
+  Image sharp(100, 60);
+  Painter sp(sharp);
+  Path square_cornered;
+  square_cornered.AddRoundedRect({10, 10, 80, 40}, 0);
+  sp.FillPath(square_cornered, SolidBrush{0xFF00FF00});
+  EXPECT_GT(channel(sharp.Pixel(10, 10), 24), 230) << "corner pixel filled";
+  EXPECT_EQ(sharp.Pixel(50, 10), 0xFF00FF00u) << "top edge filled";
+  EXPECT_EQ(sharp.Pixel(50, 30), 0xFF00FF00u);
 
   // An outline is closed: the left edge, drawn last from the bottom back to the start, is there.
   for (bool round : {true, false}) {
@@ -151,6 +196,11 @@ TEST(PainterTest, PenJoinsShapeTheOuterCorner) {
     Painter p(image);
     Path bend;
     bend.AddLines({{10, 50}, {50, 50}, {50, 90}});
+    // Three points are a move and two lines, no more.
+    ASSERT_EQ(bend.ops().size(), 3u);
+    EXPECT_EQ(bend.ops()[0].kind, Path::Op::Move);
+    EXPECT_EQ(bend.ops()[2].kind, Path::Op::Line);
+    EXPECT_EQ(bend.ops()[2].b, 90);
     p.StrokePath(bend, Pen{0xFF000000, 10, LineCap::Flat, c.join});
     EXPECT_EQ(channel(image.Pixel(54, 46), 24) > 128, c.far_corner) << int(c.join);
     EXPECT_EQ(channel(image.Pixel(53, 47), 24) > 128, c.near_corner) << int(c.join);
@@ -162,17 +212,22 @@ TEST(PainterTest, PenJoinsShapeTheOuterCorner) {
 // nothing and spoils nothing drawn after it; a figure begun after a closed
 // one is not joined to it.
 TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
-  for (float sweep : {90.0f, -90.0f}) {
+  // A sweep of less than a degree is a thin slice, not the long way round.
+  const struct {
+    float sweep;
+    bool below, above;  // the slice holds (70, 70), (70, 30)
+  } pies[] = {{90, true, false}, {-90, false, true}, {0.5f, false, false}, {-0.5f, false, false}};
+  for (const auto& c : pies) {
     Image image(100, 100);
     Painter p(image);
     Path pie;
     pie.MoveTo(50, 50);
-    pie.AddArc({10, 10, 80, 80}, 0, sweep);
+    pie.AddArc({10, 10, 80, 80}, 0, c.sweep);
     pie.Close();
     p.FillPath(pie, SolidBrush{0xFF0000FF});
-    EXPECT_EQ(image.Pixel(70, 70), sweep > 0 ? 0xFF0000FFu : 0u) << sweep;
-    EXPECT_EQ(image.Pixel(70, 30), sweep > 0 ? 0u : 0xFF0000FFu) << sweep;
-    EXPECT_EQ(image.Pixel(30, 30), 0u) << sweep;
+    EXPECT_EQ(image.Pixel(70, 70), c.below ? 0xFF0000FFu : 0u) << c.sweep;
+    EXPECT_EQ(image.Pixel(70, 30), c.above ? 0xFF0000FFu : 0u) << c.sweep;
+    EXPECT_EQ(image.Pixel(30, 30), 0u) << c.sweep;
   }
 
   for (RectF flat : {RectF{5, 5, 0, 20}, RectF{5, 5, 20, 0}}) {
@@ -200,14 +255,14 @@ TEST(PainterTest, ArcsSweepBothWaysAndFiguresStayApart) {
   Painter q(apart);
   Path figures;
   figures.AddRect({5, 5, 10, 10});
-  figures.AddEllipse({70, 5, 20, 20});  // begins at its right, (90, 15)
-  figures.Close();
+  figures.AddEllipse({70, 5, 20, 20});  // begins at its right, (90, 15), and closes itself
   figures.LineTo(60, 35);  // a new figure, not a line from where the ellipse closed
   figures.LineTo(90, 35);
   q.StrokePath(figures, Pen{0xFF000000, 2});
   EXPECT_EQ(apart.Pixel(50, 10), 0u) << "no line from the square to the ellipse";
   EXPECT_EQ(apart.Pixel(67, 30), 0u) << "no line from the ellipse to the last figure";
   EXPECT_EQ(apart.Pixel(75, 35), 0xFF000000u);
+  EXPECT_EQ(apart.Pixel(50, 35), 0u) << "the last figure begins at its own first point";
 }
 
 TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
@@ -220,6 +275,13 @@ TEST(PainterTest, TransformsMoveAndTurnTheDrawing) {
   p.Restore();
   EXPECT_EQ(image.Pixel(50, 80), 0xFFFF0000u);
   EXPECT_EQ(image.Pixel(80, 50), 0u);
+  // A scale stretches each axis by its own factor.
+  Image wide(40, 40);
+  Painter w(wide);
+  w.Scale(2, 1);
+  w.FillRect({0, 0, 10, 10}, SolidBrush{0xFFFF0000});
+  EXPECT_EQ(wide.Pixel(15, 5), 0xFFFF0000u);
+  EXPECT_EQ(wide.Pixel(5, 15), 0u);
 }
 
 TEST(PainterTest, MissingFamiliesFallBack) {
@@ -229,6 +291,16 @@ TEST(PainterTest, MissingFamiliesFallBack) {
   EXPECT_EQ(ResolveFontFamily("Times New Roman"), "Liberation Serif");
   EXPECT_EQ(ResolveFontFamily("Liberation Serif"), "Liberation Serif");
   EXPECT_EQ(ResolveFontFamily("No Such Family 123"), "sans-serif");
+  // Every family the font map lists, the first and the last too, is its own.
+  PangoFontFamily** list = nullptr;
+  int count = 0;
+  pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) {
+    const std::string name = pango_font_family_get_name(list[i]);
+    EXPECT_EQ(ResolveFontFamily(name), name);
+  }
+  g_free(list);
 }
 
 TEST(PainterTest, LongPathsAreShortenedInTheMiddle) {
@@ -334,12 +406,27 @@ TEST(PainterTest, ImagesRoundTripThroughPng) {
   EXPECT_EQ(back.width(), 20);
   EXPECT_EQ(back.Pixel(2, 2), 0xFF112233u);
   EXPECT_TRUE(Near(back.Pixel(15, 5), image.Pixel(15, 5), 1));
+  // The half-clear red is laid over the clear colour, not put in its place.
+  EXPECT_EQ(channel(image.Pixel(15, 5), 24), 255);
+  {
+    // A clear replaces what was there, a see-through colour too.
+    Image cleared(4, 4);
+    Painter p(cleared);
+    p.Clear(0xFFFFFFFF);
+    p.Clear(0x00000000);
+    EXPECT_EQ(cleared.Pixel(1, 1), 0u);
+  }
   // Off either side of a row is nothing, not the next or the last row's end.
   EXPECT_NE(back.Pixel(19, 5), 0u);
   EXPECT_EQ(back.Pixel(20, 5), 0u);
   EXPECT_NE(back.Pixel(0, 5), 0u);
   EXPECT_EQ(back.Pixel(-1, 5), 0u);
-  EXPECT_FALSE(Image::ReadPng(file + ".missing").valid());
+  EXPECT_NE(back.Pixel(5, 9), 0u);
+  EXPECT_EQ(back.Pixel(5, 10), 0u) << "below the last row";
+  const Image missing = Image::ReadPng(file + ".missing");
+  EXPECT_FALSE(missing.valid());
+  EXPECT_EQ(missing.data(), nullptr);
+  EXPECT_EQ(missing.stride(), 0);
   // The file's own surface is let go once its pixels are copied: reading
   // again and again takes no more memory.
   const auto taken = [] {
@@ -365,6 +452,10 @@ TEST(PainterTest, ImagesGiveUpTheirSurfaceWhenReplacedOrGone) {
   first = std::move(second);
   EXPECT_EQ(cairo_surface_get_reference_count(a), 1u);
   EXPECT_EQ(first.surface(), b);
+  {
+    Painter p(first);
+  }
+  EXPECT_EQ(cairo_surface_get_reference_count(b), 2u) << "a painter gone lets go of its image";
   EXPECT_EQ(first.width(), 3);
   EXPECT_FALSE(second.valid());
   {
@@ -402,6 +493,47 @@ TEST(PainterTest, AWeightWordAtTheEndOfAMissingFamilyWeighsTheBaseFamily) {
   // Asked for bold, the weight word gives way.
   EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light", 13, true}).w,
                   p.MeasureText(text, {"Liberation Sans", 13, true}).w);
+  // A one-letter base family still has its weight word; a weight word alone
+  // is no family with a weight, only a missing one.
+  const float normal = p.MeasureText(text, {"No Such Family", 13, false}).w;
+  const float heavy = p.MeasureText(text, {"No Such Family Black", 13, false}).w;
+  ASSERT_GT(heavy, normal);
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Q Black", 13, false}).w, heavy);
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {" Black", 13, false}).w, normal);
+  // Only the last weight word goes: the rest of the name is the family asked
+  // for, here a missing one, at the last word's weight.
+  EXPECT_FLOAT_EQ(p.MeasureText(text, {"Liberation Sans Light Black", 13, false}).w, heavy);
+  // An installed family whose name ends in a weight word is that family.
+  PangoFontFamily** list = nullptr;
+  int count = 0;
+  pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+  int named = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = pango_font_family_get_name(list[i]);
+    if (!name.ends_with(" Light") && !name.ends_with(" Black") && !name.ends_with(" Semibold")) continue;
+    ++named;
+    const std::string base = name.substr(0, name.rfind(' '));
+    PangoLayout* layout = pango_cairo_create_layout(p.context());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(layout);
+    PangoFontDescription* desc = pango_font_description_from_string("Sans");
+    pango_font_description_set_family(desc, name.c_str());
+    pango_font_description_set_weight(desc, PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    EXPECT_FLOAT_EQ(p.MeasureText(text, {name, 13, false}).w, static_cast<float>(logical.width) / PANGO_SCALE) << name;
+  }
+  g_free(list);
+  if (named == 0) GTEST_LOG_(INFO) << "no installed family ends in a weight word";
 }
 
 bool whole_characters(const std::string& text) {
@@ -455,6 +587,16 @@ TEST(PainterTest, TextCallsGiveTheirLayoutsBack) {
     p.MeasureText("text", font);
   }
   EXPECT_EQ(map->ref_count, held);
+  // Nor does a text call keep the font options it made: many more calls take
+  // no more memory once the font caches are warm.
+  const auto taken = [] {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  for (int i = 0; i < 100; ++i) p.MeasureText("text", font);
+  const size_t before = taken();
+  for (int i = 0; i < 2000; ++i) p.MeasureText("text", font);
+  EXPECT_LT(taken(), before + 16384) << "memory left taken by each text call";
 }
 
 // A name with no folder loses its middle; the front keeps the odd character

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "rex/ui/keybinds.h"
 #include "rex/ui/window.h"
@@ -214,6 +217,7 @@ void run_window_test() {
     ASSERT_TRUE(xdotool("click 1"));
     ASSERT_TRUE(pump_until(context, [&] { return input.KeyDown(rex::ui::vk::kLButton); }));
     const uint64_t warps = input.Warps();
+    const auto desktop_before = desktop_pointer();
     const std::pair<tb::input::Point, bool> places[] = {{{0, 0}, false},   {{319, 239}, false}, {{320, 10}, true},
                                                         {{10, 240}, true}, {{-1, 10}, true},    {{10, -1}, true}};
     for (const auto& [at, busy] : places) {
@@ -222,8 +226,18 @@ void run_window_test() {
       EXPECT_EQ(input.PointerBusy(), busy) << at.x << "," << at.y;
     }
     EXPECT_EQ(input.Warps(), warps + std::size(places));
+    EXPECT_EQ(desktop_pointer(), desktop_before) << "the desktop's pointer moved with ours";
     input.KeysRead();
     EXPECT_FALSE(input.PointerBusy()) << "no button held";
+    // A motion moves ours by its counts, wherever SDL has its own.
+    input.WarpPointer({100, 100});
+    rex::ui::MouseEvent relative;
+    relative.x = 250;
+    relative.y = 200;
+    relative.dx = 3;
+    relative.dy = -2;
+    input.OnMouseMove(relative);
+    EXPECT_EQ(input.Pointer(), (tb::input::Point{103, 98}));
 
     // Let go, the desktop pointer is put where ours was last.
     input.WarpPointer({40, 30});
@@ -257,6 +271,47 @@ void run_window_test() {
       fresh.SetCapture(true);
       EXPECT_FALSE(fresh.Captured());
     }
+    // Made while the desktop's pointer is off the window, an input knows no
+    // pointer until an event gives it one, and a button held then is not a
+    // drag outside.
+    ASSERT_TRUE(xdotool("mousemove 1279 799"));
+    ASSERT_TRUE(pump_until(context, [&] { return SDL_GetMouseFocus() != window->sdl_window(); }));
+    {
+      std::vector<std::pair<int, int>> moved;
+      tb::input::SdlInput direct(*window, {[&](int dx, int dy) { moved.emplace_back(dx, dy); }, nullptr});
+      EXPECT_EQ(direct.Pointer(), std::nullopt);
+      rex::ui::KeyEvent button;
+      button.virtual_key = rex::ui::vk::kLButton;
+      direct.OnKeyDown(button);
+      ASSERT_TRUE(direct.KeyDown(rex::ui::vk::kLButton));
+      EXPECT_FALSE(direct.PointerBusy());
+      direct.KeysRead();
+      // A press and a release each put it where they happened.
+      rex::ui::MouseEvent click;
+      click.x = 7;
+      click.y = 9;
+      click.button = rex::ui::vk::kRButton;
+      direct.OnMouseDown(click);
+      EXPECT_EQ(direct.Pointer(), (tb::input::Point{7, 9}));
+      click.x = 11;
+      click.y = 13;
+      direct.OnMouseUp(click);
+      EXPECT_EQ(direct.Pointer(), (tb::input::Point{11, 13}));
+      // Motion onto an edge counts; an event that moves nothing does not.
+      const int motions[][4] = {{0, 50, -4, 0}, {20, 0, 0, -3}, {5, 5, 0, 0}};
+      for (const auto& m : motions) {
+        rex::ui::MouseEvent e;
+        e.x = m[0];
+        e.y = m[1];
+        e.dx = m[2];
+        e.dy = m[3];
+        direct.OnMouseMove(e);
+      }
+      EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{-4, 0}, {0, -3}}));
+      EXPECT_EQ(direct.Pointer(), (tb::input::Point{5, 5}));
+    }
+    ASSERT_TRUE(xdotool("mousemove --window " + id + " 70 50"));
+    ASSERT_TRUE(pump_until(context, [&] { return SDL_GetMouseFocus() == window->sdl_window(); }));
 
     // Another window taking the focus puts this one in the background and
     // lets go of the keys pressed since the last read.
@@ -329,6 +384,17 @@ void run_window_test() {
     EXPECT_FALSE(input.KeyDown('H'));
   }
   window.reset();
+  // The app detaches its input as the window closes and again before it
+  // attaches the next window's: that second time, and the end of the input,
+  // touch nothing of the window gone.
+  auto closing = rex::ui::Window::Create(context, "closing", 160, 120);
+  ASSERT_TRUE(closing && closing->Open());
+  auto left = std::make_unique<tb::input::SdlInput>(*closing, tb::input::InputEvents{});
+  left->Detach();
+  closing.reset();
+  left->Detach();
+  EXPECT_FALSE(left->HasWindow());
+  left.reset();
 }
 
 }  // namespace

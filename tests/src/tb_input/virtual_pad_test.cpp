@@ -198,6 +198,16 @@ TEST(VirtualPadLifetime, TheFirstLookAtAControllerReadsWhatItHolds) {
   EXPECT_EQ(host->Read(0), held);
 }
 
+// A pad not attached holds nothing: SDL is not asked, so it leaves no error
+// of its own for the next reader of SDL's error.
+TEST(VirtualPadLifetime, HoldingAPadNotAttachedLeavesSdlAlone) {
+  VirtualPad pad;
+  SDL_ClearError();
+  pad.Hold({.buttons = pads::kButtonA, .left_x = 1000});
+  EXPECT_STREQ(SDL_GetError(), "");
+  EXPECT_FALSE(pad.attached());
+}
+
 TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {
   auto host = pads::MakeHostPadSource();
   SDL_JoystickID instance = -1;
