@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <functional>
 #include <map>
@@ -112,7 +113,11 @@ class LauncherMainTest : public test::InstallationTest {
     SetInstallationWait(std::chrono::seconds(2));
     InstallationTest::TearDown();
   }
-  int Run(const Args& args) { return LauncherMain(paths_, args, modes_); }
+  // Each start begins as the program does, with no log folder set yet.
+  int Run(const Args& args) {
+    SetLogFolder({});
+    return LauncherMain(paths_, args, modes_);
+  }
   // Waits (bounded, so a fault fails the test instead of hanging it) until
   // the setup log holds the text.
   bool WaitForLog(const std::string& text) const {
@@ -633,13 +638,37 @@ TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
   EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true\n"), std::string::npos);
   EXPECT_TRUE(ShortcutPointsHere(paths_, desktop_ / kShortcutFileName));
   EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt")) << "the game is not started";
-  EXPECT_NE(out.find("  1%  CHECKING YOUR PACKAGE"), std::string::npos) << out;
-  EXPECT_NE(out.find("100%  READY FOR DUTY"), std::string::npos) << out;
+  // The stage, then its detail where it has one.
+  EXPECT_NE(out.find("  1%  CHECKING YOUR PACKAGE  Checking the game build\u2026\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("100%  READY FOR DUTY\n"), std::string::npos) << out;
   EXPECT_NE(SetupLogText().find("Unattended setup"), std::string::npos);
 
   // Complete now: the same line without --package just plays.
   EXPECT_EQ(Run({"--unattended", "--fast=1"}), 0);
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast=1\n");
+}
+
+// Each progress line is out as soon as it is reported: an import killed
+// half-way has told how far it came.
+TEST_F(LauncherMainTest, UnattendedProgressIsOutBeforeAKill) {
+  const fs::path package = WritePackage();
+  const fs::path out = temp_ / "progress.txt";
+  const std::string staging = paths_.importStaging.string();
+  const test::ChildRun run = test::RunInChild([&] {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::fflush(stdout);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return std::string("no output file");
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      if (op == platform::FileOp::Write && path.string().rfind(staging, 0) == 0) test::KillHere();
+      return false;
+    });
+    Run({"--unattended", "--package", package.string()});
+    return std::string("not killed");
+  });
+  ASSERT_TRUE(run.killed) << run.report;
+  const std::string told = test::ReadFile(out);
+  EXPECT_EQ(told.rfind("  1%  CHECKING YOUR PACKAGE  Checking the game build\u2026\n", 0), 0u) << told;
 }
 
 // An extra that could not be applied is said on the output and in the log;
@@ -736,15 +765,33 @@ TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
        "again.\n"},
   };
   test::WriteFile(root_ / "README.txt.update-new", "new");
+  // A display's dialog notes the text of each box it is asked for.
+  fs::create_directories(temp_ / "bin");
+  const fs::path boxes = temp_ / "boxes";
+  const fs::path zenity = temp_ / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --text=*) echo \"$a\";; esac; done >> '"
+                        << boxes.string() << "'\nexit 0\n";
+  ::chmod(zenity.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  tb::test::EnvironmentOverride search("PATH", (temp_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  tb::test::EnvironmentOverride display("DISPLAY", ":97");
+  tb::test::EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  tb::test::EnvironmentOverride dialogs("TB_NO_DIALOGS", std::nullopt);
   for (const Holder& holder : holders) {
     platform::NamedMutex other;
     ASSERT_EQ(LockInstallation(paths_, other, holder.work), platform::NamedMutex::Status::Owned);
     for (const Args& start : {import, Args{"--unattended"}, Args{"--update"}}) {
+      fs::remove(boxes);
       testing::internal::CaptureStderr();
       EXPECT_EQ(Run(start), kExitBusy) << start.front() << " " << holder.text;
       // --update, which nobody may be reading on a terminal, also shows it
-      // in a box where there is a display; without one the line is said once.
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), holder.text) << start.front();
+      // in a box where there is a display; the line is said once either way.
+      const std::string text = holder.text;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), text) << start.front();
+      const std::string box = start.front() == "--update" ? "--text=" + text.substr(15) : "";
+      std::ifstream shown(boxes);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shown), std::istreambuf_iterator<char>()), box)
+          << start.front();
     }
     EXPECT_TRUE(fs::exists(root_ / "README.txt.update-new")) << "the repair leaves a running update alone";
   }
@@ -945,6 +992,15 @@ TEST_F(LauncherMainTest, AMissingSavesFolderAnsweredOkOpensSetup) {
   EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
 }
 
+// A launcher built without the update window says so and updates nothing.
+TEST_F(LauncherMainTest, AnUpdateWithoutItsWindowSaysSo) {
+  InstallOldAssets();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--update"}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tamberlyn Q88: the update window is not built into this launcher yet.\n");
+}
+
 // An installation lock that is no file (a folder here) fails the update:
 // the setup log and the terminal both say why, and nothing is updated.
 TEST_F(LauncherMainTest, AnUpdateWhoseLockIsNoFileSaysWhyAndUpdatesNothing) {
@@ -992,9 +1048,20 @@ TEST_F(LauncherMainTest, TheStartSettlesACutOffUpdateBeforeItsMode) {
 
 TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
   InstallOldAssets();
-  EXPECT_EQ(Run({"a b", "c"}), 0);
+  // The saves folder a shared installation's start makes is every user's, and a
+  // shortcut left by the folder's old place is pointed here.
+  fs::remove_all(paths_.saves);
+  ASSERT_EQ(::chmod(paths_.resources.c_str(), 0775), 0);
+  const fs::path shortcut = desktop_ / kShortcutFileName;
+  ASSERT_TRUE(CreateDesktopShortcut(BuildPathsFor(temp_ / "Moved away" / "Tamberlyn Q88"), shortcut));
+  EXPECT_EQ(Run({"--shortcut-folder", desktop_.string(), "a b", "c"}), 0);
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\na b\nc\n");
   EXPECT_TRUE(fs::exists(paths_.settingsFile));
+  struct stat saves {};
+  ASSERT_EQ(::stat(paths_.saves.c_str(), &saves), 0);
+  EXPECT_EQ(saves.st_mode & 0777, 0775u);
+  EXPECT_TRUE(ShortcutPointsHere(paths_, shortcut));
+  EXPECT_NE(SetupLogText().find("Wrote the default tb.toml."), std::string::npos) << SetupLogText();
 
   // Saves moved by the location file: their folder gets the missing settings too.
   fs::remove(paths_.runtime / "started.txt");
