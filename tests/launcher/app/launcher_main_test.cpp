@@ -710,7 +710,10 @@ TEST_F(LauncherMainTest, UnattendedExtrasThatCannotBeWrittenFail) {
 }
 
 TEST_F(LauncherMainTest, UnattendedExitCodes) {
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--unattended"}), 3);
+  const std::string none = testing::internal::GetCapturedStderr();
+  EXPECT_NE(none.find("Tamberlyn Q88: no package found\n"), std::string::npos) << none;
   EXPECT_NE(SetupLogText().find("Unattended: no package found"), std::string::npos);
 
   fs::path package = WritePackage();
@@ -724,8 +727,19 @@ TEST_F(LauncherMainTest, UnattendedExitCodes) {
 
   test::WriteFile(temp_ / "broken.pkg", "broken");
   EXPECT_EQ(Run({"--unattended", "--package", (temp_ / "broken.pkg").string()}), 3);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--unattended", "--package", package.string(), "--saves-folder", "relative"}), 1);
+  const std::string saves = testing::internal::GetCapturedStderr();
+  EXPECT_NE(saves.find("Choose a full folder path for your saves.\n"), std::string::npos) << saves;
   EXPECT_NE(SetupLogText().find("Unattended: Choose a full folder path for your saves."), std::string::npos);
+
+  // This copy's own folder is no previous installation to import from.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--unattended", "--package", root_.string()}), 3);
+  const std::string own = testing::internal::GetCapturedStderr();
+  EXPECT_NE(own.find("Tamberlyn Q88: That is this copy's own game data. Choose your Xbox 360 package instead.\n"),
+            std::string::npos)
+      << own;
 }
 
 TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
@@ -883,6 +897,10 @@ TEST_P(UnattendedStopSignal, EndsTheRunAtAWholeInstallation) {
   EXPECT_EQ(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
       << "the options after the import are not applied";
   EXPECT_NE(SetupLogText().find("Unattended: stopped by signal " + std::to_string(c.signal)), std::string::npos);
+  if (c.newData) {
+    // The log, too, says the options after the import were left out.
+    EXPECT_NE(SetupLogText().find(std::string("Unattended: ") + c.error), std::string::npos) << SetupLogText();
+  }
 
   // The handlers are the earlier ones again once the run is over.
   struct sigaction now = {};
@@ -1119,6 +1137,7 @@ TEST_F(LauncherMainTest, ALauncherWithoutTheIdentitySaysHowToBuildOne) {
     EXPECT_EQ(Run(args), kExitNoIdentity) << args.size();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Tamberlyn Q88: ") + kNoIdentityText + "\n");
   }
+  EXPECT_NE(SetupLogText().find(std::string("Unattended: ") + kNoIdentityText), std::string::npos) << SetupLogText();
   // Both ways to build one: run.sh's environment variables and cmake's options.
   EXPECT_NE(std::string(kNoIdentityText).find("scripts/run.sh takes the environment variables TB_TITLE_ID, "
                                               "TB_PACKAGE_PREFIX and TB_EXPECTED_XEX_DIGEST"),
