@@ -564,7 +564,8 @@ TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
     });
     ASSERT_TRUE(cut.killed) << cut.report;
     EXPECT_FALSE(fs::exists(paths_.saves / "big.sav"));
-    EXPECT_EQ(Run({}), 0);
+    // A start given only a shortcut folder finishes it too.
+    EXPECT_EQ(Run({"--shortcut-folder", desktop_.string()}), 0);
     EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
     EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
     EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
@@ -646,6 +647,18 @@ TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
   // Complete now: the same line without --package just plays.
   EXPECT_EQ(Run({"--unattended", "--fast=1"}), 0);
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast=1\n");
+}
+
+// A start after an import cut off in its swap puts the old game data back
+// and plays it.
+TEST_F(LauncherMainTest, AStartAfterACutOffSwapRestoresTheDataAndPlays) {
+  InstallOldAssets();
+  fs::rename(paths_.assets, paths_.assetsPrevious);
+  fs::create_directories(paths_.assets / "half");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  EXPECT_FALSE(fs::exists(paths_.assetsPrevious));
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), "old music.xwb");
 }
 
 // Each progress line is out as soon as it is reported: an import killed
@@ -972,7 +985,7 @@ TEST_F(LauncherMainTest, AMissingSavesFolderThatIsNotAnsweredEndsTheStart) {
   ::dup2(ends[0], STDIN_FILENO);
   ::close(ends[1]);
   testing::internal::CaptureStderr();
-  const int code = Run({});
+  const int code = Run({"--shortcut-folder", desktop_.string()});
   const std::string err = testing::internal::GetCapturedStderr();
   ::dup2(saved, STDIN_FILENO);
   ::close(saved);
@@ -985,6 +998,9 @@ TEST_F(LauncherMainTest, AMissingSavesFolderThatIsNotAnsweredEndsTheStart) {
   EXPECT_NE(err.find("can't find your saves and settings folder:\n\n" + paths_.saves.string()), std::string::npos)
       << err;
   EXPECT_NE(SetupLogText().find("The saves folder is missing: " + paths_.saves.string()), std::string::npos);
+  // Asked for setup, the start opens it without asking about the folder.
+  EXPECT_EQ(Run({"--setup"}), 7);
+  EXPECT_EQ(setups, 1);
 }
 
 // Answered OK, the box opens setup to choose another folder, and the start
