@@ -944,7 +944,11 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 1) << "no import and no setup window built";
   EXPECT_EQ(Run({"--update"}), 1);
-  testing::internal::GetCapturedStderr();
+  const std::string unbuilt = testing::internal::GetCapturedStderr();
+  EXPECT_NE(unbuilt.find("Tamberlyn Q88: the setup window is not built into this launcher yet; run it with "
+                         "--unattended --package FILE to import.\n"),
+            std::string::npos)
+      << unbuilt;
 
   std::string reason;
   bool held = false;
@@ -966,7 +970,9 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   ASSERT_EQ(other.Create(SetupMutexName(root_)), platform::NamedMutex::Status::Owned);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 0) << "a second setup of the same folder only brings the first forward";
-  testing::internal::GetCapturedStderr();
+  // No window to bring forward: the terminal says why nothing opened.
+  const std::string open = testing::internal::GetCapturedStderr();
+  EXPECT_NE(open.find("Tamberlyn Q88: setup is already open for this folder.\n"), std::string::npos) << open;
 }
 
 // A saves folder of the player's choosing that is not there (its drive
