@@ -1,6 +1,9 @@
 #include "app/file_helpers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -40,6 +43,9 @@ TEST_F(FileHelpersTest, PathsOfAnInstallation) {
 TEST_F(FileHelpersTest, LinkTargets) {
   fs::create_symlink("elsewhere/Tamberlyn Q88", temp_ / "to program");
   EXPECT_EQ(LinkTarget(temp_ / "to program"), "elsewhere/Tamberlyn Q88");
+  // The shortest target a link can hold is one byte.
+  fs::create_symlink("x", temp_ / "short");
+  EXPECT_EQ(LinkTarget(temp_ / "short"), "x");
   std::ofstream(temp_ / "plain") << "x";
   EXPECT_EQ(LinkTarget(temp_ / "plain"), "");
   EXPECT_EQ(LinkTarget(temp_ / "missing"), "");
@@ -77,7 +83,12 @@ TEST_F(FileHelpersTest, AtomicWriteAndChunkedCopy) {
   EXPECT_EQ(test::ReadFile(temp_ / "big2"), big);
 
   std::atomic<bool> cancel{false};
-  EXPECT_FALSE(CopyFileChunked(temp_ / "big", temp_ / "big3", &cancel, [&](uint64_t) { cancel = true; }));
+  int reports = 0;
+  EXPECT_FALSE(CopyFileChunked(temp_ / "big", temp_ / "big3", &cancel, [&](uint64_t) {
+    ++reports;
+    cancel = true;
+  }));
+  EXPECT_EQ(reports, 1) << "the copy stops at the chunk the cancel came in";
   EXPECT_FALSE(fs::exists(temp_ / "big3")) << "a cancelled copy leaves no partial file";
   EXPECT_FALSE(fs::exists(CopyTemporary(temp_ / "big3")));
 }
@@ -99,14 +110,30 @@ TEST_F(FileHelpersTest, ARefusedStepLeavesTheOldFileAndIsTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.op));
     test::WriteFile(temp_ / "kept", "old bytes");
-    platform::SetFaultHook([&](FileOp op, const fs::path&) { return op == c.op; });
+    std::vector<FileOp> seen;
+    std::vector<uint64_t> chunks;
+    platform::SetFaultHook([&](FileOp op, const fs::path&) {
+      seen.push_back(op);
+      return op == c.op;
+    });
     errno = 0;
-    EXPECT_FALSE(CopyFileChunked(temp_ / "source", temp_ / "kept"));
+    EXPECT_FALSE(CopyFileChunked(temp_ / "source", temp_ / "kept", nullptr,
+                                 [&](uint64_t n) { chunks.push_back(n); }));
     EXPECT_EQ(errno, c.error);
+    // A refused open ends the copy there: nothing read, written or removed.
+    const bool open = c.op == FileOp::OpenRead || c.op == FileOp::OpenWrite;
+    if (open) {
+      EXPECT_EQ(seen.back(), c.op);
+      EXPECT_TRUE(chunks.empty());
+    }
     if (c.writes) {
       errno = 0;
+      seen.clear();
       EXPECT_FALSE(WriteFileAtomic(temp_ / "kept", "new bytes"));
       EXPECT_EQ(errno, c.error);
+      if (open) {
+        EXPECT_EQ(seen, std::vector<FileOp>{c.op});
+      }
     }
     platform::SetFaultHook({});
     EXPECT_EQ(test::ReadFile(temp_ / "kept"), "old bytes");
@@ -152,9 +179,14 @@ TEST_F(FileHelpersTest, ACopyCutOffLeavesTheDestinationAsItWas) {
 }
 
 TEST_F(FileHelpersTest, SetupLogLinesAndRotation) {
+  // Without a folder nothing is written, not even beside the current folder.
+  const fs::path current = fs::current_path();
+  fs::current_path(temp_);
   SetLogFolder({});
   SetupLog("dropped");
+  fs::current_path(current);
   EXPECT_FALSE(fs::exists(paths_.logs));
+  EXPECT_FALSE(fs::exists(temp_ / "setup.log"));
   SetLogFolder(paths_.logs / "new");
   SetupLog("Grüße\nsecond line");
   std::string log = test::ReadFile(paths_.logs / "new" / "setup.log");
@@ -172,6 +204,35 @@ TEST_F(FileHelpersTest, SetupLogLinesAndRotation) {
   test::WriteFile(paths_.logs / "new" / "setup.log", std::string(1048577, 'y'));
   SetupLog("rotated again");
   EXPECT_EQ(fs::file_size(paths_.logs / "new" / "setup.old.log"), 1048577u);
+}
+
+// With the standard input closed the log takes descriptor 0: the line is
+// written all the same, the new file is shared like any other, and no
+// descriptor is left open, also when errno holds a stale "no such file".
+TEST_F(FileHelpersTest, SetupLogOnDescriptorZero) {
+  const fs::path folder = temp_ / "shared logs";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  SetLogFolder(folder);
+  const test::ChildRun run = test::RunInChild([] {
+    ::close(STDIN_FILENO);
+    SetupLog("created");
+    if (::fcntl(STDIN_FILENO, F_GETFD) != -1) return std::string("descriptor 0 left open by the create");
+    errno = ENOENT;
+    SetupLog("appended");
+    if (::fcntl(STDIN_FILENO, F_GETFD) != -1) return std::string("descriptor 0 left open by the append");
+    return std::string("done");
+  });
+  SetLogFolder(paths_.logs);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.report, "done");
+  const std::string log = test::ReadFile(folder / "setup.log");
+  ASSERT_EQ(log.size(), 2 * 21u + 7 + 8 + 4) << log;
+  EXPECT_EQ(log.substr(19, 11), "  created\r\n");
+  EXPECT_EQ(log.substr(30 + 19), "  appended\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((folder / "setup.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u) << "the folder's users may append";
 }
 
 TEST_F(FileHelpersTest, RenameNoReplaceAndMutexes) {
@@ -260,6 +321,14 @@ TEST(TextConversions, EachLengthEndsAtItsBound) {
   // A sequence cut short by the end or by a byte that does not continue it.
   EXPECT_EQ(Utf8ToWide("\xE2\x82"), L"\uFFFD");
   EXPECT_EQ(Utf8ToWide("\xE2\x82" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xC3\xC3"), L"\uFFFD\uFFFD") << "a lead byte continues nothing";
+  // A sequence takes its own length, not the continuation byte after it.
+  EXPECT_EQ(Utf8ToWide("\xC3\xA9\xA9"), L"\u00E9\uFFFD");
+  // Continuation bytes and 0xF8 to 0xFF lead nothing: each is one replacement.
+  EXPECT_EQ(Utf8ToWide("\x80" "a"), L"\uFFFDa");
+  EXPECT_EQ(Utf8ToWide("\xBF\x80\x80\x80"), L"\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(Utf8ToWide("\xF8\x88\x80\x80"), L"\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(Utf8ToWide("\xFF\x80\x80\x80"), L"\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <functional>
 #include <map>
@@ -112,7 +113,11 @@ class LauncherMainTest : public test::InstallationTest {
     SetInstallationWait(std::chrono::seconds(2));
     InstallationTest::TearDown();
   }
-  int Run(const Args& args) { return LauncherMain(paths_, args, modes_); }
+  // Each start begins as the program does, with no log folder set yet.
+  int Run(const Args& args) {
+    SetLogFolder({});
+    return LauncherMain(paths_, args, modes_);
+  }
   // Waits (bounded, so a fault fails the test instead of hanging it) until
   // the setup log holds the text.
   bool WaitForLog(const std::string& text) const {
@@ -559,7 +564,8 @@ TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
     });
     ASSERT_TRUE(cut.killed) << cut.report;
     EXPECT_FALSE(fs::exists(paths_.saves / "big.sav"));
-    EXPECT_EQ(Run({}), 0);
+    // A start given only a shortcut folder finishes it too.
+    EXPECT_EQ(Run({"--shortcut-folder", desktop_.string()}), 0);
     EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
     EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
     EXPECT_EQ(test::ReadFile(paths_.saves / "big.sav"), big);
@@ -633,13 +639,49 @@ TEST_F(LauncherMainTest, UnattendedImportFromTheCommandLine) {
   EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true\n"), std::string::npos);
   EXPECT_TRUE(ShortcutPointsHere(paths_, desktop_ / kShortcutFileName));
   EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt")) << "the game is not started";
-  EXPECT_NE(out.find("  1%  CHECKING YOUR PACKAGE"), std::string::npos) << out;
-  EXPECT_NE(out.find("100%  READY FOR DUTY"), std::string::npos) << out;
+  // The stage, then its detail where it has one.
+  EXPECT_NE(out.find("  1%  CHECKING YOUR PACKAGE  Checking the game build\u2026\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("100%  READY FOR DUTY\n"), std::string::npos) << out;
   EXPECT_NE(SetupLogText().find("Unattended setup"), std::string::npos);
 
   // Complete now: the same line without --package just plays.
   EXPECT_EQ(Run({"--unattended", "--fast=1"}), 0);
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--fast=1\n");
+}
+
+// A start after an import cut off in its swap puts the old game data back
+// and plays it.
+TEST_F(LauncherMainTest, AStartAfterACutOffSwapRestoresTheDataAndPlays) {
+  InstallOldAssets();
+  fs::rename(paths_.assets, paths_.assetsPrevious);
+  fs::create_directories(paths_.assets / "half");
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  EXPECT_FALSE(fs::exists(paths_.assetsPrevious));
+  EXPECT_EQ(test::ReadFile(paths_.assets / "music.xwb"), "old music.xwb");
+}
+
+// Each progress line is out as soon as it is reported: an import killed
+// half-way has told how far it came.
+TEST_F(LauncherMainTest, UnattendedProgressIsOutBeforeAKill) {
+  const fs::path package = WritePackage();
+  const fs::path out = temp_ / "progress.txt";
+  const std::string staging = paths_.importStaging.string();
+  const test::ChildRun run = test::RunInChild([&] {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::fflush(stdout);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return std::string("no output file");
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      if (op == platform::FileOp::Write && path.string().rfind(staging, 0) == 0) test::KillHere();
+      return false;
+    });
+    Run({"--unattended", "--package", package.string()});
+    return std::string("not killed");
+  });
+  ASSERT_TRUE(run.killed) << run.report;
+  const std::string told = test::ReadFile(out);
+  EXPECT_EQ(told.rfind("  1%  CHECKING YOUR PACKAGE  Checking the game build\u2026\n", 0), 0u) << told;
 }
 
 // An extra that could not be applied is said on the output and in the log;
@@ -681,7 +723,10 @@ TEST_F(LauncherMainTest, UnattendedExtrasThatCannotBeWrittenFail) {
 }
 
 TEST_F(LauncherMainTest, UnattendedExitCodes) {
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--unattended"}), 3);
+  const std::string none = testing::internal::GetCapturedStderr();
+  EXPECT_NE(none.find("Tamberlyn Q88: no package found\n"), std::string::npos) << none;
   EXPECT_NE(SetupLogText().find("Unattended: no package found"), std::string::npos);
 
   fs::path package = WritePackage();
@@ -695,8 +740,19 @@ TEST_F(LauncherMainTest, UnattendedExitCodes) {
 
   test::WriteFile(temp_ / "broken.pkg", "broken");
   EXPECT_EQ(Run({"--unattended", "--package", (temp_ / "broken.pkg").string()}), 3);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--unattended", "--package", package.string(), "--saves-folder", "relative"}), 1);
+  const std::string saves = testing::internal::GetCapturedStderr();
+  EXPECT_NE(saves.find("Choose a full folder path for your saves.\n"), std::string::npos) << saves;
   EXPECT_NE(SetupLogText().find("Unattended: Choose a full folder path for your saves."), std::string::npos);
+
+  // This copy's own folder is no previous installation to import from.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--unattended", "--package", root_.string()}), 3);
+  const std::string own = testing::internal::GetCapturedStderr();
+  EXPECT_NE(own.find("Tamberlyn Q88: That is this copy's own game data. Choose your Xbox 360 package instead.\n"),
+            std::string::npos)
+      << own;
 }
 
 TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
@@ -736,15 +792,33 @@ TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
        "again.\n"},
   };
   test::WriteFile(root_ / "README.txt.update-new", "new");
+  // A display's dialog notes the text of each box it is asked for.
+  fs::create_directories(temp_ / "bin");
+  const fs::path boxes = temp_ / "boxes";
+  const fs::path zenity = temp_ / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --text=*) echo \"$a\";; esac; done >> '"
+                        << boxes.string() << "'\nexit 0\n";
+  ::chmod(zenity.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  tb::test::EnvironmentOverride search("PATH", (temp_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  tb::test::EnvironmentOverride display("DISPLAY", ":97");
+  tb::test::EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  tb::test::EnvironmentOverride dialogs("TB_NO_DIALOGS", std::nullopt);
   for (const Holder& holder : holders) {
     platform::NamedMutex other;
     ASSERT_EQ(LockInstallation(paths_, other, holder.work), platform::NamedMutex::Status::Owned);
     for (const Args& start : {import, Args{"--unattended"}, Args{"--update"}}) {
+      fs::remove(boxes);
       testing::internal::CaptureStderr();
       EXPECT_EQ(Run(start), kExitBusy) << start.front() << " " << holder.text;
       // --update, which nobody may be reading on a terminal, also shows it
-      // in a box where there is a display; without one the line is said once.
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), holder.text) << start.front();
+      // in a box where there is a display; the line is said once either way.
+      const std::string text = holder.text;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), text) << start.front();
+      const std::string box = start.front() == "--update" ? "--text=" + text.substr(15) : "";
+      std::ifstream shown(boxes);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shown), std::istreambuf_iterator<char>()), box)
+          << start.front();
     }
     EXPECT_TRUE(fs::exists(root_ / "README.txt.update-new")) << "the repair leaves a running update alone";
   }
@@ -836,6 +910,10 @@ TEST_P(UnattendedStopSignal, EndsTheRunAtAWholeInstallation) {
   EXPECT_EQ(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
       << "the options after the import are not applied";
   EXPECT_NE(SetupLogText().find("Unattended: stopped by signal " + std::to_string(c.signal)), std::string::npos);
+  if (c.newData) {
+    // The log, too, says the options after the import were left out.
+    EXPECT_NE(SetupLogText().find(std::string("Unattended: ") + c.error), std::string::npos) << SetupLogText();
+  }
 
   // The handlers are the earlier ones again once the run is over.
   struct sigaction now = {};
@@ -866,7 +944,11 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 1) << "no import and no setup window built";
   EXPECT_EQ(Run({"--update"}), 1);
-  testing::internal::GetCapturedStderr();
+  const std::string unbuilt = testing::internal::GetCapturedStderr();
+  EXPECT_NE(unbuilt.find("Tamberlyn Q88: the setup window is not built into this launcher yet; run it with "
+                         "--unattended --package FILE to import.\n"),
+            std::string::npos)
+      << unbuilt;
 
   std::string reason;
   bool held = false;
@@ -888,7 +970,9 @@ TEST_F(LauncherMainTest, SetupWaitsForItsWindowAndHoldsItsMutex) {
   ASSERT_EQ(other.Create(SetupMutexName(root_)), platform::NamedMutex::Status::Owned);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({}), 0) << "a second setup of the same folder only brings the first forward";
-  testing::internal::GetCapturedStderr();
+  // No window to bring forward: the terminal says why nothing opened.
+  const std::string open = testing::internal::GetCapturedStderr();
+  EXPECT_NE(open.find("Tamberlyn Q88: setup is already open for this folder.\n"), std::string::npos) << open;
 }
 
 // A saves folder of the player's choosing that is not there (its drive
@@ -907,7 +991,7 @@ TEST_F(LauncherMainTest, AMissingSavesFolderThatIsNotAnsweredEndsTheStart) {
   ::dup2(ends[0], STDIN_FILENO);
   ::close(ends[1]);
   testing::internal::CaptureStderr();
-  const int code = Run({});
+  const int code = Run({"--shortcut-folder", desktop_.string()});
   const std::string err = testing::internal::GetCapturedStderr();
   ::dup2(saved, STDIN_FILENO);
   ::close(saved);
@@ -920,6 +1004,9 @@ TEST_F(LauncherMainTest, AMissingSavesFolderThatIsNotAnsweredEndsTheStart) {
   EXPECT_NE(err.find("can't find your saves and settings folder:\n\n" + paths_.saves.string()), std::string::npos)
       << err;
   EXPECT_NE(SetupLogText().find("The saves folder is missing: " + paths_.saves.string()), std::string::npos);
+  // Asked for setup, the start opens it without asking about the folder.
+  EXPECT_EQ(Run({"--setup"}), 7);
+  EXPECT_EQ(setups, 1);
 }
 
 // Answered OK, the box opens setup to choose another folder, and the start
@@ -943,6 +1030,15 @@ TEST_F(LauncherMainTest, AMissingSavesFolderAnsweredOkOpensSetup) {
   EXPECT_EQ(Run({}), 7);
   EXPECT_EQ(setups, 1);
   EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+}
+
+// A launcher built without the update window says so and updates nothing.
+TEST_F(LauncherMainTest, AnUpdateWithoutItsWindowSaysSo) {
+  InstallOldAssets();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--update"}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tamberlyn Q88: the update window is not built into this launcher yet.\n");
 }
 
 // An installation lock that is no file (a folder here) fails the update:
@@ -992,9 +1088,20 @@ TEST_F(LauncherMainTest, TheStartSettlesACutOffUpdateBeforeItsMode) {
 
 TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
   InstallOldAssets();
-  EXPECT_EQ(Run({"a b", "c"}), 0);
+  // The saves folder a shared installation's start makes is every user's, and a
+  // shortcut left by the folder's old place is pointed here.
+  fs::remove_all(paths_.saves);
+  ASSERT_EQ(::chmod(paths_.resources.c_str(), 0775), 0);
+  const fs::path shortcut = desktop_ / kShortcutFileName;
+  ASSERT_TRUE(CreateDesktopShortcut(BuildPathsFor(temp_ / "Moved away" / "Tamberlyn Q88"), shortcut));
+  EXPECT_EQ(Run({"--shortcut-folder", desktop_.string(), "a b", "c"}), 0);
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\na b\nc\n");
   EXPECT_TRUE(fs::exists(paths_.settingsFile));
+  struct stat saves {};
+  ASSERT_EQ(::stat(paths_.saves.c_str(), &saves), 0);
+  EXPECT_EQ(saves.st_mode & 0777, 0775u);
+  EXPECT_TRUE(ShortcutPointsHere(paths_, shortcut));
+  EXPECT_NE(SetupLogText().find("Wrote the default tb.toml."), std::string::npos) << SetupLogText();
 
   // Saves moved by the location file: their folder gets the missing settings too.
   fs::remove(paths_.runtime / "started.txt");
@@ -1052,6 +1159,7 @@ TEST_F(LauncherMainTest, ALauncherWithoutTheIdentitySaysHowToBuildOne) {
     EXPECT_EQ(Run(args), kExitNoIdentity) << args.size();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Tamberlyn Q88: ") + kNoIdentityText + "\n");
   }
+  EXPECT_NE(SetupLogText().find(std::string("Unattended: ") + kNoIdentityText), std::string::npos) << SetupLogText();
   // Both ways to build one: run.sh's environment variables and cmake's options.
   EXPECT_NE(std::string(kNoIdentityText).find("scripts/run.sh takes the environment variables TB_TITLE_ID, "
                                               "TB_PACKAGE_PREFIX and TB_EXPECTED_XEX_DIGEST"),

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -83,7 +84,11 @@ TEST(MessageBox, TheTerminalAnswerIsReadOnlyFromATerminal) {
     ASSERT_EQ(::dup2(in, STDIN_FILENO), STDIN_FILENO);
     std::cin.clear();
     std::clearerr(stdin);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ShowMessageBox("Go on?", BoxKind::Warning, true), c.answer);
+    // The question is asked only of someone who can type the answer.
+    const std::string asked = c.terminal ? "Type OK to go on, anything else to cancel: " : "";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tamberlyn Q88: Go on?\n" + asked);
     ::dup2(saved, STDIN_FILENO);
     std::cin.clear();
     std::clearerr(stdin);
@@ -115,6 +120,59 @@ TEST(MessageBox, TheDialogsExitCodeIsItsAnswer) {
     std::ofstream(zenity) << "#!/bin/sh\nexit " << c.code << "\n";
     ::chmod(zenity.c_str(), 0755);
     EXPECT_EQ(ShowMessageBox("Nothing to do.", BoxKind::Information, false), c.answer) << c.code;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The dialog asks with the box's kind and buttons, under the launcher's
+// caption, and shows the text as it is (no markup).
+TEST(MessageBox, TheDialogIsAskedForTheKindAndButtons) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / "message_box_args";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "bin");
+  const auto asked = folder / "asked";
+  const auto zenity = folder / "bin" / "zenity";
+  std::ofstream(zenity) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << asked.string()
+                        << "'\nexit 0\n";
+  ::chmod(zenity.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  EnvironmentOverride display("DISPLAY", ":97");
+  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  EnvironmentOverride on("TB_NO_DIALOGS", std::nullopt);
+  const std::string tail = "--title=Tamberlyn Q88\n--no-markup\n--text=<b>A</b> & b\n";
+  const struct {
+    BoxKind kind;
+    bool ok_cancel;
+    const char* options;
+  } cases[] = {
+      {BoxKind::Error, false, "--error\n"},
+      {BoxKind::Warning, false, "--warning\n"},
+      {BoxKind::Information, false, "--info\n"},
+      {BoxKind::Warning, true, "--question\n--ok-label=OK\n--cancel-label=Cancel\n--icon-name=dialog-warning\n"},
+      {BoxKind::Error, true, "--question\n--ok-label=OK\n--cancel-label=Cancel\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::filesystem::remove(asked);
+    EXPECT_TRUE(ShowMessageBox("<b>A</b> & b", c.kind, c.ok_cancel));
+    std::ifstream in(asked);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, std::string(c.options) + tail);
+  }
+  // The box for a text already on the terminal asks the same way.
+  std::filesystem::remove(asked);
+  ShowMessageBoxOnDisplay("<b>A</b> & b", BoxKind::Warning);
+  std::ifstream in(asked);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "--warning\n" + tail);
+  // No dialog program to start: the terminal has the text.
+  {
+    EnvironmentOverride none("PATH", (folder / "bin").string());
+    std::filesystem::remove(zenity);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ShowMessageBox("Nothing to do.", BoxKind::Information, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tamberlyn Q88: Nothing to do.\n");
   }
   std::filesystem::remove_all(folder);
 }

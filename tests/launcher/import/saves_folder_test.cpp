@@ -449,6 +449,14 @@ TEST_F(SavesFolderTest, LocationFileRules) {
   EXPECT_EQ(ResolveSavesFolder(paths_.resources), paths_.resources / "saves")
       << "a relative folder lies where the game program finds it";
   EXPECT_EQ(BuildPathsFor(paths_.launcherExe).settingsFile, paths_.resources / "saves" / "tb.toml");
+  EXPECT_TRUE(BuildPathsFor(paths_.launcherExe).customSaves);
+  // A file of one byte names a folder; one the system cannot read names none.
+  test::WriteFile(paths_.locationFile, "s");
+  EXPECT_EQ(ReadSavesLocation(paths_.resources), "s");
+  platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::Read; });
+  EXPECT_EQ(ReadSavesLocation(paths_.resources), "");
+  EXPECT_EQ(ResolveSavesFolder(paths_.resources), paths_.resources / "userdata");
+  platform::SetFaultHook({});
   test::WriteFile(paths_.locationFile, "/x/caf\xE9\r\n");
   EXPECT_EQ(ResolveSavesFolder(paths_.resources), paths_.resources / "userdata");
   EXPECT_FALSE(BuildPathsFor(paths_.launcherExe).customSaves);
