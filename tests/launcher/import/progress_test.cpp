@@ -32,9 +32,13 @@ TEST(ImportProgressCounter, ReportsEvery4MiBAndTheLastChunk) {
   ImportProgress counter(10ull << 20, 3, fn);
   for (int i = 0; i < 10; ++i) {
     counter.Add(1 << 20);  // reports at 4 and 8 MiB
+    if (i == 3) {
+      EXPECT_EQ(last_detail, "0 of 3 files  \u00B7  4 MB of 10 MB");
+    }
     if (i == 4) counter.FileDone();
   }
   EXPECT_EQ(percents, (std::vector<int>{37, 69}));
+  EXPECT_EQ(last_detail, "1 of 3 files  \u00B7  8 MB of 10 MB");
   // The last report waits until the file its bytes end is counted, and for
   // the empty files after it: it names every file as done.
   counter.FileDone();
