@@ -98,6 +98,9 @@ TEST_F(MenuTextTest, PatchesTheExpectedBuildOnce) {
   EXPECT_EQ(file.substr(2694 + 2, 4), std::string("\0\0\x12\x7E", 4));  // 4,734: the empty string
   EXPECT_EQ(file.substr(12666, 2), std::string(2, '\0'));
   EXPECT_EQ(file.substr(10618, 28), Utf16("PC SETTINGS\n") + std::string(2, '\0'));
+  // A shorter text leaves zeros, not the old text's tail, up to the next string.
+  EXPECT_EQ(file.substr(10714, 36), Utf16("EXIT GAME\n") + std::string(14, '\0'));
+  EXPECT_EQ(file.substr(12628, 44), Utf16("LAN or Virtual LAN") + Utf16("") + std::string(4, '\0'));
   EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: already patched");
   EXPECT_EQ(test::ReadFile(File()), file);
 }
@@ -116,6 +119,24 @@ TEST_F(MenuTextTest, OtherBuildsAndShortFilesStayUnchanged) {
   platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::Rename; });
   EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: could not write default.str");
   EXPECT_EQ(test::ReadFile(File()), test::ExpectedDefaultStr());
+}
+
+TEST_F(MenuTextTest, TheFileEndAndEveryByteOfAnIndexRecordDecide) {
+  // The last string of the pool may end the file; a byte less is another build.
+  const std::string expected = test::ExpectedDefaultStr();
+  test::WriteFile(File(), expected.substr(0, 19556));
+  EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: patched 7 strings");
+  test::WriteFile(File(), expected.substr(0, 19555));
+  EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: not the expected build, left unchanged");
+
+  // Each of the four bytes of a string's index record counts, the zero high ones too.
+  for (size_t k = 0; k < 4; ++k) {
+    std::string other = expected;
+    other[2274 + 2 + k] = static_cast<char>(other[2274 + 2 + k] ^ 0x40);
+    test::WriteFile(File(), other);
+    EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: not the expected build, left unchanged") << k;
+    EXPECT_EQ(test::ReadFile(File()), other) << k;
+  }
 }
 
 }  // namespace
