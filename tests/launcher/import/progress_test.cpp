@@ -32,9 +32,13 @@ TEST(ImportProgressCounter, ReportsEvery4MiBAndTheLastChunk) {
   ImportProgress counter(10ull << 20, 3, fn);
   for (int i = 0; i < 10; ++i) {
     counter.Add(1 << 20);  // reports at 4 and 8 MiB
+    if (i == 3) {
+      EXPECT_EQ(last_detail, "0 of 3 files  \u00B7  4 MB of 10 MB");
+    }
     if (i == 4) counter.FileDone();
   }
   EXPECT_EQ(percents, (std::vector<int>{37, 69}));
+  EXPECT_EQ(last_detail, "1 of 3 files  \u00B7  8 MB of 10 MB");
   // The last report waits until the file its bytes end is counted, and for
   // the empty files after it: it names every file as done.
   counter.FileDone();
@@ -94,6 +98,9 @@ TEST_F(MenuTextTest, PatchesTheExpectedBuildOnce) {
   EXPECT_EQ(file.substr(2694 + 2, 4), std::string("\0\0\x12\x7E", 4));  // 4,734: the empty string
   EXPECT_EQ(file.substr(12666, 2), std::string(2, '\0'));
   EXPECT_EQ(file.substr(10618, 28), Utf16("PC SETTINGS\n") + std::string(2, '\0'));
+  // A shorter text leaves zeros, not the old text's tail, up to the next string.
+  EXPECT_EQ(file.substr(10714, 36), Utf16("EXIT GAME\n") + std::string(14, '\0'));
+  EXPECT_EQ(file.substr(12628, 44), Utf16("LAN or Virtual LAN") + Utf16("") + std::string(4, '\0'));
   EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: already patched");
   EXPECT_EQ(test::ReadFile(File()), file);
 }
@@ -112,6 +119,24 @@ TEST_F(MenuTextTest, OtherBuildsAndShortFilesStayUnchanged) {
   platform::SetFaultHook([](platform::FileOp op, const fs::path&) { return op == platform::FileOp::Rename; });
   EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: could not write default.str");
   EXPECT_EQ(test::ReadFile(File()), test::ExpectedDefaultStr());
+}
+
+TEST_F(MenuTextTest, TheFileEndAndEveryByteOfAnIndexRecordDecide) {
+  // The last string of the pool may end the file; a byte less is another build.
+  const std::string expected = test::ExpectedDefaultStr();
+  test::WriteFile(File(), expected.substr(0, 19556));
+  EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: patched 7 strings");
+  test::WriteFile(File(), expected.substr(0, 19555));
+  EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: not the expected build, left unchanged");
+
+  // Each of the four bytes of a string's index record counts, the zero high ones too.
+  for (size_t k = 0; k < 4; ++k) {
+    std::string other = expected;
+    other[2274 + 2 + k] = static_cast<char>(other[2274 + 2 + k] ^ 0x40);
+    test::WriteFile(File(), other);
+    EXPECT_EQ(PatchMenuText(temp_ / "data"), "menu text: not the expected build, left unchanged") << k;
+    EXPECT_EQ(test::ReadFile(File()), other) << k;
+  }
 }
 
 }  // namespace

@@ -427,10 +427,16 @@ TEST_F(ShortcutTest, AnotherCopysShortcutIsKeptUnlessThePlayerAgrees) {
   EXPECT_EQ(ApplyShortcutExtra(paths_, true, folder, [](const fs::path&) { return false; }),
             "A different Tamberlyn Q88 shortcut is already on your desktop, so it was left as it is.");
   EXPECT_TRUE(ShortcutPointsHere(other, Shortcut()));
+  EXPECT_NE(SetupLogText().find("Desktop shortcut: kept the existing one at " + Shortcut().string()), std::string::npos);
   EXPECT_EQ(ApplyShortcutExtra(paths_, false, folder, nullptr), "");
   EXPECT_TRUE(fs::exists(Shortcut())) << "turning the extra off removes only this copy's shortcut";
   EXPECT_EQ(ApplyShortcutExtra(paths_, true, folder, [](const fs::path&) { return true; }), "");
   EXPECT_TRUE(ShortcutPointsHere(paths_, Shortcut()));
+  EXPECT_EQ(SetupLogText().find("Desktop shortcut removed."), std::string::npos);
+  EXPECT_EQ(ApplyShortcutExtra(paths_, false, folder, nullptr), "");
+  EXPECT_FALSE(fs::exists(Shortcut()));
+  EXPECT_NE(SetupLogText().find("Desktop shortcut removed."), std::string::npos);
+  EXPECT_EQ(ApplyShortcutExtra(paths_, true, folder, nullptr), "");
   EXPECT_EQ(ApplyShortcutExtra(paths_, true, (temp_ / "no such folder").string(), nullptr),
             "The desktop shortcut could not be created.");
 }
@@ -459,6 +465,58 @@ TEST_F(ShortcutTest, DesktopFolderFromUserDirs) {
   test::WriteFile(temp_ / "config" / "user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   EXPECT_EQ(DesktopFolder(), temp_ / "Schreibtisch");
   EXPECT_EQ(DesktopShortcutPath(""), temp_ / "Schreibtisch" / kShortcutFileName);
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
+// A quoted program without its closing quote runs to the line's end; an
+// escape or a doubled "%" that ends the line counts as at any other place.
+TEST_F(ShortcutTest, AQuotedExecRunsToItsClosingQuoteOrTheLineEnd) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"/opt/tb/a b\" --x", "/opt/tb/a b"},
+      {"\"/opt/tb/launcher", "/opt/tb/launcher"},
+      {"\"/opt/tb/a\\\\b", "/opt/tb/ab"},
+      {"\"/opt/tb/a\\\\", "/opt/tb/a\\"},
+      {"\"/opt/tb/a%%", "/opt/tb/a%"},
+      {"\"/opt/tb/a%", "/opt/tb/a%"},
+  };
+  for (const auto& [exec, want] : cases) {
+    SCOPED_TRACE(exec);
+    test::WriteFile(Shortcut(), std::string("[Desktop Entry]\nExec=") + exec + "\n");
+    fs::path target;
+    std::string description = "unchanged";
+    ASSERT_TRUE(ReadShortcutTarget(Shortcut(), target, description));
+    EXPECT_EQ(target.string(), std::string(want));
+    EXPECT_EQ(description, "unchanged");
+  }
+}
+
+// Only the [Desktop Entry] group is read, and only from a file that starts with it.
+TEST_F(ShortcutTest, OnlyTheEntryGroupOfADesktopFileIsRead) {
+  test::WriteFile(Shortcut(), "Exec=/opt/tb/launcher\nComment=no group\n");
+  fs::path target;
+  std::string description;
+  EXPECT_FALSE(ReadShortcutTarget(Shortcut(), target, description));
+  test::WriteFile(Shortcut(), "[Desktop Entry]\nComment=mine\n\n[Desktop Action x]\nExec=/opt/other\nComment=theirs\n");
+  ASSERT_TRUE(ReadShortcutTarget(Shortcut(), target, description));
+  EXPECT_EQ(target, fs::path());
+  EXPECT_EQ(description, "mine");
+}
+
+// Without a home folder a "$HOME" entry names nothing, and there is no default.
+TEST_F(ShortcutTest, NoDesktopFolderWithoutAHome) {
+  const char* home = std::getenv("HOME");
+  std::string saved_home = home ? home : "";
+  setenv("HOME", "", 1);
+  setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
+  EXPECT_EQ(DesktopFolder(), fs::path());
+  test::WriteFile(temp_ / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  EXPECT_EQ(DesktopFolder(), fs::path());
+  EXPECT_EQ(DesktopShortcutPath(""), fs::path());
+  EXPECT_EQ(ApplyShortcutExtra(paths_, true, "", nullptr),
+            "The desktop folder could not be found, so no shortcut was made.");
+  test::WriteFile(temp_ / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");
+  EXPECT_EQ(DesktopFolder(), fs::path("/srv/desk")) << "a full path needs no home";
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", saved_home.c_str(), 1);
 }

@@ -73,6 +73,32 @@ TEST_F(SourceTest, CheckPackageFileTexts) {
   SetGameIdentity(fixture);
 }
 
+TEST_F(SourceTest, DigestMatchesOnlyTheExpectedSixtyFourCharacters) {
+  const GameIdentity fixture = Game();
+  const std::string digest(64, 'A');
+  struct Case {
+    std::string expected;
+    std::string digest;
+    bool matches;
+  };
+  const Case cases[] = {
+      {digest, digest, true},
+      {digest, std::string(64, 'a'), false},  // letter case counts
+      {digest, digest.substr(0, 63), false},
+      {digest, digest + "A", false},
+      {digest.substr(0, 63), digest.substr(0, 63), false},  // a short expected digest matches nothing
+      {digest + "A", digest + "A", false},                  // nor does a long one
+      {"", "", false},                                      // a launcher without the identity
+  };
+  for (const Case& c : cases) {
+    GameIdentity id = fixture;
+    id.expectedXexDigest = c.expected;
+    SetGameIdentity(id);
+    EXPECT_EQ(MatchesExpectedDigest(c.digest), c.matches) << c.expected.size() << " " << c.digest;
+  }
+  SetGameIdentity(fixture);
+}
+
 TEST_F(SourceTest, ClassifyFilesFoldersAndOwnData) {
   std::string error;
   auto list = ClassifySource(Package(temp_ / "a" / "p.pkg"), paths_.resources, error);

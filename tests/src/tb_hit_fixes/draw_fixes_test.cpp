@@ -23,6 +23,14 @@ class ListWriter {
     at_ += length;
     return a;
   }
+  // A block of this length whose words are a pattern, not a command's.
+  uint32_t Short(uint32_t command, uint32_t length) {
+    const uint32_t a = at_;
+    Store32(base_, a, length << 16 | command << 8);
+    for (uint32_t i = 4; i < length; ++i) Store8(base_, a + i, 0x5A);
+    at_ += length;
+    return a;
+  }
   uint32_t at() const { return at_; }
 
  private:
@@ -301,6 +309,56 @@ TEST_F(DrawFixes, GlassBlockFoundOnlyWhenItIsTheOnlyOne) {
   EXPECT_EQ(FindGlassBlock(base(), kList, b.end).block, b.second) << "the texture from the second form's third word";
   b = build(true, false, 0x4702);
   EXPECT_EQ(FindGlassBlock(base(), kList, b.end_block).block, 0u) << "no end block inside the bounds";
+  // The texture and each word of the state set are the glass's own: a value
+  // a step to either side is another draw.
+  struct Flag {
+    uint32_t texture, state, value;
+    bool glass;
+  } flags[] = {{0x4702, 13, 4, true},  {0x4703, 13, 4, false}, {0x4701, 13, 4, false}, {0x4702, 14, 4, false},
+               {0x4702, 12, 4, false}, {0x4702, 13, 5, false}, {0x4702, 13, 3, false}};
+  for (const Flag& f : flags) {
+    ListWriter w(*this, base(), kList);
+    const uint32_t first = w.Block(22, {0});
+    w.Block(26, {f.texture});
+    w.Block(1, {f.state, f.value});
+    const uint32_t second = w.Block(22, {0});
+    w.Block(29, {});
+    const GlassBlock found = FindGlassBlock(base(), kList, w.at());
+    // None is none whole: no next block either.
+    EXPECT_EQ(found.block, f.glass ? first : 0u) << std::hex << f.texture << " " << f.state << " " << f.value;
+    EXPECT_EQ(found.next, f.glass ? second : 0u) << std::hex << f.texture << " " << f.state << " " << f.value;
+  }
+}
+
+// An empty block of the smallest length is stepped over; a texture or state
+// block too short for its words leaves the texture and the state as they
+// were; the walk stops at the end block, which must lie inside the bounds.
+TEST_F(DrawFixes, TheGlassWalkStepsOverShortBlocksAndStopsAtTheEndBlock) {
+  ListWriter w(*this, base(), kList);
+  const uint32_t glass = w.Block(22, {0});
+  w.Block(0, {});
+  w.Block(26, {0x4702});
+  w.Short(26, 7);
+  w.Short(21, 11);
+  w.Block(1, {13, 4});
+  w.Short(1, 11);
+  const uint32_t next = w.Block(22, {0});
+  w.Block(29, {0});
+  const uint32_t end = w.at();
+  WriteU32(end, 0);  // below the smallest header: a walk past the end block fails on it
+  const GlassBlock found = FindGlassBlock(base(), kList, end);
+  EXPECT_EQ(found.block, glass);
+  EXPECT_EQ(found.next, next);
+  EXPECT_EQ(FindGlassBlock(base(), kList, end + 4).block, glass) << "what follows the end block is not read";
+  EXPECT_EQ(FindGlassBlock(base(), kList, end - 1).block, 0u) << "the end block runs a byte past the bounds";
+  // A list that ends on the guest's last byte is walked too.
+  ListWriter top(*this, base(), 0xFFFFFFFFu - 32);
+  const uint32_t top_glass = top.Block(22, {0});
+  top.Block(26, {0x4702});
+  top.Block(1, {13, 4});
+  top.Block(29, {});
+  ASSERT_EQ(top.at(), 0xFFFFFFFFu);
+  EXPECT_EQ(FindGlassBlock(base(), 0xFFFFFFFFu - 32, 0xFFFFFFFFu).block, top_glass);
 }
 
 TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
@@ -327,6 +385,15 @@ TEST_F(DrawFixes, BrokenWindowsGlassSkippedForOneDrawAndRestoredByteForByte) {
   Call(slots::RestoreGlassBlock);
   EXPECT_EQ(ReadU32(0), 0x5A5A5A5Au);
   EXPECT_EQ(ReadU32(4), 0x5A5A5A5Au);
+
+  // The list rewritten since it was looked through: a block that is no
+  // longer a draw is not turned into a jump.
+  WriteU32(glass, 0x00081A00);
+  Begin();
+  EXPECT_EQ(ReadU32(glass), 0x00081A00u);
+  EXPECT_EQ(ReadU32(glass + 4), 0xAAAAu);
+  Call(slots::RestoreGlassBlock);
+  WriteU32(glass, 0x00081600);
 
   // The door rebuilt with another instance: the entry goes, the glass draws.
   WriteU32(kDoor + kObjectInstance, 0x40130000);
@@ -379,17 +446,31 @@ TEST_F(DrawFixes, ABrokenWindowWithoutItsGlassBlockIsToldOnceAndDrawsWhole) {
   w.Block(29, {});
   Bounds(kList, w.at());
   const uint32_t word = ReadU32(draw);
+  // A draw header where a null block would lie: no block is none, not that.
+  WriteU32(0, 0x00081600);
+  WriteU32(4, 0x5A5A5A5A);
   WriteU32(kWord, kInstance);
   Call(slots::RecordDrawnInstance, {kWord});
   LogCapture log;
+  const auto told = [&] {
+    size_t n = 0;
+    for (const auto& line : log.lines())
+      n += line.find("TBHITS game:\\original\\prop\\door\\x.bin: no single glass block in its draw list; the glass "
+                     "stays") != std::string::npos;
+    return n;
+  };
   Begin();
   Begin();
   EXPECT_EQ(ReadU32(draw), word);
-  size_t told = 0;
-  for (const auto& line : log.lines())
-    told += line.find("TBHITS game:\\original\\prop\\door\\x.bin: no single glass block in its draw list; the glass "
-                      "stays") != std::string::npos;
-  EXPECT_EQ(told, 1u);
+  EXPECT_EQ(ReadU32(0), 0x00081600u);
+  EXPECT_EQ(ReadU32(4), 0x5A5A5A5Au);
+  EXPECT_EQ(told(), 1u);
+  // A reset forgets what was looked through: the list is looked at again.
+  ResetDrawFixesForTesting();
+  WriteU32(kWord, kInstance);
+  Call(slots::RecordDrawnInstance, {kWord});
+  Begin();
+  EXPECT_EQ(told(), 2u);
 }
 
 // An empty list is not looked through; one a byte long is, and is told.

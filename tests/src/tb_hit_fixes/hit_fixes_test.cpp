@@ -56,13 +56,13 @@ class HitFixes : public GuestBench {
     WriteU32(kNodes + 4, kLensNode);
   }
   // One part test: returns the hook's answer; node and stop word after.
-  bool Hit(float x, float y, float z, uint32_t matrix = 2, uint32_t stop = 7) {
+  bool Hit(float x, float y, float z, uint32_t matrix = 2, uint32_t stop = 7, uint32_t object = kObject) {
     WriteF32(kFrame + 176, x), WriteF32(kFrame + 180, y), WriteF32(kFrame + 184, z);
     WriteU32(kFrame + 92, stop);
     WriteU32(kWords, kFrame);
     WriteU32(kWords + 4, matrix);
     WriteU32(kWords + 8, 0);
-    WriteU32(kWords + 12, kObject);
+    WriteU32(kWords + 12, object);
     WriteU32(kWords + 16, kMatrices);
     return (Call(slots::tb_obj_hit_part, {kWords, kWords + 4, kWords + 8, kWords + 12, kWords + 16}).u32() & 0xFF) != 0;
   }
@@ -109,14 +109,19 @@ TEST(HitBoundsTest, EachBoundHoldsOnItsOwnValue) {
       {0, -0.5f, -8, true},  {0, -0.75f, -8, false}, {0, 4.5f, -8, true},   {0, 4.75f, -8, false},
   };
   for (const Case& c : cases) EXPECT_EQ(InWindow(r, c.x, c.y, c.z), c.inside) << c.x << " " << c.y << " " << c.z;
+  // The lens's depth holds to half a unit either way, on its slope and on
+  // its flat face alike (at y = -99.58 the slope's depth is 4.33).
   struct Lens {
     uint32_t matrix;
     float x, y;
     bool on;
+    float z = 2.58f;
   } lenses[] = {{1, 18, -80, true},       {1, -18, -80, true},     {1, 18.25f, -80, false}, {1, 0, -100.08f, true},
                 {1, 0, -100.1f, false},   {1, 0, -71.08f, true},   {1, 0, -71.06f, false},  {0, 0, -80, false},
-                {2, 0, -80, false}};
-  for (const Lens& l : lenses) EXPECT_EQ(OnLens(l.matrix, l.x, l.y, 2.58f), l.on) << l.matrix << " " << l.x << " " << l.y;
+                {2, 0, -80, false},       {1, 0, -99.58f, true, 4.33f + 0.5f},  {1, 0, -99.58f, false, 4.33f + 0.53f},
+                {1, 0, -80, true, 2.58f + 0.5f},  {1, 0, -80, true, 2.58f - 0.5f},  {1, 0, -80, false, 2.58f + 0.53f}};
+  for (const Lens& l : lenses)
+    EXPECT_EQ(OnLens(l.matrix, l.x, l.y, l.z), l.on) << l.matrix << " " << l.x << " " << l.y << " " << l.z;
 }
 
 TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
@@ -191,6 +196,59 @@ TEST_F(HitFixes, OnlyTheSixtyFourMatrixIndicesRecordTheWindow) {
   }
 }
 
+// The window's matrix is the part's carried by the player's view, every
+// entry of it: recorded at the hit and handed to the shatter as its rows,
+// the words beside those rows left as they were.
+TEST_F(HitFixes, TheWindowMatrixIsThePartsThenThePlayersViewEntryByEntry) {
+  Door(138);
+  const float part[4][4] = {{1, 2, 3, 91}, {4, 5, 6, 92}, {7, 8, 10, 93}, {11, 12, 13, 94}};
+  const float view[4][4] = {{2, 0, 1, 95}, {1, 3, 0, 96}, {0, 1, 2, 97}, {5, 6, 7, 98}};
+  for (uint32_t r = 0; r < 4; ++r) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      WriteF32(kMatrices + 64 * 2 + 16 * r + 4 * c, part[r][c]);
+      WriteF32(kView + 16 * r + 4 * c, view[r][c]);
+    }
+  }
+  // Worked by hand over the first three columns; the last row adds the
+  // view's translation.
+  const std::array<float, 12> window = {4, 9, 7, 13, 21, 16, 22, 34, 27, 39, 55, 44};
+  WriteU8(kObject + kObjectHitCounter, 2);
+  Hit(0, 400, -8.33f);
+  ASSERT_EQ(DoorWindowStates().count(kObject), 1u);
+  EXPECT_EQ(DoorWindowStates()[kObject].matrix, window);
+
+  for (uint32_t a = kStackBase; a < kStackBase + kStackSize; a += 4) WriteU32(a, 0x5A5A5A5A);
+  std::array<float, 12> handed{};
+  std::vector<uint32_t> beside;
+  Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t*) {
+    const uint32_t rows[4] = {c.r4.u32, c.r5.u32, c.r6.u32, c.r3.u32};
+    for (uint32_t r = 0; r < 4; ++r) {
+      for (uint32_t k = 0; k < 3; ++k) handed[3 * r + k] = ReadF32(rows[r] + 4 * k);
+      beside.push_back(ReadU32(rows[r] + 12));
+    }
+    for (uint32_t k = 0; k < 4; ++k) beside.push_back(ReadU32(c.r3.u32 + 16 + 4 * k));
+  });
+  LogCapture log;
+  CountedHit();
+  EXPECT_EQ(handed, window);
+  EXPECT_EQ(beside, std::vector<uint32_t>(8, 0x5A5A5A5Au)) << "each row's fourth word and the row after";
+  EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 window broken, glass at 4947 8018 6103"));
+}
+
+// A window recorded under a model the door no longer has, one without a
+// window, does not break.
+TEST_F(HitFixes, ADoorWhoseModelHasNoWindowByNowDoesNotBreak) {
+  Door(138);
+  WriteU8(kObject + kObjectHitCounter, 0);
+  auto& shatter = Double(slots::GlassPaneShatter);
+  Hit(0, 400, -8.33f);
+  ASSERT_EQ(DoorWindowStates().count(kObject), 1u);
+  WriteU16(kObject + 4, 140);
+  for (int i = 0; i < 3; ++i) CountedHit();
+  EXPECT_EQ(shatter.count(), 0u);
+  EXPECT_TRUE(BrokenGlassTable().empty());
+}
+
 // A window recorded while the fix was on does not break once it is off.
 TEST_F(HitFixes, AWindowRecordedBeforeTheFixWasTurnedOffDoesNotBreak) {
   Door(138);
@@ -237,6 +295,21 @@ TEST_F(HitFixes, AnObjectWithoutAnInstanceIsLeftToTheGame) {
   Door(138);
   WriteU32(kObject + kObjectInstance, 0);
   WriteU32(8, kHeader);
+  EXPECT_FALSE(Hit(0, 400, -8.33f));
+  EXPECT_EQ(Node(), 0u);
+  EXPECT_EQ(Stop(), 7u);
+  EXPECT_TRUE(DoorWindowStates().empty());
+  // No object at all, whatever the first words (where its instance and
+  // model would lie) hold.
+  WriteU16(4, 138);
+  WriteU32(kObjectInstance, kInstance);
+  EXPECT_FALSE(Hit(0, 400, -8.33f, 2, 7, 0));
+  EXPECT_EQ(Node(), 0u);
+  EXPECT_EQ(Stop(), 7u);
+  // A model without its node table: nothing is read through a null one.
+  WriteU32(kObject + kObjectInstance, kInstance);
+  WriteU32(kHeader + 8, 0);
+  WriteU32(12, kWindowNode);
   EXPECT_FALSE(Hit(0, 400, -8.33f));
   EXPECT_EQ(Node(), 0u);
   EXPECT_EQ(Stop(), 7u);
