@@ -131,6 +131,14 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
   EXPECT_TRUE(Near(At(pick, 300, 362), kPaper)) << "no progress bar";
   EXPECT_GT(Count(pick, {82, 247, 320, 20}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 50)
       << "the first row's label";
+  // Each row: a ring to choose it by, its label in ink, its size in grey.
+  for (int i = 0; i < 2; ++i) {
+    const float y = 242 + 30.0f * static_cast<float>(i);
+    EXPECT_TRUE(Near(Darkest(pick, {59, y + 12, 2, 4}), kInk, 40)) << "the ring's left, row " << i;
+    EXPECT_TRUE(Near(Darkest(pick, {73, y + 12, 2, 4}), kInk, 40)) << "the ring's right, row " << i;
+    EXPECT_TRUE(Near(Darkest(pick, {82, y + 5, 328, 22}), kInk, 12)) << "row " << i;
+    EXPECT_TRUE(Near(Darkest(pick, {410, y + 5, 88, 22}), 0xFF8A7A58, 12)) << "row " << i;
+  }
 }
 
 TEST_F(PaintTest, ProgressFillFromZeroToFull) {
@@ -194,6 +202,18 @@ TEST_F(PaintTest, TheProgressDetailEndsAtItsBoxsRightEdge) {
   ASSERT_GE(right, 0);
   EXPECT_NEAR(right / window.scale, 666, 3);
   EXPECT_GT(left / window.scale, 346 + 160);
+}
+
+// The lines beside and under the stamp line, the progress's and the
+// result's detail, are grey text.
+TEST_F(PaintTest, TheDetailsAroundTheProgressAreGrey) {
+  window.screen = SetupScreen::Importing;
+  window.stamp.clear();
+  window.progressDetail = "3 of 7 files";
+  window.resultDetail = "Your package was not changed.";
+  const ui::Image image = Render("details");
+  EXPECT_TRUE(Near(Darkest(image, {346, 330, 320, 22}), 0xFF8A7A58, 12)) << "the progress detail";
+  EXPECT_TRUE(Near(Darkest(image, {56, 374, 610, 22}), 0xFF8A7A58, 12)) << "the result detail";
 }
 
 TEST_F(PaintTest, StampsAndStatusColours) {
@@ -447,6 +467,21 @@ TEST_F(PaintTest, AHoveredOptionLightsItsRowAlone) {
   }
 }
 
+// Each extra's row and the saves row: the box outlined in ink, the label in
+// ink, the line under it in brown.
+TEST_F(PaintTest, EachOptionHasItsBoxLabelAndLine) {
+  const ui::Image image = Render("options");
+  const uint32_t brown = 0xFF4A3F2A;
+  for (int k = 0; k < 4; ++k) {
+    const float y = k < 3 ? 432 + 42.0f * static_cast<float>(k) : 558;
+    EXPECT_TRUE(Near(Darkest(image, {57.5f, y + 8, 1, 10}), kInk, 40)) << "box's left, row " << k;
+    EXPECT_TRUE(Near(Darkest(image, {77.5f, y + 8, 1, 10}), kInk, 40)) << "box's right, row " << k;
+    EXPECT_TRUE(Near(At(image, 68, y + 13), kPaper)) << "an empty box, row " << k;
+    EXPECT_TRUE(Near(Darkest(image, {94, y, 300, 16}), kInk, 12)) << "label, row " << k;
+    EXPECT_TRUE(Near(Darkest(image, {94, y + 21, 300, 16}), brown, 12)) << "line, row " << k;
+  }
+}
+
 TEST_F(PaintTest, TickedExtrasShowARedCross) {
   window.extras.desktopShortcut = true;
   window.chosenSaves = "/media/usb/saves";
@@ -462,6 +497,7 @@ TEST_F(PaintTest, TickedExtrasShowARedCross) {
   EXPECT_EQ(reddish_marks(477), 5);
   EXPECT_EQ(reddish_marks(519), 0);
   EXPECT_EQ(reddish_marks(561), 5);
+  EXPECT_TRUE(Near(Darkest(image, {94, 579, 300, 16}), kInk, 12)) << "the chosen folder, in ink";
 }
 
 // The letterhead's fixed marks: each tab's outline, the seal's two rings

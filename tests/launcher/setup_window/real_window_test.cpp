@@ -267,15 +267,19 @@ std::string output_of(const fs::path& program, const std::vector<std::string>& a
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Play with a game program that cannot be started: the player is told under
-// the launcher's name, the reason as the text: in a box, or on standard error
-// where the display has no box to show (this virtual one has no fonts for it).
-TEST(RealSetupWindowTest, AGameThatCannotStartIsToldUnderTheLaunchersName) {
+// Play with the shortcut ticked where another copy's shortcut is, and a game
+// program that cannot be started: the question, the note and the failure
+// come under the launcher's name, each its own text: in a box, or on
+// standard error where the display has no box to show (this virtual one has
+// no fonts for it).
+TEST(RealSetupWindowTest, PlayAsksAndTellsUnderTheLaunchersName) {
   const std::optional<fs::path> xvfb = find_program("Xvfb");
   if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
   const std::optional<fs::path> xdotool = find_program("xdotool");
   const std::optional<fs::path> xwininfo = find_program("xwininfo");
   ASSERT_TRUE(xdotool && xwininfo) << "xdotool and xwininfo are needed to click and to read the windows";
+  const std::optional<fs::path> import = find_program("import");
+  ASSERT_TRUE(import) << "ImageMagick's import is needed for the screenshot";
 
   TempInstall install;
   const fs::path launcher = install.InstallBuiltLauncher();
@@ -283,6 +287,11 @@ TEST(RealSetupWindowTest, AGameThatCannotStartIsToldUnderTheLaunchersName) {
   install.MarkInstalled();
   // There, but not a program anyone may run.
   ASSERT_EQ(::chmod(install.paths.gameExe.c_str(), 0644), 0);
+  const fs::path desktop = install.base / "desktop";
+  fs::create_directories(desktop);
+  const fs::path shortcut = desktop / "Tamberlyn Q88.desktop";
+  const std::string other_copy = "[Desktop Entry]\nType=Application\nName=Tamberlyn Q88\nExec=/elsewhere/launcher\n";
+  std::ofstream(shortcut) << other_copy;
   Child server;
   const std::string display = start_virtual_display(*xvfb, server);
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
@@ -294,7 +303,7 @@ TEST(RealSetupWindowTest, AGameThatCannotStartIsToldUnderTheLaunchersName) {
   posix_spawn_file_actions_init(&to_file);
   posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Child first;
-  ASSERT_TRUE(first.Start(launcher, {"--setup"}, env, &to_file));
+  ASSERT_TRUE(first.Start(launcher, {"--setup", "--shortcut-folder", desktop.string()}, env, &to_file));
   posix_spawn_file_actions_destroy(&to_file);
   const fs::path listing = install.base / "windows.txt";
   auto windows = [&] { return output_of(*xwininfo, {"-root", "-tree"}, env, listing); };
@@ -311,6 +320,33 @@ TEST(RealSetupWindowTest, AGameThatCannotStartIsToldUnderTheLaunchersName) {
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(shown) << windows();
+  auto click = [&](float x, float y) {
+    Child clicker;
+    ASSERT_TRUE(clicker.Start(*xdotool,
+                              {"mousemove", std::to_string((1280 - 861) / 2 + static_cast<int>(x * 1.18f)),
+                               std::to_string((1024 - 817) / 2 + static_cast<int>(y * 1.18f)), "click", "1"},
+                              env));
+    EXPECT_EQ(clicker.Wait(15000), std::optional<int>(0));
+  };
+  // The shortcut's row ticked: its box shows the red cross.
+  const ui::RectF row = SetupItemRect(kItemShortcut);
+  const fs::path shot_file = install.base / "shortcut_ticked.png";
+  bool ticked = false;
+  for (int attempt = 0; attempt < 10 && !ticked; ++attempt) {
+    ASSERT_TRUE(first.Running()) << "the launcher ended early";
+    click(row.x + row.w / 2, row.y + row.h / 2);
+    for (int look = 0; look < 10 && !ticked; ++look) {
+      Child grab;
+      ASSERT_TRUE(grab.Start(*import, {"-display", display, "-window", "root", shot_file.string()}, env));
+      if (grab.Wait(15000) != 0) continue;
+      const ui::Image shot = ui::Image::ReadPng(shot_file.string());
+      // The cross's middle in the box at 58, 477.
+      ticked = shot.valid() && near(shot.Pixel((1280 - 861) / 2 + static_cast<int>(68.7f * 1.18f),
+                                               (1024 - 817) / 2 + static_cast<int>(487.6f * 1.18f)),
+                                    0xAC1C22, 40);
+    }
+  }
+  ASSERT_TRUE(ticked) << "the shortcut's row did not take the click; see " << shot_file;
   const ui::RectF play = SetupItemRect(kItemPlay);
   // A point of PLAY whose mirror (x for y) is bare paper, the window's drag
   // area: a click there is PLAY's only when the drag area is asked about the
@@ -336,7 +372,20 @@ TEST(RealSetupWindowTest, AGameThatCannotStartIsToldUnderTheLaunchersName) {
   }
   EXPECT_TRUE(told) << seen << said();
   EXPECT_EQ(seen.find(reason), std::string::npos) << "the reason is the box's text, not its name";
+  if (seen.find(box) == std::string::npos) {
+    EXPECT_NE(said().find("\nTamberlyn Q88: There is already a Tamberlyn Q88 shortcut on your desktop that opens a "
+                          "different copy:\n\n" + shortcut.string() + "\n\nReplace it with one for this folder?\n"),
+              std::string::npos)
+        << said();
+    EXPECT_NE(said().find("\nTamberlyn Q88: A different Tamberlyn Q88 shortcut is already on your desktop, so it was "
+                          "left as it is.\n"),
+              std::string::npos)
+        << said();
+  }
   first.Stop();
+  std::ifstream kept(shortcut);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), other_copy)
+      << "no box to say yes, so the other copy's shortcut stays";
   EXPECT_NE(install.ReadLog().find("FAILED to start the game: " + reason), std::string::npos) << install.ReadLog();
 }
 
