@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "import/game_identity.h"
 #include "launcher/setup_window/setup_fixture.h"
 
 namespace tb::launcher::test {
@@ -103,6 +104,9 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
     }
     // A tick on each finished tab.
     EXPECT_EQ(Greenish(At(image, 699.75f, 89.5f)), c.tabs[0] == done);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Count(image, {672, 80 + 140.0f * i, 48, 22}, Greenish) > 0, c.tabs[i] == done) << "tick on tab " << i;
+    }
     // Its foot is at 95 (12 + 11 below the tab's top), the pen 2.4 wide.
     EXPECT_EQ(Count(image, {688, 96.5f, 20, 2}, Greenish), 0) << "nothing of the tick below its foot";
     EXPECT_TRUE(Near(At(image, 40, 60), kPaper));
@@ -127,6 +131,14 @@ TEST_F(PaintTest, StepTabsRuleAndButtonsFollowTheScreen) {
   EXPECT_TRUE(Near(At(pick, 300, 362), kPaper)) << "no progress bar";
   EXPECT_GT(Count(pick, {82, 247, 320, 20}, [](uint32_t p) -> bool { return !Near(p, kPaper, 24); }), 50)
       << "the first row's label";
+  // Each row: a ring to choose it by, its label in ink, its size in grey.
+  for (int i = 0; i < 2; ++i) {
+    const float y = 242 + 30.0f * static_cast<float>(i);
+    EXPECT_TRUE(Near(Darkest(pick, {59, y + 12, 2, 4}), kInk, 40)) << "the ring's left, row " << i;
+    EXPECT_TRUE(Near(Darkest(pick, {73, y + 12, 2, 4}), kInk, 40)) << "the ring's right, row " << i;
+    EXPECT_TRUE(Near(Darkest(pick, {82, y + 5, 328, 22}), kInk, 12)) << "row " << i;
+    EXPECT_TRUE(Near(Darkest(pick, {410, y + 5, 88, 22}), 0xFF8A7A58, 12)) << "row " << i;
+  }
 }
 
 TEST_F(PaintTest, ProgressFillFromZeroToFull) {
@@ -192,6 +204,18 @@ TEST_F(PaintTest, TheProgressDetailEndsAtItsBoxsRightEdge) {
   EXPECT_GT(left / window.scale, 346 + 160);
 }
 
+// The lines beside and under the stamp line, the progress's and the
+// result's detail, are grey text.
+TEST_F(PaintTest, TheDetailsAroundTheProgressAreGrey) {
+  window.screen = SetupScreen::Importing;
+  window.stamp.clear();
+  window.progressDetail = "3 of 7 files";
+  window.resultDetail = "Your package was not changed.";
+  const ui::Image image = Render("details");
+  EXPECT_TRUE(Near(Darkest(image, {346, 330, 320, 22}), 0xFF8A7A58, 12)) << "the progress detail";
+  EXPECT_TRUE(Near(Darkest(image, {56, 374, 610, 22}), 0xFF8A7A58, 12)) << "the result detail";
+}
+
 TEST_F(PaintTest, StampsAndStatusColours) {
   window.screen = SetupScreen::Installed;
   window.installed = true;
@@ -229,11 +253,12 @@ TEST_F(PaintTest, StampsCentreOnTheirPoints) {
   struct Case {
     const char* stamp;
     float x, y;
+    float angle;  // degrees
     ui::RectF around;
   };
   const Case cases[] = {
-      {"CLASSIFIED", 578, 150, {488, 110, 180, 80}},
-      {"APPROVED", 592, 318, {512, 288, 160, 60}},
+      {"CLASSIFIED", 578, 150, -6, {488, 110, 180, 80}},
+      {"APPROVED", 592, 318, -9, {512, 288, 160, 60}},
   };
   for (const Case& c : cases) {
     double sum_x = 0;
@@ -258,6 +283,17 @@ TEST_F(PaintTest, StampsCentreOnTheirPoints) {
     // Pixel edges: the right and bottom pixels reach one pixel further.
     EXPECT_NEAR((left + right + 1) / 2.0 / window.scale, c.x, 0.5) << c.stamp;
     EXPECT_NEAR((top + bottom + 1) / 2.0 / window.scale, c.y, 0.5) << c.stamp;
+    // The frame is the word's size and 16 wider, 4 taller, its pen 3 wide,
+    // turned: its outer extent each way.
+    ui::Image scratch(8, 8);
+    ui::Painter measure(scratch);
+    const ui::SizeF word = measure.MeasureText(c.stamp, SetupWindowFont(kFontStamp));
+    const double turn = std::abs(c.angle) * 3.14159265358979 / 180;
+    const double w = word.w + 16 + 3;
+    const double h = word.h + 4 + 3;
+    EXPECT_GT(Count(image, {c.x - 30, c.y - 4, 60, 8}, Reddish), 60) << c.stamp << ": its word, in the stamp's red";
+    EXPECT_NEAR((right - left + 1) / window.scale, w * std::cos(turn) + h * std::sin(turn), 1.5) << c.stamp;
+    EXPECT_NEAR((bottom - top + 1) / window.scale, w * std::sin(turn) + h * std::cos(turn), 1.5) << c.stamp;
   }
 }
 
@@ -282,6 +318,92 @@ TEST_F(PaintTest, StampLineAtItsSize) {
   }
   EXPECT_NEAR(right / window.scale, 56 + 14 * 0.6f * 38 / 3, 6);
   EXPECT_NEAR((bottom - top) / window.scale, 0.7f * 38 / 3, 2);
+}
+
+// A launcher without the game's identity says NOT SET for its title ID, in
+// the footer and on the folder's tab: seven letters where the ID has eight
+// digits, so the ink ends a letter sooner.
+TEST_F(PaintTest, WithoutTheIdentityTheTitleIdIsNotSet) {
+  const GameIdentity fixture = Game();
+  auto ink_end = [&](const ui::Image& image, ui::RectF band, uint32_t ground) {
+    int right = -1;
+    for (int y = static_cast<int>(band.y * window.scale); y < (band.y + band.h) * window.scale; ++y) {
+      for (int x = static_cast<int>(band.x * window.scale); x < (band.x + band.w) * window.scale; ++x) {
+        if (!Near(image.Pixel(x, y), ground, 24)) right = std::max(right, x);
+      }
+    }
+    return right / window.scale;
+  };
+  const ui::RectF footer{56, 626, 340, 18};
+  const ui::RectF folder_tab{62, 22, 200, 20};
+  const ui::Image set = Render("title_id_set");
+  GameIdentity unset = fixture;
+  unset.expectedXexDigest.clear();  // the ID alone is no identity
+  ASSERT_FALSE(unset.configured());
+  SetGameIdentity(unset);
+  const ui::Image not_set = Render("title_id_not_set");
+  SetGameIdentity(fixture);
+  const float letter = 0.6f * SetupWindowFont(kFontFooter).size;
+  EXPECT_NEAR(ink_end(set, footer, kPaper) - ink_end(not_set, footer, kPaper), letter, letter / 3);
+  EXPECT_LT(ink_end(not_set, folder_tab, 0xFFD0B87C), ink_end(set, folder_tab, 0xFFD0B87C) - 2);
+}
+
+// Each button's outline runs round its own edge, one unit in: the middle of
+// each side is the outline's colour (PLAY's red, the others' brown).
+TEST_F(PaintTest, AButtonsOutlineRunsRoundItsEdge) {
+  window.screen = SetupScreen::Installed;
+  window.installed = true;
+  const ui::Image image = Render("button_outlines");
+  struct Case {
+    int item;
+    uint32_t outline;
+  };
+  for (const Case& c : {Case{kItemPlay, 0xFFAC1C22}, Case{kItemBrowse, 0xFF3D3322}, Case{kItemClose, 0xFF3D3322},
+                        Case{kItemChooseFolder, 0xFF3D3322}}) {
+    const ui::RectF r = SetupItemRect(c.item);
+    const float mid_x = r.x + r.w / 2;
+    const float mid_y = r.y + r.h / 2;
+    EXPECT_TRUE(Near(At(image, r.x + 1, mid_y), c.outline, 8)) << c.item << " left";
+    EXPECT_TRUE(Near(At(image, r.x + r.w - 1, mid_y), c.outline, 8)) << c.item << " right";
+    EXPECT_TRUE(Near(At(image, mid_x, r.y + 1), c.outline, 8)) << c.item << " top";
+    EXPECT_TRUE(Near(At(image, mid_x, r.y + r.h - 1), c.outline, 8)) << c.item << " bottom";
+  }
+}
+
+// Each step tab's label stands on its tab, turned to run down it, centred
+// on the tab's middle: a finished, the current and a coming tab.
+TEST_F(PaintTest, EachTabsLabelRunsDownItsMiddle) {
+  window.screen = SetupScreen::Importing;
+  const ui::Image image = Render("tab_labels");
+  struct Case {
+    float width;        // the tab's, current ones stand out further
+    uint32_t fill, label;
+  };
+  const Case cases[] = {{34, 0xFFD8C38E, 0xFF4A3F2A}, {42, 0xFFE8D6A0, 0xFF2B2418}, {34, 0xFFC3A96C, 0xFF8A7A58}};
+  auto sum = [](uint32_t p) { return ch(p, 16) + ch(p, 8) + ch(p, 0); };
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    const float top = 72 + 140.0f * static_cast<float>(i);
+    const int threshold = (sum(c.fill) + sum(c.label)) / 2;
+    // The part clear of the folder's body and its shadow, inside the tab's
+    // outline, below a tick's place.
+    int left = image.width(), right = -1, upper = image.height(), lower = -1;
+    for (int y = static_cast<int>((top + 26) * window.scale); y < (top + 127) * window.scale; ++y) {
+      for (int x = static_cast<int>(686 * window.scale); x < (670 + c.width + 7) * window.scale; ++x) {
+        if (sum(image.Pixel(x, y)) >= threshold) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        upper = std::min(upper, y);
+        lower = std::max(lower, y);
+      }
+    }
+    ASSERT_GE(right, 0) << "no label on tab " << i;
+    const float w = (right - left + 1) / window.scale;
+    const float h = (lower - upper + 1) / window.scale;
+    EXPECT_GT(h, 3 * w) << "tab " << i << ": the label runs down the tab";
+    EXPECT_NEAR((left + right + 1) / 2.0f / window.scale, 680 + c.width / 2, 2) << "tab " << i;
+    EXPECT_NEAR((upper + lower + 1) / 2.0f / window.scale, top + 65, 3) << "tab " << i;
+  }
 }
 
 // A button's label stands in the middle of its button both ways.
@@ -345,6 +467,21 @@ TEST_F(PaintTest, AHoveredOptionLightsItsRowAlone) {
   }
 }
 
+// Each extra's row and the saves row: the box outlined in ink, the label in
+// ink, the line under it in brown.
+TEST_F(PaintTest, EachOptionHasItsBoxLabelAndLine) {
+  const ui::Image image = Render("options");
+  const uint32_t brown = 0xFF4A3F2A;
+  for (int k = 0; k < 4; ++k) {
+    const float y = k < 3 ? 432 + 42.0f * static_cast<float>(k) : 558;
+    EXPECT_TRUE(Near(Darkest(image, {57.5f, y + 8, 1, 10}), kInk, 40)) << "box's left, row " << k;
+    EXPECT_TRUE(Near(Darkest(image, {77.5f, y + 8, 1, 10}), kInk, 40)) << "box's right, row " << k;
+    EXPECT_TRUE(Near(At(image, 68, y + 13), kPaper)) << "an empty box, row " << k;
+    EXPECT_TRUE(Near(Darkest(image, {94, y, 300, 16}), kInk, 12)) << "label, row " << k;
+    EXPECT_TRUE(Near(Darkest(image, {94, y + 21, 300, 16}), brown, 12)) << "line, row " << k;
+  }
+}
+
 TEST_F(PaintTest, TickedExtrasShowARedCross) {
   window.extras.desktopShortcut = true;
   window.chosenSaves = "/media/usb/saves";
@@ -360,6 +497,7 @@ TEST_F(PaintTest, TickedExtrasShowARedCross) {
   EXPECT_EQ(reddish_marks(477), 5);
   EXPECT_EQ(reddish_marks(519), 0);
   EXPECT_EQ(reddish_marks(561), 5);
+  EXPECT_TRUE(Near(Darkest(image, {94, 579, 300, 16}), kInk, 12)) << "the chosen folder, in ink";
 }
 
 // The letterhead's fixed marks: each tab's outline, the seal's two rings

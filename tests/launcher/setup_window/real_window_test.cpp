@@ -144,6 +144,35 @@ int count_near(const ui::Image& shot, uint32_t colour) {
   return n;
 }
 
+// Starts Xvfb on a free display of 1280 x 1024 at 96 DPI; the display's
+// name once it is ready, else empty.
+std::string start_virtual_display(const fs::path& xvfb, Child& server) {
+  // Xvfb picks a free display and writes its number once it is ready.
+  int ready[2];
+  if (pipe(ready) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  const bool started = server.Start(xvfb,
+                                    {"-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24", "-dpi",
+                                     "96", "-nolisten", "tcp"},
+                                    environment_with({}), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  // Until the number comes or the server ends (its end closes the pipe).
+  std::string number;
+  while (started && number.find('\n') == std::string::npos) {
+    char buffer[16];
+    const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    number.append(buffer, static_cast<size_t>(n));
+  }
+  close(ready[0]);
+  if (number.find('\n') == std::string::npos) return {};
+  return ":" + number.substr(0, number.find('\n'));
+}
+
 TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForward) {
   const std::optional<fs::path> xvfb = find_program("Xvfb");
   if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
@@ -155,31 +184,9 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
   ASSERT_FALSE(launcher.empty()) << "build the launcher first";
   const fs::path run = install.base / "run";
 
-  // Xvfb picks a free display and writes its number once it is ready.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, ready[0]);
   Child server;
-  ASSERT_TRUE(server.Start(*xvfb,
-                           {"-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24", "-dpi", "96",
-                            "-nolisten", "tcp"},
-                           environment_with({}), &actions));
-  posix_spawn_file_actions_destroy(&actions);
-  close(ready[1]);
-  // Until the number comes or the server ends (its end closes the pipe).
-  std::string number;
-  while (number.find('\n') == std::string::npos) {
-    char buffer[16];
-    const ssize_t n = read(ready[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    number.append(buffer, static_cast<size_t>(n));
-  }
-  close(ready[0]);
-  ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-  const std::string display = ":" + number.substr(0, number.find('\n'));
+  const std::string display = start_virtual_display(*xvfb, server);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
   const std::vector<std::string> env = environment_with(
       {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + run.string(), "HOME=" + (install.base / "home").string()});
@@ -246,6 +253,142 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
   EXPECT_NE(log.find("Setup opened"), std::string::npos) << log;
 }
 
+// What a program printed on its standard output; empty when it failed.
+std::string output_of(const fs::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, const fs::path& file) {
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addopen(&to_file, STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Child child;
+  const bool started = child.Start(program, args, env, &to_file);
+  posix_spawn_file_actions_destroy(&to_file);
+  if (!started || child.Wait(15000) != 0) return {};
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Play with the shortcut ticked where another copy's shortcut is, and a game
+// program that cannot be started: the question, the note and the failure
+// come under the launcher's name, each its own text: in a box, or on
+// standard error where the display has no box to show (this virtual one has
+// no fonts for it).
+TEST(RealSetupWindowTest, PlayAsksAndTellsUnderTheLaunchersName) {
+  const std::optional<fs::path> xvfb = find_program("Xvfb");
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  const std::optional<fs::path> xdotool = find_program("xdotool");
+  const std::optional<fs::path> xwininfo = find_program("xwininfo");
+  ASSERT_TRUE(xdotool && xwininfo) << "xdotool and xwininfo are needed to click and to read the windows";
+  const std::optional<fs::path> import = find_program("import");
+  ASSERT_TRUE(import) << "ImageMagick's import is needed for the screenshot";
+
+  TempInstall install;
+  const fs::path launcher = install.InstallBuiltLauncher();
+  ASSERT_FALSE(launcher.empty()) << "build the launcher first";
+  install.MarkInstalled();
+  // There, but not a program anyone may run.
+  ASSERT_EQ(::chmod(install.paths.gameExe.c_str(), 0644), 0);
+  const fs::path desktop = install.base / "desktop";
+  fs::create_directories(desktop);
+  const fs::path shortcut = desktop / "Tamberlyn Q88.desktop";
+  const std::string other_copy = "[Desktop Entry]\nType=Application\nName=Tamberlyn Q88\nExec=/elsewhere/launcher\n";
+  std::ofstream(shortcut) << other_copy;
+  Child server;
+  const std::string display = start_virtual_display(*xvfb, server);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  const std::vector<std::string> env = environment_with({"DISPLAY=" + display,
+                                                         "XDG_RUNTIME_DIR=" + (install.base / "run").string(),
+                                                         "HOME=" + (install.base / "home").string()});
+  const fs::path err = install.base / "stderr.txt";
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Child first;
+  ASSERT_TRUE(first.Start(launcher, {"--setup", "--shortcut-folder", desktop.string()}, env, &to_file));
+  posix_spawn_file_actions_destroy(&to_file);
+  const fs::path listing = install.base / "windows.txt";
+  auto windows = [&] { return output_of(*xwininfo, {"-root", "-tree"}, env, listing); };
+  auto said = [&] {
+    std::ifstream in(err);
+    return "\n" + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // Until the window is mapped on the screen (centred, 861 x 817 at 96 DPI).
+  bool shown = false;
+  for (int attempt = 0; attempt < 200 && !shown; ++attempt) {
+    ASSERT_TRUE(first.Running()) << "the launcher ended early";
+    shown = windows().find("\"Tamberlyn Q88 Setup\": (") != std::string::npos &&
+            install.ReadLog().find("Setup opened") != std::string::npos;
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(shown) << windows();
+  auto click = [&](float x, float y) {
+    Child clicker;
+    ASSERT_TRUE(clicker.Start(*xdotool,
+                              {"mousemove", std::to_string((1280 - 861) / 2 + static_cast<int>(x * 1.18f)),
+                               std::to_string((1024 - 817) / 2 + static_cast<int>(y * 1.18f)), "click", "1"},
+                              env));
+    EXPECT_EQ(clicker.Wait(15000), std::optional<int>(0));
+  };
+  // The shortcut's row ticked: its box shows the red cross.
+  const ui::RectF row = SetupItemRect(kItemShortcut);
+  const fs::path shot_file = install.base / "shortcut_ticked.png";
+  bool ticked = false;
+  for (int attempt = 0; attempt < 10 && !ticked; ++attempt) {
+    ASSERT_TRUE(first.Running()) << "the launcher ended early";
+    click(row.x + row.w / 2, row.y + row.h / 2);
+    for (int look = 0; look < 10 && !ticked; ++look) {
+      Child grab;
+      ASSERT_TRUE(grab.Start(*import, {"-display", display, "-window", "root", shot_file.string()}, env));
+      if (grab.Wait(15000) != 0) continue;
+      const ui::Image shot = ui::Image::ReadPng(shot_file.string());
+      // The cross's middle in the box at 58, 477.
+      ticked = shot.valid() && near(shot.Pixel((1280 - 861) / 2 + static_cast<int>(68.7f * 1.18f),
+                                               (1024 - 817) / 2 + static_cast<int>(487.6f * 1.18f)),
+                                    0xAC1C22, 40);
+    }
+  }
+  ASSERT_TRUE(ticked) << "the shortcut's row did not take the click; see " << shot_file;
+  const ui::RectF play = SetupItemRect(kItemPlay);
+  // A point of PLAY whose mirror (x for y) is bare paper, the window's drag
+  // area: a click there is PLAY's only when the drag area is asked about the
+  // point itself.
+  const int x = (1280 - 861) / 2 + static_cast<int>(600 * 1.18f);
+  ASSERT_TRUE(play.x < 600 && 600 < play.x + play.w);
+  const int y = (1024 - 817) / 2 + static_cast<int>((play.y + play.h / 2) * 1.18f);
+  const std::string reason = "Tamberlyn Q88 could not be started (you may not run resources/runtime/Tamberlyn Q88).";
+  const std::string box = "\"Tamberlyn Q88\": (";
+  const std::string line = "\nTamberlyn Q88: " + reason + "\n";
+  bool told = false;
+  std::string seen;
+  for (int attempt = 0; attempt < 100 && !told; ++attempt) {
+    ASSERT_TRUE(first.Running()) << "the launcher ended early";
+    if (attempt % 20 == 0) {
+      Child click;
+      ASSERT_TRUE(click.Start(*xdotool, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"}, env));
+      EXPECT_EQ(click.Wait(15000), std::optional<int>(0));
+    }
+    seen = windows();
+    told = seen.find(box) != std::string::npos || said().find(line) != std::string::npos;
+    if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(told) << seen << said();
+  EXPECT_EQ(seen.find(reason), std::string::npos) << "the reason is the box's text, not its name";
+  if (seen.find(box) == std::string::npos) {
+    EXPECT_NE(said().find("\nTamberlyn Q88: There is already a Tamberlyn Q88 shortcut on your desktop that opens a "
+                          "different copy:\n\n" + shortcut.string() + "\n\nReplace it with one for this folder?\n"),
+              std::string::npos)
+        << said();
+    EXPECT_NE(said().find("\nTamberlyn Q88: A different Tamberlyn Q88 shortcut is already on your desktop, so it was "
+                          "left as it is.\n"),
+              std::string::npos)
+        << said();
+  }
+  first.Stop();
+  std::ifstream kept(shortcut);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), other_copy)
+      << "no box to say yes, so the other copy's shortcut stays";
+  EXPECT_NE(install.ReadLog().find("FAILED to start the game: " + reason), std::string::npos) << install.ReadLog();
+}
+
 // Without a display the launcher says so in its own words, and nothing of
 // the window system's probing comes before them.
 TEST(RealSetupWindowTest, WithoutADisplayTheLauncherSaysSoInItsOwnWords) {
@@ -272,6 +415,9 @@ TEST(RealSetupWindowTest, WithoutADisplayTheLauncherSaysSoInItsOwnWords) {
   EXPECT_EQ(text,
             "Tamberlyn Q88: the setup window could not be opened: no display is available. To import without a "
             "window, run with --unattended --package FILE.\n");
+  EXPECT_NE(install.ReadLog().find("FAILED: the setup window could not be opened: no display is available"),
+            std::string::npos)
+      << install.ReadLog();
 }
 
 }  // namespace
