@@ -39,6 +39,16 @@ class UserServicesTest : public tb::test::GuestBench {
     us::SetContentRoot({});
     GuestBench::TearDown();
   }
+  // Two guest setting records, 40 bytes apart, at `records`: the integer 3,
+  // then a block setting of the bytes 1, 2, 3 kept at `bytes`.
+  void WriteTwoSettingRecords(uint32_t records, uint32_t bytes, uint32_t integer, uint32_t block_setting) {
+    WriteU32(records + 16, integer);
+    WriteU32(records + 32, 3);
+    WriteU32(records + 40 + 16, block_setting);
+    WriteU32(records + 40 + 32, 3);
+    WriteU32(records + 40 + 36, bytes);
+    WriteString(bytes, "\x01\x02\x03");
+  }
   tb::test::ScratchFolder folder;
 };
 
@@ -270,12 +280,7 @@ TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
   constexpr uint32_t kRecords = 0x82F00000, kBytes = 0x82F00100, kIds = 0x82F00200, kSizeWord = 0x82F00300,
                      kBlock = 0x82F01000;
   constexpr uint32_t kInteger = 0x10040021, kBlockSetting = 0x63E83FFF, kMissing = 0x10040099;
-  WriteU32(kRecords + 16, kInteger);
-  WriteU32(kRecords + 32, 3);
-  WriteU32(kRecords + 40 + 16, kBlockSetting);
-  WriteU32(kRecords + 40 + 32, 3);
-  WriteU32(kRecords + 40 + 36, kBytes);
-  WriteString(kBytes, "\x01\x02\x03");
+  WriteTwoSettingRecords(kRecords, kBytes, kInteger, kBlockSetting);
   ASSERT_EQ(Call(tb::slots::__imp__XamUserWriteProfileSettings, {0, 2, kRecords, 0}).u32(), 0u);
   EXPECT_EQ(us::ReadProfileSetting(kXuid, kInteger)->integer, 3u);
   EXPECT_EQ(us::ReadProfileSetting(kXuid, kBlockSetting)->bytes, (std::vector<uint8_t>{1, 2, 3}));
@@ -365,12 +370,7 @@ TEST_F(UserServicesTest, TheLastUsersProfileRecordsAreWrittenAndReadFieldByField
   constexpr uint32_t kRecords = 0x82F00000, kBytes = 0x82F00100, kIds = 0x82F00200, kSizeWord = 0x82F00300,
                      kBlock = 0x82F01000;
   constexpr uint32_t kInteger = 0x10040021, kBlockSetting = 0x63E83FFF, kMissing = 0x63E83FF0, kNext = 0x10040022;
-  WriteU32(kRecords + 16, kInteger);
-  WriteU32(kRecords + 32, 3);
-  WriteU32(kRecords + 40 + 16, kBlockSetting);
-  WriteU32(kRecords + 40 + 32, 3);
-  WriteU32(kRecords + 40 + 36, kBytes);
-  WriteString(kBytes, "\x01\x02\x03");
+  WriteTwoSettingRecords(kRecords, kBytes, kInteger, kBlockSetting);
   WriteU32(kRecords + 80 + 16, kNext);
   WriteU32(kRecords + 80 + 32, 4);
   ASSERT_EQ(Call(tb::slots::__imp__XamUserWriteProfileSettings, {last, 2, kRecords, 0}).u32(), 0u);

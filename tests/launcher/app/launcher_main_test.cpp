@@ -32,6 +32,7 @@
 #include "app/file_helpers.h"
 #include "app/setup_log.h"
 #include "launcher/support/child_run.h"
+#include "launcher/support/dialog_program.h"
 #include "launcher/support/installation_fixture.h"
 #include "support/environment_override.h"
 #include "platform/files.h"
@@ -793,17 +794,10 @@ TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
   };
   test::WriteFile(root_ / "README.txt.update-new", "new");
   // A display's dialog notes the text of each box it is asked for.
-  fs::create_directories(temp_ / "bin");
   const fs::path boxes = temp_ / "boxes";
-  const fs::path zenity = temp_ / "bin" / "zenity";
-  std::ofstream(zenity) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --text=*) echo \"$a\";; esac; done >> '"
-                        << boxes.string() << "'\nexit 0\n";
-  ::chmod(zenity.c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  tb::test::EnvironmentOverride search("PATH", (temp_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-  tb::test::EnvironmentOverride display("DISPLAY", ":97");
-  tb::test::EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
-  tb::test::EnvironmentOverride dialogs("TB_NO_DIALOGS", std::nullopt);
+  const test::DialogProgram dialog(
+      temp_ / "bin",
+      "for a in \"$@\"; do case \"$a\" in --text=*) echo \"$a\";; esac; done >> '" + boxes.string() + "'\nexit 0\n");
   for (const Holder& holder : holders) {
     platform::NamedMutex other;
     ASSERT_EQ(LockInstallation(paths_, other, holder.work), platform::NamedMutex::Status::Owned);
@@ -1018,15 +1012,7 @@ TEST_F(LauncherMainTest, AMissingSavesFolderAnsweredOkOpensSetup) {
   static int setups = 0;
   setups = 0;
   modes_.setup = [](const Paths&, const LaunchOptions&) { return ++setups, 7; };
-  fs::create_directories(temp_ / "bin");
-  const fs::path zenity = temp_ / "bin" / "zenity";
-  std::ofstream(zenity) << "#!/bin/sh\nexit 0\n";
-  ::chmod(zenity.c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  tb::test::EnvironmentOverride search("PATH", (temp_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-  tb::test::EnvironmentOverride display("DISPLAY", ":97");
-  tb::test::EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
-  tb::test::EnvironmentOverride dialogs("TB_NO_DIALOGS", std::nullopt);
+  const test::DialogProgram dialog(temp_ / "bin", "exit 0\n");
   EXPECT_EQ(Run({}), 7);
   EXPECT_EQ(setups, 1);
   EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/support/dialog_program.h"
 #include "support/environment_override.h"
 
 namespace tb::launcher {
@@ -29,15 +30,8 @@ using tb::test::EnvironmentOverride;
 TEST(MessageBox, TheTerminalIsUsedWhenDialogsAreSwitchedOffEvenWithADisplay) {
   const auto folder = std::filesystem::path(testing::TempDir()) / "message_box_dialogs";
   std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "bin");
   const auto asked = folder / "asked";
-  const auto zenity = folder / "bin" / "zenity";
-  std::ofstream(zenity) << "#!/bin/sh\necho asked >> '" << asked.string() << "'\nexit 0\n";
-  ::chmod(zenity.c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-  EnvironmentOverride display("DISPLAY", ":97");
-  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
+  const test::DialogProgram dialog(folder / "bin", "echo asked >> '" + asked.string() + "'\nexit 0\n");
   struct Case {
     const char* value;
     bool dialog;
@@ -104,21 +98,13 @@ TEST(MessageBox, TheTerminalAnswerIsReadOnlyFromATerminal) {
 TEST(MessageBox, TheDialogsExitCodeIsItsAnswer) {
   const auto folder = std::filesystem::path(testing::TempDir()) / "message_box_codes";
   std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "bin");
-  const auto zenity = folder / "bin" / "zenity";
-  const char* path = std::getenv("PATH");
-  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-  EnvironmentOverride display("DISPLAY", ":97");
-  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
-  EnvironmentOverride on("TB_NO_DIALOGS", std::nullopt);
+  const test::DialogProgram dialog(folder / "bin", "exit 0\n");
   const struct {
     int code;
     bool answer;
   } cases[] = {{0, true}, {1, false}, {5, false}, {4, true}, {6, true}, {2, true}};
   for (const auto& c : cases) {
-    std::filesystem::remove(zenity);
-    std::ofstream(zenity) << "#!/bin/sh\nexit " << c.code << "\n";
-    ::chmod(zenity.c_str(), 0755);
+    dialog.Write("exit " + std::to_string(c.code) + "\n");
     EXPECT_EQ(ShowMessageBox("Nothing to do.", BoxKind::Information, false), c.answer) << c.code;
   }
   std::filesystem::remove_all(folder);
@@ -131,15 +117,8 @@ TEST(MessageBox, TheDialogIsAskedForTheKindAndButtons) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "bin");
   const auto asked = folder / "asked";
-  const auto zenity = folder / "bin" / "zenity";
-  std::ofstream(zenity) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << asked.string()
-                        << "'\nexit 0\n";
-  ::chmod(zenity.c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-  EnvironmentOverride display("DISPLAY", ":97");
-  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
-  EnvironmentOverride on("TB_NO_DIALOGS", std::nullopt);
+  const test::DialogProgram dialog(folder / "bin",
+                                   "for a in \"$@\"; do echo \"$a\"; done > '" + asked.string() + "'\nexit 0\n");
   const std::string tail = "--title=Tamberlyn Q88\n--no-markup\n--text=<b>A</b> & b\n";
   const struct {
     BoxKind kind;
@@ -169,7 +148,7 @@ TEST(MessageBox, TheDialogIsAskedForTheKindAndButtons) {
   // No dialog program to start: the terminal has the text.
   {
     EnvironmentOverride none("PATH", (folder / "bin").string());
-    std::filesystem::remove(zenity);
+    std::filesystem::remove(dialog.path());
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ShowMessageBox("Nothing to do.", BoxKind::Information, false));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tamberlyn Q88: Nothing to do.\n");
@@ -182,15 +161,7 @@ TEST(MessageBox, TheDialogIsAskedForTheKindAndButtons) {
 TEST(MessageBox, ADialogKilledBySignalIsNoAnswer) {
   const auto folder = std::filesystem::path(testing::TempDir()) / "message_box_killed";
   std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "bin");
-  const auto zenity = folder / "bin" / "zenity";
-  std::ofstream(zenity) << "#!/bin/sh\nkill -9 $$\n";
-  ::chmod(zenity.c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  EnvironmentOverride search("PATH", (folder / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-  EnvironmentOverride display("DISPLAY", ":97");
-  EnvironmentOverride wayland("WAYLAND_DISPLAY", std::nullopt);
-  EnvironmentOverride on("TB_NO_DIALOGS", std::nullopt);
+  const test::DialogProgram dialog(folder / "bin", "kill -9 $$\n");
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ASSERT_EQ(::write(ends[1], "OK\n", 3), 3);

@@ -54,6 +54,23 @@ TEST(OutputPassTest, GammaRampMovesFromTheSrgbCurveToTheBt709Curve) {
   EXPECT_EQ(texels[251 * 4 + 2], 65535);  // blue 255 - 4 held 65535
 }
 
+// The pass made over a program folder on a null device, with a queue and a
+// list to record it in.
+struct NullPass {
+  explicit NullPass(const std::filesystem::path& root)
+      : interface(CreateNullInterface(recorder)),
+        device(interface->CreateDevice("")),
+        queue(device ? device->CreateCommandQueue() : nullptr),
+        list(device ? device->CreateCommandList(queue.get()) : nullptr),
+        pass(device ? OutputPass::Create(*device, root) : nullptr) {}
+  NullRecorder recorder;
+  std::unique_ptr<RenderInterface> interface;
+  std::unique_ptr<Device> device;
+  std::unique_ptr<CommandQueue> queue;
+  std::unique_ptr<CommandList> list;
+  std::unique_ptr<OutputPass> pass;
+};
+
 class BackdropFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,14 +132,9 @@ TEST_F(BackdropFolder, CandidatesAreTriedInOrderAndTheFirstThatOpensWins) {
 // the null back end records each copy.
 TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
   Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
-  NullRecorder recorder;
-  auto interface = CreateNullInterface(recorder);
-  auto device = interface->CreateDevice("");
-  ASSERT_NE(device, nullptr);
-  auto queue = device->CreateCommandQueue();
-  auto list = device->CreateCommandList(queue.get());
-  auto pass = OutputPass::Create(*device, root_);
-  ASSERT_NE(pass, nullptr);
+  NullPass null(root_);
+  ASSERT_NE(null.pass, nullptr);
+  auto& [recorder, interface, device, queue, list, pass] = null;
   uint32_t width = 0, height = 0;
   test::LogCapture log;
   test::SettingOverride ready("tb_backdrop_ready", "false");
@@ -165,14 +177,9 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
 TEST_F(BackdropFolder, ThePassSamplesTheChosenPictureElseThePlaceholder) {
   Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
   Write("resources/menu-backdrop-219.png", test::SolidPng(21, 9, {200, 100, 40, 255}));
-  NullRecorder recorder;
-  auto interface = CreateNullInterface(recorder);
-  auto device = interface->CreateDevice("");
-  ASSERT_NE(device, nullptr);
-  auto queue = device->CreateCommandQueue();
-  auto list = device->CreateCommandList(queue.get());
-  auto pass = OutputPass::Create(*device, root_);
-  ASSERT_NE(pass, nullptr);
+  NullPass null(root_);
+  ASSERT_NE(null.pass, nullptr);
+  auto& [recorder, interface, device, queue, list, pass] = null;
   TextureDesc desc;
   desc.width = 32;
   desc.height = 18;
@@ -219,12 +226,9 @@ TEST_F(BackdropFolder, ThePassSamplesTheChosenPictureElseThePlaceholder) {
 // A backdrop is offered for index 0 and 1 alone, once its picture exists
 // and its texture and staging could be made; a miss is not tried again.
 TEST_F(BackdropFolder, ABackdropIsOfferedOnlyWhenItsPictureLoadsAndUploads) {
-  NullRecorder recorder;
-  auto interface = CreateNullInterface(recorder);
-  auto device = interface->CreateDevice("");
-  ASSERT_NE(device, nullptr);
-  auto pass = OutputPass::Create(*device, root_);
-  ASSERT_NE(pass, nullptr);
+  NullPass null(root_);
+  ASSERT_NE(null.pass, nullptr);
+  auto& [recorder, interface, device, queue, list, pass] = null;
   uint32_t width = 0, height = 0;
   EXPECT_FALSE(pass->Backdrop(0, width, height)) << "no picture yet";
   Write("resources/menu-backdrop.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
