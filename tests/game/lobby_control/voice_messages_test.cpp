@@ -23,6 +23,10 @@ class VoiceMessagesTest : public GuestBench {
     heap_ = kHeap;
     WriteU32(kInvalidIdWord, 0xFFFFFFFF);
     Double(slots::AllocFromPoolZero, [this](PPCContext& c, uint8_t* b) {
+      if (out_of_memory_) {
+        c.r3.u64 = 0;
+        return;
+      }
       const uint32_t size = c.r3.u32;
       std::memset(rex::GuestToHost(b, heap_), 0, size);
       c.r3.u64 = heap_;
@@ -70,6 +74,7 @@ class VoiceMessagesTest : public GuestBench {
   }
 
   uint32_t heap_ = kHeap, now_ = 1000;
+  bool out_of_memory_ = false;
   std::vector<uint32_t> queued_, reinserted_;
 };
 
@@ -99,6 +104,11 @@ TEST_F(VoiceMessagesTest, SevenConsecutivePacketsShareAMessageAndTheEighthLeaves
   Send(1, 5, 3);
   EXPECT_EQ(queued_.size(), 4u);
   EXPECT_EQ(reinserted_.size(), 1u);
+  // No memory for a new talker's message: its packet is dropped, the list kept.
+  out_of_memory_ = true;
+  Send(1, 7, 2);
+  EXPECT_EQ(queued_.size(), 4u);
+  EXPECT_EQ(Head(2), queued_[2]);
 }
 
 TEST_F(VoiceMessagesTest, SequenceNumbersAreSentOnlyWhenTheyDoNotFollowEachOther) {

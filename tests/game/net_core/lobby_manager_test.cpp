@@ -460,6 +460,22 @@ TEST_F(LobbyManagerTest, TheLobbyPassesWaitForThePeersToHoldTheHostsValues) {
   M(1).Call(slots::SessionPropertiesReset, {Lobby(1)});
   EXPECT_EQ(Value(1, Lobby(1) + LobbyPropertyOffset(100)), 300u);
   EXPECT_EQ(Load8(B(1), Lobby(1) + kLobbySnapshotFlag), 0);
+
+  // A copy of the host's manager with a word property just past its end,
+  // holding other than the fallback read past the last definition: the word
+  // table is reset from its first entry to its last, and no further.
+  uint8_t* const b = B(kHost);
+  const uint32_t copy = Alloc(b, kLobbyManagerSize + sizeof(Property)), after = copy + kLobbyManagerSize;
+  std::memcpy(b + copy, b + m, kLobbyManagerSize);
+  std::memcpy(b + after, b + m + LobbyPropertyOffset(kHoldTimeFirst), sizeof(Property));
+  const uint32_t value_at = kPropertyValueAt + kValueBytesAt;
+  Store32(b, after + value_at, ~Load32(b, kLobbyDefinitionBlock + LobbyDefinitionOffset(kLobbyProperties) + 24));
+  for (uint32_t k : {kHoldTimeFirst, kLobbyProperties - 1}) Store32(b, copy + LobbyPropertyOffset(k) + value_at, 5);
+  const std::vector<uint8_t> past = PastTheManager(kHost, copy);
+  M(kHost).Call(slots::SessionPropertiesReset, {copy});
+  for (uint32_t k : {kHoldTimeFirst, kLobbyProperties - 1})
+    EXPECT_EQ(Value(kHost, copy + LobbyPropertyOffset(k)), 0u) << k;
+  EXPECT_EQ(PastTheManager(kHost, copy), past) << "the reset stops at the last property";
 }
 
 TEST_F(LobbyManagerTest, TheObjectDomainTakesTheWidthItsBlockNeedsAndKeepsALargerOne) {
