@@ -25,19 +25,23 @@ class ScreenMappingTest : public tb::test::ViewBench {
 };
 
 TEST_F(ScreenMappingTest, ViewPointsOnTheScreen) {
+  // 1/Sx stays 256; y goes by its own axis's scale.
   const struct {
     F3 p;
-    float x, y;
+    float inverse_sy, x, y;
   } cases[] = {
-      {{0, 0, -5}, kOx + kHw, kOy + kHh},            // on the axis: the view's centre
-      {{1, 1, -4}, kOx + kHw + 64, kOy + kHh - 64},  // right and up of the axis
-      {{-2, 0.5f, -8}, kOx + kHw - 64, kOy + kHh - 16},
+      {{0, 0, -5}, 256, kOx + kHw, kOy + kHh},            // on the axis: the view's centre
+      {{1, 1, -4}, 256, kOx + kHw + 64, kOy + kHh - 64},  // right and up of the axis
+      {{-2, 0.5f, -8}, 256, kOx + kHw - 64, kOy + kHh - 16},
+      {{1, 1, -4}, 128, kOx + kHw + 64, kOy + kHh - 32},
+      {{-2, 0.5f, -8}, 512, kOx + kHw - 64, kOy + kHh - 32},
   };
   for (const auto& c : cases)
     for (const auto* slot : {&tb::slots::ViewPointToScreen, &tb::slots::ViewPointToScreenSafe}) {
+      SetViewScales(kOx, kOy, kHw, kHh, 1.0f / 256, 1.0f / c.inverse_sy);
       const auto [x, y] = ToScreen(*slot, c.p);
-      EXPECT_EQ(x, c.x) << slot->name() << " " << c.p.x;
-      EXPECT_EQ(y, c.y) << slot->name() << " " << c.p.y;
+      EXPECT_EQ(x, c.x) << slot->name() << " " << c.p.x << " 1/Sy " << c.inverse_sy;
+      EXPECT_EQ(y, c.y) << slot->name() << " " << c.p.y << " 1/Sy " << c.inverse_sy;
     }
 }
 
