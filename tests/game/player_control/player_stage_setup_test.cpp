@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "active_objects/active_objects.h"
@@ -144,8 +145,13 @@ TEST_F(PlayerStageSetupTest, WalksEveryEntryTypeOfTheList) {
         7, 13, 75,                       // 13:75 -> 1:15
         8, 0x40500000,
         9});
+  WriteString(kSetupListFormat + 14, "stray");  // past the report text's end
+  LogCapture report;
   Call(slots::PlayerStageSetup);
 
+  // The unknown entry is reported once, its text ending at its first zero.
+  EXPECT_EQ(report.lines(), std::vector<std::string>{
+                                "warning|player|Player set-up list entry 0x40200108 of type 12: unknown entry"});
   EXPECT_EQ(S(kSpawnPadCount), 1);
   EXPECT_EQ(ReadU32(kSpawnPads), kStagePads + 3 * kPadRecordBytes);
   EXPECT_EQ(S(kStartItemHand0), 24);

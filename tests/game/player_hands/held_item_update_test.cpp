@@ -103,11 +103,19 @@ TEST_F(HeldItemTest, BothHandsDryCycleTheItemsOnce) {
       hands::Hand(b, kPlayer, n).target_item = 7;
     }
   });
+  // Hand 1 is not updated itself: its state counters restart with the cycle,
+  // its rearmed word is left as it was.
+  H(1).rearmed = 1;
+  H(1).frames = 5;
+  H(1).ticks = 6;
   Update(0, 0);
   EXPECT_EQ(cycle_->count(), 1u);
   EXPECT_EQ(State(0), hands::kPutAway);
   EXPECT_EQ(State(1), hands::kPutAway);
   EXPECT_EQ(int32_t(H(1).queued_state), 0);
+  EXPECT_EQ(int32_t(H(1).frames), 0);
+  EXPECT_EQ(int32_t(H(1).ticks), 0);
+  EXPECT_EQ(int32_t(H(1).rearmed), 1);
   // A hand 1 still loaded keeps the cycle from running.
   HandOf(0).State(0);
   HandOf(1).Item(5, 3).State(0);
