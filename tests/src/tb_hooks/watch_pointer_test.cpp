@@ -195,6 +195,30 @@ TEST_F(WatchPointer, AWeaponTheGameNeverReachesIsGivenUp) {
   EXPECT_EQ(a, 0);
 }
 
+// The weapon list's box picks rows up to each of its edges and no further,
+// counted from the selection and within the inventory.
+TEST_F(WatchPointer, TheWeaponListPicksRowsInsideItsBoxOnly) {
+  WriteU32(tb::kItemPageCursor, 5);
+  InventoryOf(10);
+  struct Case {
+    float vx, vy;
+    int entry;
+  } cases[] = {
+      {380, 500, 5},  {379.5f, 500, -1}, {610, 500, 5},  {610.5f, 500, -1},  // left and right edges
+      {500, 380, 2},  {500, 379.5f, -1}, {500, 640, 9},  {500, 640.5f, -1},  // top and bottom edges
+      {500, 487, 4},  {500, 488, 5},     {500, 523, 5},  {500, 524, 6},      // a row is 36 high from 488
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hooks::WatchHitTest(ctx(), base(), 1, c.vx, c.vy), c.entry) << c.vx << " " << c.vy;
+  // Rows before the first entry and past the inventory's last are none.
+  WriteU32(tb::kItemPageCursor, 0);
+  EXPECT_EQ(hooks::WatchHitTest(ctx(), base(), 1, 500, 487), -1);
+  EXPECT_EQ(hooks::WatchHitTest(ctx(), base(), 1, 500, 488), 0);
+  WriteU32(tb::kItemPageCursor, 6);
+  EXPECT_EQ(hooks::WatchHitTest(ctx(), base(), 1, 500, 630), 9);
+  EXPECT_EQ(hooks::WatchHitTest(ctx(), base(), 1, 500, 640), -1);
+}
+
 TEST_F(WatchPointer, TheVolumeSliderFollowsTheHeldButtonToItsEnd) {
   Tab(3);
   MakeSlot(0);
