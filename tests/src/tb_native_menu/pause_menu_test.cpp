@@ -172,6 +172,24 @@ TEST_F(PauseMenuDialogTest, SectionTitlesStandBetweenTheirRows) {
       if (r.y0 >= above->y1 && r.y1 <= below->y0) ++letters;
     EXPECT_EQ(letters, s.letters);
   }
+  // The Video page's bare rule under the window rows: a spacing of 14 on
+  // each side of it beyond the rows' own (the cursor kept on whole pixels).
+  ClickTab(1);
+  const Rect* vsync = menu_->WidgetRect("V-Sync");
+  ASSERT_NE(vsync, nullptr);
+  const auto combos = Combos();
+  ASSERT_FALSE(combos.empty());
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(bench_.drawer().context());
+  const ImU32 rule_colour = ImGui::GetColorU32(ImGuiCol_Separator);
+  ImGui::SetCurrentContext(previous);
+  std::vector<tb::test::DrawnRect> rules;
+  for (const auto& r : bench_.RectsOfColour(rule_colour))
+    if (r.x1 - r.x0 > 100 && r.y0 >= vsync->y1 && r.y1 <= combos[0].y0) rules.push_back(r);
+  ASSERT_EQ(rules.size(), 1u);
+  const float line_y = (rules[0].y0 + rules[0].y1) / 2 - 0.5f;  // drawn through pixel centres
+  EXPECT_FLOAT_EQ(line_y, std::floor(vsync->y1 + 14) + 14);
+  EXPECT_FLOAT_EQ(combos[0].y0, line_y + 14 + 14);
 }
 
 TEST_F(PauseMenuDialogTest, PictureShowsTheFolderTabsAndStamp) {
