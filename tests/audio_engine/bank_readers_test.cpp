@@ -252,6 +252,15 @@ TEST(WaveBankReader, TheBankDataIsReadWhereItsSegmentSays) {
   EXPECT_EQ(read.value->entries[0].data_length, 20u);
 }
 
+// Moves the bank's one complex cue record to the end of the file, its first
+// `keep` bytes only; the complex cue offset is at 38.
+void complex_cue_at_end(std::vector<uint8_t>& f, size_t keep) {
+  const uint32_t at = uint32_t{f[38]} << 24 | uint32_t{f[39]} << 16 | uint32_t{f[40]} << 8 | f[41];
+  const std::vector<uint8_t> record(f.begin() + at, f.begin() + at + static_cast<std::ptrdiff_t>(keep));
+  put32(f, 38, static_cast<uint32_t>(f.size()));
+  f.insert(f.end(), record.begin(), record.end());
+}
+
 TEST(SoundBankReader, RefusesDamagedFiles) {
   const auto good = WriteSoundBank("s", {"w"}, {{.track = 0}, {.track_waves = {0}}}, {{"a", {0}}, {"b", {0, 1}}});
   ASSERT_TRUE(ReadSoundBank(good));
@@ -276,12 +285,20 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
          f[29] = 3;
          f.insert(f.end(), {0, 0, 0, 0, 0, 0, 0, 0, 12});
        }},
+      {"the last complex cue one byte short", [](auto& f) { complex_cue_at_end(f, 14); }},
   };
   for (const Damage& d : cases) {
     auto file = good;
     d.apply(file);
     EXPECT_FALSE(ReadSoundBank(file)) << d.what;
   }
+  // A complex cue record that ends with the file is read whole.
+  auto whole = good;
+  complex_cue_at_end(whole, 15);
+  const auto read = ReadSoundBank(whole);
+  ASSERT_TRUE(read) << read.error;
+  ASSERT_EQ(read.value->cues.size(), 2u);
+  EXPECT_EQ(read.value->cues[1].variations.size(), 2u);
 }
 
 // A file shorter than the header is told as such before its signature or

@@ -253,6 +253,26 @@ TEST_F(NetQosTest, AHostLookupCompletesEachEntryAtThePump) {
   EXPECT_EQ(ReadU16(second + 14), 150u);
   EXPECT_EQ(ReadU32(second + 16), 200000u);
   EXPECT_EQ(ReadU32(second + 20), 140000u);
+  // The service's Reset forgets the listeners and goes back to the default
+  // link: the host answers no more, and once it listens again it is
+  // measured with the default figures.
+  ss::Reset();
+  const ss::QosLink fresh;
+  WriteU32(kIds, kListening);
+  SetStackArgument(base(), ctx(), 12, kResultsWord);
+  ASSERT_EQ(Call(slots::__imp__XNetQosLookup, {1, 0, kIds}).u32(), 0u);
+  const uint32_t forgotten = ReadU32(kResultsWord) + 8;
+  ss::PumpQos(base());
+  EXPECT_EQ(ReadU8(forgotten), 0x01) << "a listener outlived the reset";
+  ASSERT_EQ(Call(slots::__imp__XNetQosListen, {kListening, kData, sizeof data, 0, 1 | 4}).u32(), 0u);
+  SetStackArgument(base(), ctx(), 12, kResultsWord);
+  ASSERT_EQ(Call(slots::__imp__XNetQosLookup, {1, 0, kIds}).u32(), 0u);
+  const uint32_t again = ReadU32(kResultsWord) + 8;
+  ss::PumpQos(base());
+  EXPECT_EQ(ReadU8(again), 0x0B);
+  EXPECT_EQ(ReadU16(again + 14), fresh.round_trip_ms);
+  EXPECT_EQ(ReadU32(again + 16), fresh.up_bits);
+  EXPECT_EQ(ReadU32(again + 20), fresh.down_bits);
   ss::ResetQos();
 }
 
