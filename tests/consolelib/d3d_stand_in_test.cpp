@@ -653,8 +653,8 @@ TEST_F(D3DStandInTest, TilingCopiesRowsIntoTheSurfacePitch) {
   }
 }
 
-// The helpers outside the device log each call under its own name with its
-// arguments, also where they refuse it.
+// The helpers outside the device and the resources' own calls log each call
+// under its own name with its arguments, also where they refuse it.
 TEST_F(D3DStandInTest, LibraryHelpersLogTheirCalls) {
   constexpr uint32_t kObject = 0x40590000;
   const rex::GuestFunctionSlot* helpers[] = {
@@ -662,6 +662,9 @@ TEST_F(D3DStandInTest, LibraryHelpersLogTheirCalls) {
       &slots::XGRegisterVertexShader,     &slots::XGTileSurface,           &slots::SurfaceTilingCopy,
       &slots::D3DQuery_Issue,             &slots::D3DXBuffer_Release,      &slots::D3DXBuffer_QueryInterface,
       &slots::D3DXBuffer_GetBufferPointer, &slots::D3DXBuffer_GetBufferSize, &slots::D3DXBuffer_AddRef,
+      &slots::D3DResource_BlockUntilNotBusy, &slots::D3DTexture_LockRect, &slots::D3DCubeTexture_LockRect,
+      &slots::D3DTexture_UnlockRect,      &slots::D3DBaseTexture_GetLevelCount, &slots::D3DVertexBuffer_Lock,
+      &slots::D3DVertexBuffer_Unlock,     &slots::D3DIndexBuffer_Lock,     &slots::D3DIndexBuffer_Unlock,
   };
   tb::test::LogCapture log;
   for (const rex::GuestFunctionSlot* helper : helpers) {

@@ -176,6 +176,18 @@ TEST_F(UpdateWindowTest, ClosingWhileWaitingCancelsFirst) {
   EXPECT_TRUE(shell_.destroyed);
 }
 
+// A window gone without a close (the session ends) stops an update still
+// waiting for the game rather than waiting the game out.
+TEST_F(UpdateWindowTest, AWindowGoneWhileWaitingStopsTheUpdate) {
+  settings_.game_running = [] { return true; };
+  settings_.wait_rounds = 2500;  // waited out, the update fails after seconds
+  UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
+  window.Start();
+  window.Destroyed();
+  EXPECT_EQ(window.Status().stage, UpdateStage::Cancelled);
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
 TEST_F(UpdateWindowTest, NothingStopsTheInstall) {
   // Hold the worker in Installing and try every way out.
   auto tree = InstallationFixture::Release("1.0");
