@@ -4,6 +4,7 @@
 #include "front_end_setup/later_screens.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
+#include "stage_objects/stage_objects.h"
 #include "support/later_screens_bench.h"
 #include "image_constants.h"
 
@@ -326,12 +327,22 @@ TEST_F(StatsScreensTest, VariantAndBoardStepsWrapAndDropTheResults) {
 }
 
 // The kind screen makes the menu model of asset 278 when there is none,
-// and keeps one that is there.
+// loading the asset before the model is built from its header, and keeps
+// one that is there.
 TEST_F(StatsScreensTest, TheKindScreenMakesTheMenuModelOnce) {
+  Record(slots::AssetLoadOnce);
+  Record(slots::AllocAnimatedModel, [](PPCContext& c, uint8_t*) { c.r3.u64 = kModel; });
   WriteU32(kFrontEndModel, 0);
   ClearCalls();
   Call(slots::FrontEndScreen45Enter);
   EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+  std::vector<std::string> made;
+  for (const std::string& name : Names())
+    if (name == "AssetLoadOnce" || name == "AllocAnimatedModel") made.push_back(name);
+  EXPECT_EQ(made, (std::vector<std::string>{"AssetLoadOnce", "AllocAnimatedModel"}));
+  ASSERT_EQ(Count("AssetLoadOnce"), 1u);
+  EXPECT_EQ(Calls("AssetLoadOnce")[0].u(3), kMenuModelAsset);
+  EXPECT_EQ(Calls("AllocAnimatedModel")[0].u(3), kModelHeader);
   ASSERT_EQ(Count("StoreFloatAt20"), 1u);
   EXPECT_EQ(Calls("StoreFloatAt20")[0].u(3), kModel);
   EXPECT_EQ(Calls("StoreFloatAt20")[0].f[0], 1.0);
@@ -340,6 +351,8 @@ TEST_F(StatsScreensTest, TheKindScreenMakesTheMenuModelOnce) {
   Call(slots::FrontEndScreen45Enter);
   EXPECT_EQ(ReadU32(kFrontEndModel), 0x42111111u);
   EXPECT_EQ(Count("StoreFloatAt20"), 0u);
+  EXPECT_EQ(Count("AssetLoadOnce"), 0u);
+  EXPECT_EQ(Count("AllocAnimatedModel"), 0u);
 }
 
 }  // namespace

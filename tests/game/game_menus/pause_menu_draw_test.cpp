@@ -124,12 +124,26 @@ TEST_F(PauseMenuDrawTest, ScoresOfThePresentPlayersFillTheTable) {
   scores_[0] = 4;
   scores_[1] = 9;
   scores_[2] = 77;
+  // A view whose origin's x and y differ, lowered 3 by the menu's offset:
+  // the table's corner is 80 right of the origin (two players side by side).
+  DoubleReturning(slots::ViewportOriginX, 20);
+  DoubleReturning(slots::ViewportOriginY, 30);
+  constexpr uint32_t kMenuYOffset = 0x82DEDD6C;
+  WriteU32(kMenuYOffset, 3);
+  std::vector<uint64_t> styles;
+  auto& panel = Double(slots::PauseMenuPanelDraw, [&styles](PPCContext& c, uint8_t* b) {
+    styles = {StackArgument(b, c, 9), StackArgument(b, c, 10), StackArgument(b, c, 11)};
+  });
   Call(slots::PauseMenuDraw);
-  ASSERT_EQ(panel_->count(), 1u);
-  EXPECT_EQ(panel_->last().r[0], kCell);
-  EXPECT_EQ(panel_->last().r[4], 4u);
-  EXPECT_EQ(panel_->last().r[5], 9u);
-  EXPECT_EQ(panel_->last().r[6], 0u) << "no value past the present players";
+  ASSERT_EQ(panel.count(), 1u);
+  EXPECT_EQ(panel.last().r[0], kCell);
+  EXPECT_EQ(panel.last().r[1], 20u + 80);
+  EXPECT_EQ(panel.last().r[2], 30u + 3);
+  EXPECT_EQ(panel.last().r[3], 0u) << "the viewer";
+  EXPECT_EQ(panel.last().r[4], 4u);
+  EXPECT_EQ(panel.last().r[5], 9u);
+  EXPECT_EQ(panel.last().r[6], 0u) << "no value past the present players";
+  EXPECT_EQ(styles, (std::vector<uint64_t>{2, 1, 1})) << "own, teammate and opponent styles outside team games";
 }
 
 // A player whose death view has ended sees the respawn prompt centred on

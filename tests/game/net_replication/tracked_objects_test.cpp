@@ -107,10 +107,13 @@ TEST_F(BaselineTest, OneBaselineInFlightThenOnePer5000MsAfterItSettles) {
   EXPECT_EQ(reliable, std::vector<uint32_t>{m});
   const auto& s = View<StateMessage>(base(), m);
   EXPECT_EQ(s.qpos[0], 80);
+  EXPECT_EQ(s.qpos[1], 16);
   EXPECT_EQ(s.qpos[2], -23);  // toward zero after the rounding offset
   EXPECT_EQ(s.buffer, 1);
   EXPECT_EQ(Entry().current, 1);
   EXPECT_FLOAT_EQ(Entry().position[1][0], 10.0f);
+  EXPECT_FLOAT_EQ(Entry().position[1][1], 2.0f);
+  EXPECT_FLOAT_EQ(Entry().position[1][2], -2.875f);  // the rebuilt -23, not the -3 sent
   Send(11.0f, 2.0f, -3.0f);
   EXPECT_EQ(queued.size(), 1u);  // one in flight
   // While it is in flight the peer still holds the other buffer.
