@@ -184,7 +184,6 @@ inline constexpr uint32_t kGamerCardClearBytes = 4001;  // 100 rows and one byte
 inline constexpr uint32_t kGamerCardBoard = 0x82F63090, kGamerCardVariant = 0x82F63094;
 inline constexpr uint32_t kGamerCardHot = 0x82F63098;
 inline constexpr uint32_t kGamerCardMenuTop = 0x8272C6BC;
-inline constexpr uint32_t kMenuModelAssetWord = 0x825C0340;
 // Hit-test floats of screen 44's header bands and row tops.
 inline constexpr uint32_t kConst3BF0 = 0x82003BF0, kConst620C = 0x8200620C, kConst3DE4 = 0x82003DE4;
 inline constexpr uint32_t kConst6208 = 0x82006208, kConst6210 = 0x82006210, kConst6204 = 0x82006204;

@@ -68,7 +68,8 @@ inline void TextBlock(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint
 
 inline uint32_t AssetHeader(const uint8_t* base, uint32_t asset) { return Load32(base, kAssetTable + 16 * asset); }
 
-// The animated menu model of asset 278, made once and shared by the screens.
+// The animated menu model of asset 278 (its data word is guest 0x825C0340),
+// made once and shared by the screens, the gamer card and stats screens too.
 inline void EnsureMenuModel(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kFrontEndModel) != 0) return;
   slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));

@@ -28,15 +28,6 @@ constexpr uint32_t kRankColumn = 61;
 // The user ids of a friends read: the player's own and up to 100 friends.
 constexpr uint32_t kFriendIds = 101;
 
-
-// The menu model of asset 278, made from the asset's data word.
-void ensure_board_model(PPCContext& ctx, uint8_t* base) {
-  if (Load32(base, kFrontEndModel) != 0) return;
-  slots::AssetLoadOnce.Call(ctx, base, static_cast<int32_t>(kMenuModelAsset));
-  Store32(base, kFrontEndModel, slots::AllocAnimatedModel.Call(ctx, base, Load32(base, kMenuModelAssetWord)));
-  slots::StoreFloatAt20.Call(ctx, base, Load32(base, kFrontEndModel), ImageFloat(base, kConstAD8));
-}
-
 void clear_rows(uint8_t* base) {
   std::memset(base + kGamerCardRowsA, 0, kGamerCardClearBytes);
   std::memset(base + kGamerCardRowsB, 0, kGamerCardClearBytes);
@@ -126,14 +117,14 @@ int32_t hot_item(const uint8_t* base) {
 }  // namespace
 
 TB_GUEST_SIGNED_FUNCTION(GamerCardScreenEnter) {
-  ensure_board_model(ctx, base);
+  EnsureMenuModel(ctx, base);
   Store8(base, kGamerCardResultsReady, 0);
   Store32(base, kGamerCardView, 1);
   Store32(base, kGamerCardRequest, static_cast<uint32_t>(-1));
   clear_rows(base);
 }
 
-TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Enter) { ensure_board_model(ctx, base); }
+TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Enter) { EnsureMenuModel(ctx, base); }
 
 TB_GUEST_SIGNED_FUNCTION(FrontEndScreen45Update) {
   slots::MenuStickInput.Call(ctx, base, 0u);
