@@ -272,6 +272,7 @@ TEST(Voice, LoopsRepeatTheLoopRegionThenTheWaveEnds) {
   const Case cases[] = {
       {1, 2, 1, {0, 1, 2, 1, 2, 3, 0, 0}},  // 0 1 2 | 1 2 | 3, then done
       {2, 1, 2, {0, 1, 2, 2, 2, 3, 0, 0}},  // a loop of one frame
+      {2, 0, 1, {0, 1, 2, 3, 0, 1, 2, 3}},  // no length: the whole wave, its start ignored
   };
   const float unit = 1000.0f / 32768.0f;
   for (const Case& c : cases) {
