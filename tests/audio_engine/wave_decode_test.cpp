@@ -245,15 +245,19 @@ TEST(Voice, HalfRateWaveHoldsItsLastFrameToTheEnd) {
   EXPECT_TRUE(v.done());
 }
 
-// A channel past the last a voice can have is refused, not written.
+// A channel past the last a voice can have is refused, not written; one the
+// wave lacks is not read (its samples would be the next frames').
 TEST(Voice, PanPastTheLastSourceChannelChangesNothing) {
   auto volume = std::make_shared<std::atomic<float>>(0.5f);
-  Voice v(ramp(2, kOutputRate), 0, 1.0f);
+  Voice v(ramp(8, kOutputRate), 0, 1.0f);
   v.SetCategoryVolume(volume);
   v.SetPan(0, 1, 0);
+  v.SetPan(1, 0, 1);  // the mono wave has no channel 1
   v.SetPan(kMaxSourceChannels, 1, 1);
   std::vector<float> out(2 * 2, 0.0f);
   v.MixInto(out.data(), 2);
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[1], 0.0f);
   EXPECT_FLOAT_EQ(out[2], 0.5f * 1000.0f / 32768.0f);
   EXPECT_FLOAT_EQ(out[3], 0.0f);
   EXPECT_EQ(volume.use_count(), 2);
@@ -268,6 +272,7 @@ TEST(Voice, LoopsRepeatTheLoopRegionThenTheWaveEnds) {
   const Case cases[] = {
       {1, 2, 1, {0, 1, 2, 1, 2, 3, 0, 0}},  // 0 1 2 | 1 2 | 3, then done
       {2, 1, 2, {0, 1, 2, 2, 2, 3, 0, 0}},  // a loop of one frame
+      {2, 0, 1, {0, 1, 2, 3, 0, 1, 2, 3}},  // no length: the whole wave, its start ignored
   };
   const float unit = 1000.0f / 32768.0f;
   for (const Case& c : cases) {
