@@ -454,6 +454,17 @@ TEST_F(ShortcutTest, MovedInstallationIsRepointed) {
   ASSERT_TRUE(CreateDesktopShortcut(other, Shortcut()));
   FixMovedShortcut(paths_, desktop_.string());
   EXPECT_TRUE(ShortcutPointsHere(other, Shortcut()));
+
+  // Our description on a missing program: only the launcher's name, in any
+  // case, is taken for a moved copy; another program's entry is left alone.
+  const std::string comment = std::string("\nComment=") + kShortcutDescription + "\n";
+  const std::string foreign = "[Desktop Entry]\nExec=\"/gone/Tamberlyn Q88 Editor\"" + comment;
+  test::WriteFile(Shortcut(), foreign);
+  FixMovedShortcut(paths_, desktop_.string());
+  EXPECT_EQ(test::ReadFile(Shortcut()), foreign);
+  test::WriteFile(Shortcut(), "[Desktop Entry]\nExec=\"/gone/TAMBERLYN q88\"" + comment);
+  FixMovedShortcut(paths_, desktop_.string());
+  EXPECT_TRUE(ShortcutPointsHere(paths_, Shortcut()));
 }
 
 TEST_F(ShortcutTest, DesktopFolderFromUserDirs) {
@@ -465,6 +476,10 @@ TEST_F(ShortcutTest, DesktopFolderFromUserDirs) {
   test::WriteFile(temp_ / "config" / "user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   EXPECT_EQ(DesktopFolder(), temp_ / "Schreibtisch");
   EXPECT_EQ(DesktopShortcutPath(""), temp_ / "Schreibtisch" / kShortcutFileName);
+  // A fresh account may not have its desktop folder yet: it is made.
+  ASSERT_FALSE(fs::exists(temp_ / "Schreibtisch"));
+  EXPECT_EQ(ApplyShortcutExtra(paths_, true, "", nullptr), "");
+  EXPECT_TRUE(ShortcutPointsHere(paths_, temp_ / "Schreibtisch" / kShortcutFileName));
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", saved_home.c_str(), 1);
 }
