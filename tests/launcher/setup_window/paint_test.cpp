@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "import/game_identity.h"
@@ -549,6 +551,44 @@ TEST_F(PaintTest, TheReLineNamesTheScreen) {
     for (const auto& other : seen) EXPECT_NE(pixels, other) << static_cast<int>(screen);
     seen.push_back(std::move(pixels));
   }
+}
+
+// Each face of the window by its family, size and weight, first to last.
+TEST(SetupWindowFontTest, EachFaceHasItsFamilySizeAndWeight) {
+  struct Case {
+    int font;
+    const char* family;
+    float size;
+    bool bold;
+  };
+  const Case cases[] = {
+      {kFontHeader, "Arial Black", 32, false},          {kFontVersion, "Courier New", 12, true},
+      {kFontRe, "Courier New", 44.0f / 3, true},        {kFontStampLine, "Courier New", 38.0f / 3, true},
+      {kFontTitle, "Segoe UI Semibold", 14, false},     {kFontBody, "Segoe UI", 13, false},
+      {kFontFooter, "Courier New", 34.0f / 3, false},   {kFontButton, "Courier New", 38.0f / 3, true},
+      {kFontPlay, "Courier New", 56.0f / 3, true},      {kFontOptionLabel, "Courier New", 14, true},
+      {kFontOptionText, "Segoe UI", 38.0f / 3, false},  {kFontTabLabel, "Courier New", 14, true},
+      {kFontSealMark, "Arial Black", 64.0f / 3, false}, {kFontSealPc, "Courier New", 10, true},
+      {kFontStamp, "Arial Black", 64.0f / 3, false},    {kFontFolderTab, "Courier New", 32.0f / 3, true},
+  };
+  ASSERT_EQ(std::size(cases), static_cast<size_t>(kFontCount));
+  for (const Case& c : cases) {
+    const ui::Font& face = SetupWindowFont(c.font);
+    EXPECT_EQ(face.family, c.family) << c.font;
+    EXPECT_FLOAT_EQ(face.size, c.size) << c.font;
+    EXPECT_EQ(face.bold, c.bold) << c.font;
+  }
+}
+
+// A number outside the faces gets the body's face, the very one, on both sides.
+TEST(SetupWindowFontTest, AnUnknownFaceIsTheBody) {
+  const ui::Font* body = &SetupWindowFont(kFontBody);
+  for (const int font : {std::numeric_limits<int>::min(), -1, static_cast<int>(kFontCount),
+                         kFontCount + 1, std::numeric_limits<int>::max()}) {
+    EXPECT_EQ(&SetupWindowFont(font), body) << font;
+  }
+  EXPECT_NE(&SetupWindowFont(kFontHeader), body);
+  EXPECT_NE(&SetupWindowFont(kFontFolderTab), body);
 }
 
 TEST_F(PaintTest, ScaledWindowAtTheDesignedSize) {
