@@ -638,29 +638,48 @@ TEST_F(LauncherMainTest, TheStartFinishesACarryOverIntoACustomSavesFolder) {
   EXPECT_EQ(shown(), "") << "a whole carry-over is said on the terminal only";
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
 
-  const std::string left = "Not all of your saves and settings could be carried over from your previous install: "
-                           "slot1.sav could not be copied (the disk is full).";
-  for (const bool unattended : {false, true}) {
-    SCOPED_TRACE(unattended ? "unattended" : "attended");
-    fs::remove(paths_.saves / "slot1.sav");
+  // A save, or the settings, that cannot be copied.
+  const struct {
+    const char* file;
+    bool unattended;
+  } partials[] = {{"slot1.sav", false}, {"tb.toml", false}, {"slot1.sav", true}};
+  for (const auto& c : partials) {
+    SCOPED_TRACE(std::string(c.file) + (c.unattended ? " unattended" : " attended"));
+    const fs::path file = paths_.saves / c.file;
+    fs::remove(file);
     fs::remove(paths_.runtime / "started.txt");
     test::WriteFile(record, old_root.string() + "\n");
     platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
-      return op == platform::FileOp::Write && path == CopyTemporary(paths_.saves / "slot1.sav");
+      return op == platform::FileOp::Write && path == CopyTemporary(file);
     });
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Run(unattended ? Args{"--unattended"} : Args{}), 0);
+    EXPECT_EQ(Run(c.unattended ? Args{"--unattended"} : Args{}), 0);
     err = testing::internal::GetCapturedStderr();
     platform::SetFaultHook({});
+    const std::string left = "Not all of your saves and settings could be carried over from your previous install: " +
+                             std::string(c.file) + " could not be copied (the disk is full).";
     EXPECT_NE(err.find("Tamberlyn Q88: " + left), std::string::npos) << err;
     EXPECT_TRUE(fs::exists(record)) << "the next start tries again";
-    EXPECT_FALSE(fs::exists(paths_.saves / "slot1.sav"));
     const std::string box = shown();
-    if (unattended) {
+    if (c.unattended) {
       EXPECT_EQ(box, "");
     } else {
       EXPECT_EQ(box.rfind("--warning\n--text=" + left, 0), 0u) << box;
     }
+    // The game plays without settings rather than on defaults that would keep
+    // the previous install's out.
+    EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+    EXPECT_EQ(fs::exists(paths_.settingsFile), c.file != std::string("tb.toml"));
+    // Brought over whole by the next start.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({}), 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("were carried over from your previous install."), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
+        << "the previous install's settings, not the defaults";
+    EXPECT_EQ(shown(), "");
   }
 }
 
