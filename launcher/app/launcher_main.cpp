@@ -54,11 +54,13 @@ int play_game(const Paths& paths, const std::vector<std::string>& args) {
   return busy ? kExitBusy : 1;
 }
 
-int play_mode(const Paths& paths, const CommandLine& line) {
+// settings_to_come: the carry-over could not copy the previous install's
+// tb.toml; defaults in its place would keep it out for good.
+int play_mode(const Paths& paths, const CommandLine& line, bool settings_to_come) {
   if (!platform::Exists(paths.settingsFile)) {
     SetLogFolder(paths.logs);
     CreateSavesFolder(paths, paths.saves);
-    WriteDefaultSettings(paths);
+    if (!settings_to_come) WriteDefaultSettings(paths);
   }
   FixMovedShortcut(paths, line.options.shortcutFolder);
   return play_game(paths, line.options.passThrough);
@@ -220,6 +222,7 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
   Paths paths = start_paths;
   if (line.updateRequested) return update_mode(paths, line, modes);
   RepairState repair;
+  bool settings_to_come = false;
   {
     // Every start settles what a cut-off update left before anything reads
     // the installation; another launcher's hold (a repair, an import, an
@@ -240,9 +243,12 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
     // itself.
     if (!repair.gameRunning && line.options.package.empty() && (!paths.customSaves || platform::IsFolder(paths.saves)) &&
         CheckImport(paths, missing)) {
-      if (std::optional<CarryOver> carried = FinishCarryOver(paths); carried && !carried->message.empty())
-        say(carried->message, carried->whole ? BoxKind::Information : BoxKind::Warning,
-            !carried->whole && !line.unattended);
+      if (std::optional<CarryOver> carried = FinishCarryOver(paths)) {
+        settings_to_come = carried->settingsLeft;
+        if (!carried->message.empty())
+          say(carried->message, carried->whole ? BoxKind::Information : BoxKind::Warning,
+              !carried->whole && !line.unattended);
+      }
     }
   }
 
@@ -268,7 +274,7 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
       say("Tamberlyn Q88 cannot start. " + repair.problem, BoxKind::Error, !line.unattended);
       return repair.gameRunning ? kExitBusy : 1;
     }
-    return play_mode(paths, line);
+    return play_mode(paths, line, settings_to_come);
   }
 
   int code = 1;

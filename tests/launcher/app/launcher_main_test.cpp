@@ -421,6 +421,18 @@ TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
   WriteDefaultSettings(paths_);
   const fs::path package = WritePackage();
   const fs::path elsewhere = temp_ / "elsewhere.lock";
+  // A display's dialog notes each box's kind and text.
+  const fs::path boxes = temp_ / "boxes";
+  const test::DialogProgram dialog(temp_ / "bin",
+                                   "for a in \"$@\"; do case \"$a\" in --info|--warning|--error|--question|--text=*) "
+                                   "echo \"$a\";; esac; done >> '" +
+                                       boxes.string() + "'\nexit 0\n");
+  const auto shown = [&] {
+    std::ifstream in(boxes);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove(boxes);
+    return text;
+  };
   struct Kind {
     const char* what;
     const char* cause;
@@ -448,6 +460,13 @@ TEST_F(LauncherMainTest, ALockFileThatIsALinkOrAFolderStopsTheStart) {
       EXPECT_NE(err.find("Tamberlyn Q88 cannot start. " + named), std::string::npos) << err;
       EXPECT_NE(SetupLogText().find("FAILED to start the game: " + named), std::string::npos) << SetupLogText();
       EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+      EXPECT_EQ(shown(), "--error\n--text=Tamberlyn Q88 cannot start. " + named + "\n");
+      // An unattended start says it on the terminal only.
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Run({"--unattended"}), 1);
+      err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find("Tamberlyn Q88 cannot start. " + named), std::string::npos) << err;
+      EXPECT_EQ(shown(), "");
 
       testing::internal::CaptureStderr();
       EXPECT_EQ(Run({"--unattended", "--package", package.string()}), 1);
@@ -573,6 +592,94 @@ TEST_F(LauncherMainTest, ACutCarryOverIsToldAndTheNextStartFinishesIt) {
     EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
         << "the previous install's settings, not the defaults";
     EXPECT_FALSE(fs::exists(paths_.resources / kCarryOverRecordName));
+  }
+}
+
+// A recorded carry-over waits for an unplugged custom saves folder and is
+// finished into it once it is there; only one that left files out is put in
+// a box (a warning), and never for an unattended start.
+TEST_F(LauncherMainTest, TheStartFinishesACarryOverIntoACustomSavesFolder) {
+  InstallOldAssets();
+  const fs::path old_root = WritePreviousInstall({{"slot1.sav", "one"}});
+  const fs::path record = paths_.resources / kCarryOverRecordName;
+  paths_.customSaves = true;
+  paths_.saves = temp_ / "custom" / "saves";
+  paths_.settingsFile = paths_.saves / "tb.toml";
+  // A display's dialog notes each box's kind and text, and answers Cancel.
+  const fs::path boxes = temp_ / "boxes";
+  const test::DialogProgram dialog(temp_ / "bin",
+                                   "for a in \"$@\"; do case \"$a\" in --info|--warning|--error|--question|--text=*) "
+                                   "echo \"$a\";; esac; done >> '" +
+                                       boxes.string() + "'\nexit 1\n");
+  const auto shown = [&] {
+    std::ifstream in(boxes);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove(boxes);
+    return text;
+  };
+
+  test::WriteFile(record, old_root.string() + "\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 1) << "the missing folder's box, answered Cancel";
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(paths_.saves));
+  EXPECT_TRUE(fs::exists(record));
+  EXPECT_EQ(shown().rfind("--question\n--text=Tamberlyn Q88 can't find your saves", 0), 0u);
+
+  fs::create_directories(paths_.saves);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({}), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test::ReadFile(paths_.saves / "slot1.sav"), "one");
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_NE(err.find("Tamberlyn Q88: Your saves and settings were carried over from your previous install."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(shown(), "") << "a whole carry-over is said on the terminal only";
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+
+  // A save, or the settings, that cannot be copied.
+  const struct {
+    const char* file;
+    bool unattended;
+  } partials[] = {{"slot1.sav", false}, {"tb.toml", false}, {"slot1.sav", true}};
+  for (const auto& c : partials) {
+    SCOPED_TRACE(std::string(c.file) + (c.unattended ? " unattended" : " attended"));
+    const fs::path file = paths_.saves / c.file;
+    fs::remove(file);
+    fs::remove(paths_.runtime / "started.txt");
+    test::WriteFile(record, old_root.string() + "\n");
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
+      return op == platform::FileOp::Write && path == CopyTemporary(file);
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(c.unattended ? Args{"--unattended"} : Args{}), 0);
+    err = testing::internal::GetCapturedStderr();
+    platform::SetFaultHook({});
+    const std::string left = "Not all of your saves and settings could be carried over from your previous install: " +
+                             std::string(c.file) + " could not be copied (the disk is full).";
+    EXPECT_NE(err.find("Tamberlyn Q88: " + left), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(record)) << "the next start tries again";
+    const std::string box = shown();
+    if (c.unattended) {
+      EXPECT_EQ(box, "");
+    } else {
+      EXPECT_EQ(box.rfind("--warning\n--text=" + left, 0), 0u) << box;
+    }
+    // The game plays without settings rather than on defaults that would keep
+    // the previous install's out.
+    EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+    EXPECT_EQ(fs::exists(paths_.settingsFile), c.file != std::string("tb.toml"));
+    // Brought over whole by the next start.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({}), 0);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("were carried over from your previous install."), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_NE(test::ReadFile(paths_.settingsFile).find("fullscreen = true"), std::string::npos)
+        << "the previous install's settings, not the defaults";
+    EXPECT_EQ(shown(), "");
   }
 }
 
