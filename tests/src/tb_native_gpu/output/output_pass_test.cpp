@@ -54,21 +54,37 @@ TEST(OutputPassTest, GammaRampMovesFromTheSrgbCurveToTheBt709Curve) {
   EXPECT_EQ(texels[251 * 4 + 2], 65535);  // blue 255 - 4 held 65535
 }
 
+TextureDesc surface_of_32_by_18() {
+  TextureDesc desc;
+  desc.width = 32;
+  desc.height = 18;
+  return desc;
+}
+
 // The pass made over a program folder on a null device, with a queue and a
-// list to record it in.
+// list to record it in, and a frame and a target of 32 by 18 with their
+// constants to record it over.
 struct NullPass {
   explicit NullPass(const std::filesystem::path& root)
       : interface(CreateNullInterface(recorder)),
         device(interface->CreateDevice("")),
         queue(device ? device->CreateCommandQueue() : nullptr),
         list(device ? device->CreateCommandList(queue.get()) : nullptr),
-        pass(device ? OutputPass::Create(*device, root) : nullptr) {}
+        pass(device ? OutputPass::Create(*device, root) : nullptr),
+        frame(device ? device->CreateTexture(surface_of_32_by_18()) : nullptr),
+        target(device ? device->CreateTexture(surface_of_32_by_18()) : nullptr) {
+    constants.width = 32;
+    constants.height = 18;
+  }
   NullRecorder recorder;
   std::unique_ptr<RenderInterface> interface;
   std::unique_ptr<Device> device;
   std::unique_ptr<CommandQueue> queue;
   std::unique_ptr<CommandList> list;
   std::unique_ptr<OutputPass> pass;
+  std::unique_ptr<Texture> frame;
+  std::unique_ptr<Texture> target;
+  OutputConstants constants;
 };
 
 class BackdropFolder : public ::testing::Test {
@@ -134,7 +150,7 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
   Write("resources/menu-backdrop-169.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
   NullPass null(root_);
   ASSERT_NE(null.pass, nullptr);
-  auto& [recorder, interface, device, queue, list, pass] = null;
+  auto& [recorder, interface, device, queue, list, pass, frame, target, c] = null;
   uint32_t width = 0, height = 0;
   test::LogCapture log;
   test::SettingOverride ready("tb_backdrop_ready", "false");
@@ -144,14 +160,6 @@ TEST_F(BackdropFolder, APictureIsUploadedByTheNextPassOnly) {
   EXPECT_EQ((std::vector<uint32_t>{width, height}), (std::vector<uint32_t>{16, 9}));
   EXPECT_TRUE(log.Contains("TBNATIVE menu backdrop picture 16x9 loaded"));
   EXPECT_EQ(rex::cvar::GetFlagByName("tb_backdrop_ready"), "true");
-  TextureDesc desc;
-  desc.width = 32;
-  desc.height = 18;
-  auto frame = device->CreateTexture(desc);
-  auto target = device->CreateTexture(desc);
-  OutputConstants c;
-  c.width = 32;
-  c.height = 18;
   for (uint32_t slot = 0; slot < 3; ++slot) {
     recorder.Clear();
     list->Begin();
@@ -179,15 +187,7 @@ TEST_F(BackdropFolder, ThePassSamplesTheChosenPictureElseThePlaceholder) {
   Write("resources/menu-backdrop-219.png", test::SolidPng(21, 9, {200, 100, 40, 255}));
   NullPass null(root_);
   ASSERT_NE(null.pass, nullptr);
-  auto& [recorder, interface, device, queue, list, pass] = null;
-  TextureDesc desc;
-  desc.width = 32;
-  desc.height = 18;
-  auto frame = device->CreateTexture(desc);
-  auto target = device->CreateTexture(desc);
-  OutputConstants c;
-  c.width = 32;
-  c.height = 18;
+  auto& [recorder, interface, device, queue, list, pass, frame, target, c] = null;
   const auto recorded_picture = [&](int backdrop) {
     recorder.Clear();
     list->Begin();
@@ -228,7 +228,7 @@ TEST_F(BackdropFolder, ThePassSamplesTheChosenPictureElseThePlaceholder) {
 TEST_F(BackdropFolder, ABackdropIsOfferedOnlyWhenItsPictureLoadsAndUploads) {
   NullPass null(root_);
   ASSERT_NE(null.pass, nullptr);
-  auto& [recorder, interface, device, queue, list, pass] = null;
+  auto& [recorder, interface, device, queue, list, pass, frame, target, c] = null;
   uint32_t width = 0, height = 0;
   EXPECT_FALSE(pass->Backdrop(0, width, height)) << "no picture yet";
   Write("resources/menu-backdrop.png", test::SolidPng(16, 9, {200, 100, 40, 255}));
