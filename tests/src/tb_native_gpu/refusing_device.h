@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "src/tb_native_gpu/forwarding_device.h"
 
 namespace tb::test {
 
@@ -115,12 +116,9 @@ class CountingQueue final : public CommandQueue {
 // handed stays with the caller then), its `refused_layout`-th pipeline
 // layout or `refused_graphics_pipeline`-th graphics pipeline, buffers (see
 // CreateBuffer), its shaders, lists or fences. Everything else goes to `device`.
-class RefusingDevice final : public Device {
+class RefusingDevice final : public ForwardingDevice {
  public:
-  explicit RefusingDevice(Device& device) : d_(device) {}
-  const DeviceDescription& Description() const override { return d_.Description(); }
-  uint32_t SampleCountsSupported(Format f) const override { return d_.SampleCountsSupported(f); }
-  bool SupportsSampledFormat(Format f) const override { return d_.SupportsSampledFormat(f); }
+  explicit RefusingDevice(Device& device) : ForwardingDevice(device) {}
   // Its queues count their waits.
   std::unique_ptr<CommandQueue> CreateCommandQueue() override {
     return std::make_unique<CountingQueue>(d_.CreateCommandQueue());
@@ -132,7 +130,6 @@ class RefusingDevice final : public Device {
     return list ? std::make_unique<BarrierList>(std::move(list), barriers_mutex, barriers) : nullptr;
   }
   std::unique_ptr<Fence> CreateFence() override { return refuse_fences ? nullptr : d_.CreateFence(); }
-  std::unique_ptr<Semaphore> CreateSemaphore() override { return d_.CreateSemaphore(); }
   std::unique_ptr<SwapChain> CreateSwapChain(CommandQueue* q, WindowHandle w, uint32_t n, Format f,
                                              uint32_t latency) override {
     return d_.CreateSwapChain(static_cast<CountingQueue*>(q)->inner(), w, n, f, latency);
@@ -145,12 +142,6 @@ class RefusingDevice final : public Device {
     if (buffers == unmapped_buffer) made.heap = HeapType::kDefault;
     return d_.CreateBuffer(made);
   }
-  std::unique_ptr<Texture> CreateTexture(const TextureDesc& t) override { return d_.CreateTexture(t); }
-  std::unique_ptr<Framebuffer> CreateFramebuffer(const FramebufferDesc& f) override { return d_.CreateFramebuffer(f); }
-  std::unique_ptr<DescriptorSet> CreateDescriptorSet(const DescriptorSetDesc& s) override {
-    return d_.CreateDescriptorSet(s);
-  }
-  uint32_t DescriptorCount(const DescriptorRange& r) const override { return d_.DescriptorCount(r); }
   std::unique_ptr<PipelineLayout> CreatePipelineLayout(const PipelineLayoutDesc& l) override {
     return ++layouts == refused_layout ? nullptr : d_.CreatePipelineLayout(l);
   }
@@ -160,14 +151,6 @@ class RefusingDevice final : public Device {
   std::unique_ptr<Pipeline> CreateGraphicsPipeline(const GraphicsPipelineDesc& p) override {
     return ++graphics_pipelines == refused_graphics_pipeline ? nullptr : d_.CreateGraphicsPipeline(p);
   }
-  std::unique_ptr<Pipeline> CreateComputePipeline(const ComputePipelineDesc& p) override {
-    return d_.CreateComputePipeline(p);
-  }
-  std::unique_ptr<Sampler> CreateSampler(const SamplerDesc& s) override { return d_.CreateSampler(s); }
-  std::unique_ptr<QueryPool> CreateQueryPool(uint32_t n) override { return d_.CreateQueryPool(n); }
-  void WaitIdle() override { d_.WaitIdle(); }
-  bool Lost() const override { return d_.Lost(); }
-  bool CanShareTextures() const override { return d_.CanShareTextures(); }
   // With `export_on_zero` the exported memory comes as descriptor 0 (standard
   // input's is replaced).
   std::unique_ptr<Texture> CreateExportedTexture(const TextureDesc& t, int* fd, uint64_t* size) override {
@@ -191,9 +174,6 @@ class RefusingDevice final : public Device {
   std::mutex barriers_mutex;
   std::vector<TextureBarrier> barriers;
   int imports = 0, layouts = 0, graphics_pipelines = 0, buffers = 0, refused_fd = -1;
-
- private:
-  Device& d_;
 };
 
 }  // namespace tb::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native_fixture.h"
+#include "src/tb_native_gpu/forwarding_device.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_begin.h"
@@ -75,60 +76,15 @@ TEST_F(TeardownTest, AStoppedWorkerStartsAgainForTheNextJob) {
 // A device over the null one that looks, when it waits for idle and when it
 // goes, at what the renderer still holds: the null back end's objects outlive
 // their device harmlessly, a driver's do not.
-class WatchedDevice final : public rex::render::Device {
+class WatchedDevice final : public tb::test::ForwardingDevice {
  public:
   WatchedDevice(std::unique_ptr<rex::render::Device> inner, std::function<void()> on_idle, std::function<void()> on_gone)
-      : inner_(std::move(inner)), on_idle_(std::move(on_idle)), on_gone_(std::move(on_gone)) {}
+      : ForwardingDevice(*inner), inner_(std::move(inner)), on_idle_(std::move(on_idle)), on_gone_(std::move(on_gone)) {}
   ~WatchedDevice() override { on_gone_(); }
-  const rex::render::DeviceDescription& Description() const override { return inner_->Description(); }
-  uint32_t SampleCountsSupported(rex::render::Format f) const override { return inner_->SampleCountsSupported(f); }
-  bool SupportsSampledFormat(rex::render::Format f) const override { return inner_->SupportsSampledFormat(f); }
-  std::unique_ptr<rex::render::CommandQueue> CreateCommandQueue() override { return inner_->CreateCommandQueue(); }
-  std::unique_ptr<rex::render::CommandList> CreateCommandList(rex::render::CommandQueue* q) override {
-    return inner_->CreateCommandList(q);
-  }
-  std::unique_ptr<rex::render::Fence> CreateFence() override { return inner_->CreateFence(); }
-  std::unique_ptr<rex::render::Semaphore> CreateSemaphore() override { return inner_->CreateSemaphore(); }
-  std::unique_ptr<rex::render::SwapChain> CreateSwapChain(rex::render::CommandQueue* q, rex::render::WindowHandle w,
-                                                          uint32_t count, rex::render::Format f,
-                                                          uint32_t latency) override {
-    return inner_->CreateSwapChain(q, w, count, f, latency);
-  }
-  std::unique_ptr<rex::render::Buffer> CreateBuffer(const rex::render::BufferDesc& d) override {
-    return inner_->CreateBuffer(d);
-  }
-  std::unique_ptr<rex::render::Texture> CreateTexture(const rex::render::TextureDesc& d) override {
-    return inner_->CreateTexture(d);
-  }
-  std::unique_ptr<rex::render::Framebuffer> CreateFramebuffer(const rex::render::FramebufferDesc& d) override {
-    return inner_->CreateFramebuffer(d);
-  }
-  std::unique_ptr<rex::render::DescriptorSet> CreateDescriptorSet(const rex::render::DescriptorSetDesc& d) override {
-    return inner_->CreateDescriptorSet(d);
-  }
-  uint32_t DescriptorCount(const rex::render::DescriptorRange& r) const override { return inner_->DescriptorCount(r); }
-  std::unique_ptr<rex::render::PipelineLayout> CreatePipelineLayout(const rex::render::PipelineLayoutDesc& d) override {
-    return inner_->CreatePipelineLayout(d);
-  }
-  std::unique_ptr<rex::render::Shader> CreateShader(std::span<const uint8_t> code, const char* entry,
-                                                    rex::render::ShaderFormat f) override {
-    return inner_->CreateShader(code, entry, f);
-  }
-  std::unique_ptr<rex::render::Pipeline> CreateGraphicsPipeline(const rex::render::GraphicsPipelineDesc& d) override {
-    return inner_->CreateGraphicsPipeline(d);
-  }
-  std::unique_ptr<rex::render::Pipeline> CreateComputePipeline(const rex::render::ComputePipelineDesc& d) override {
-    return inner_->CreateComputePipeline(d);
-  }
-  std::unique_ptr<rex::render::Sampler> CreateSampler(const rex::render::SamplerDesc& d) override {
-    return inner_->CreateSampler(d);
-  }
-  std::unique_ptr<rex::render::QueryPool> CreateQueryPool(uint32_t count) override { return inner_->CreateQueryPool(count); }
   void WaitIdle() override {
     on_idle_();
     inner_->WaitIdle();
   }
-  bool Lost() const override { return inner_->Lost(); }
 
  private:
   std::unique_ptr<rex::render::Device> inner_;
