@@ -124,6 +124,8 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
   WriteF32(tb::kConstB88, 1.25f);
 
   ctx().r1.u64 = kStackBase + kStackSize - 256;
+  // The stack under the start-up's frame holds a pattern: the zeros below are its own.
+  for (uint32_t a = kStackBase + kStackSize - 512; a < kStackBase + kStackSize - 256; a += 4) WriteU32(a, 0xAAAAAAAA);
   gm::MainLoopClock clock = gm::GameMainStartUp(ctx(), base());
 
   const std::vector<std::string> expected = {
@@ -141,7 +143,8 @@ TEST_F(MainLoopTest, StartUpBringsEveryServiceUpInOrder) {
   EXPECT_EQ(surface.r[1], 720u);
   EXPECT_EQ(surface.r[2], 0x18280186u);
   EXPECT_EQ(surface.r[3], 0u);
-  for (uint32_t i = 0; i < 12; i += 4) EXPECT_EQ(ReadU32(static_cast<uint32_t>(surface.r[4]) + i), 0u);
+  for (uint32_t i = 0; i < 12; i += 4) EXPECT_EQ(ReadU32(static_cast<uint32_t>(surface.r[4]) + i), 0u) << i;
+  EXPECT_EQ(ReadU32(static_cast<uint32_t>(surface.r[4]) + 12), 0xAAAAAAAAu);  // the word after the parameters
   auto textures = log_.Calls("D3DDevice_CreateTexture");
   const uint64_t front[] = {1280, 720, 1, 1, 0, 0x28280106, 0, 3};
   const uint64_t copy[] = {1280, 720, 1, 1, 0, 0x28280186, 0, 3};
@@ -262,6 +265,7 @@ TEST_F(MainLoopTest, StepFollowsTheClockTheFixedToggleAndTheOverride) {
       {"100 ms late, counter ahead", 61, 1000000, 1100000, false, -1, 5, 66},
       {"fixed step", 60, 1000000, 1100000, true, -1, 1, 61},
       {"override", 60, 1000000, 1100000, false, 3, 3, 66},
+      {"override of zero is none", 60, 1000000, 1100000, false, 0, 6, 66},
       {"clock went back", 60, 1000000, 900000, false, -1, 1, 61},
   };
   WatchPass();
@@ -279,8 +283,8 @@ TEST_F(MainLoopTest, StepFollowsTheClockTheFixedToggleAndTheOverride) {
     EXPECT_EQ(static_cast<float>(runner.f[0]), static_cast<float>(c.step) * kTick);
     EXPECT_EQ(ReadU32(gm::kFrameCounter), c.counter_after);
     EXPECT_EQ(ReadF32(tb::kFrameRate), 1.0f / (static_cast<float>(c.step) * kTick));
-    // The override is used once.
-    EXPECT_LE(static_cast<int32_t>(ReadU32(gm::kFrameStepOverride)), 0);
+    // An override is used once; a word of zero or less is none and stays.
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kFrameStepOverride)), c.override_step > 0 ? -1 : c.override_step);
   }
 }
 
@@ -288,21 +292,32 @@ TEST_F(MainLoopTest, LowFrameRateIsHeldThenFollowsTheRate) {
   struct Case {
     const char* name;
     int32_t step;  // rate 60 / step
+    float limit;
     float low;
     int32_t age;
     float low_after;
     int32_t age_after;
   };
+  // The rate of two ticks, as the pass works it out, and figures just either side of it.
+  const float r30 = 1.0f / (2.0f * kTick), above = r30 + 0.5f, below = r30 - 0.5f;
   const Case cases[] = {
-      {"new low", 2, 1000.0f, 50, 30.0f, 0},
-      {"above the limit", 1, 40.0f, 5, 40.0f, 6},
-      {"below the limit, not below the low", 2, 20.0f, 5, 20.0f, 6},
-      {"hold runs out", 1, 40.0f, 119, 60.0f, 120},
-      {"after the hold", 1, 40.0f, 300, 60.0f, 301},
+      {"new low", 2, kLowLimit, 1000.0f, 50, r30, 0},
+      {"above the limit", 1, kLowLimit, 40.0f, 5, 40.0f, 6},
+      {"below the limit, not below the low", 2, kLowLimit, 20.0f, 5, 20.0f, 6},
+      {"at the limit", 2, r30, 1000.0f, 5, 1000.0f, 6},
+      {"just under the limit", 2, above, 1000.0f, 5, r30, 0},
+      {"just over the limit", 2, below, 1000.0f, 5, 1000.0f, 6},
+      {"at the low", 2, kLowLimit, r30, 5, r30, 6},
+      {"just under the low", 2, kLowLimit, above, 5, r30, 0},
+      {"just over the low", 2, kLowLimit, below, 5, below, 6},
+      {"hold not yet out", 1, kLowLimit, 40.0f, 118, 40.0f, 119},
+      {"hold runs out", 1, kLowLimit, 40.0f, 119, 60.0f, 120},
+      {"after the hold", 1, kLowLimit, 40.0f, 300, 60.0f, 301},
   };
   WatchPass();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    WriteF32(tb::kConst3688, c.limit);
     WriteF32(tb::kLowFrameRate, c.low);
     WriteU32(tb::kLowFrameRateAge, static_cast<uint32_t>(c.age));
     WriteU32(gm::kFrameStepOverride, static_cast<uint32_t>(c.step));
