@@ -72,7 +72,8 @@ class StageSetupTest : public tb::test::GuestBench {
     WriteF32(tb::kConstB7C, 0.5f);
     // Everything the set-up writes starts as a pattern.
     for (uint32_t a = tb::kGameStateBlock; a < tb::kGameStateBlock + 0x50; a += 4) WriteU32(a, 0xAAAAAAAA);
-    for (uint32_t a = tb::kPlayerStatsRecords; a < tb::kPlayerStatsRecords + 4 * 112; a += 4) WriteU32(a, 0xAAAAAAAA);
+    // The pattern runs one record past the four: a write past the table shows.
+    for (uint32_t a = tb::kPlayerStatsRecords; a < tb::kPlayerStatsRecords + 5 * 112; a += 4) WriteU32(a, 0xAAAAAAAA);
     WriteU32(tb::kMatchTimeLimit, 1111);
     WriteU32(tb::kMatchScoreLimit, 2222);
     WriteU32(gm::kStageSetupRecord, 0xAAAAAAAA);
@@ -203,7 +204,12 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
 }
 
 TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
+  // The pause word is clear for every step of the set-up, not only at its end.
+  uint32_t pause_during = 0xEE;
+  log_.Watch(*this, s::LoadFrontEndTextures,
+             [&](PPCContext&, uint8_t* b) { pause_during = tb::Load32(b, tb::kGameStateBlock + 8); });
   RunSetup(12);
+  EXPECT_EQ(pause_during, 0u);
   struct Word {
     uint32_t offset;
     uint32_t value;
@@ -228,24 +234,29 @@ TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
 }
 
 TEST_F(StageSetupTest, SeveralPlayersTakeFactorsAndLimitsFromTheFrontEnd) {
-  players_ = 2;
-  for (uint32_t type : {0u, 4u}) {
-    SCOPED_TRACE(type);
-    game_type_ = type;
-    RunSetup(12);
-    for (uint32_t j = 0; j < 4; ++j) {
-      EXPECT_EQ(StatF(j, 92), type == 4 ? 0.5f : 10.0f + j) << j;
-      EXPECT_EQ(StatF(j, 100), 20.0f + j) << j;
-      EXPECT_EQ(ReadU8(tb::kPlayerStatsRecords + 112 * j + 106), 0xAA) << j;  // kept with several players
+  // Any count but one takes the front end's figures, none as well as two.
+  for (uint32_t players : {2u, 0u}) {
+    for (uint32_t type : {0u, 4u}) {
+      SCOPED_TRACE(testing::Message() << players << " players, type " << type);
+      players_ = players;
+      game_type_ = type;
+      RunSetup(12);
+      for (uint32_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(StatF(j, 92), type == 4 ? 0.5f : 10.0f + j) << j;
+        EXPECT_EQ(StatF(j, 100), 20.0f + j) << j;
+        EXPECT_EQ(ReadU8(tb::kPlayerStatsRecords + 112 * j + 106), 0xAA) << j;  // kept with several players
+      }
+      EXPECT_EQ(Stat(4, 92), 0xAAAAAAAAu);  // the record after the four is not theirs
+      EXPECT_EQ(Stat(4, 100), 0xAAAAAAAAu);
+      EXPECT_EQ(ReadU32(tb::kMatchTimeLimit), 3600u);
+      EXPECT_EQ(ReadU32(tb::kMatchScoreLimit), 25u);
+      EXPECT_EQ(log_.Count("ApplyPlayerOptionsAtStageStart"), 4u);
+      EXPECT_EQ(log_.Count("PlayerModelStageSetup"), players);
+      auto select = log_.Calls("SelectCurrentPlayer");
+      ASSERT_EQ(select.size(), players + 1);
+      for (uint32_t j = 0; j < players; ++j) EXPECT_EQ(select[j].r[0], j);
+      EXPECT_EQ(select.back().r[0], 0u);
     }
-    EXPECT_EQ(ReadU32(tb::kMatchTimeLimit), 3600u);
-    EXPECT_EQ(ReadU32(tb::kMatchScoreLimit), 25u);
-    EXPECT_EQ(log_.Count("ApplyPlayerOptionsAtStageStart"), 4u);
-    EXPECT_EQ(log_.Count("PlayerModelStageSetup"), 2u);
-    auto select = log_.Calls("SelectCurrentPlayer");
-    ASSERT_EQ(select.size(), 3u);
-    EXPECT_EQ(select[1].r[0], 1u);
-    EXPECT_EQ(select[2].r[0], 0u);
   }
 }
 
