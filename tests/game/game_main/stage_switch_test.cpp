@@ -108,29 +108,36 @@ class RunnerTest : public StageSwitchTest {
 };
 
 TEST_F(RunnerTest, IdleFramesUpdateWithTheStepAndFrameTime) {
+  // A request taken back after a frame of waiting: its waited frame stays
+  // counted, as no switch has run to clear it.
+  WriteS32(tb::kSwitchDelayCounter, 1);
   EXPECT_TRUE(Run());
   auto update = log_.Calls("GameFrameUpdate")[0];
   EXPECT_EQ(update.r[0], 2u);
   EXPECT_EQ(update.f[0], 0.5);
+  EXPECT_EQ(S32(tb::kSwitchDelayCounter), 1);
 }
 
 TEST_F(RunnerTest, ARequestWaitsTheDelayThenSwitchesThenUpdates) {
-  WriteS32(gm::kNextStage, 12);
-  EXPECT_FALSE(Run());  // waiting
-  EXPECT_EQ(S32(tb::kSwitchDelayCounter), 1);
-  EXPECT_TRUE(log_.names().empty());
-  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 1u);
+  for (int32_t stage : {12, 0}) {  // stage 0 is a stage like any other
+    SCOPED_TRACE(stage);
+    WriteS32(gm::kNextStage, stage);
+    EXPECT_FALSE(Run());  // waiting
+    EXPECT_EQ(S32(tb::kSwitchDelayCounter), 1);
+    EXPECT_TRUE(log_.names().empty());
+    EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 1u);
 
-  EXPECT_FALSE(Run());  // switching
-  EXPECT_EQ(log_.names(), kSwitch);
-  EXPECT_EQ(S32(gm::kCurrentStage), 12);
-  EXPECT_EQ(S32(gm::kNextStage), -1);
-  EXPECT_EQ(S32(gm::kPostSwitchCounter), 1);
+    EXPECT_FALSE(Run());  // switching
+    EXPECT_EQ(log_.names(), kSwitch);
+    EXPECT_EQ(S32(gm::kCurrentStage), stage);
+    EXPECT_EQ(S32(gm::kNextStage), -1);
+    EXPECT_EQ(S32(gm::kPostSwitchCounter), 1);
 
-  EXPECT_TRUE(Run());  // counters reset before the frame is drawn
-  EXPECT_EQ(S32(tb::kSwitchDelayCounter), 0);
-  EXPECT_EQ(S32(gm::kPostSwitchCounter), 0);
-  EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
+    EXPECT_TRUE(Run());  // counters reset before the frame is drawn
+    EXPECT_EQ(S32(tb::kSwitchDelayCounter), 0);
+    EXPECT_EQ(S32(gm::kPostSwitchCounter), 0);
+    EXPECT_EQ(Call(s::StageSwitchInProgress).u32(), 0u);
+  }
 }
 
 TEST_F(RunnerTest, ARequestRightAfterASwitchIsHeldForTheDelay) {
@@ -159,12 +166,13 @@ TEST_F(RunnerTest, AStageStartThatAsksForAnotherStageSwitchesAgainInTheSameFrame
   std::vector<int32_t> started;
   log_.Watch(*this, s::StageStart, [&](PPCContext&, uint8_t*) {
     started.push_back(S32(gm::kCurrentStage));
-    if (started.size() < 3) WriteS32(gm::kNextStage, 40 + static_cast<int32_t>(started.size()));
+    // The first start asks for stage 0, the second for stage 42.
+    if (started.size() < 3) WriteS32(gm::kNextStage, started.size() == 1 ? 0 : 42);
   });
   WriteS32(gm::kNextStage, 5);  // the loaded stage itself: unloaded and restarted
   WriteS32(tb::kSwitchDelayCounter, 1);
   EXPECT_FALSE(Run());
-  EXPECT_EQ(started, (std::vector<int32_t>{5, 41, 42}));
+  EXPECT_EQ(started, (std::vector<int32_t>{5, 0, 42}));
   EXPECT_EQ(log_.Count("UnloadStage"), 3u);
   EXPECT_EQ(log_.Count("ResetStagePool"), 3u);
   EXPECT_EQ(S32(gm::kPostSwitchCounter), 1);
