@@ -256,6 +256,40 @@ TEST_F(RenderTargetStartupTest, ModeTwoKeepsTheDefaultSizeWithMultisampling) {
   EXPECT_EQ(r[5], 0u);
 }
 
+// The record each mode hands the device, byte by byte: the defaults with the
+// mode's own changes, and nothing else touched.
+TEST_F(RenderTargetStartupTest, EachModeHandsTheDeviceTheDefaultsWithItsChanges) {
+  constexpr uint32_t kRecordSize = sizeof(RenderDeviceParams);
+  std::vector<uint8_t> defaults(kRecordSize), seen;
+  for (uint32_t i = 0; i < kRecordSize; ++i) defaults[i] = ReadU8(kParams + i);
+  Double(slots::CreateRenderDevice, [&](PPCContext& c, uint8_t* b) {
+    seen.assign(b + c.r3.u32, b + c.r3.u32 + kRecordSize);
+  });
+  Double(slots::CreateRenderTargets);
+  struct Case {
+    int32_t mode;
+    uint8_t wide;
+    uint32_t width, height, multisample, tiled;
+  };
+  const Case cases[] = {{0, 0, 640, 480, 0, 0}, {1, 1, 1280, 720, 0, 0}, {2, 0, 640, 480, 2, 0},
+                        {3, 1, 1280, 720, 0, 1}, {4, 0, 640, 480, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<uint8_t> want = defaults;
+    auto put = [&want](uint32_t at, uint32_t v) {
+      for (uint32_t k = 0; k < 4; ++k) want[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+    };
+    put(0, c.width);
+    put(4, c.height);
+    want[35] = c.wide;
+    put(40, c.multisample);
+    put(44, c.tiled);
+    seen.clear();
+    Call(slots::InitRenderTargets, {static_cast<uint32_t>(c.mode)});
+    EXPECT_EQ(seen, want);
+  }
+}
+
 TEST_F(RenderTargetStartupTest, RandomTableTakesTwoDrawsPerWord) {
   uint32_t draws = 0;
   Double(slots::RandomInt, [&](PPCContext& c, uint8_t*) { c.r3.u64 = 0x80000003u + draws++; });
