@@ -50,6 +50,9 @@ TEST_F(TriangleListsTest, AStripBecomesSeparateTrianglesInOrder) {
   const uint32_t second = d3d::Draws()[0].data + 24;
   EXPECT_EQ(ReadU32(second + 12), 0x03010102u);
   EXPECT_EQ(ReadF32(second + 16), 0.5f);
+  EXPECT_EQ(ReadF32(second + 20), 0.25f);
+  // The third vertex's red (2) differs from its green (1): the channels land apart.
+  EXPECT_EQ(ReadU32(second + 24 + 12), 0x03020102u);
   EXPECT_EQ(ReadU32(front::kImmediateVertexCount), 0u);
   // The flat preset ran on the device first: stride 24 drawing, blending on.
   EXPECT_EQ(ReadU32(device + d3d::kBlendEnable) >> 31, 1u);
@@ -74,9 +77,14 @@ TEST_F(TriangleListsTest, AStripWritesNoVertexPastItsBatch) {
 TEST_F(TriangleListsTest, ARefusedBatchDropsTheStripsVertices) {
   Double(slots::ImmediateBatchBegin, [](PPCContext&, uint8_t* b) { Store32(b, tb::kImmediateDrawState, 0); });
   auto& end = Double(slots::ImmediateBatchEnd);
-  Call(slots::DrawMenuBatch, {0, 0, kVertices, 5});
+  auto& states = Double(slots::ApplyFlatDrawStates);
+  Call(slots::DrawMenuBatch, {0x82FC2000, 0x82FC3000, kVertices, 5});
   EXPECT_EQ(ReadU32(tb::kImmediateDrawState), 0u);
   EXPECT_EQ(end.count(), 1u);
+  // The flat states still get the view, the world and no flags, in that order.
+  ASSERT_EQ(states.count(), 1u);
+  EXPECT_EQ((std::vector<uint64_t>{states.last().r[0], states.last().r[1], states.last().r[2]}),
+            (std::vector<uint64_t>{0x82FC2000, 0x82FC3000, 0}));
 }
 
 TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
@@ -94,16 +102,20 @@ TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
   EXPECT_EQ(Xs(0), (std::vector<float>{3, 4, 5, 0, 0, 1}));
   EXPECT_EQ(ReadU32(front::kImmediateVertexTarget), 0u);
 
-  // Into a batch the caller opened; nothing at all when every slot is empty.
+  // Into a batch the caller opened, all four triples read: (0,1,0), (7,6,5),
+  // (2,0,0) from r10 and the stack, (0,0,3) from the stack; then nothing at
+  // all when every slot is empty.
   d3d::ResetStandIn();
   WriteU32(tb::kImmediateDrawState + 4, 24);
-  Call(slots::ImmediateBatchBegin, {tb::kImmediateDrawState, 4, 2});
+  Call(slots::ImmediateBatchBegin, {tb::kImmediateDrawState, 4, 4});
+  const uint32_t emit_stack[] = {0, 0, 0, 0, 3};
+  for (unsigned i = 0; i < 5; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, emit_stack[i]);
+  Call(slots::EmitIndexedTriangles, {kVertices, 0, 1, 0, 7, 6, 5, 2});
   for (unsigned i = 0; i < 5; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, 0);
-  Call(slots::EmitIndexedTriangles, {kVertices, 0, 1, 0, 7, 6, 5, 0});
   Call(slots::EmitIndexedTriangles, {kVertices, 0, 0, 0, 0, 0, 0, 0});
   Call(slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
   ASSERT_EQ(d3d::Draws().size(), 1u);
-  EXPECT_EQ(Xs(0), (std::vector<float>{0, 1, 0, 7, 6, 5}));
+  EXPECT_EQ(Xs(0), (std::vector<float>{0, 1, 0, 7, 6, 5, 2, 0, 0, 0, 0, 3}));
 
   // The target is set before the batch opens: two triangles, six vertices.
   uint32_t target_at_begin = 0;
@@ -118,12 +130,17 @@ TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
   EXPECT_EQ(target_at_begin, 6u);
   EXPECT_EQ(states.count(), 1u);
 
-  // Every triple empty: no draw states and no batch, not even an empty one.
+  // A single triangle is drawn too: three vertices.
   for (unsigned i = 0; i < 11; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, 0);
+  Call(slots::DrawIndexedTriangles, {0x82FC1000, 0, 0, kVertices, 0, 0, 2, 0});
+  EXPECT_EQ(target_at_begin, 3u);
+  EXPECT_EQ(states.count(), 2u);
+
+  // Every triple empty: no draw states and no batch, not even an empty one.
   Call(slots::DrawIndexedTriangles, {0x82FC1000, 0, 0, kVertices, 0, 0, 0, 0});
-  EXPECT_EQ(states.count(), 1u);
-  EXPECT_EQ(begin.count(), 1u);
-  EXPECT_EQ(end.count(), 1u);
+  EXPECT_EQ(states.count(), 2u);
+  EXPECT_EQ(begin.count(), 2u);
+  EXPECT_EQ(end.count(), 2u);
 }
 
 }  // namespace
