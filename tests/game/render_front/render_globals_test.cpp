@@ -3,6 +3,7 @@
 #include "consolelib/d3d/device_record.h"
 #include "core_matrix4/matrix4.h"
 #include "front_bench.h"
+#include "game_view/game_view.h"
 #include "support/d3d_fixture.h"
 
 namespace {
@@ -38,6 +39,12 @@ class RenderGlobalsTest : public FrontBench {
 };
 
 TEST_F(RenderGlobalsTest, DefaultMatricesAreTheFixedProducts) {
+  // The host's sine and cosine: the bench's image lacks the game routine's
+  // constants, and its zeros would make the rotations commute.
+  Double(slots::ScalarSinCos, [](tb::PPCContext& c, uint8_t* b) {
+    tb::StoreF32(b, c.r3.u32, std::sin(static_cast<float>(c.f1.f64)));
+    tb::StoreF32(b, c.r4.u32, std::cos(static_cast<float>(c.f1.f64)));
+  });
   WriteF32(0x82002ECC, 0.5f);   // A
   WriteF32(0x82002EC8, -1.25f);  // B
   for (unsigned i = 0; i < 16; ++i) WriteF32(0x82062EB0 + 4 * i, float(i + 1));
@@ -91,6 +98,9 @@ TEST_F(RenderGlobalsTest, ShadersAndSceneTexturesAtStartUp) {
   Double(slots::CompilePixelShader, record);
   Double(slots::CompileVertexShader, record);
   for (unsigned i = 0; i < 9; ++i) WriteU32(0x824202A0 + 4 * i, 0x6A000000 + 0x100 * i);
+  // Stale words under the stack pointer: every stack argument is written, zeros too.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp - 0x400; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
 
   Call(slots::InitShaders, {1280, 720});
   ASSERT_EQ(create.count(), 2u);
