@@ -65,6 +65,9 @@ TEST_F(ViewRenderTest, PixelMatrixCoversTheAspectWidthCentredOnTheViewport) {
   EXPECT_EQ(unit[5], -2.0f);
   EXPECT_EQ(unit[12], -1.0f);
   EXPECT_EQ(unit[13], 1.0f);
+  // The same depth range as the pixel matrix, near before far.
+  EXPECT_EQ(unit[10], m[10]);
+  EXPECT_EQ(unit[14], m[14]);
 }
 
 TEST_F(ViewRenderTest, MatchingAspectMapsExactlyThePixelRectangle) {
