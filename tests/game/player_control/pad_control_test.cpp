@@ -317,7 +317,8 @@ TEST_F(PadControlTest, TheProgramsRunValuesRunAfterThreeSecondsAndNeverStopThePl
 // side of each control works as the positive one.
 TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
   for (uint32_t word : {kLookDeadZoneHalf, kLookDeadZoneLow, kRadialLookThreshold, kLookFullScale,
-                        kAimInnerRadius, kAimOuterRadius, kAimMinimumGain, kStickFullScale, kLayoutMoveDeadZone})
+                        kAimInnerRadius, kAimOuterRadius, kAimMinimumGain, kStickFullScale, kLayoutMoveDeadZone,
+                        kWalkFactor, kDigitalTurnAmount})
     WriteU32(word, 0);
   ApplyBuiltInBlock(base());
   struct Case {
@@ -360,6 +361,11 @@ TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
   }
   Frame(11, 0, 0, 0);
   EXPECT_GT(player().turn_rate, 0.0f);
+  Frame(0, 0, 0, 0);
+  // In layout 1 a held direction turns the view.
+  layout_ = 1;
+  Frame(0, 0, 0, 0, kPadLeft);
+  EXPECT_NE(player().turn_rate, 0.0f);
   Frame(0, 0, 0, 0);
   // Layouts 1 and 3 move with a dead zone of 15 of the 80.
   layout_ = 3;
