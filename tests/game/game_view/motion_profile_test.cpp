@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tb_pch/math_types.h"
 #include "game_view/game_view.h"
 #include "support/guest_bench.h"
@@ -94,6 +96,33 @@ const Step kSteps[] = {
      {0, 3, 1, 0, 2, 2, 3, 1}, 2, 1},
     {"a speed a little above the top speed is cut to it and cruises",
      {0, 2.5f, 10, 0, 1, 1, 2, 1}, 2, 2},
+    {"a distance of exactly its tolerance still snaps",
+     {9.75f, 0.5f, 10, 0.5f, 2, 2, 5, 0.1f, 0.01f, 0.25f}, 10, 0.5f},
+    {"just past the distance tolerance at the end speed: speeds up",
+     {9.5f, 0.5f, 10, 0.5f, 2, 2, 5, 0.1f}, 9.56f, 0.7f},
+    {"within the distance tolerance but too fast: slows down past the target",
+     {9.995f, 1, 10, 0.5f, 2, 2, 5, 0.1f}, 10.085f, 0.8f},
+    {"an end speed below zero ahead is raised to zero",
+     {0, 2, 1, -0.5f, 2, 2, 2, 1}, 1, 0},
+    {"moving away, still braking at the end of the step, at a rate other than one",
+     {0, -4, 10, 0, 2, 2, 5, 1}, -3, -2},
+    {"moving away, brakes to rest, speeds up to a peak and slows down within the step",
+     {0, -2, 0.1f, 0, 4, 4, 5, 1}, -0.0508066565f, 1.0983868f},
+    {"close behind the target, too fast to speed up: slows down at once",
+     {9.9f, 0.8f, 10, 0, 2, 2, 5, 0.1f}, 9.96999931f, 0.6f},
+    {"just below top speed: speeds up to it and cruises",
+     {0, 4.5f, 100, 0, 2, 2, 5, 1}, 4.9375f, 5},
+    {"a distance just short of a full-speed profile: turns at a peak below top speed",
+     // Peak sqrt(15) after sqrt(15) / 2, then slowing for the rest: 2 sqrt(15) - 6.
+     {0, 0, 7.5f, 0, 2, 2, 4, 3}, 6.7379003f, 1.7459669f},
+    {"an end speed the distance just cannot reach: speeds up to it and goes on past",
+     {0, 0, 1, 3, 2, 2, 10, 3}, 4.5f, 0},
+    {"a peak just within reach above the end speed",
+     {0, 0, 1, 1, 2, 2, 10, 1}, 0.912277639f, 1.1622777f},
+    {"passing the target at the step's end with the speed off: goes on past",
+     {0, 3, 2, 0, 2, 2, 3, 1.5f}, 2.25f, 0},
+    {"passing the target with the end speed off by exactly its tolerance arrives",
+     {0, 3, 2, 0.75f, 2, 2, 3, 1.5f, 0.25f}, 2, 0.75f},
 };
 
 TEST_F(MotionProfileTest, Steps) {
@@ -109,6 +138,34 @@ TEST_F(MotionProfileTest, ATargetBehindIsTheMirrorOfTheSameMotionForwards) {
     auto [p, v] = Run(Mirrored(s.in));
     EXPECT_EQ(p, -s.p) << s.name;
     EXPECT_NEAR(v, -s.v, 1e-5f) << s.name;
+  }
+}
+
+TEST_F(MotionProfileTest, OnTheTargetTheMotionIsTakenForwards) {
+  // A distance of zero is not mirrored: the sign of the velocity alone says
+  // whether the motion goes on past the target or comes back to it.
+  const Step cases[] = {
+      {"moving on past it: slows at the deceleration", {10, 3, 10, 0, 1, 2, 5, 1}, 12, 1},
+      {"moving away from it: brakes, comes back and arrives", {0, -0.5f, 0, 0, 2, 2, 5, 1}, 0, 0},
+      // No room ahead to reach the end speed: the slowing step runs on
+      // backwards, as the game's routine does.
+      {"at rest short of the end speed", {0, 0, 0, 0.5f, 2, 2, 5, 1}, -1, -2},
+  };
+  for (const Step& s : cases) {
+    auto [p, v] = Run(s.in);
+    EXPECT_NEAR(p, s.p, 1e-5f) << s.name;
+    EXPECT_NEAR(v, s.v, 1e-5f) << s.name;
+  }
+}
+
+TEST_F(MotionProfileTest, BrakingToRestExactlyAtTheStepsEndLeavesNoSpeed) {
+  // The time to rest as the step's length rounds a bit below -v / da, so the
+  // time left after the braking is a hair below zero: nothing more moves.
+  const Motion m{0, -1.25f, 10, 0, 6.25f, 6.25f, 5, 0x1.999998p-3f};
+  for (const Motion& in : {m, Mirrored(m)}) {
+    auto [p, v] = Run(in);
+    EXPECT_NEAR(std::fabs(p), 0.125f, 1e-6f);
+    EXPECT_EQ(v, 0.0f);
   }
 }
 

@@ -57,6 +57,23 @@ TEST_F(SinCosTest, ZeroGivesTheLeadingCoefficients) {
   EXPECT_EQ(c, 2.0f);
 }
 
+TEST_F(SinCosTest, EachTermMeetsItsOwnPower) {
+  // One coefficient of 1 at a time, the rest 0: at an angle of one half
+  // every power is exact, so each lane of each quad shows alone.
+  for (unsigned v = 0; v < 3; ++v)
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      for (uint32_t quad : {tb::kSinCosCosineTerms[0], tb::kSinCosCosineTerms[1], tb::kSinCosCosineTerms[2],
+                            tb::kSinCosSineTerms[0], tb::kSinCosSineTerms[1], tb::kSinCosSineTerms[2]})
+        for (unsigned l = 0; l < 4; ++l) WriteF32(quad + 4 * l, 0.0f);
+      WriteF32(tb::kSinCosCosineTerms[v] + 4 * lane, 1.0f);
+      WriteF32(tb::kSinCosSineTerms[v] + 4 * lane, 1.0f);
+      const int even = static_cast<int>(2 * (4 * v + lane));
+      auto [s, c] = SinCos(0.5);
+      EXPECT_EQ(s, std::ldexp(1.0f, -(even + 1))) << v << "," << lane;
+      EXPECT_EQ(c, std::ldexp(1.0f, -even)) << v << "," << lane;
+    }
+}
+
 TEST_F(SinCosTest, WholeTurnsAreTakenOffBeforeThePolynomials) {
   // One turn and a bit: the result is that of the bit, reduced with the
   // image's own 2 pi.

@@ -317,7 +317,8 @@ TEST_F(PadControlTest, TheProgramsRunValuesRunAfterThreeSecondsAndNeverStopThePl
 // side of each control works as the positive one.
 TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
   for (uint32_t word : {kLookDeadZoneHalf, kLookDeadZoneLow, kRadialLookThreshold, kLookFullScale,
-                        kAimInnerRadius, kAimOuterRadius, kAimMinimumGain})
+                        kAimInnerRadius, kAimOuterRadius, kAimMinimumGain, kStickFullScale, kLayoutMoveDeadZone,
+                        kWalkFactor, kDigitalTurnAmount})
     WriteU32(word, 0);
   ApplyBuiltInBlock(base());
   struct Case {
@@ -350,6 +351,28 @@ TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
     EXPECT_FLOAT_EQ(player().strafe_speed, c.strafe) << c.what;
     EXPECT_NEAR(player().turn_rate, c.turn, 1e-5) << c.what;
     EXPECT_NEAR(player().pitch_rate, c.pitch, 1e-5) << c.what;
+    Frame(0, 0, 0, 0);
+  }
+  // Not aiming, the look's dead zone is 10 each side: no turn at all inside it.
+  for (float look_x : {10.0f, -9.5f, -5.0f}) {
+    Frame(look_x, 0, 0, 0);
+    EXPECT_EQ(player().turn_rate, 0.0f) << look_x;
+    Frame(0, 0, 0, 0);
+  }
+  Frame(11, 0, 0, 0);
+  EXPECT_GT(player().turn_rate, 0.0f);
+  Frame(0, 0, 0, 0);
+  // In layout 1 a held direction turns the view.
+  layout_ = 1;
+  Frame(0, 0, 0, 0, kPadLeft);
+  EXPECT_NE(player().turn_rate, 0.0f);
+  Frame(0, 0, 0, 0);
+  // Layouts 1 and 3 move with a dead zone of 15 of the 80.
+  layout_ = 3;
+  for (const auto& [move_x, strafe] : {std::pair{15.0f, 0.0f}, std::pair{16.0f, 1.0f / 65}}) {
+    player().strafe_ramp = 0;
+    Frame(0, 0, move_x, 0);
+    EXPECT_FLOAT_EQ(player().strafe_speed, strafe) << move_x;
     Frame(0, 0, 0, 0);
   }
 }
