@@ -44,6 +44,12 @@ TEST_F(AnglesTest, LookupInterpolatesWithinEachTable) {
   // The tables decrease toward 1.0: no jump where they meet.
   EXPECT_GE(Lookup(0x77FF), Lookup(0x7800));
   EXPECT_GE(Lookup(0x7FDF), Lookup(0x7FE0));
+  // Where two tables hold the same point, only the table that starts there
+  // answers: the other one's entry is made to differ.
+  WriteU16(kAcosCoarseTable + 2 * 60, TableEntry(kAcosCoarseTable, 60) + 3);
+  WriteU16(kAcosMiddleTable + 2 * 63, TableEntry(kAcosMiddleTable, 63) + 3);
+  EXPECT_EQ(Lookup(0x7800), TableEntry(kAcosMiddleTable, 0));
+  EXPECT_EQ(Lookup(0x7FE0), TableEntry(kAcosFineTable, 0));
 }
 
 TEST_F(AnglesTest, FixedArcCosineMirrorsNegativeCosines) {
@@ -70,7 +76,7 @@ TEST_F(AnglesTest, AngleFromCosineClampsAndFollowsTheTables) {
   const float at_one = Radians(Lookup(0x7FFF));
   const float at_minus_one = Radians(0xFFFF - Lookup(0x7FFF));
   for (float x : {1.0f, 1.5f, kNaN}) EXPECT_EQ(AngleFromCosine(x), at_one) << x;
-  for (float x : {-1.0f, -7.0f}) EXPECT_EQ(AngleFromCosine(x), at_minus_one) << x;
+  for (float x : {-1.0f, -1.5f, -7.0f}) EXPECT_EQ(AngleFromCosine(x), at_minus_one) << x;
   EXPECT_NEAR(at_minus_one, kPi, 1e-2f);
   EXPECT_EQ(AngleFromCosine(0.0f), Radians(TableEntry(kAcosCoarseTable, 0)));
   EXPECT_NEAR(AngleFromCosine(0.0f), kPi / 2, 1e-4f);
@@ -85,9 +91,26 @@ TEST_F(AnglesTest, AngleOfVectorSpecialCases) {
   const Case cases[] = {
       {0, 0, 0},           {0, -0.0f, 0},       {0, 3, 0},
       {0, -1, kPi},        {-0.0f, kNaN, kPi},  {1, 0, kPi / 2},
-      {-1, 0, 3 * kPi / 2}, {kNaN, 0, 3 * kPi / 2},
+      {-1, 0, 3 * kPi / 2}, {kNaN, 0, 3 * kPi / 2}, {-0.5f, 0, 3 * kPi / 2},
   };
   for (const auto& c : cases) EXPECT_EQ(AngleOfVector(c.s, c.c), c.want) << c.s << ", " << c.c;
+}
+
+// A sine up to the cosine goes through the table as the sine, a larger one
+// takes the cosine: the two answers differ in their last bits.
+TEST_F(AnglesTest, AngleOfVectorPicksTheCosineByTheArgumentsOrder) {
+  const struct {
+    float s, c;
+    bool through_sine;
+  } cases[] = {
+      {1, 1, true}, {0.5f, 1, true}, {0.3f, 0.4f, true}, {1.5f, 1, false}, {0.4f, 0.3f, false},
+  };
+  for (const auto& k : cases) {
+    const float len = std::sqrt(std::fmaf(k.s, k.s, k.c * k.c));
+    const float want = k.through_sine ? ReadF32(kImageHalfPi) - AngleFromCosine(k.s / len)
+                                      : AngleFromCosine(k.c / len);
+    EXPECT_EQ(AngleOfVector(k.s, k.c), want) << k.s << ", " << k.c;
+  }
 }
 
 TEST_F(AnglesTest, AngleOfVectorCoversEveryQuadrant) {

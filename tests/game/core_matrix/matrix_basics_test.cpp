@@ -178,5 +178,31 @@ TEST_F(MatrixBasicsTest, ScaleFamilyTouchesOnlyItsElements) {
   }
 }
 
+// The range, capped at the image's limit, as the console truncates it.
+TEST_F(MatrixBasicsTest, SceneRangeWordIsTheCappedWholeRange) {
+  const struct {
+    double range;
+    float limit;
+    uint32_t word;
+  } cases[] = {
+      {3.75, 5.5f, 3},
+      {4.75, 5.5f, 4},  // below the limit by less than one
+      {5.5, 5.5f, 5},
+      {6.25, 5.5f, 5},  // above the limit by less than one
+      {-2.5, 5.5f, static_cast<uint32_t>(-2)},
+      {2147483648.0, 1e10f, 0x7FFFFFFF},  // 2^31 saturates
+      {2147483520.0, 1e10f, 2147483520u},  // the float below it does not
+      {-3e9, 5.5f, 0x80000000},
+  };
+  for (const auto& c : cases) {
+    WriteF32(kSceneRangeLimit, c.limit);
+    WriteU32(kSceneRangeWord, 0x55);
+    WriteU32(kSceneRangeWordB, 0x55);
+    Call(slots::SetSceneRangeWord, {}, {c.range});
+    EXPECT_EQ(ReadU32(kSceneRangeWord), c.word) << c.range << " capped at " << c.limit;
+    EXPECT_EQ(ReadU32(kSceneRangeWordB), 10u);
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -108,5 +108,18 @@ TEST_F(SplinesTest, OutputMayBeAnInput) {
   EXPECT_EQ(Cardinal(0.6f, 0.7f, kA), want_cs);
 }
 
+// A point is three floats: the word after out is not touched.
+TEST_F(SplinesTest, OnlyThreeComponentsAreWritten) {
+  for (uint32_t p : {kA, kB, kC, kD}) WriteF32(p + 12, 5.0f);
+  const auto kept = [this] { return ReadU32(kOut + 12) == 0xA5A5A5A5u; };
+  WriteU32(kOut + 12, 0xA5A5A5A5);
+  Call(slots::Vec3Lerp, {kA, kB, 0, kOut}, {0.25});
+  EXPECT_TRUE(kept()) << "lerp";
+  CatmullRom(0.3f);
+  EXPECT_TRUE(kept()) << "Catmull-Rom";
+  Cardinal(0.6f, 0.7f);
+  EXPECT_TRUE(kept()) << "cardinal";
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -49,8 +49,9 @@ class PadBlockTest : public tb::test::GuestBench {
       WriteU8(c.r4.u32, pads[c.r3.u32].triggers[0]);
       WriteU8(c.r5.u32, pads[c.r3.u32].triggers[1]);
     });
+    // A pad outside the four answers connected, so a query of one shows.
     connected_calls = &Double(tb::slots::IsPadConnected, [this](tb::PPCContext& c, uint8_t*) {
-      c.r3.u64 = pads[c.r3.u32].connected;
+      c.r3.u64 = c.r3.u32 < pads.size() ? pads[c.r3.u32].connected : 1;
     });
     Double(tb::slots::DebugMenuIsOpen,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = debug_menu_open; });
@@ -205,6 +206,9 @@ TEST_F(PadBlockTest, ConnectionCheckAnswersIdleForAMissingPad) {
 TEST_F(PadBlockTest, PadNumbersOutsideTheBlockAnswerIdle) {
   WriteF32(tb::kConstA80, kIdle);
   for (uint32_t i = 0; i < sizeof(PadBlock) / 4; ++i) WriteU32(kPadBlock + 4 * i, 0x41414141);
+  // The last pad of the block still answers its own values.
+  EXPECT_EQ(Axis(tb::slots::PadAxis0, 3), Block().left_x[3].get());
+  EXPECT_EQ(Held(3), 0x41414141u);
   EXPECT_EQ(Axis(tb::slots::PadAxis0, 4), kIdle);
   EXPECT_EQ(Axis(tb::slots::PadAxis7, 0xFFFFFFFF), kIdle);
   EXPECT_EQ(Held(0xFFFFFFFF), 0u);
@@ -238,6 +242,7 @@ TEST_F(PadBlockTest, StickLerpStepsTheLowByteOfTheAxis) {
       {std::numeric_limits<float>::quiet_NaN(), 0, 120, 60},  // 0x80000000: low byte 0
       {3e9f, 0, 120, 59},                                     // 0x7FFFFFFF: low byte -1
       {-3e9f, 0, 120, 60},                                    // 0x80000000 again
+      {2147483648.0f, 0, 120, 59},                            // 2^31 is already too large
   };
   for (const auto& c : cases) {
     Block().left_x[1] = c.axis;
@@ -279,7 +284,9 @@ TEST_F(PadBlockTest, CountsConnectedPads) {
   };
   for (const auto& c : cases) {
     for (int p = 0; p < 4; ++p) pads[p].connected = c.connected[p];
+    const size_t asked = connected_calls->count();
     EXPECT_EQ(Call(tb::slots::CountConnectedPads).u32(), c.count);
+    EXPECT_EQ(connected_calls->count() - asked, 4u) << "each of the four pads, once";
     for (uint32_t p = 0; p < 4; ++p)
       EXPECT_EQ(Call(tb::slots::PadConnected, {p}).u32(), c.connected[p] ? 1u : 0u);
   }

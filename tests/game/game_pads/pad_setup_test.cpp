@@ -140,7 +140,9 @@ TEST_F(PadSetupTest, StickToSquareStretchesTowardsTheCorner) {
       {-30, 30, -42.426407f, 42.426407f},
       {5, 100, 5, 100},
       {100, -9.99f, 100, -9.99f},      // inside the band: unchanged
-      {10, 20, 11.18034f, 22.36068f},  // the band's edge is outside it
+      {100, 9.5f, 100, 9.5f},
+      {10, 20, 11.18034f, 22.36068f},  // the band's edges are outside it
+      {-10, 20, -11.18034f, 22.36068f},
   };
   for (const auto& c : cases) {
     auto [x, y] = Shape(tb::slots::StickToSquare, c.x, c.y);
@@ -178,6 +180,8 @@ TEST_F(PadSetupTest, StickToSquareSignsEachAxisAgainstTheImagesReference) {
       {20, 40, 0, 44.72136f},
       {15, 40, -16.020007f, 42.72002f},
       {25, 40, 29.481191f, 47.169906f},
+      {20.5f, 40, 23.035436f, 44.947191f},  // within one of it either side
+      {19.5f, 40, -21.69375f, 44.5f},
   };
   for (const auto& c : cases) {
     auto [x, y] = Shape(tb::slots::StickToSquare, c.x, c.y);

@@ -189,6 +189,7 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
     bool pause_menu;
   } cases[] = {
       {2, 2, 0, 0, false, kFull, true},       {2, 2, 1, 1, false, kFull, true},
+      {2, 2, 1, 0, false, kFull, true},  // pad 0 is a pad in the network path too
       {2, 7, 0, 0, false, kSticks, true},     {2, 7, 1, 1, false, kSticks, true},
       {2, 2, 1, 1, true, kZeroInput, true},   {2, 2, 1, -1, false, kZeroInput, true},
       {2, 2, 0, 1, true, kFull, true},  // the body's flag counts in the network path only
@@ -270,6 +271,26 @@ TEST_F(PlayerInputStepTest, APlayerWithoutABodyTakesItsInput) {
   EXPECT_EQ(update->last().f[0], 41.0);
 }
 
+// Nor does the step want a current player: the input goes on, the flags
+// learn and no distance is added, whatever a player record at guest address 0
+// would name.
+TEST_F(PlayerInputStepTest, NoCurrentPlayerTakesItsInputAndAddsNoDistance) {
+  network = 1;
+  WriteU32(kCurrentPlayerWord, 0);
+  WriteU32(428, kBody);
+  WriteU32(556, 7);  // an aim flag
+  WriteU32(kBodyFlags + 20, 0x20000000);
+  WriteF32(kBody + 12, 13.0f);
+  WriteF32(kStats + 56, 1.5f);
+  WriteU8(FlagByte(2), 0x55);
+  Step();
+  ASSERT_EQ(update->count(), 1u);
+  EXPECT_EQ(uint32_t(update->last().r[2]), 0x8001u);
+  EXPECT_EQ(update->last().f[0], 41.0);
+  EXPECT_EQ(ReadU8(FlagByte(2)), 1u);
+  EXPECT_EQ(ReadF32(kStats + 56), 1.5f);
+}
+
 TEST_F(PlayerInputStepTest, NetworkPathPlacesRemotePlayers) {
   network = 1;
   const struct {
@@ -347,6 +368,7 @@ TEST_F(PlayerInputStepTest, GameTypeStatisticsOfTheHeldItems) {
       // type 2: the player has item 88 but holds another: the hand changes.
       {2, 0, 1, 0, 5, 2, true, 5, 100 + 3, 1},
       {2, 0, 1, 0, 5, 4, true, 4, 100 + 3, 1},
+      {2, 0, 1, 0, 5, 1, true, 1, 100 + 3, 1},  // only state 2 becomes 5
       {2, 0, 1, 0, 88, 2, false, 2, 100 + 3, 1},  // already held: only count and flag
       {2, 0, 0, 0, 5, 2, false, 2, 100, 0},
       {2, 1, 1, 0, 5, 2, false, 2, 100, 0xEE},  // multiplayer: nothing changes
