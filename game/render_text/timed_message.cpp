@@ -22,10 +22,10 @@ constexpr uint32_t kPadCount = 4;
 
 TimedMessageRecord& message(uint8_t* base) { return View<TimedMessageRecord>(base, kTimedMessage); }
 
-// The layout's seven results and the text chain's handles.
+// The layout's seven results and the text chain's four handles.
 struct BodyLocals {
   uint32_t out[7];  // box x, box y, box width, box height, text x, text y, icon y
-  uint32_t handles;
+  uint32_t handles[4];
 };
 // The calls pass arguments up to position 18 (the textured quad's address
 // mode).

@@ -94,10 +94,18 @@ TEST_F(TextBankTest, NotLoadedBlockedAndOutsideTheBanks) {
   WriteU32(kTextBankResources + 4, 0x40900000);  // resource without a handle
   EXPECT_EQ(Call(slots::TextById, {1024}).u32(), kTextNotLoaded);
   const uint32_t handle = Bind(6, {{6144, u"t"}});
+  // A null handle is not read, though address 0 holds a bound handle's words.
+  for (uint32_t at = 0; at < sizeof(TextBankHandle); at += 4) WriteU32(at, ReadU32(handle + at));
+  EXPECT_EQ(Call(slots::StringTableLookup, {0, 6144}).u32(), kMissText);
   WriteU32(handle + 12, 1);
   EXPECT_EQ(Call(slots::TextById, {6144}).u32(), kMissText);
-  EXPECT_EQ(Call(slots::StringTableLookup, {0, 6144}).u32(), kMissText);
   // Bank 45 is never loaded; ids from 47104 and negative ids lie past the tables.
+  // Their words are not read, though bank 45's and the word after the handles
+  // look bound and bank 0 is.
+  Bind(0, {{40, u"bank zero"}});
+  WriteU32(kTextBankResources + 4 * 45, 0x40900000);
+  WriteU32(kTextBankHandles + 4 * 45, handle);
+  WriteU32(kTextBankHandles + 4 * kTextBankTableWords, handle);
   for (uint32_t id : {46080u, 47104u, 61440u, 0xFFFFFFFFu, 0x80000000u})
     EXPECT_EQ(Call(slots::TextById, {id}).u32(), kTextNotLoaded) << id;
 }
@@ -132,6 +140,13 @@ TEST_F(TextBankTest, LoadingFormatsTheNameBindsOnceAndRetriesAMissingBank) {
     EXPECT_EQ(c.r4.u32, 0u);
     c.r3.u64 = pool_full ? 0 : kHandles;
   });
+  // Only banks 0..44 load: another is told and asks for no file.
+  for (int32_t bank : {-1, 45, 46}) {
+    tb::test::LogCapture log;
+    Call(slots::LoadTextBank, {static_cast<uint32_t>(bank)});
+    EXPECT_TRUE(log.Contains("TBTEXT text bank " + std::to_string(bank) + " asked for")) << bank;
+  }
+  EXPECT_EQ(find.count(), 0u);
   Call(slots::LoadTextBank, {7});
   EXPECT_EQ(asked, "text/bank7");
   EXPECT_EQ(ReadU32(kTextBankResources + 28), 0u);
@@ -160,10 +175,17 @@ TEST_F(TextBankTest, LoadingFormatsTheNameBindsOnceAndRetriesAMissingBank) {
 
 TEST_F(TextBankTest, StagesMapToTheirMissionBanks) {
   tb::test::LogCapture log;
-  Double(slots::CrtDebugPrint);
+  auto& print = Double(slots::CrtDebugPrint);
   const std::pair<uint32_t, uint32_t> known[] = {{9, 30}, {20, 34}, {27, 29}, {39, 7}, {48, 1}, {54, 20}};
   for (auto [stage, bank] : known) EXPECT_EQ(Call(slots::TextBankForStage, {stage}).u32(), bank) << stage;
-  for (uint32_t stage : {8u, 10u, 21u, 40u, 53u, 55u}) EXPECT_EQ(Call(slots::TextBankForStage, {stage}).u32(), 0u) << stage;
+  EXPECT_EQ(print.count(), 0u);
+  for (uint32_t stage : {8u, 10u, 21u, 40u, 53u, 55u}) {
+    EXPECT_EQ(Call(slots::TextBankForStage, {stage}).u32(), 0u) << stage;
+    // The console's debug print is told the stage too.
+    EXPECT_EQ(print.last().r[0], kTextBankStageFormat) << stage;
+    EXPECT_EQ(print.last().r[1], stage) << stage;
+  }
+  EXPECT_EQ(print.count(), 6u);
   EXPECT_TRUE(log.Contains("stage 10 has no mission text bank"));
 }
 

@@ -111,6 +111,28 @@ TEST_F(TextChainTest, ACountAboveOneOnlyDrops) {
   EXPECT_EQ(freed_->count(), 0u);
 }
 
+// Storage a finished chain used, taken over by an object of the game's own
+// making: its steps and release go on as any object's, and the port clears
+// none of its handles.
+TEST_F(TextChainTest, AnObjectNoChainMadeKeepsItsHandles) {
+  Call(slots::TextCreate, {a, kFont, kText});
+  const uint32_t object = ReadU32(a);
+  Release(a);
+  WriteU32(object, tb::kTextDrawTable);
+  WriteU32(object + 4, 1);
+  WriteU32(object + 8, kText);
+  WriteU32(object + 12, kBlock);
+  WriteU32(c, object);
+  Call(slots::TextSetScale, {d, c}, {0.5});
+  EXPECT_EQ(ReadU32(d), object);
+  Release(d);
+  ASSERT_EQ(finishes_.size(), 2u);
+  EXPECT_EQ(finishes_[1].state.size, 0.5);
+  EXPECT_EQ(freed_->count(), 2u);
+  EXPECT_EQ(ReadU32(c), object);
+  EXPECT_EQ(ReadU32(d), object);
+}
+
 TEST_F(TextChainTest, StepsSetTheirValuesOnTheBlock) {
   Call(slots::TextCreate, {a, kFont, kText});
   // Each step hands the object on in its cleared output handle and answers it.
@@ -145,11 +167,11 @@ TEST_F(TextChainTest, ScaleAppliesOnlySizesAboveZero) {
   Call(slots::TextCreate, {a, kFont, kText});
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double size : {0.0, -0.0, -2.0, nan}) {
-    Call(slots::TextSetScale, {b, a}, {size});
+    EXPECT_EQ(Call(slots::TextSetScale, {b, a}, {size}).u32(), b) << size;
     EXPECT_EQ(block_.size, 0.75) << size;
     EXPECT_EQ(ReadU32(b), ReadU32(a));
   }
-  Call(slots::TextSetScale, {b, a}, {1.5});
+  EXPECT_EQ(Call(slots::TextSetScale, {b, a}, {1.5}).u32(), b);
   EXPECT_EQ(block_.size, 1.5);
 }
 

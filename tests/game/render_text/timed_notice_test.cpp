@@ -152,7 +152,7 @@ class TimedMessageTest : public TextBench {
     });
     // Stale words where the frames' outgoing stack slots will lie.
     const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
-    for (uint32_t a = sp - 0x800; a < sp; a += 4) WriteU32(a, 0x5A5A5A5A);
+    for (uint32_t a = sp - 0x800; a < sp + 0x40; a += 4) WriteU32(a, 0x5A5A5A5A);
     // The icon goes through the textured quad core itself, so what it draws
     // shows that both sides agree on the stack arguments.
     WriteF32(tb::kConst19C4, 255.0f);
@@ -180,6 +180,9 @@ TEST_F(TimedMessageTest, PostReplacesTheMessageExceptForTheSuppressedIds) {
   for (uint64_t id : {40352, 40353}) Call(slots::PostTimedMessage, {id, 0, 0}, {9.0});
   EXPECT_EQ(Message().text_id, 500u);
   EXPECT_EQ(Message().time_left, 3.0f);
+  // Without hold it is active while any time is left.
+  Call(slots::PostTimedMessage, {501, 0, 0}, {0.5});
+  EXPECT_EQ(Call(slots::TimedMessageActive).u32(), 1u);
 }
 
 TEST_F(TimedMessageTest, AHeldMessageRunsOutItsTimeThenWaitsForAButton) {
@@ -239,6 +242,10 @@ TEST_F(TimedMessageTest, TheBoxIsTheMeasuredTextPlacedByItsStyle) {
   EXPECT_EQ(finishes_[1].state.wrap_width, 240.0);
   EXPECT_EQ(icons_->count(), 0u);
   EXPECT_EQ(r.f32(), -48.0f);  // (-1 - 2 x 0.25) x (28 + 4)
+  // The chain's handles lie inside the box's own frame: the caller's words
+  // above the stack pointer are untouched.
+  const uint32_t sp = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t a = sp; a < sp + 0x40; a += 4) EXPECT_EQ(ReadU32(a), 0x5A5A5A5Au) << a - sp;
 }
 
 // Without a record the box is the text's height (two under the measured
