@@ -1,5 +1,7 @@
 // The X-track slots' timers and pauses, and the music repairs of the frame
 // tick, against doubles of the game's music routines.
+#include <algorithm>
+
 #include "audio_engine/engine.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
@@ -54,8 +56,9 @@ class Music : public GuestBench {
     if (sound != 0) WriteU32(sound, cue);
   }
   void State(int32_t s) { WriteU32(kMusicState, static_cast<uint32_t>(s)); }
-  void WatchOverUnpausableMusic(uint32_t method) {
-    State(1);
+  void WatchOverUnpausableMusic(uint32_t method, int32_t state) {
+    Sound(0, kSound0, kCue);
+    State(state);
     WriteU32(kTable + 48, method);
     Frame();
     WriteU32(kPauseWord, 1);
@@ -234,6 +237,28 @@ TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
   EXPECT_TRUE(log.Contains("TBMISSINGMUSIC started native XACT Mission Select cue"));
   Frame();
   EXPECT_EQ(played_.size(), 1u);
+  // A second mission, left with the watch open: the watch closes with the
+  // players gone, and the count starts afresh.
+  auto mission_selects = [&] { return std::count(played_.begin(), played_.end(), std::pair<int32_t, int32_t>{0, 23}); };
+  WriteU32(game_main::kCurrentStage, 20);
+  WriteU32(game_main::kNextStage, 0xFFFFFFFF);
+  WriteU32(kPlayerRecords, kPlayer);
+  Frame();
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  ASSERT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24})) << "the watch plays";
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  stopped_.clear();
+  Frame();
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{1})) << "the watch's slot";
+  Frame();
+  EXPECT_EQ(mission_selects(), 1);
+  Frame();
+  EXPECT_EQ(mission_selects(), 2) << "on the third front-end frame again";
 }
 
 // A Mission Select cue that gives no sound is told, with the stages it was
@@ -263,10 +288,12 @@ TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
   EXPECT_EQ(pause_calls_, (std::vector<std::pair<uint32_t, uint32_t>>{{kCue + 0x40, 1}}));
   EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 24})) << "the watch in slot 0";
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC paused slot 1 cue=40300040; watch in slot 0"));
+  stopped_.clear();
   WriteU32(kPlayer + 744, 0);
   Frame();
   EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue + 0x40, 0}));
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC resumed slot 1 cue=40300040"));
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{0})) << "the watch's slot, and only it";
 }
 
 // A watch cue that does not play is told and left alone: the close stops no
@@ -290,9 +317,41 @@ TEST_F(Music, AWatchCueThatDoesNotPlayIsNotStoppedAtTheClose) {
 
 // No pause method, or a table word that names no function (a cue whose
 // sound has ended): the music is stopped and the stage track restarted.
-TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) { WatchOverUnpausableMusic(0); }
+// Each state of the plain mission music restarts the stage's own track.
+TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) {
+  for (int32_t state : {1, 4, 6}) {
+    SCOPED_TRACE(state);
+    WatchOverUnpausableMusic(0, state);
+  }
+}
 TEST_F(Music, AWatchOverACueWhoseTableNamesNoFunctionStopsItAndRestartsTheStageTrack) {
-  WatchOverUnpausableMusic(0x1B);
+  WatchOverUnpausableMusic(0x1B, 1);
+}
+
+// Without an X-track, in any state but the two paused ones, the watch
+// pauses slot 0's music, plays in slot 1 and resumes slot 0 on closing.
+TEST_F(Music, AWatchOverThePlainMusicPausesSlotZeroInEachOfItsStates) {
+  for (int32_t state : {1, 3, 4, 6}) {
+    SCOPED_TRACE(state);
+    State(state);
+    Frame();
+    WriteU32(kPauseWord, 1);
+    WriteU32(kPlayer + 744, 1);
+    Frame();
+    ASSERT_FALSE(pause_calls_.empty());
+    EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue, 1}));
+    EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24}));
+    const size_t plays = played_.size(), pauses = pause_calls_.size();
+    Frame();
+    EXPECT_EQ(played_.size(), plays) << "a watch left open plays once";
+    EXPECT_EQ(pause_calls_.size(), pauses);
+    stopped_.clear();
+    WriteU32(kPlayer + 744, 0);
+    Frame();
+    EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue, 0})) << "slot 0 resumed";
+    EXPECT_EQ(stopped_, (std::vector<int32_t>{1})) << "the watch's slot";
+    WriteU32(kPauseWord, 0);
+  }
 }
 
 // The state at the watch's start decides the track put back, also when the
