@@ -114,13 +114,14 @@ TEST_F(Music, SlotTwoPausesTheStageMusicUntilItsMinimumRunsOut) {
   State(4);
   Frame();
   XtrackSlots()[2] = {1, 20, 90};  // what F4 2, 20, 90 leaves
+  Sound(1, kSound1, kCue + 0x40);  // the line tells slot 1's cue
   LogCapture log;
   Frame();
   EXPECT_EQ(State(), 5);
   ASSERT_EQ(pause_calls_.size(), 1u);
   EXPECT_EQ(pause_calls_[0], (std::pair<uint32_t, uint32_t>{kCue, 1}));
   EXPECT_TRUE(log.Contains("TBXTRACK paused primary cue=40300000"));
-  EXPECT_TRUE(log.Contains("TBXTRACK state 4 -> 5"));
+  EXPECT_TRUE(log.Contains("TBXTRACK state 4 -> 5 (native cue slot1=40300040)"));
   Frames(10);
   XtrackSlots()[2].active = 0;  // F5 2 ten seconds in: the minimum holds it
   Frames(9.5);
@@ -138,8 +139,10 @@ TEST_F(Music, TimeCountsAtMostAQuarterSecondAFrameAndNotWhilePaused) {
   State(1);
   Frame();
   XtrackSlots()[0] = {1, 0, 1};
+  XtrackSlots()[3] = {0, 0, 5};  // stopped: its total stands
   Frame(5.0);  // counts as 0.25
   EXPECT_DOUBLE_EQ(XtrackSlots()[0].total, 0.75);
+  EXPECT_EQ(State(), 2) << "under a second to go still pauses the music";
   WriteU32(kPauseWord, 1);
   Frame(0.2);
   EXPECT_DOUBLE_EQ(XtrackSlots()[0].total, 0.75);
@@ -147,6 +150,7 @@ TEST_F(Music, TimeCountsAtMostAQuarterSecondAFrameAndNotWhilePaused) {
   Frames(0.75, 0.25);
   EXPECT_EQ(XtrackSlots()[0].active, 0) << "the total ran out";
   EXPECT_EQ(State(), 1);
+  EXPECT_DOUBLE_EQ(XtrackSlots()[3].total, 5.0);
 }
 
 TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
@@ -156,6 +160,7 @@ TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
   Frame();
   EXPECT_EQ(State(), 4);
   EXPECT_TRUE(pause_calls_.empty());
+  EXPECT_EQ(XtrackSlots()[1].active, 1) << "no total to run out";
   XtrackSlots()[1] = {1, 0, 5};
   pause_result_ = -1;
   LogCapture log;
@@ -167,6 +172,22 @@ TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
   Frame();
   EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11})) << "the stage's track again";
   EXPECT_TRUE(log.Contains("TBXTRACK could not resume primary cue; used restart fallback"));
+}
+
+// The stage's track, picked for its key, plays in slot 0; track 0 is a track
+// like the others, a negative one names none.
+TEST_F(Music, TheStageTrackRestartsInSlotZero) {
+  WriteU32(kStageMusicKey, 7);
+  using Plays = std::vector<std::pair<int32_t, int32_t>>;
+  for (int32_t track : {11, 0, -1}) {
+    SCOPED_TRACE(track);
+    auto& pick = DoubleReturning(slots::PickStageMusicTrack, static_cast<uint64_t>(static_cast<int64_t>(track)));
+    played_.clear();
+    RestartStageMusic(ctx(), base());
+    ASSERT_EQ(pick.count(), 1u);
+    EXPECT_EQ(pick.last().r[0], 7u);
+    EXPECT_EQ(played_, track >= 0 ? Plays({{0, track}}) : Plays{});
+  }
 }
 
 TEST_F(Music, TheGameMovingTheStateItselfDropsTheSlots) {
@@ -276,6 +297,51 @@ TEST_F(Music, AMissionSelectCueThatGivesNoSoundIsTold) {
   EXPECT_EQ(played_, (std::vector<std::pair<int32_t, int32_t>>{{0, 23}}));
   EXPECT_TRUE(log.Contains("TBMISSINGMUSIC could not play native Mission Select current=90 pending=91"));
   EXPECT_FALSE(log.Contains("started native XACT Mission Select"));
+}
+
+// A watch whose player is still named in the front end: the Mission Select
+// stopped its slot, so its close stops none, even when that cue gave no sound.
+TEST_F(Music, AWatchKeptOpenIntoTheFrontEndIsGoneWithTheSlotsTheMissionSelectStopped) {
+  Frame();  // in a mission
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  ASSERT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24})) << "the watch plays";
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  WriteU32(kCurrentPlayerWord, kPlayer);
+  play_gives_sound_ = false;
+  Frames(0.3);
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 23}));
+  stopped_.clear();
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_TRUE(stopped_.empty());
+}
+
+// Back in a mission before the Mission Select played: a watch opened there
+// still stops its own slot at its close.
+TEST_F(Music, AWatchInAMissionReenteredBeforeTheMissionSelectStopsItsSlot) {
+  Frame();  // in a mission
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  Frame();  // one front-end frame
+  WriteU32(game_main::kCurrentStage, 20);
+  WriteU32(game_main::kNextStage, 0xFFFFFFFF);
+  WriteU32(kPlayerRecords, kPlayer);
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  ASSERT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24})) << "the watch plays";
+  Frame();
+  stopped_.clear();
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{1}));
 }
 
 TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
