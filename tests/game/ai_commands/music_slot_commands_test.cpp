@@ -83,6 +83,8 @@ TEST_F(MusicSlotCommandsTest, StopOneOrAll) {
   EXPECT_TRUE(log.Contains("TBXTRACK F5 stop slot=3"));
   EXPECT_EQ(music, 5);  // slot 0 still plays
   RunList(AiList().Cmd(0xF5, {B(4)}).Cmd(0xF5, {B(0x7F)}));
+  EXPECT_TRUE(log.Contains("TBXTRACK ignored F5 with invalid slot 4"));
+  EXPECT_FALSE(log.Contains("TBXTRACK F5 stop slot=4")) << "no slot past the four is touched";
   EXPECT_TRUE(log.Contains("TBXTRACK ignored F5 with invalid slot 127"));
   RunList(AiList().Cmd(0xF5, {B(0x80)}));
   EXPECT_TRUE(log.Contains("TBXTRACK F5 stopped all slots"));
@@ -128,6 +130,17 @@ TEST_F(MusicSlotCommandsTest, StaleSlotsClearedWhenTheGameMovesTheMusic) {
     EXPECT_EQ(log.Contains("TBXTRACK cleared stale slots at native state " + std::to_string(c.state)), c.cleared);
     EXPECT_EQ(music, c.music_after);
   }
+}
+
+// After the death music the game's own move back to the mission music is no
+// resume of a pause of the slots': a slot played then pauses the music.
+TEST_F(MusicSlotCommandsTest, ASlotPlayedAfterTheDeathMusicPausesTheMusicAgain) {
+  music = 6;
+  RunList(AiList().Cmd(0xF5, {B(0xFF)}));
+  music = 4;
+  RunList(AiList().Cmd(0xF4, {B(1), B(0), B(6)}));
+  EXPECT_EQ(Read(1), (MusicSlot{1, 0, 6}));
+  EXPECT_EQ(music, 5);
 }
 
 }  // namespace

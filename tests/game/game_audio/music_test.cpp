@@ -101,9 +101,20 @@ TEST_F(MusicTest, StageWithoutItsOwnTrackDrawsFromTheRandomList) {
     draws.erase(draws.begin());
   });
   EXPECT_EQ(Call(slots::PickStageMusicTrack, {9}).s32(), 30);  // ((7 & 1) + 24) mod 5 = 0
-  // The lobby's match music wins while it is inside the list.
-  SetMatchMusicChoice(3);
-  EXPECT_EQ(Call(slots::PickStageMusicTrack, {4}).s32(), 33);
+  // The lobby's match music wins while it is inside the list, at both ends,
+  // and is told with its entry.
+  struct Choice {
+    int32_t entry, track;
+    const char* told;
+  } choices[] = {{0, 30, "TBMUSIC match music 30 (entry 0 of 5)"},
+                 {3, 33, "TBMUSIC match music 33 (entry 3 of 5)"},
+                 {4, 34, "TBMUSIC match music 34 (entry 4 of 5)"}};
+  for (const Choice& c : choices) {
+    SetMatchMusicChoice(c.entry);
+    tb::test::LogCapture log;
+    EXPECT_EQ(Call(slots::PickStageMusicTrack, {4}).s32(), c.track);
+    EXPECT_TRUE(log.Contains(c.told)) << c.told;
+  }
   SetMatchMusicChoice(5);
   draws = {0, 1};
   EXPECT_EQ(Call(slots::PickStageMusicTrack, {4}).s32(), 32);

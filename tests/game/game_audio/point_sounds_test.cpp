@@ -190,9 +190,18 @@ TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
     for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
     WriteU8(kThing, c.type);
     draws_ = {1, 0, 0, 0};  // R = 1, S = 0
+    // The engine and bank words, each its own; no real bank to release.
+    WriteU32(kAudioEngineRecordWord, 0x83070000);
+    WriteU32(kEffectsBankWord, 0x83071000);
     Call(slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(c.kind), kThing, 3});
+    WriteU32(kAudioEngineRecordWord, 0);
+    WriteU32(kEffectsBankWord, 0);
     ASSERT_EQ(sounds_->count(), 2u) << int(c.type) << "/" << c.kind;
+    EXPECT_EQ(sounds_->calls[0].r[0], 0x83070000u);
     EXPECT_EQ(sounds_->calls[0].r[1], c.want) << int(c.type) << "/" << c.kind;
+    EXPECT_EQ(sounds_->calls[0].r[2], kPointSoundHandles) << "the first free handle";
+    EXPECT_EQ(sounds_->calls[0].r[3], 0x83071000u);
+    EXPECT_EQ(sounds_->calls[0].r[4], kConst36A8);
     EXPECT_EQ(sounds_->calls[0].r[5], c.line);
     EXPECT_EQ(placed_->count(), c.positioned ? 1u : 0u);
     EXPECT_EQ(sounds_->calls[1].r[1], 150u);

@@ -15,7 +15,10 @@ class SoundAtPlayer : public GuestBench {
   static constexpr uint32_t kPlayer = 0x40100000, kSecond = 0x40110000, kBody = 0x40120000;
   void SetUp() override {
     GuestBench::SetUp();
-    plays_ = &Double(slots::PlaySoundEffect, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40200000; });
+    plays_ = &Double(slots::PlaySoundEffect, [this](PPCContext& c, uint8_t*) {
+      c.r3.u64 = sound_;
+      if (view_lost_while_playing_) mode_ = 2;
+    });
     places_ = &Double(slots::SetSoundPosition);
     Double(slots::ReadFrontEndWord424, [this](PPCContext& c, uint8_t*) { c.r3.u64 = mode_; });
     WriteU32(kPlayerRecords, kPlayer);
@@ -27,6 +30,8 @@ class SoundAtPlayer : public GuestBench {
   CallRecorder* plays_ = nullptr;
   CallRecorder* places_ = nullptr;
   uint32_t mode_ = 3;
+  uint32_t sound_ = 0x40200000;
+  bool view_lost_while_playing_ = false;
 };
 
 TEST_F(SoundAtPlayer, PlacedInASplitGameAndPlainOtherwise) {
@@ -66,6 +71,28 @@ TEST_F(SoundAtPlayer, PlacedInASplitGameAndPlainOtherwise) {
   EXPECT_EQ(Call(slots::HitSoundOverrideActive).u32(), 0u);
   WriteU32(0x824203AC, 1);
   EXPECT_EQ(Call(slots::HitSoundOverrideActive).u32(), 1u);
+  // A view of its own whose left edge is the first view's: placed too.
+  WriteU32(kCurrentPlayerWord, kPlayer);
+  WriteU32(kPlayer + 2308, 0x000000A0);
+  Call(slots::PlaySoundAtCurrentPlayer, {0x83064000, 68, 0, 0x83064100, 0x820036A8, 5217});
+  EXPECT_EQ(places_->count(), 2u) << "a view below the first";
+}
+
+// Either routine: a sound that did not start is not placed, and one whose
+// player lost the view while it started plays where the engine put it.
+TEST_F(SoundAtPlayer, ASoundThatDidNotStartOrLostItsViewIsNotPlaced) {
+  WriteU8(kBody + 15, 2);
+  for (const rex::GuestFunctionSlot* routine : {&slots::PlaySoundAtCurrentPlayer, &slots::PlayNetworkHitSound}) {
+    SCOPED_TRACE(routine->name());
+    sound_ = 0;
+    EXPECT_EQ(Call(*routine, {0x83064000, 68, 0, 0x83064100, 0x820036A8, 4601}).u32(), 0u);
+    sound_ = 0x40200000;
+    view_lost_while_playing_ = true;
+    EXPECT_EQ(Call(*routine, {0x83064000, 68, 0, 0x83064100, 0x820036A8, 4601}).u32(), 0x40200000u);
+    view_lost_while_playing_ = false;
+    mode_ = 3;
+  }
+  EXPECT_EQ(places_->count(), 0u);
 }
 
 // A network hit in a split game with placed sounds plays the hurt voice of

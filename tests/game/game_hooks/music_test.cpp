@@ -1,5 +1,7 @@
 // The X-track slots' timers and pauses, and the music repairs of the frame
 // tick, against doubles of the game's music routines.
+#include <algorithm>
+
 #include "audio_engine/engine.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
@@ -54,8 +56,9 @@ class Music : public GuestBench {
     if (sound != 0) WriteU32(sound, cue);
   }
   void State(int32_t s) { WriteU32(kMusicState, static_cast<uint32_t>(s)); }
-  void WatchOverUnpausableMusic(uint32_t method) {
-    State(1);
+  void WatchOverUnpausableMusic(uint32_t method, int32_t state) {
+    Sound(0, kSound0, kCue);
+    State(state);
     WriteU32(kTable + 48, method);
     Frame();
     WriteU32(kPauseWord, 1);
@@ -111,13 +114,14 @@ TEST_F(Music, SlotTwoPausesTheStageMusicUntilItsMinimumRunsOut) {
   State(4);
   Frame();
   XtrackSlots()[2] = {1, 20, 90};  // what F4 2, 20, 90 leaves
+  Sound(1, kSound1, kCue + 0x40);  // the line tells slot 1's cue
   LogCapture log;
   Frame();
   EXPECT_EQ(State(), 5);
   ASSERT_EQ(pause_calls_.size(), 1u);
   EXPECT_EQ(pause_calls_[0], (std::pair<uint32_t, uint32_t>{kCue, 1}));
   EXPECT_TRUE(log.Contains("TBXTRACK paused primary cue=40300000"));
-  EXPECT_TRUE(log.Contains("TBXTRACK state 4 -> 5"));
+  EXPECT_TRUE(log.Contains("TBXTRACK state 4 -> 5 (native cue slot1=40300040)"));
   Frames(10);
   XtrackSlots()[2].active = 0;  // F5 2 ten seconds in: the minimum holds it
   Frames(9.5);
@@ -135,8 +139,10 @@ TEST_F(Music, TimeCountsAtMostAQuarterSecondAFrameAndNotWhilePaused) {
   State(1);
   Frame();
   XtrackSlots()[0] = {1, 0, 1};
+  XtrackSlots()[3] = {0, 0, 5};  // stopped: its total stands
   Frame(5.0);  // counts as 0.25
   EXPECT_DOUBLE_EQ(XtrackSlots()[0].total, 0.75);
+  EXPECT_EQ(State(), 2) << "under a second to go still pauses the music";
   WriteU32(kPauseWord, 1);
   Frame(0.2);
   EXPECT_DOUBLE_EQ(XtrackSlots()[0].total, 0.75);
@@ -144,6 +150,7 @@ TEST_F(Music, TimeCountsAtMostAQuarterSecondAFrameAndNotWhilePaused) {
   Frames(0.75, 0.25);
   EXPECT_EQ(XtrackSlots()[0].active, 0) << "the total ran out";
   EXPECT_EQ(State(), 1);
+  EXPECT_DOUBLE_EQ(XtrackSlots()[3].total, 5.0);
 }
 
 TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
@@ -153,6 +160,7 @@ TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
   Frame();
   EXPECT_EQ(State(), 4);
   EXPECT_TRUE(pause_calls_.empty());
+  EXPECT_EQ(XtrackSlots()[1].active, 1) << "no total to run out";
   XtrackSlots()[1] = {1, 0, 5};
   pause_result_ = -1;
   LogCapture log;
@@ -164,6 +172,22 @@ TEST_F(Music, TotalZeroNeverPausesAndAFailedPauseStopsAndRestarts) {
   Frame();
   EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11})) << "the stage's track again";
   EXPECT_TRUE(log.Contains("TBXTRACK could not resume primary cue; used restart fallback"));
+}
+
+// The stage's track, picked for its key, plays in slot 0; track 0 is a track
+// like the others, a negative one names none.
+TEST_F(Music, TheStageTrackRestartsInSlotZero) {
+  WriteU32(kStageMusicKey, 7);
+  using Plays = std::vector<std::pair<int32_t, int32_t>>;
+  for (int32_t track : {11, 0, -1}) {
+    SCOPED_TRACE(track);
+    auto& pick = DoubleReturning(slots::PickStageMusicTrack, static_cast<uint64_t>(static_cast<int64_t>(track)));
+    played_.clear();
+    RestartStageMusic(ctx(), base());
+    ASSERT_EQ(pick.count(), 1u);
+    EXPECT_EQ(pick.last().r[0], 7u);
+    EXPECT_EQ(played_, track >= 0 ? Plays({{0, track}}) : Plays{});
+  }
 }
 
 TEST_F(Music, TheGameMovingTheStateItselfDropsTheSlots) {
@@ -234,6 +258,28 @@ TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
   EXPECT_TRUE(log.Contains("TBMISSINGMUSIC started native XACT Mission Select cue"));
   Frame();
   EXPECT_EQ(played_.size(), 1u);
+  // A second mission, left with the watch open: the watch closes with the
+  // players gone, and the count starts afresh.
+  auto mission_selects = [&] { return std::count(played_.begin(), played_.end(), std::pair<int32_t, int32_t>{0, 23}); };
+  WriteU32(game_main::kCurrentStage, 20);
+  WriteU32(game_main::kNextStage, 0xFFFFFFFF);
+  WriteU32(kPlayerRecords, kPlayer);
+  Frame();
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  ASSERT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24})) << "the watch plays";
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  stopped_.clear();
+  Frame();
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{1})) << "the watch's slot";
+  Frame();
+  EXPECT_EQ(mission_selects(), 1);
+  Frame();
+  EXPECT_EQ(mission_selects(), 2) << "on the third front-end frame again";
 }
 
 // A Mission Select cue that gives no sound is told, with the stages it was
@@ -253,6 +299,51 @@ TEST_F(Music, AMissionSelectCueThatGivesNoSoundIsTold) {
   EXPECT_FALSE(log.Contains("started native XACT Mission Select"));
 }
 
+// A watch whose player is still named in the front end: the Mission Select
+// stopped its slot, so its close stops none, even when that cue gave no sound.
+TEST_F(Music, AWatchKeptOpenIntoTheFrontEndIsGoneWithTheSlotsTheMissionSelectStopped) {
+  Frame();  // in a mission
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  ASSERT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24})) << "the watch plays";
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  WriteU32(kCurrentPlayerWord, kPlayer);
+  play_gives_sound_ = false;
+  Frames(0.3);
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 23}));
+  stopped_.clear();
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_TRUE(stopped_.empty());
+}
+
+// Back in a mission before the Mission Select played: a watch opened there
+// still stops its own slot at its close.
+TEST_F(Music, AWatchInAMissionReenteredBeforeTheMissionSelectStopsItsSlot) {
+  Frame();  // in a mission
+  WriteU32(game_main::kNextStage, 90);
+  Frame();
+  WriteU32(game_main::kCurrentStage, 90);
+  WriteU32(kPlayerRecords, 0);
+  Frame();  // one front-end frame
+  WriteU32(game_main::kCurrentStage, 20);
+  WriteU32(game_main::kNextStage, 0xFFFFFFFF);
+  WriteU32(kPlayerRecords, kPlayer);
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  Frame();
+  ASSERT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24})) << "the watch plays";
+  Frame();
+  stopped_.clear();
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{1}));
+}
+
 TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
   XtrackInSlotOne();
   pause_calls_.clear();
@@ -263,10 +354,12 @@ TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
   EXPECT_EQ(pause_calls_, (std::vector<std::pair<uint32_t, uint32_t>>{{kCue + 0x40, 1}}));
   EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 24})) << "the watch in slot 0";
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC paused slot 1 cue=40300040; watch in slot 0"));
+  stopped_.clear();
   WriteU32(kPlayer + 744, 0);
   Frame();
   EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue + 0x40, 0}));
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC resumed slot 1 cue=40300040"));
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{0})) << "the watch's slot, and only it";
 }
 
 // A watch cue that does not play is told and left alone: the close stops no
@@ -290,9 +383,41 @@ TEST_F(Music, AWatchCueThatDoesNotPlayIsNotStoppedAtTheClose) {
 
 // No pause method, or a table word that names no function (a cue whose
 // sound has ended): the music is stopped and the stage track restarted.
-TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) { WatchOverUnpausableMusic(0); }
+// Each state of the plain mission music restarts the stage's own track.
+TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) {
+  for (int32_t state : {1, 4, 6}) {
+    SCOPED_TRACE(state);
+    WatchOverUnpausableMusic(0, state);
+  }
+}
 TEST_F(Music, AWatchOverACueWhoseTableNamesNoFunctionStopsItAndRestartsTheStageTrack) {
-  WatchOverUnpausableMusic(0x1B);
+  WatchOverUnpausableMusic(0x1B, 1);
+}
+
+// Without an X-track, in any state but the two paused ones, the watch
+// pauses slot 0's music, plays in slot 1 and resumes slot 0 on closing.
+TEST_F(Music, AWatchOverThePlainMusicPausesSlotZeroInEachOfItsStates) {
+  for (int32_t state : {1, 3, 4, 6}) {
+    SCOPED_TRACE(state);
+    State(state);
+    Frame();
+    WriteU32(kPauseWord, 1);
+    WriteU32(kPlayer + 744, 1);
+    Frame();
+    ASSERT_FALSE(pause_calls_.empty());
+    EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue, 1}));
+    EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 24}));
+    const size_t plays = played_.size(), pauses = pause_calls_.size();
+    Frame();
+    EXPECT_EQ(played_.size(), plays) << "a watch left open plays once";
+    EXPECT_EQ(pause_calls_.size(), pauses);
+    stopped_.clear();
+    WriteU32(kPlayer + 744, 0);
+    Frame();
+    EXPECT_EQ(pause_calls_.back(), (std::pair<uint32_t, uint32_t>{kCue, 0})) << "slot 0 resumed";
+    EXPECT_EQ(stopped_, (std::vector<int32_t>{1})) << "the watch's slot";
+    WriteU32(kPauseWord, 0);
+  }
 }
 
 // The state at the watch's start decides the track put back, also when the

@@ -181,5 +181,15 @@ TEST_F(RespawnPickup, TheFirstOfTwoAtTheSameDistanceAndNoneWithoutPlayers) {
   EXPECT_EQ(ReadF32(second + 488), 0.0f);
 }
 
+// Each of the four players is weighed, the last too, and half a unit nearer
+// is nearer; a record past the four, nearer still, is no player's.
+TEST_F(RespawnPickup, TheLastOfTheFourIsWeighedAndARecordPastThemIsNot) {
+  const uint32_t first = Player(0, 10.0f), last = Player(3, -9.5f), past = Player(4, 0.0f);
+  Call(slots::RespawnPickupHook, {kObject});
+  EXPECT_EQ(ReadF32(last + 488), 37.5f);
+  EXPECT_EQ(ReadF32(first + 488), 0.0f);
+  EXPECT_EQ(ReadF32(past + 488), 0.0f);
+}
+
 }  // namespace
 }  // namespace tb::test
