@@ -366,6 +366,13 @@ TEST_F(BlockDecodeTest, InputRunningOutFails) {
   EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, 3000, 0x10000, kIn, whole.size() / 2}).s32(), -1);
   EXPECT_EQ(ReadU8(kOut + 2999), 0xAB);
   EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, 3000, 0x10000, kIn, whole.size()}).s32(), 3000);
+  // Without the 4 bytes of padding the stream is whole; one byte less is not,
+  // though memory goes on with the padding: its last unit is not read, so the
+  // last byte is not written.
+  EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, 3000, 0x10000, kIn, whole.size() - 4}).s32(), 3000);
+  rex::FillBytes(base(), kOut, 0xAB, 3000);
+  EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kOut, 3000, 0x10000, kIn, whole.size() - 5}).s32(), -1);
+  EXPECT_EQ(ReadU8(kOut + 2999), 0xAB);
 
   // A match's length byte, or the second byte of its two-byte length, is
   // the first byte past the packed size: bad data, and the match is not
@@ -413,6 +420,15 @@ TEST_F(BlockDecodeTest, InPlaceWriteMayReachTheNextUnreadByte) {
   EXPECT_EQ(Decode(chunk, 640, kIn - 302, kIn), 640);
   EXPECT_EQ(Get(kIn - 302, 640), std::vector<uint8_t>(640, 'a'));
   EXPECT_EQ(Decode(chunk, 640, kIn - 301, kIn), -1);
+
+  // With the packed size ending there (both fail later, short of input), the
+  // byte after the packed range may be written, the last packed byte unread
+  // may not.
+  for (uint32_t packed : {338u, 339u}) {
+    Put(kIn, chunk);
+    EXPECT_EQ(Call(tb::slots::BlockDecode, {1, kIn - 301, 640, 0x10000, kIn, packed}).s32(), -1) << packed;
+    EXPECT_EQ(ReadU8(kIn + 338), packed == 338 ? 'a' : chunk[338]) << packed;
+  }
 }
 
 TEST_F(BlockDecodeTest, InPlaceNeverOverwritesUnreadInput) {
