@@ -18,8 +18,10 @@ TB_GUEST_SIGNED_FUNCTION(BlockDecode, uint32_t, uint32_t output, int32_t output_
     return -1;
   }
   // Ranges that would run past the end of the address space are not data.
+  // The packed range must end below it: the record's 32-bit input end would
+  // wrap to 0 and the reads go on from address 0.
   if (uint64_t(output) + uint32_t(output_size) > rex::kGuestAddressSpace ||
-      uint64_t(packed) + uint32_t(packed_size) > rex::kGuestAddressSpace) {
+      uint64_t(packed) + uint32_t(packed_size) >= rex::kGuestAddressSpace) {
     return -1;
   }
 

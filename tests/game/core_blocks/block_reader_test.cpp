@@ -79,7 +79,7 @@ TEST_F(BlockReaderTest, BrokenStreamsStopShort) {
   struct Case {
     const char* what;
     std::vector<uint8_t> stream;
-    uint32_t room;
+    uint32_t room, produced;  // the stored block before the bad one, or all
   };
   auto cut = good;
   cut.resize(good.size() - 10);
@@ -88,18 +88,20 @@ TEST_F(BlockReaderTest, BrokenStreamsStopShort) {
   bad_block[108 + 8 + 256 + 2] ^= 0x5A;  // in the bit stream
   auto lying_size = good;
   lying_size[108 + 4] = 0x7F;  // a packed size past the stream's end
+  auto stored_cut = good;      // a last stored block one byte short
+  AppendStoredBlock(stored_cut, std::vector<uint8_t>(50, 8));
+  stored_cut.pop_back();
   const Case cases[] = {
-      {"packed data cut short", cut, full},
-      {"block header cut short", header_cut, full},
-      {"a block that decodes badly", bad_block, full},
-      {"a packed size past the end", lying_size, full},
-      {"output larger than the room", good, full - 1},
+      {"packed data cut short", cut, full, 100},
+      {"block header cut short", header_cut, full, 100},
+      {"a block that decodes badly", bad_block, full, 100},
+      {"a packed size past the end", lying_size, full, 100},
+      {"output larger than the room", good, full - 1, 100},
+      {"stored data one byte short", stored_cut, full + 50, full},
   };
   Call(tb::slots::InitBlockDecoder);
   for (const auto& c : cases) {
-    uint32_t produced = Expand(c.stream, c.room);
-    EXPECT_LT(produced, full) << c.what;
-    EXPECT_LE(produced, c.room) << c.what;
+    EXPECT_EQ(Expand(c.stream, c.room), c.produced) << c.what;
     EXPECT_FALSE(whole_) << c.what;
   }
 }
@@ -155,17 +157,65 @@ TEST_F(BlockReaderTest, ExpandsInPlaceTowardsTheStart) {
   uint32_t too_close = kOut + uint32_t(data.size() - stream.size()) - 4096;
   EXPECT_LT(Expand(stream, data.size(), kOut, too_close), data.size());
 
-  // A block's output may end exactly where the next block begins.
+  // A block's output may end exactly where the next block begins, or begin
+  // where the stream ends, and reach no further into the stream.
   const std::vector<uint8_t> first(16, 'a'), second(16, 'b');
   std::vector<uint8_t> stored;
   AppendStoredBlock(stored, first);
   AppendStoredBlock(stored, second);
   const uint32_t next = kStream + tb::kBlockHeaderSize + uint32_t(first.size());
-  EXPECT_EQ(Expand(stored, 32, next - uint32_t(first.size())), 32u);
-  EXPECT_TRUE(whole_);
+  const uint32_t end = kStream + uint32_t(stored.size());
   std::vector<uint8_t> both = first;
   both.insert(both.end(), second.begin(), second.end());
-  EXPECT_EQ(Get(next - uint32_t(first.size()), 32), both);
+  const struct {
+    const char* what;
+    uint32_t out, produced;
+  } places[] = {
+      {"ending at the next block", next - 16, 32},
+      {"one byte into the next block", next - 15, 0},
+      {"at the stream's end", end, 32},
+      {"over the stream's last byte", end - 1, 0},
+  };
+  for (const auto& p : places) {
+    EXPECT_EQ(Expand(stored, 32, p.out), p.produced) << p.what;
+    EXPECT_EQ(whole_, p.produced == 32) << p.what;
+    if (p.produced) {
+      EXPECT_EQ(Get(p.out, 32), both) << p.what;
+    }
+  }
+}
+
+// A stream may end at the top of the address space: its blocks are read to
+// that end and not on from address 0, where bytes that parse as a block lie.
+TEST_F(BlockReaderTest, StreamsEndingAtTheTopOfMemory) {
+  const std::vector<uint8_t> data(16, 'd');
+  std::vector<uint8_t> decoy;
+  AppendStoredBlock(decoy, std::vector<uint8_t>(16, 'w'));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    uint32_t produced;
+    bool whole;
+  };
+  std::vector<uint8_t> stored, empty_last = {};
+  AppendStoredBlock(stored, data);
+  AppendStoredBlock(empty_last, data);
+  AppendStoredBlock(empty_last, {});
+  const Case cases[] = {
+      {"a stored block", stored, 16, true},
+      {"an empty block last", empty_last, 16, true},
+      {"a header cut to 4 bytes", std::vector<uint8_t>(4, 0), 0, false},
+      {"a header cut to 7 bytes", std::vector<uint8_t>(7, 0), 0, false},
+  };
+  for (const auto& c : cases) {
+    rex::WriteBytes(base(), 0, decoy.data(), decoy.size());
+    rex::FillBytes(base(), kOut, 0xAB, 48);
+    const auto at = uint32_t(rex::kGuestAddressSpace - c.stream.size());
+    EXPECT_EQ(Expand(c.stream, 48, kOut, at), c.produced) << c.what;
+    EXPECT_EQ(whole_, c.whole) << c.what;
+    EXPECT_EQ(Get(kOut, c.produced), std::vector<uint8_t>(data.begin(), data.begin() + c.produced)) << c.what;
+    EXPECT_EQ(ReadU8(kOut + c.produced), 0xAB) << c.what;
+  }
 }
 
 TEST_F(BlockReaderTest, CompressedCallbackAnswersByTheCount) {
