@@ -22,6 +22,8 @@ TEST_F(SoundBanksTest, AudioInitBuildsBothBanksFromTheirFilesAndTheCueTables) {
   EXPECT_NE(fx.wave_bank, 0u);
   EXPECT_NE(fx.sound_bank, 0u);
   EXPECT_NE(fx.settings_buffer, 0u);
+  EXPECT_NE(fx.wave_bank_buffer, 0u);
+  EXPECT_NE(fx.sound_bank_buffer, 0u);
   EXPECT_EQ(ReadU16(fx.cue_indices + 2 * 5), 0);
   EXPECT_EQ(ReadU16(fx.cue_indices + 2 * 261), 1);
   EXPECT_EQ(ReadU16(fx.cue_indices + 2 * 6), kNoCue);
@@ -116,6 +118,20 @@ TEST_F(SoundBanksTest, MissingWaveBankLeavesAClearedRecordThatPlaysNothing) {
   Call(slots::ReleaseSoundBank, {record});
 }
 
+// Without its sound bank file the record keeps its wave bank and builds no table.
+TEST_F(SoundBanksTest, MissingSoundBankLeavesNoCueTable) {
+  EffectsFiles({ConstantWave(100, 480)}, {5});
+  std::filesystem::remove(folder_ / "fx.xsb");
+  auto& print = Double(slots::CrtDebugPrint);
+  Call(slots::AudioInit);
+  const SoundBankRecord& fx = Bank(kEffectsBankWord);
+  EXPECT_NE(fx.wave_bank, 0u);
+  EXPECT_EQ(fx.sound_bank, 0u);
+  EXPECT_EQ(fx.cue_indices, 0u);
+  EXPECT_TRUE(std::none_of(print.calls.begin(), print.calls.end(),
+                           [](const auto& c) { return c.r[0] == kSoundBankFailedText; }));
+}
+
 TEST_F(SoundBanksTest, DamagedSoundBankIsRefusedWithALogLineAndPlaysNothing) {
   EffectsFiles({ConstantWave(100, 480)}, {5});
   Write("fx.xsb", std::vector<uint8_t>(300, 0x33));
@@ -126,6 +142,33 @@ TEST_F(SoundBanksTest, DamagedSoundBankIsRefusedWithALogLineAndPlaysNothing) {
   EXPECT_TRUE(std::any_of(print.calls.begin(), print.calls.end(),
                           [](const auto& c) { return c.r[0] == kSoundBankFailedText; }));
   EXPECT_EQ(Call(slots::PlaySoundEffect, {0, 5, 0, ReadU32(kEffectsBankWord), 0, 1}).u32(), 0u);
+}
+
+// A damaged file is told with its own line and the failing status.
+TEST_F(SoundBanksTest, DamagedFilesArePrintedWithTheirStatus) {
+  struct Case {
+    const char* file;
+    uint32_t text;
+  };
+  const Case cases[] = {{"fx.xwb", kWaveBankFailedText}, {"fx.xgs", kEngineInitFailedText}};
+  for (const Case& c : cases) {
+    EffectsFiles({ConstantWave(100, 480)}, {5});
+    Write(c.file, std::vector<uint8_t>(300, 0x33));
+    tb::test::LogCapture log;
+    auto& print = Double(slots::CrtDebugPrint);
+    Call(slots::AudioInit);
+    const auto line = std::find_if(print.calls.begin(), print.calls.end(),
+                                   [&](const auto& call) { return call.r[0] == c.text; });
+    ASSERT_NE(line, print.calls.end()) << c.file;
+    EXPECT_GE(line->r[1], 0x80000000u) << c.file;
+    // The sound bank is the engine's to build, whatever became of the wave bank.
+    if (c.text == kWaveBankFailedText) {
+      EXPECT_NE(Bank(kEffectsBankWord).sound_bank, 0u);
+    }
+    Call(slots::ReleaseAllSounds);
+    for (uint32_t word : {kEffectsBankWord, kMusicBankWord})
+      if (ReadU32(word) != 0) Call(slots::ReleaseSoundBank, {ReadU32(word)});
+  }
 }
 
 TEST_F(SoundBanksTest, FailedRecordAllocationLeavesBothBankWordsZero) {
@@ -146,6 +189,18 @@ TEST_F(SoundBanksTest, NegativeCountBuildsNoTable) {
   EXPECT_EQ(View<SoundBankRecord>(base(), record).cue_indices, 0u);
   EXPECT_EQ(Call(slots::PlayBankCue, {record, 0}).u32(), 0u);
   Call(slots::ReleaseSoundBank, {record});
+
+  // A count of 0 still asks the game pool for its table, of no bytes.
+  const uint32_t second = Call(slots::GameAlloc, {28}).u32();
+  std::vector<uint32_t> asked;
+  Double(slots::GameAlloc, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = 0;
+  });
+  Call(slots::CreateAudioEngine, {second, kEffectsWaveBankName, kEffectsSoundBankName, kEffectsSettingsName,
+                                  kEffectCueNames, 0});
+  EXPECT_EQ(asked, std::vector<uint32_t>{0});
+  Call(slots::ReleaseSoundBank, {second});
 }
 
 // The table asks the game pool for one half-word per name and holds each
