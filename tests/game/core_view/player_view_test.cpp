@@ -165,7 +165,9 @@ TEST_F(PlayerViewTest, ClampedViewLevel) {
     double level;
     int32_t stored;
   };
-  const Case cases[] = {{3.7, 3}, {100.0, 6}, {-4.0, 0}, {kLevelBound, 6}, {kLevelBound - 0.75, 5}, {0.0, 0}};
+  // Each bound with a level a unit past it that truncation alone would not bring back.
+  const Case cases[] = {{3.7, 3},  {100.0, 6}, {-4.0, 0}, {kLevelBound, 6}, {kLevelBound - 0.75, 5},
+                        {0.0, 0},  {kLevelBound + 0.75, 6}, {-1.0, 0}};
   for (const Case& c : cases) {
     WriteU32(tb::kViewLevelSecond, 0);
     Call(tb::slots::SetClampedViewLevel, {}, {c.level});

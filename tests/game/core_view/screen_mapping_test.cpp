@@ -65,18 +65,21 @@ TEST_F(ScreenMappingTest, ViewVectorThroughAScreenPoint) {
   EXPECT_EQ(ReadF32(kOut + 8), -3.0f);
 
   // Any screen point: the vector has the length asked for and maps back to
-  // the point.
+  // the point, also where each axis has its own scale.
   const float points[][2] = {{0, 0}, {300, 17}, {kOx + kHw + 64, kOy + kHh - 64}, {-50, 400}};
-  for (const auto& pt : points) {
-    WriteF32(kIn, pt[0]);
-    WriteF32(kIn + 4, pt[1]);
-    Call(tb::slots::ScreenPointToViewVector, {kIn, kIn + 0x10}, {5.0});
-    const F3 v = ReadVec3(kIn + 0x10);
-    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 5.0f, 1e-5f);
-    EXPECT_LT(v.z, 0.0f);
-    const auto [x, y] = ToScreen(tb::slots::ViewPointToScreen, v);
-    EXPECT_NEAR(x, pt[0], 1e-3f);
-    EXPECT_NEAR(y, pt[1], 1e-3f);
+  for (const float sy : {1.0f / 256, 1.0f / 64}) {
+    SetViewScales(kOx, kOy, kHw, kHh, 1.0f / 256, sy);
+    for (const auto& pt : points) {
+      WriteF32(kIn, pt[0]);
+      WriteF32(kIn + 4, pt[1]);
+      Call(tb::slots::ScreenPointToViewVector, {kIn, kIn + 0x10}, {5.0});
+      const F3 v = ReadVec3(kIn + 0x10);
+      EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 5.0f, 1e-5f);
+      EXPECT_LT(v.z, 0.0f);
+      const auto [x, y] = ToScreen(tb::slots::ViewPointToScreen, v);
+      EXPECT_NEAR(x, pt[0], 1e-3f) << "Sy " << sy;
+      EXPECT_NEAR(y, pt[1], 1e-3f) << "Sy " << sy;
+    }
   }
 }
 

@@ -47,28 +47,54 @@ class ViewFrustumTest : public tb::test::ViewBench {
       {{0, 0, 1.0f}, 1.0f, true},     // just touching counts as visible
       {{0, 0, -1e6f}, 1.0f, true},    // no far plane
       {{9.0f, 0, -10}, 1.5f, true},   // the centre outside, the radius reaching in
+      {{0, 0, 0}, 0.0f, true},        // a point at the eye lies on every plane
   };
+
+  // Two lenses of those angles, the second with a scale of its own on each axis.
+  struct Lens {
+    float hw, hh, sx, sy;
+  };
+  static constexpr Lens kLenses[] = {{kHw, kHh, kScale, kScale}, {96, 256, 1.0f / 128, 1.0f / 512}};
+  void SetLens(const Lens& l) { SetViewScales(kOx, kOy, l.hw, l.hh, l.sx, l.sy); }
+
+  // A camera's axes and position; a view-space point (a, b, c) lies at
+  // P + a x-axis + b y-axis + c z-axis.
+  struct Frame {
+    F3 x_axis, y_axis, z_axis, p;
+  };
+  static constexpr Frame kAtTheOrigin{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+  // At (100, 30, 50) looking along world -x.
+  static constexpr Frame kTurnedAndMoved{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}, {100, 30, 50}};
+  void SetFrame(const Frame& f) { SetCamera(f.x_axis, f.y_axis, f.z_axis, f.p); }
+  static F3 World(const Frame& f, F3 v) {
+    return {f.p.x + v.x * f.x_axis.x + v.y * f.y_axis.x + v.z * f.z_axis.x,
+            f.p.y + v.x * f.x_axis.y + v.y * f.y_axis.y + v.z * f.z_axis.y,
+            f.p.z + v.x * f.x_axis.z + v.y * f.y_axis.z + v.z * f.z_axis.z};
+  }
 };
 
 TEST_F(ViewFrustumTest, PlanesOfACameraAtTheOrigin) {
-  Call(tb::slots::ComputePlayerViewData);
   const float cv = 1 / std::sqrt(1.25f), sv = 0.5f * cv;
   const float ch = 1 / std::sqrt(1.5625f), sh = 0.75f * ch;
-  const auto& f = frustum();
-  const struct {
-    const tb::Vec3& n;
-    F3 want;
-  } normals[] = {{f.bottom_normal, {0, -cv, sv}},
-                 {f.top_normal, {0, cv, sv}},
-                 {f.right_normal, {ch, 0, sh}},
-                 {f.left_normal, {-ch, 0, sh}}};
-  for (const auto& n : normals) {
-    EXPECT_NEAR(n.n.x, n.want.x, 1e-7);
-    EXPECT_NEAR(n.n.y, n.want.y, 1e-7);
-    EXPECT_NEAR(n.n.z, n.want.z, 1e-7);
+  for (const Lens& lens : kLenses) {
+    SetLens(lens);
+    Call(tb::slots::ComputePlayerViewData);
+    const auto& f = frustum();
+    const struct {
+      const tb::Vec3& n;
+      F3 want;
+    } normals[] = {{f.bottom_normal, {0, -cv, sv}},
+                   {f.top_normal, {0, cv, sv}},
+                   {f.right_normal, {ch, 0, sh}},
+                   {f.left_normal, {-ch, 0, sh}}};
+    for (const auto& n : normals) {
+      EXPECT_NEAR(n.n.x, n.want.x, 1e-7) << lens.hw;
+      EXPECT_NEAR(n.n.y, n.want.y, 1e-7) << lens.hw;
+      EXPECT_NEAR(n.n.z, n.want.z, 1e-7) << lens.hw;
+    }
+    for (float d : {f.top_distance, f.bottom_distance, f.left_distance, f.right_distance, f.camera_depth})
+      EXPECT_EQ(d, 0.0f);
   }
-  for (float d : {f.top_distance, f.bottom_distance, f.left_distance, f.right_distance, f.camera_depth})
-    EXPECT_EQ(d, 0.0f);
 }
 
 TEST_F(ViewFrustumTest, SpheresAgainstACameraAtTheOrigin) {
@@ -78,29 +104,32 @@ TEST_F(ViewFrustumTest, SpheresAgainstACameraAtTheOrigin) {
         << c.centre.x << " " << c.centre.y << " " << c.centre.z;
 }
 
-// The camera at (100, 0, 50) looking along world -x: view-space point
-// (a, b, c) lies at P + a x-axis + b y-axis + c z-axis.
 TEST_F(ViewFrustumTest, SpheresAgainstATurnedAndMovedCamera) {
-  const F3 x_axis{0, 0, -1}, y_axis{0, 1, 0}, z_axis{1, 0, 0}, p{100, 0, 50};
-  SetCamera(x_axis, y_axis, z_axis, p);
-  Call(tb::slots::ComputePlayerViewData);
-  EXPECT_EQ(frustum().camera_depth, 100.0f);
-  for (const auto& c : kViewSpaceCases) {
-    const F3 world{p.x + c.centre.x * x_axis.x + c.centre.y * y_axis.x + c.centre.z * z_axis.x,
-                   p.y + c.centre.x * x_axis.y + c.centre.y * y_axis.y + c.centre.z * z_axis.y,
-                   p.z + c.centre.x * x_axis.z + c.centre.y * y_axis.z + c.centre.z * z_axis.z};
-    EXPECT_EQ(InFrustum(world, c.radius), c.visible)
-        << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+  SetFrame(kTurnedAndMoved);
+  for (const Lens& lens : kLenses) {
+    SetLens(lens);
+    Call(tb::slots::ComputePlayerViewData);
+    EXPECT_EQ(frustum().camera_depth, 100.0f);
+    for (const auto& c : kViewSpaceCases)
+      EXPECT_EQ(InFrustum(World(kTurnedAndMoved, c.centre), c.radius), c.visible)
+          << c.centre.x << " " << c.centre.y << " " << c.centre.z << " lens " << lens.hw;
   }
 }
 
 // The whole view as the rectangle gives the frustum's planes, with no
 // frustum computed at all beyond the camera depth.
 TEST_F(ViewFrustumTest, WholeViewRectangleMatchesTheFrustum) {
-  Call(tb::slots::ComputePlayerViewData);
-  for (const auto& c : kViewSpaceCases)
-    EXPECT_EQ(InRect(c.centre, c.radius, kOx, kOy, kOx + 2 * kHw, kOy + 2 * kHh), c.visible)
-        << c.centre.x << " " << c.centre.y << " " << c.centre.z;
+  for (const Frame* frame : {&kAtTheOrigin, &kTurnedAndMoved})
+    for (const Lens& lens : kLenses) {
+      SetFrame(*frame);
+      SetLens(lens);
+      Call(tb::slots::ComputePlayerViewData);
+      for (const auto& c : kViewSpaceCases)
+        EXPECT_EQ(InRect(World(*frame, c.centre), c.radius, kOx, kOy, kOx + 2 * lens.hw, kOy + 2 * lens.hh),
+                  c.visible)
+            << c.centre.x << " " << c.centre.y << " " << c.centre.z << " camera " << frame->p.x << " lens "
+            << lens.hw;
+    }
 }
 
 TEST_F(ViewFrustumTest, HalvesOfTheScreen) {

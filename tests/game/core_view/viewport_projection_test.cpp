@@ -117,13 +117,23 @@ TEST_F(ApplyViewportTest, ViewRectangleInPixels) {
 
 TEST_F(ApplyViewportTest, PixelsTruncateTowardZero) {
   screen_width_ = 1366;  // 4.26875 pixels per unit
-  screen_height_ = 768;
-  SetView(3, 1, 7, 5);
-  Call(tb::slots::ApplyViewportAndProjection);
-  EXPECT_EQ(set_.x, 12u);      // 12.80...
-  EXPECT_EQ(set_.y, 3u);       // 3.2
-  EXPECT_EQ(set_.width, 29u);  // 29.88...
-  EXPECT_EQ(set_.height, 16u);
+  screen_height_ = 768;  // 3.2
+  struct Case {
+    int16_t x, y, w, h;
+    uint32_t px, py, pw, ph;
+  };
+  const Case cases[] = {
+      {3, 1, 7, 5, 12, 3, 29, 16},  // 12.80..., 3.2, 29.88..., 16
+      {5, 5, 2, 1, 21, 16, 8, 3},   // an origin whose pixels the whole part of the scale would not give
+  };
+  for (const Case& c : cases) {
+    SetView(c.x, c.y, c.w, c.h);
+    Call(tb::slots::ApplyViewportAndProjection);
+    EXPECT_EQ(set_.x, c.px) << c.x;
+    EXPECT_EQ(set_.y, c.py) << c.y;
+    EXPECT_EQ(set_.width, c.pw) << c.w;
+    EXPECT_EQ(set_.height, c.ph) << c.h;
+  }
 }
 
 TEST_F(ApplyViewportTest, ProjectionFromTheLensAndTheHooksNearDistance) {

@@ -52,6 +52,7 @@ TEST_F(MusicTest, TransitionsStartAndStopTheSlotsOfTheirTable) {
       {4, 2, {}},   // undefined: the slots stay
       {6, 3, {}},   // undefined
       {0, 7, {}},   // no such state
+      {7, 1, {}},   // from no such state
   };
   for (const Case& c : cases) {
     log.clear();
@@ -64,21 +65,31 @@ TEST_F(MusicTest, TransitionsStartAndStopTheSlotsOfTheirTable) {
       EXPECT_EQ(ReadU32(kMusicSlotWords + 4 * (c.want[0][4] - '0')), 0u) << c.from << " to " << c.to;
     }
   }
-  EXPECT_EQ(print.count(), 3u);
+  EXPECT_EQ(print.count(), 4u);
   EXPECT_EQ(print.last().r[0], kMusicStateText);
 }
 
 TEST_F(MusicTest, StageStartChoosesStateFourWithASecondTrackElseOne) {
-  Table({{7, 11, 12, 13}, {8, 21, 0xFFFF, 23}});
+  Table({{7, 11, 12, 13}, {8, 21, 0xFFFF, 23}, {9, 31, 0, 33}});
   auto& play = Double(slots::PlayMusicCue);
+  // Every music slot is stopped first, and nothing past the three.
+  for (uint32_t n = 0; n < 4; ++n) WriteU32(kMusicSlotNumbers + 4 * n, 5 + n);
   Call(slots::ResetStageMusic, {7});
   EXPECT_EQ(ReadU32(kMusicState), 4u);
   EXPECT_EQ(play.count(), 2u);
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(Number(n), -1) << n;
+  EXPECT_EQ(Number(3), 8);
   Call(slots::ResetStageMusic, {8});
   EXPECT_EQ(ReadU32(kMusicState), 1u);
   EXPECT_EQ(ReadU32(kStageMusicKey), 8u);
   EXPECT_EQ(play.count(), 3u);
   EXPECT_EQ(play.last().r[1], 21u);
+  // Track 0 is a second track.
+  Call(slots::ResetStageMusic, {9});
+  EXPECT_EQ(ReadU32(kMusicState), 4u);
+  EXPECT_EQ(play.count(), 5u);
+  EXPECT_EQ(play.last().r[0], 2u);
+  EXPECT_EQ(play.last().r[1], 0u);
 }
 
 TEST_F(MusicTest, TrackLookupsSignExtendAndStopAtTheFirstZeroKey) {
@@ -211,6 +222,14 @@ TEST_F(MusicTest, StopOnANumberOfMinusOneStillStopsASetHandleButPlayDoesNot) {
   Call(slots::PlayMusicCue, {1, 3});
   EXPECT_EQ(stop.count(), 1u);
   EXPECT_EQ(Number(1), 3);
+  // Track 0 is a track: stopping or replacing it stops the sound and clears the number.
+  WriteU32(kMusicSlotNumbers + 4, 0);
+  Call(slots::PlayMusicCue, {1, 3});
+  EXPECT_EQ(stop.count(), 2u);
+  WriteU32(kMusicSlotNumbers + 4, 0);
+  WriteU32(kMusicSlotSounds + 4, 0);
+  Call(slots::StopMusicSlot, {1});
+  EXPECT_EQ(Number(1), -1);
 }
 
 // The music's level is the primary profile's second volume, built with the

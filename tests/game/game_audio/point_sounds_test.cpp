@@ -59,20 +59,30 @@ TEST_F(PointSoundsTest, PointSoundPicksByKindAndAddsTheSetsSound) {
     int32_t kind;
     std::vector<uint32_t> draws;  // a1, a2, b1, b2
     std::vector<uint32_t> want;
+    uint32_t first_line;  // 0: no first sound
   };
   const Case cases[] = {
-      {5, {1, 20, 1, 0}, {24, 151}},   // A = 41: entry 5; B = 1: the set's second
-      {22, {0, 3, 0, 0}, {92, 150}},   // A even
-      {22, {1, 3, 0, 0}, {93, 150}},   // A odd
-      {23, {1, 3, 0, 0}, {150}},       // no first sound
+      {5, {1, 20, 1, 0}, {24, 151}, 4700},   // A = 41: entry 5; B = 1: the set's second
+      {22, {0, 3, 0, 0}, {92, 150}, 4683},   // A even
+      {22, {1, 3, 0, 0}, {93, 150}, 4683},   // A odd
+      {23, {1, 3, 0, 0}, {150}, 0},          // no first sound
+      {24, {1, 20, 1, 0}, {24, 151}, 4700},  // kinds past 22 draw from the table
   };
   for (const Case& c : cases) {
     sounds_->calls.clear();
+    forward_->calls.clear();
     for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
     draws_ = c.draws;
     Call(slots::PlayRandomSoundAtPoint, {static_cast<uint32_t>(c.kind), kPoint, 3});
     EXPECT_EQ(ids(), c.want) << "kind " << c.kind;
     EXPECT_EQ(ReadU32(kLastSoundSet), 3u);
+    if (c.first_line != 0) {
+      EXPECT_EQ(sounds_->calls[0].r[5], c.first_line) << "kind " << c.kind;
+      // The first sound's slot is placed at the point.
+      ASSERT_EQ(forward_->count(), 2u) << "kind " << c.kind;
+      EXPECT_EQ(forward_->calls[0].r[0], kSoundSlotTable);
+      EXPECT_EQ(forward_->calls[0].r[1], kPoint);
+    }
   }
   EXPECT_EQ(sounds_->last().r[3], ReadU32(kEffectsBankWord));
   EXPECT_EQ(sounds_->last().r[4], kConst36A8);
@@ -142,6 +152,16 @@ TEST_F(PointSoundsTest, FrameWithoutAStepDrawsAndRecordsButPlaysNothing) {
 }
 
 TEST_F(PointSoundsTest, HandlesAreTakenInOrderAndFourBusyOnesSilenceTheCall) {
+  // The first free word, from the first to the last.
+  for (uint32_t free_word = 0; free_word < 4; ++free_word) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, i < free_word ? 0x1000 + i : 0);
+    Call(slots::PlayObjectSound, {kPoint});
+    ASSERT_EQ(sounds_->count(), 1u) << free_word;
+    EXPECT_EQ(sounds_->calls[0].r[2], kPointSoundHandles + 4 * free_word);
+  }
+  sounds_->calls.clear();
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
   WriteU32(kPointSoundHandles, 0x1234);
   Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 3});
   ASSERT_EQ(sounds_->count(), 2u);
@@ -171,6 +191,20 @@ TEST_F(PointSoundsTest, SetsThatAreEmptyOrAbsentGiveNoSecondSound) {
   EXPECT_EQ(sounds_->count(), 1u);
 }
 
+// The edges that do sound: set 0, and a set of a single id whatever the draw.
+TEST_F(PointSoundsTest, SetZeroAndASetOfOneIdGiveTheSecondSound) {
+  WriteU32(kSoundSetTable, kSetRecord);
+  WriteU16(kSetRecord + 8, 1);
+  for (int32_t set : {0, 3}) {
+    sounds_->calls.clear();
+    for (uint32_t i = 0; i < 4; ++i) WriteU32(kPointSoundHandles + 4 * i, 0);
+    draws_ = {0, 0, 1, 3};  // B = 7
+    Call(slots::PlayRandomSoundAtPoint, {5, kPoint, static_cast<uint32_t>(set)});
+    ASSERT_EQ(sounds_->count(), 2u) << set;
+    EXPECT_EQ(sounds_->calls[1].r[1], 150u) << set;
+  }
+}
+
 TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
   struct Case {
     uint8_t type;
@@ -183,6 +217,9 @@ TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
       {3, 2, 74, 4593, true},  {6, 9, 69, 4609, true},  {8, 22, 91, 4568, true},
       {8, 5, 28, 4580, true},  // R = 2 x 0 + (1 & 1)... see the draws below: R = 1
       {3, 1, 48, 4601, false},  // the port's hook: no position
+      {3, 0, 69, 4609, true},   // kinds below 1 and 2 are a body's plain hit
+      {6, -1, 69, 4609, true},
+      {8, 24, 28, 4580, true},  // kinds past 22 draw from the table
   };
   for (const Case& c : cases) {
     sounds_->calls.clear();
@@ -204,6 +241,10 @@ TEST_F(PointSoundsTest, ThingSoundDependsOnWhatWasHit) {
     EXPECT_EQ(sounds_->calls[0].r[4], kConst36A8);
     EXPECT_EQ(sounds_->calls[0].r[5], c.line);
     EXPECT_EQ(placed_->count(), c.positioned ? 1u : 0u);
+    if (c.positioned) {
+      EXPECT_EQ(placed_->last().r[0], kSoundSlotTable);
+      EXPECT_EQ(placed_->last().r[1], kThing + 12);
+    }
     EXPECT_EQ(sounds_->calls[1].r[1], 150u);
     EXPECT_EQ(sounds_->calls[1].r[5], 4629u);
     EXPECT_EQ(forward_->last().r[1], kThing + 12);

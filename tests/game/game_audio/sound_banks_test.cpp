@@ -1,5 +1,6 @@
 // Start-up of the two banks from their files, cues by game number, and the
 // failures that leave a bank silent.
+#include "consolelib/system_heap.h"
 #include "game/game_audio/audio_bench.h"
 
 namespace {
@@ -21,6 +22,8 @@ TEST_F(SoundBanksTest, AudioInitBuildsBothBanksFromTheirFilesAndTheCueTables) {
   EXPECT_NE(fx.wave_bank, 0u);
   EXPECT_NE(fx.sound_bank, 0u);
   EXPECT_NE(fx.settings_buffer, 0u);
+  EXPECT_NE(fx.wave_bank_buffer, 0u);
+  EXPECT_NE(fx.sound_bank_buffer, 0u);
   EXPECT_EQ(ReadU16(fx.cue_indices + 2 * 5), 0);
   EXPECT_EQ(ReadU16(fx.cue_indices + 2 * 261), 1);
   EXPECT_EQ(ReadU16(fx.cue_indices + 2 * 6), kNoCue);
@@ -80,6 +83,16 @@ TEST_F(SoundBanksTest, MissingSettingsStillInitialiseTheEngine) {
   EXPECT_NE(Call(slots::PlayBankCue, {ReadU32(kEffectsBankWord), 5}).u32(), 0u);
 }
 
+TEST_F(SoundBanksTest, FailedEngineCreationIsPrintedWithItsStatus) {
+  EffectsFiles({ConstantWave(100, 480)}, {5});
+  DoubleReturning(slots::AudioEngineCreate, kStatusNoMemory);
+  auto& print = Double(slots::CrtDebugPrint);
+  Call(slots::AudioInit);
+  ASSERT_GE(print.count(), 1u);
+  EXPECT_EQ(print.calls.front().r[0], kEngineCreateFailedText);
+  EXPECT_EQ(print.calls.front().r[1], kStatusNoMemory);
+}
+
 TEST_F(SoundBanksTest, MissingWaveBankLeavesAClearedRecordThatPlaysNothing) {
   EffectsFiles({ConstantWave(100, 480)}, {5});
   std::filesystem::remove(folder_ / "fx.xwb");
@@ -90,6 +103,33 @@ TEST_F(SoundBanksTest, MissingWaveBankLeavesAClearedRecordThatPlaysNothing) {
   EXPECT_EQ(fx.sound_bank, 0u);
   EXPECT_EQ(fx.cue_indices, 0u);
   EXPECT_EQ(Call(slots::PlaySoundEffect, {0, 5, kHandle, ReadU32(kEffectsBankWord), 0, 1}).u32(), 0u);
+
+  // The record starts clear whatever it held before.
+  const uint32_t record = Call(slots::GameAlloc, {sizeof(SoundBankRecord)}).u32();
+  for (uint32_t off = 0; off < sizeof(SoundBankRecord); off += 4) WriteU32(record + off, 0x5A5A5A5A);
+  Call(slots::CreateAudioEngine, {record, kEffectsWaveBankName, kEffectsSoundBankName, kEffectsSettingsName,
+                                  kEffectCueNames, 1});
+  const SoundBankRecord& again = View<SoundBankRecord>(base(), record);
+  EXPECT_EQ(again.wave_bank, 0u);
+  EXPECT_EQ(again.sound_bank, 0u);
+  EXPECT_EQ(again.cue_indices, 0u);
+  EXPECT_EQ(again.wave_bank_buffer, 0u);
+  EXPECT_EQ(again.sound_bank_buffer, 0u);
+  Call(slots::ReleaseSoundBank, {record});
+}
+
+// Without its sound bank file the record keeps its wave bank and builds no table.
+TEST_F(SoundBanksTest, MissingSoundBankLeavesNoCueTable) {
+  EffectsFiles({ConstantWave(100, 480)}, {5});
+  std::filesystem::remove(folder_ / "fx.xsb");
+  auto& print = Double(slots::CrtDebugPrint);
+  Call(slots::AudioInit);
+  const SoundBankRecord& fx = Bank(kEffectsBankWord);
+  EXPECT_NE(fx.wave_bank, 0u);
+  EXPECT_EQ(fx.sound_bank, 0u);
+  EXPECT_EQ(fx.cue_indices, 0u);
+  EXPECT_TRUE(std::none_of(print.calls.begin(), print.calls.end(),
+                           [](const auto& c) { return c.r[0] == kSoundBankFailedText; }));
 }
 
 TEST_F(SoundBanksTest, DamagedSoundBankIsRefusedWithALogLineAndPlaysNothing) {
@@ -102,6 +142,33 @@ TEST_F(SoundBanksTest, DamagedSoundBankIsRefusedWithALogLineAndPlaysNothing) {
   EXPECT_TRUE(std::any_of(print.calls.begin(), print.calls.end(),
                           [](const auto& c) { return c.r[0] == kSoundBankFailedText; }));
   EXPECT_EQ(Call(slots::PlaySoundEffect, {0, 5, 0, ReadU32(kEffectsBankWord), 0, 1}).u32(), 0u);
+}
+
+// A damaged file is told with its own line and the failing status.
+TEST_F(SoundBanksTest, DamagedFilesArePrintedWithTheirStatus) {
+  struct Case {
+    const char* file;
+    uint32_t text;
+  };
+  const Case cases[] = {{"fx.xwb", kWaveBankFailedText}, {"fx.xgs", kEngineInitFailedText}};
+  for (const Case& c : cases) {
+    EffectsFiles({ConstantWave(100, 480)}, {5});
+    Write(c.file, std::vector<uint8_t>(300, 0x33));
+    tb::test::LogCapture log;
+    auto& print = Double(slots::CrtDebugPrint);
+    Call(slots::AudioInit);
+    const auto line = std::find_if(print.calls.begin(), print.calls.end(),
+                                   [&](const auto& call) { return call.r[0] == c.text; });
+    ASSERT_NE(line, print.calls.end()) << c.file;
+    EXPECT_GE(line->r[1], 0x80000000u) << c.file;
+    // The sound bank is the engine's to build, whatever became of the wave bank.
+    if (c.text == kWaveBankFailedText) {
+      EXPECT_NE(Bank(kEffectsBankWord).sound_bank, 0u);
+    }
+    Call(slots::ReleaseAllSounds);
+    for (uint32_t word : {kEffectsBankWord, kMusicBankWord})
+      if (ReadU32(word) != 0) Call(slots::ReleaseSoundBank, {ReadU32(word)});
+  }
 }
 
 TEST_F(SoundBanksTest, FailedRecordAllocationLeavesBothBankWordsZero) {
@@ -122,6 +189,18 @@ TEST_F(SoundBanksTest, NegativeCountBuildsNoTable) {
   EXPECT_EQ(View<SoundBankRecord>(base(), record).cue_indices, 0u);
   EXPECT_EQ(Call(slots::PlayBankCue, {record, 0}).u32(), 0u);
   Call(slots::ReleaseSoundBank, {record});
+
+  // A count of 0 still asks the game pool for its table, of no bytes.
+  const uint32_t second = Call(slots::GameAlloc, {28}).u32();
+  std::vector<uint32_t> asked;
+  Double(slots::GameAlloc, [&](PPCContext& c, uint8_t*) {
+    asked.push_back(c.r3.u32);
+    c.r3.u64 = 0;
+  });
+  Call(slots::CreateAudioEngine, {second, kEffectsWaveBankName, kEffectsSoundBankName, kEffectsSettingsName,
+                                  kEffectCueNames, 0});
+  EXPECT_EQ(asked, std::vector<uint32_t>{0});
+  Call(slots::ReleaseSoundBank, {second});
 }
 
 // The table asks the game pool for one half-word per name and holds each
@@ -160,6 +239,55 @@ TEST_F(SoundBanksTest, CueTableHoldsAHalfWordPerNameFromTheGamePool) {
   Bank(kEffectsBankWord).sound_bank = sound_bank;
   EXPECT_EQ(asked, std::vector<uint32_t>{6});
   EXPECT_EQ(table(4), (std::vector<uint16_t>{kNoCue, kNoCue, kNoCue, 0x5A5A}));
+}
+
+// A whole file into a heap block, its address and size in their words; a
+// file that is not there, or no block for it, leaves the block word as it
+// was, the size word 0, and the file closed.
+TEST_F(SoundBanksTest, LoadFileToHeapReadsTheWholeFileOrTellsWhyNot) {
+  constexpr uint32_t kName = 0x7FE00500, kBufferWord = 0x7FE00580, kSizeWord = 0x7FE00584;
+  Write("data.bin", {1, 2, 3, 4, 5});
+  WriteString(kName, "data.bin");
+  auto& closed = Double(slots::SystemHandleClose, [](PPCContext& c, uint8_t* b) { tb::SystemHandleClose(c, b); });
+  EXPECT_EQ(Call(slots::LoadFileToHeap, {kName, kBufferWord, kSizeWord}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kSizeWord), 5u);
+  const uint32_t block = ReadU32(kBufferWord);
+  ASSERT_NE(block, 0u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ReadU8(block + i), i + 1) << i;
+  EXPECT_EQ(closed.count(), 1u);
+  Call(slots::SystemDefaultFree, {block, 0});
+
+  // A short read gives the block back.
+  auto& freed = Double(slots::SystemDefaultFree, [](PPCContext& c, uint8_t* b) { tb::SystemDefaultFree(c, b); });
+  auto& read = Double(slots::SystemFileRead, [](PPCContext& c, uint8_t* b) { tb::Store32(b, c.r6.u32, 4); });
+  WriteU32(kBufferWord, 0x5A5A5A5A);
+  EXPECT_EQ(Call(slots::LoadFileToHeap, {kName, kBufferWord, kSizeWord}).u32(), kStatusShortRead);
+  EXPECT_EQ(read.count(), 1u);
+  EXPECT_EQ(freed.count(), 1u);
+  EXPECT_EQ(ReadU32(kBufferWord), 0x5A5A5A5Au);
+  EXPECT_EQ(ReadU32(kSizeWord), 0u);
+
+  struct Case {
+    const char* name;
+    bool allocates;
+    uint32_t status;
+    size_t closes;
+  };
+  const Case cases[] = {
+      {"none.bin", true, kStatusCannotOpen, 0},
+      {"data.bin", false, kStatusNoMemory, 1},
+  };
+  for (const Case& c : cases) {
+    closed.calls.clear();
+    if (!c.allocates) DoubleReturning(slots::SystemDefaultAllocate, 0);
+    WriteString(kName, c.name);
+    WriteU32(kBufferWord, 0x5A5A5A5A);
+    WriteU32(kSizeWord, 0x5A5A5A5A);
+    EXPECT_EQ(Call(slots::LoadFileToHeap, {kName, kBufferWord, kSizeWord}).u32(), c.status) << c.name;
+    EXPECT_EQ(ReadU32(kBufferWord), 0x5A5A5A5Au) << c.name;
+    EXPECT_EQ(ReadU32(kSizeWord), 0u) << c.name;
+    EXPECT_EQ(closed.count(), c.closes) << c.name;
+  }
 }
 
 TEST_F(SoundBanksTest, ReleasingTwiceIsHarmlessAndRestartBuildsTheBanksAgain) {
