@@ -171,8 +171,10 @@ TEST_F(BlockTreeTest, StackWalkStaysInsideAShortStack) {
   // A stack whose size holds no whole slot walks by parent links and is
   // never written; one of a single slot takes the root before it gives up.
   WriteU32(kStack, 0xA5A5A5A5);
+  WriteU32(kIterator + 4, 0xA5A5A5A5);
   Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 3});
   EXPECT_EQ(ReadU32(kIterator), 0u);
+  EXPECT_EQ(ReadU32(kIterator + 4), 0u);
   EXPECT_EQ(ReadU32(kStack), 0xA5A5A5A5u);
   Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 4});
   EXPECT_EQ(ReadU32(kIterator), 0u);
@@ -189,6 +191,7 @@ TEST_F(BlockTreeTest, StackJustDeepEnoughForThePathIsKept) {
   EXPECT_EQ(Walk(3), expected);
   Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 8});
   EXPECT_EQ(ReadU32(kIterator), 0u) << "two slots: parent links";
+  EXPECT_EQ(ReadU32(kIterator + 4), 0u) << "two slots: parent links";
   EXPECT_EQ(Walk(2), expected);
 }
 
@@ -219,7 +222,7 @@ TEST_F(BlockTreeTest, CompareThatSpoilsItsArgumentsStillOrdersTheTree) {
     c.r3.s64 = node > key ? -1 : (node < key ? 1 : 0);
     for (unsigned r = 4; r <= 10; ++r) c.gpr(r).u64 = 0x20E00000;
   };
-  Double(tb::slots::HeapHookPassResult, spoiling);
+  auto& compares = Double(tb::slots::HeapHookPassResult, spoiling);
   WriteU32(0x20E00000 + kKeyOffset, 0x7FFFFFFF);  // what a spoilt register would name
   const uint32_t keys[] = {50, 30, 70, 20, 40, 60, 80, 35};
   for (uint32_t i = 0; i < 8; ++i) {
@@ -230,8 +233,66 @@ TEST_F(BlockTreeTest, CompareThatSpoilsItsArgumentsStillOrdersTheTree) {
   CheckInvariants(9);
   for (uint32_t i = 0; i < 8; ++i) {
     WriteU32(kProbe + kKeyOffset, keys[i]);
+    const size_t before = compares.count();
     Call(tb::slots::TreeFind, {kRootRecord, kOut, tb::slots::HeapHookPassResult.guest_address(), kProbe});
     EXPECT_EQ(ReadU32(kOut), kNodes + 48 * i) << keys[i];
+    // One compare per node on the path, none past the match.
+    size_t path = 1;
+    for (uint32_t n = kNodes + 48 * i; Parent(n) != kTreeSentinel; n = Parent(n)) ++path;
+    EXPECT_EQ(compares.count() - before, path) << keys[i];
+  }
+}
+
+// The insert repair's four shapes under a black grandparent with no uncle:
+// an outer child takes one rotation at the grandparent, an inner one first
+// a rotation at the parent; the node that rises ends black over two red.
+TEST_F(BlockTreeTest, InsertRepairRotatesEachShapeOnce) {
+  constexpr uint32_t g = kNodes, p = kNodes + 48, z = kNodes + 96;
+  std::vector<std::pair<char, uint32_t>> rotations;
+  for (char dir : {'L', 'R'}) {
+    auto& slot = dir == 'L' ? tb::slots::TreeRotateLeft : tb::slots::TreeRotateRight;
+    Double(slot, [&rotations, dir](tb::PPCContext& c, uint8_t* b) {
+      rotations.emplace_back(dir, c.r3.u32);
+      (dir == 'L' ? tb::TreeRotateLeft : tb::TreeRotateRight)(c, b);  // the real rotation
+    });
+  }
+  struct Case {
+    const char* what;
+    bool parent_left, node_left;
+    std::vector<std::pair<char, uint32_t>> rotations;
+    uint32_t top, top_left, top_right;
+  };
+  const Case cases[] = {
+      {"left-left", true, true, {{'R', g}}, p, z, g},
+      {"left-right", true, false, {{'L', p}, {'R', g}}, z, p, g},
+      {"right-right", false, false, {{'L', g}}, p, g, z},
+      {"right-left", false, true, {{'R', p}, {'L', g}}, z, g, p},
+  };
+  for (const Case& c : cases) {
+    const auto link = [&](uint32_t node, uint32_t parent, uint32_t colour) {
+      WriteU32(node, parent);
+      WriteU32(node + 4, kTreeSentinel);
+      WriteU32(node + 8, kTreeSentinel);
+      WriteU32(node + 12, colour);
+    };
+    link(g, kTreeSentinel, tb::kTreeBlack);
+    link(p, g, tb::kTreeRed);
+    link(z, p, tb::kTreeRed);
+    WriteU32(g + (c.parent_left ? 4 : 8), p);
+    WriteU32(p + (c.node_left ? 4 : 8), z);
+    rotations.clear();
+    Call(tb::slots::TreeInsertFixup, {z});
+    EXPECT_EQ(rotations, c.rotations) << c.what;
+    EXPECT_EQ(Parent(c.top), kTreeSentinel) << c.what;
+    EXPECT_EQ(Colour(c.top), tb::kTreeBlack) << c.what;
+    EXPECT_EQ(Left(c.top), c.top_left) << c.what;
+    EXPECT_EQ(Right(c.top), c.top_right) << c.what;
+    for (uint32_t child : {c.top_left, c.top_right}) {
+      EXPECT_EQ(Parent(child), c.top) << c.what;
+      EXPECT_EQ(Colour(child), tb::kTreeRed) << c.what;
+      EXPECT_EQ(Left(child), kTreeSentinel) << c.what;
+      EXPECT_EQ(Right(child), kTreeSentinel) << c.what;
+    }
   }
 }
 
@@ -245,9 +306,12 @@ TEST_F(BlockTreeTest, EqualKeyIsRefusedAndChangesNothing) {
 
 TEST_F(BlockTreeTest, TreeOfTheRootRecordAloneWalksOnce) {
   EXPECT_EQ(Walk(0), std::vector<uint32_t>{0xFFFFFFFF});
+  // A node's address in the word below the stack: an ended walk never reads it.
+  WriteU32(kStack - 4, kNodes);
   EXPECT_EQ(Walk(4), std::vector<uint32_t>{0xFFFFFFFF});
   Call(tb::slots::TreeIterNext, {kIterator, kOut});
   EXPECT_EQ(ReadU32(kOut), 0u);
+  EXPECT_EQ(ReadU32(kStack - 4), kNodes);
 }
 
 TEST_F(BlockTreeTest, ChildrenOfALeafReadZero) {

@@ -51,7 +51,11 @@ TEST_F(ListTest, FindStartsAtTheGivenNodeUnlessItIsTheHead) {
   WriteU32(kOut, 0xDEAD);
   Call(tb::slots::LinkedListFind, {kHead, routine, 7, kOut});
   EXPECT_EQ(ReadU32(kOut), kA);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{kA})) << "the head itself is not tested";
   Call(tb::slots::LinkedListFind, {kB, routine, 7, kOut});
+  EXPECT_EQ(ReadU32(kOut), kC);
+  // The last node, whose next word is 0, is tested itself.
+  Call(tb::slots::LinkedListFind, {kC, routine, 7, kOut});
   EXPECT_EQ(ReadU32(kOut), kC);
   seen.clear();
   Call(tb::slots::LinkedListFind, {kB, routine, 9, kOut});
@@ -114,7 +118,11 @@ TEST_F(PerfectHashTest, EmptyTablesAnswerAbsentWithoutDividing) {
     SetUp();
     Place(10, 111);
     WriteU32(c.word, 0);
+    // Where a slot array at address 0 would hold key 10's slot (index 2).
+    WriteU32(8 * ((5 * 3 * 10) % 4), 10);
+    WriteU32(kValue, 0xAAAA);
     EXPECT_EQ(Call(tb::slots::PerfectHashLookup, {kTable, 10, kValue}).u32(), 1u) << c.what;
+    EXPECT_EQ(ReadU32(kValue), 0xAAAAu) << c.what;
   }
 }
 

@@ -57,12 +57,12 @@ TEST_F(BoxesQuadsTest, BoxHandsChannelsCornersAndMatricesToTheFlatQuad) {
     seen.view = tb::StackArgument(b, c, 9);
     seen.world = tb::StackArgument(b, c, 10);
   });
-  // Mirrored corners are handed on as they are.
-  ASSERT_FALSE(Call(slots::DrawBox, {0x50C05050, 0, 0, 0, 0, 0x1000, 0x2000},
+  // Mirrored corners are handed on as they are; each channel its own value.
+  ASSERT_FALSE(Call(slots::DrawBox, {0x50C06030, 0, 0, 0, 0, 0x1000, 0x2000},
                     {30.0, 40.0, 10.0, 20.0})
                    .stopped);
   const float k = 1.0f / 255.0f;
-  const double want[8] = {0x50 * k, 0xC0 * k, 0x50 * k, 0x50 * k, 30, 40, 10, 20};
+  const double want[8] = {0x50 * k, 0xC0 * k, 0x60 * k, 0x30 * k, 30, 40, 10, 20};
   for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(seen.f[i], want[i]) << i;
   EXPECT_EQ(seen.view, 0x1000u);
   EXPECT_EQ(seen.world, 0x2000u);

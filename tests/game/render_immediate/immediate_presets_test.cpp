@@ -65,6 +65,9 @@ TEST_F(ImmediatePresetsTest, NoUvPresetSetsStride16Last) {
   EXPECT_EQ(log, Join({States(0, 7), {S("vs#", 4), S("ps#", 0)},
                        Slots(front::kScreenPixelMatrix, tb::kConst62EB0),
                        {S("stride", 16)}}));
+  log.clear();
+  Call(slots::ApplyFlatDrawStatesNoUv, {0x63000000, 0x63000100});
+  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end() - 1), Slots(0x63000100, 0x63000000));
 }
 
 TEST_F(ImmediatePresetsTest, TexturedPresetsWriteSamplerFieldsInPlace) {
@@ -73,16 +76,23 @@ TEST_F(ImmediatePresetsTest, TexturedPresetsWriteSamplerFieldsInPlace) {
   struct Case {
     bool textured;  // ApplyTexturedDrawStates, else ApplyTextureAndShaders
     uint32_t filter, address, mip_field, address_field;
-  } cases[] = {{true, 4, 10, 1, 2}, {false, 4, 10, 0, 2}, {true, 2, 1, 2, 1}, {false, 2, 3, 2, 3}};
+    uint32_t view, world;  // 0, 0: the screen slots
+  };
+  // Only the anisotropic filter (4) takes the linear mip filter; 6 keeps its own.
+  const Case cases[] = {{true, 4, 10, 1, 2, 0, 0},
+                        {false, 4, 10, 0, 2, 0, 0},
+                        {true, 2, 1, 2, 1, 0x63000000, 0x63000100},
+                        {false, 2, 3, 2, 3, 0x63000000, 0x63000100},
+                        {true, 6, 1, 2, 1, 0, 0}};
   for (const auto& c : cases) {
     WriteU32(fetch0, 0xFFFFFFFF);
     WriteU32(fetch3, 0x00000000);
     WriteU64(kDevice + 0x18, 0x1);
     log.clear();
     if (c.textured)
-      Call(slots::ApplyTexturedDrawStates, {kTexture, 0, 0, c.filter, c.address, 2});
+      Call(slots::ApplyTexturedDrawStates, {kTexture, c.view, c.world, c.filter, c.address, 2});
     else
-      Call(slots::ApplyTextureAndShaders, {kTexture, 0, 0, c.filter, c.address});
+      Call(slots::ApplyTextureAndShaders, {kTexture, c.view, c.world, c.filter, c.address});
     EXPECT_EQ((ReadU32(fetch3) >> 23) & 3, c.mip_field);
     EXPECT_EQ(ReadU32(fetch3) & ~(3u << 23), 0u);
     EXPECT_EQ((ReadU32(fetch0) >> 10) & 7, c.address_field);
@@ -92,7 +102,7 @@ TEST_F(ImmediatePresetsTest, TexturedPresetsWriteSamplerFieldsInPlace) {
     const auto sampler = std::vector<std::string>{S("tex", kTexture), S("stage", 0),
                                                   S("mag", c.filter), S("min", c.filter)};
     const auto shaders = std::vector<std::string>{S("vs#", 6), S("ps#", 3)};
-    const auto slots_ = Slots(front::kScreenPixelMatrix, tb::kConst62EB0);
+    const auto slots_ = c.view ? Slots(c.world, c.view) : Slots(front::kScreenPixelMatrix, tb::kConst62EB0);
     if (c.textured)
       EXPECT_EQ(log, Join({{S("stride", 24)}, sampler, States(0, 1), shaders, slots_}));
     else
@@ -108,10 +118,12 @@ TEST_F(ImmediatePresetsTest, ModelBracketRaisesTexturedWorldAndSwitchesC7) {
   WriteF32(0x82420288, 0.25f);
   WriteU32(front::kDepthOffsetBias, 0x3A800000);
   for (unsigned i = 0; i < 16; ++i) WriteF32(kWorld + 4 * i, float(i));
+  WriteU32(kDevice + 0x800, 0x5A5A5A5A);  // the constant after c7
 
   Call(slots::ApplyModelRenderStatesA, {0});
   EXPECT_EQ(log, (std::vector<std::string>{S("bias", 0x3A800000)}));
   EXPECT_EQ(ReadFloats(kDevice + 0x7F0, 4), std::vector<float>(c7_on, c7_on + 4));
+  EXPECT_EQ(ReadU32(kDevice + 0x800), 0x5A5A5A5Au);
   EXPECT_EQ(ReadU8(front::kDepthOffsetActive), 1);
   EXPECT_EQ(ReadU64(kDevice), 0x4000000000000000ull);
 
@@ -129,6 +141,7 @@ TEST_F(ImmediatePresetsTest, ModelBracketRaisesTexturedWorldAndSwitchesC7) {
   Call(slots::ApplyModelRenderStatesB);
   EXPECT_EQ(log, (std::vector<std::string>{S("bias", 0)}));
   EXPECT_EQ(ReadFloats(kDevice + 0x7F0, 4), std::vector<float>(c7_off, c7_off + 4));
+  EXPECT_EQ(ReadU32(kDevice + 0x800), 0x5A5A5A5Au);
   EXPECT_EQ(ReadU8(front::kDepthOffsetActive), 0);
   EXPECT_EQ(ReadU64(kDevice), 0x4000000000000000ull);
 

@@ -112,4 +112,19 @@ TEST_F(ImmediateQuadsTest, FullScreenPassDrawsTheUnitSquareClamped) {
   EXPECT_EQ(ReadU32(tb::kImmediateDrawState), kWriteArea + 120);
 }
 
+// A refused batch (write pointer 0) writes no vertex anywhere and leaves the
+// pointer at 0.
+TEST_F(ImmediateQuadsTest, RefusedBatchWritesNoVertex) {
+  Double(slots::ImmediateBatchBegin, [](tb::PPCContext&, uint8_t* b) { rex::Store32(b, tb::kImmediateDrawState, 0); });
+  for (const bool full_screen : {false, true}) {
+    for (uint32_t a = 0; a < 6 * 20; a += 4) WriteU32(a, 0x5A5A5A5A);
+    if (full_screen)
+      Call(slots::DrawFullScreenPass, {0x66000000, 4});
+    else
+      Call(slots::DrawQuadImmediate, {}, {1, 1, 1, 1, 10, 20, 5, 40});
+    for (uint32_t a = 0; a < 6 * 20; a += 4) ASSERT_EQ(ReadU32(a), 0x5A5A5A5Au) << full_screen << " " << a;
+    EXPECT_EQ(ReadU32(tb::kImmediateDrawState), 0u) << full_screen;
+  }
+}
+
 }  // namespace

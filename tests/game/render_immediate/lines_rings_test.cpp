@@ -47,6 +47,7 @@ TEST_F(LinesRingsTest, LineIsExtendedAndWidenedByHalfItsWidth) {
     ASSERT_EQ(batches.batches().size(), i + 1);
     EXPECT_EQ(batches.batches()[i].kind, kPrimitiveTriangleList);
     EXPECT_EQ(batches.batches()[i].count, 2u);
+    EXPECT_EQ(batches.batches()[i].bytes(), 6u * 16u) << "ended after the sixth vertex";
     ExpectPoints(batches.Vertices(i, 16), c.points);
   }
 }
@@ -54,6 +55,9 @@ TEST_F(LinesRingsTest, LineIsExtendedAndWidenedByHalfItsWidth) {
 TEST_F(LinesRingsTest, EntryDrawsTheSameLine) {
   ASSERT_FALSE(Call(slots::DrawThickLineEntry, {kColour}, {0, 0, 0, 4, 2}).stopped);
   ExpectPoints(batches.Vertices(0, 16), {{1, -1}, {-1, -1}, {1, 5}, {1, 5}, {-1, -1}, {-1, 5}});
+  // Every coordinate apart, so each argument reaches its own place.
+  ASSERT_FALSE(Call(slots::DrawThickLineEntry, {kColour}, {1, 3, 7, 3, 4}).stopped);
+  ExpectPoints(batches.Vertices(1, 16), {{-1, 1}, {-1, 5}, {9, 1}, {9, 1}, {-1, 5}, {9, 5}});
 }
 
 TEST_F(LinesRingsTest, LineOfCoincidentEndsIsStillIssued) {
@@ -95,6 +99,11 @@ TEST_F(LinesRingsTest, RingRadiiTable) {
       {10, 0, 10, 10},  // zero width: degenerate triangles, still issued
       {3, 10, 0, 8},    // wider than the diameter: a filled disc
       {-5, 1, 0, 0},    // negative radius: every vertex at the centre
+      // Radii on either side of the clamp at 0, within one unit of it.
+      {10, 19.5f, 0.25f, 19.75f},
+      {10, 21, 0, 20.5f},
+      {0.5f, 0, 0.5f, 0.5f},
+      {-0.5f, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SetRing(6, 0.25f);
