@@ -44,6 +44,10 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
   WriteU8(0x82F04630 + 16 + 4, 0x80);
   WriteU8(0x82F04630 + 16 + 5, 0x00);
   WriteU8(0x82F04630 + 16 + 6, 0xFF);
+  // Every channel apart, with the bits each packing keeps set.
+  WriteU8(0x82F04630 + 24 + 4, 0x12);
+  WriteU8(0x82F04630 + 24 + 5, 0x5C);
+  WriteU8(0x82F04630 + 24 + 6, 0xA6);
   struct Case {
     uint32_t format, colour;
     std::vector<uint8_t> unit;
@@ -54,6 +58,9 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
       {0x28280044, 1, {0xFC, 0x00}},
       {0x28280045, 1, {0xFE, 0x00}},
       {0x18280043, 2, {0xC0, 0x1F}},
+      {0x28280044, 3, {0x12, 0xF4}},
+      {0x28280045, 3, {0x11, 0x74}},
+      {0x18280043, 3, {0x89, 0x74}},
       {0x1828004F, 1, {0xFF, 0x06}},
       {0x1A20007D, 2, std::vector<uint8_t>(8, 0xDD)},
       {0x1A200152, 1, {0xFC, 0x00, 0, 0, 0, 0, 0, 0}},
@@ -76,6 +83,8 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
   Call(slots::FillTexelsSolid, {kDest, 0x1A200155, 2, 2, 8, 1});
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 0, 2, 8, 1});
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 2, 0, 8, 1});
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 0xFFFFFFFF, 2, 8, 1});  // counts are signed
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 2, 0xFFFFFFFF, 8, 1});
   EXPECT_EQ(ReadU32(kDest), 0x55555555u);
   // One unit of one row is the least that is written.
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 1, 1, 8, 1});
