@@ -31,6 +31,9 @@ class DeviceStartupTest : public D3DBench {
   }
   uint32_t Present(uint32_t offset) const { return ReadU32(kPresent + offset); }
   uint32_t Device() const { return ReadU32(kRenderDeviceWord); }
+  // Stack words below the caller's stack pointer not zero, so a record the
+  // callee builds in its frame shows each field it leaves unwritten.
+  void FillStack() { rex::FillBytes(base(), ctx().r1.u32 - 0x400, 0xA5, 0x400); }
   void WriteTiles(const std::vector<std::array<int32_t, 4>>& tiles) {
     for (size_t i = 0; i < tiles.size(); ++i)
       for (unsigned k = 0; k < 4; ++k) WriteU32(kTileRects + 16 * i + 4 * k, tiles[i][k]);
@@ -38,14 +41,28 @@ class DeviceStartupTest : public D3DBench {
 };
 
 TEST_F(DeviceStartupTest, DefaultsMakeAPlainDeviceAndNoTiledTargets) {
+  // The defaults replace whatever the record held.
+  rex::FillBytes(base(), kParams, 0xA5, 56);
+  Call(slots::DefaultPresentParameters, {kParams});
   EXPECT_EQ(ReadU32(kParams + 20), 0x80000u);
   EXPECT_EQ(ReadU8(kParams + 34), 1u);
+  for (const uint32_t word : {8u, 16u, 28u, 40u, 44u}) EXPECT_EQ(ReadU32(kParams + word), 0u) << word;
+  for (const uint32_t byte : {33u, 35u, 36u, 37u}) EXPECT_EQ(ReadU8(kParams + byte), 0u) << byte;
+  // So does device creation the present block and the clear and override words.
+  rex::FillBytes(base(), kPresent, 0xA5, 124);
+  rex::FillBytes(base(), 0x83093410, 0xA5, 16);
+  WriteU32(0x83093424, 0xA5A5A5A5);
+  WriteU32(0x830934B8, 0xA5A5A5A5);
   Call(slots::CreateRenderDevice, {kParams});
   const uint32_t device = Device();
   ASSERT_NE(device, 0u);
   const uint32_t expected[17] = {640, 480, 0x18280186, 0, 0, 0, 1, 0, 0, 1, 0x2D200196, 0,
                                  0,   1,   0,          0, 0x18280106};
   for (unsigned i = 0; i < 17; ++i) EXPECT_EQ(Present(4 * i), expected[i]) << "word " << i;
+  for (unsigned i = 17; i < 31; ++i) EXPECT_EQ(Present(4 * i), 0u) << "word " << i;
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(ReadF32(0x83093410 + 4 * i), 0.0f) << "clear float " << i;
+  EXPECT_EQ(ReadU32(0x83093424), 0u);
+  EXPECT_EQ(ReadU32(0x830934B8), 0u);
   const auto create = Calls("Direct3D_CreateDevice");
   ASSERT_EQ(create.size(), 1u);
   EXPECT_EQ(create[0].r[3], 0u);  // behaviour flags
@@ -108,6 +125,7 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
   Call(slots::CreateRenderDevice, {kParams});
   WriteTiles({{0, 0, 1280, 240}, {0, 240, 1280, 480}, {0, 480, 1280, 720}});
   d3d::ResetStandIn();
+  FillStack();
   Call(slots::CreateRenderTargets, {kTileRects, 3, 0x18280186, 0x2D200196, 2, 0});
   const uint32_t colour = ReadU32(kTiledColour), depth = ReadU32(kTiledDepth);
   ASSERT_NE(colour, 0u);
@@ -118,7 +136,14 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
   EXPECT_EQ(c.height, 256u);
   EXPECT_EQ(c.multisample, 2u);
   EXPECT_EQ(d.format, 0x2D200196u);
+  EXPECT_EQ(d.width, 1280u);
+  EXPECT_EQ(d.height, 256u);
   EXPECT_EQ(d.edram_base, c.frame_bytes / 5120);
+  EXPECT_EQ(c.edram_base, 0u);
+  for (const auto* surface : {&c, &d}) {
+    EXPECT_EQ(surface->hiz_base, 0u);
+    EXPECT_EQ(surface->exponent_bias, 0u);
+  }
   EXPECT_EQ(ReadU32(0x830934BC), 3u);
   EXPECT_EQ(ReadU32(0x830933D0 + 16 * 2 + 12), 720u);
   const uint32_t device = Device();
@@ -146,7 +171,7 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
 
   // A second run releases what the first made; a widest tile of 720 without
   // multisampling becomes 800 wide.
-  WriteTiles({{0, 0, 720, 100}});
+  WriteTiles({{100, 0, 820, 100}});
   d3d::ResetStandIn();
   Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 0, 7});
   EXPECT_EQ(Calls("D3DResource_Release").size(), 4u);
@@ -158,6 +183,52 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
   Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 1, 0});
   EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).width, 800u);
   EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).multisample, 1u);
+  // Type 2 masks the width its own way: 610 becomes 648, then 672 (to 32
+  // alone it would be 640).
+  WriteTiles({{0, 0, 610, 100}});
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 2, 0});
+  EXPECT_EQ(View<d3d::SurfaceObject>(base(), ReadU32(kTiledColour)).width, 672u);
+}
+
+TEST_F(DeviceStartupTest, AFrameKeepsFourTilesAtMost) {
+  WriteU32(kParams + 44, 1);
+  Call(slots::CreateRenderDevice, {kParams});
+  WriteTiles({{0, 0, 640, 96}, {0, 96, 640, 192}, {0, 192, 640, 288}, {0, 288, 640, 384},
+              {0, 384, 640, 480}});
+  for (const uint32_t tiles : {4u, 5u}) {
+    tb::test::LogCapture log;
+    Call(slots::CreateRenderTargets, {kTileRects, tiles, 0x18280186, 0x2D200196, 0, 0});
+    EXPECT_EQ(ReadU32(0x830934BC), 4u);
+    EXPECT_EQ(log.Contains("5 tiles asked for; the frame keeps four"), tiles == 5) << tiles;
+    EXPECT_EQ(log.Contains("tiles asked for"), tiles == 5) << tiles;
+  }
+}
+
+// A depth surface or front texture the device refuses is reported; the
+// colour target stays bound.
+TEST_F(DeviceStartupTest, ARefusedDepthSurfaceOrFrontTextureIsReported) {
+  WriteU32(kParams, 1280);
+  WriteU32(kParams + 4, 720);
+  WriteU32(kParams + 44, 1);
+  Call(slots::CreateRenderDevice, {kParams});
+  WriteTiles({{0, 0, 1280, 240}});
+  const uint32_t made =
+      Call(slots::D3DDevice_CreateSurface, {1280, 256, 0x18280186, 0, 0}).u32();
+  ASSERT_NE(made, 0u);
+  unsigned surfaces = 0;
+  Double(slots::D3DDevice_CreateSurface,
+         [&](PPCContext& c, uint8_t*) { c.r3.u64 = surfaces++ == 0 ? made : 0; });
+  DoubleReturning(slots::D3DDevice_CreateTexture, 0);
+  d3d::ResetStandIn();
+  tb::test::LogCapture log;
+  Call(slots::CreateRenderTargets, {kTileRects, 1, 0x18280186, 0x2D200196, 0, 0});
+  EXPECT_EQ(ReadU32(kTiledColour), made);
+  EXPECT_EQ(ReadU32(kTiledDepth), 0u);
+  EXPECT_TRUE(log.Contains("Tiled depth surface of 1280x256 not created"));
+  // Only the unbinding before the surfaces are made sets a depth surface.
+  EXPECT_EQ(Calls("D3DDevice_SetDepthStencilSurface").size(), 1u);
+  EXPECT_TRUE(log.Contains("Front texture not created"));
+  EXPECT_EQ(ReadU32(kFrontTextures), 0u);
 }
 
 // A colour surface the device refuses (a tile wider than it makes) leaves

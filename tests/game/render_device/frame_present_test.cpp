@@ -36,6 +36,12 @@ class FramePresentTest : public tb::test::D3DBench {
     d3d::ResetStandIn();
   }
   uint32_t Front(unsigned i) const { return ReadU32(0x830934C8 + 4 * i); }
+  // Stack words around the caller's stack pointer not zero, so a frame or a
+  // stack argument the callee leaves unwritten shows.
+  void FillStack() {
+    const uint32_t top = ctx().r1.u32;
+    for (uint32_t a = top - 0x400; a < top + 0x40; a += 4) WriteU32(a, 0xA5A5A5A5);
+  }
   uint32_t device = 0;
 };
 
@@ -46,6 +52,7 @@ TEST_F(FramePresentTest, PlainModeClearsTheViewportAndPresents) {
   EXPECT_TRUE(d3d::CallLog().empty());
   WriteU32(0x83093424, 0x80FF0000);
   for (uint32_t i = 0; i < 6; ++i) WriteF32(device + d3d::kViewport + 4 * i, 7.0f);
+  FillStack();
   Call(slots::ClearViewport);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"D3DDevice_SetViewport", "D3DDevice_Clear"}));
   // The whole screen from its corner, depth 0 to 1.
@@ -80,9 +87,16 @@ TEST_F(FramePresentTest, OneTileResolvesIntoTheFrontTextureThatThePresentShows) 
     stencil = tb::StackArgument(b, c, 10);
     params = tb::StackArgument(b, c, 11);
   });
+  FillStack();
   Call(slots::EndTiledFrame, {0});
+  FillStack();
   Call(slots::EndTiledFrame, {0});
+  // The callee's stack arguments lie in the frame it was given, not in ours.
+  EXPECT_EQ(ReadU32(ctx().r1.u32), 0xA5A5A5A5u);
+  EXPECT_EQ(ReadU32(ctx().r1.u32 + 4), 0xA5A5A5A5u);
   ASSERT_EQ(resolve.count(), 2u);
+  // One tile is resolved alone: no tiling to end.
+  EXPECT_TRUE(Calls("D3DDevice_EndTiling").empty());
   for (const auto& call : resolve.calls) {
     EXPECT_EQ(call.r[1], 0x300u);
     EXPECT_EQ(call.r[3], Front(0));
@@ -129,6 +143,14 @@ TEST_F(FramePresentTest, TilesAreDrawnBetweenTilingCallsWithTheZPassWhenAsked) {
                                       "D3DDevice_BeginZPass", "D3DDevice_EndZPass",
                                       "D3DDevice_EndTiling"}));
   EXPECT_EQ(Calls("D3DDevice_EndTiling").at(0).r[3], Front(0));
+
+  // Only a single tile skips the tiling calls: a count of none still tiles.
+  WriteU32(0x830934BC, 0);
+  d3d::ResetStandIn();
+  Call(slots::BeginTiledFrame);
+  Call(slots::EndTiledFrame, {0});
+  EXPECT_EQ(Calls("D3DDevice_BeginTiling").size(), 1u);
+  EXPECT_EQ(Calls("D3DDevice_EndTiling").size(), 1u);
 }
 
 TEST_F(FramePresentTest, AnOverrideSwapShowsItsTextureOnceAndNeverFlips) {
@@ -144,6 +166,7 @@ TEST_F(FramePresentTest, AnOverrideSwapShowsItsTextureOnceAndNeverFlips) {
   EXPECT_EQ(ReadU32(0x830934B8), 0u);
   EXPECT_EQ(ReadU32(0x830934D8), 0u);
   EXPECT_EQ(Calls("D3DDevice_Present").size(), 0u);
+  EXPECT_EQ(Calls("D3DDevice_SynchronizeToPresentationInterval").size(), 2u);
 }
 
 }  // namespace

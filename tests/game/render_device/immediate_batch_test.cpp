@@ -78,9 +78,12 @@ TEST_F(ImmediateBatchTest, LargeBatchesChunkBySizeOrByPrimitiveCount) {
       {1, 1, 70000, 65535, 4465},   // by the primitive limit
       {1, 1, 250000, 65535, 53395},   // 250,000 bytes fit one chunk's size: by the primitive limit
       {1, 1, 250001, 249999, 2},      // a byte more: by size
+      {1, 1, 65536, 65535, 1},        // one primitive past the limit
+      {1, 1, 131069, 65535, 65534},   // a last chunk one short of the limit
   };
   for (const Case& c : cases) {
     d3d::ResetStandIn();
+    WriteU32(kState + 28, 1);  // left from a one-chunk batch
     Begin(c.kind, c.count, c.stride);
     EXPECT_EQ(State().chunk_primitives, c.chunk);
     EXPECT_EQ(State().single_chunk, 0);
@@ -168,6 +171,14 @@ TEST_F(ImmediateTransformTest, TheConstantsHoldTheColumnsOfTheProduct) {
       EXPECT_EQ(ReadF32(device + d3d::kVertexConstants + 16 * i + 4 * k), c[k][i]) << i << k;
   EXPECT_EQ(ReadU64(device + d3d::kVertexPending), 0x8000000000000000ull);
   EXPECT_EQ(Calls("D3DDevice_SetVertexShaderConstantFN").size(), 3u);
+  // The world matrix comes first in the product.
+  constexpr Mat kWorld = {{{0, 1, 0, 0}, {2, 0, 0, 0}, {0, 0, 3, 0}, {7, 8, 9, 1}}};
+  WriteMat(kSource, kWorld);
+  Call(slots::SetImmediateWorldMatrix, {kSource});
+  const Mat w = Product(c, kWorld);
+  for (unsigned i = 0; i < 4; ++i)
+    for (unsigned k = 0; k < 4; ++k)
+      EXPECT_EQ(ReadF32(device + d3d::kVertexConstants + 16 * i + 4 * k), w[k][i]) << i << k;
 }
 
 TEST_F(ImmediateTransformTest, BuiltinShadersAreMadeOnceAndTheOddOnesSkipTheMatrices) {

@@ -55,6 +55,15 @@ TEST_F(TextureBindingTest, EachKindBindsItsTextureOrNone) {
   EXPECT_EQ(static_cast<uint64_t>(calls.back().r[3]), 0x10000000u);  // sampler 3's bit
   EXPECT_EQ(ReadU64(device + d3d::kFetchPending) & 0x10000000u, 0x10000000u);
   EXPECT_EQ(ReadU32(device + d3d::kFetchConstants + 3 * 24 + 8), ReadU32(texture + 36));
+  // Samplers 0 to 31 each have a bit in the low half of the pending mask
+  // handed on; a sampler past them marks none.
+  uint64_t handed = 1;
+  Double(slots::D3DDevice_SetTexture, [&](PPCContext& c, uint8_t*) { handed = c.r6.u64; });
+  const std::pair<uint32_t, uint64_t> pending[] = {{0, 0x80000000u}, {31, 1}, {32, 0}, {40, 0}};
+  for (const auto& [sampler, mask] : pending) {
+    Call(slots::BindTexture, {kRecord, sampler});
+    EXPECT_EQ(handed, mask) << sampler;
+  }
 }
 
 TEST_F(TextureBindingTest, BuiltinPixelShadersAreMadeOnceAndRetriedWhenRefused) {

@@ -2,6 +2,8 @@
 // operation's headers by kind and the per-level colour fill.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "render_device/render_device.h"
 #include "support/d3d_fixture.h"
 
@@ -44,6 +46,10 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
   WriteU8(0x82F04630 + 16 + 4, 0x80);
   WriteU8(0x82F04630 + 16 + 5, 0x00);
   WriteU8(0x82F04630 + 16 + 6, 0xFF);
+  // Every channel apart, with the bits each packing keeps set.
+  WriteU8(0x82F04630 + 24 + 4, 0x12);
+  WriteU8(0x82F04630 + 24 + 5, 0x5C);
+  WriteU8(0x82F04630 + 24 + 6, 0xA6);
   struct Case {
     uint32_t format, colour;
     std::vector<uint8_t> unit;
@@ -54,6 +60,9 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
       {0x28280044, 1, {0xFC, 0x00}},
       {0x28280045, 1, {0xFE, 0x00}},
       {0x18280043, 2, {0xC0, 0x1F}},
+      {0x28280044, 3, {0x12, 0xF4}},
+      {0x28280045, 3, {0x11, 0x74}},
+      {0x18280043, 3, {0x89, 0x74}},
       {0x1828004F, 1, {0xFF, 0x06}},
       {0x1A20007D, 2, std::vector<uint8_t>(8, 0xDD)},
       {0x1A200152, 1, {0xFC, 0x00, 0, 0, 0, 0, 0, 0}},
@@ -76,6 +85,8 @@ TEST_F(TextureLevelsTest, SolidFillWritesEachFormatsUnits) {
   Call(slots::FillTexelsSolid, {kDest, 0x1A200155, 2, 2, 8, 1});
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 0, 2, 8, 1});
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 2, 0, 8, 1});
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 0xFFFFFFFF, 2, 8, 1});  // counts are signed
+  Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 2, 0xFFFFFFFF, 8, 1});
   EXPECT_EQ(ReadU32(kDest), 0x55555555u);
   // One unit of one row is the least that is written.
   Call(slots::FillTexelsSolid, {kDest, 0x1A200086, 1, 1, 8, 1});
@@ -99,6 +110,108 @@ TEST_F(TextureLevelsTest, LevelPitchRoundsToWholeBlocksOf32) {
   WriteInfo(kInfo, 0x18280186, 0, 1, 4);
   EXPECT_EQ(Call(slots::LevelPitch, {10, 0, kInfo, 0}).u32(), 0u);
   EXPECT_TRUE(log.Contains("trap"));
+}
+
+// The format table's first match alone is copied, four words and no more;
+// its last entry is searched and what lies past it is not.
+TEST_F(TextureLevelsTest, FormatInfoIsTheTablesFirstMatchAlone) {
+  constexpr uint32_t kTable = 0x82F04678, kOut = 0x82F83100;
+  WriteInfo(kTable + 16 * 3, 0x1A200152, 4, 4, 8);
+  WriteInfo(kTable + 16 * 4, 0x1A200152, 1, 1, 2);
+  WriteInfo(kTable + 16 * 35, 0x28280044, 1, 2, 2);
+  WriteInfo(kTable + 16 * 36, 0x28280045, 1, 1, 2);
+  struct Case {
+    uint32_t format;
+    std::array<uint32_t, 4> out;
+  };
+  const Case cases[] = {
+      {0x1A200152, {0x1A200152, 4, 4, 8}},
+      {0x28280044, {0x28280044, 1, 2, 2}},
+      {0x28280045, {0xA5A5A5A5, 0xA5A5A5A5, 0xA5A5A5A5, 0xA5A5A5A5}},
+  };
+  for (const Case& c : cases) {
+    rex::FillBytes(base(), kOut, 0xA5, 20);
+    Call(slots::FindTextureFormatInfo, {c.format, kOut});
+    for (unsigned w = 0; w < 4; ++w)
+      EXPECT_EQ(ReadU32(kOut + 4 * w), c.out[w]) << std::hex << c.format << " word " << w;
+    EXPECT_EQ(ReadU32(kOut + 16), 0xA5A5A5A5u) << std::hex << c.format;
+  }
+}
+
+// Pitches and sizes take the width and height apart: a format whose pitch
+// rounds to 256 makes them differ when the two are swapped.
+TEST_F(TextureLevelsTest, LevelSizesTakeWidthHeightAndLevelApart) {
+  WriteInfo(kInfo, 0x28280044, 1, 1, 2);
+  EXPECT_EQ(Call(slots::TextureLevelSize, {8, 256, kInfo, 0}).u32(), 65536u);
+  EXPECT_EQ(Call(slots::TextureLevelSize, {256, 8, kInfo, 0}).u32(), 16384u);
+  EXPECT_EQ(Call(slots::TextureLevelsSize, {8, 256, kInfo, 2}).u32(), 65536u + 32768u);
+  EXPECT_EQ(Call(slots::TextureLevelsSize, {256, 8, kInfo, 2}).u32(), 16384u + 8192u);
+  // Rows are counted in the block's height, not its width.
+  WriteInfo(kInfo, 0x18280186, 1, 4, 4);
+  EXPECT_EQ(Call(slots::TextureLevelSize, {32, 256, kInfo, 0}).u32(), 64u * 128u);
+  // Level 0 keeps the width; later levels halve its power of two, and from
+  // level 32 on a level is one texel.
+  WriteInfo(kInfo, 0x18280186, 1, 1, 4);
+  EXPECT_EQ(Call(slots::LevelPitch, {200, 0, kInfo, 0}).u32(), 224u * 4u);
+  EXPECT_EQ(Call(slots::LevelPitch, {200, 0, kInfo, 1}).u32(), 128u * 4u);
+  EXPECT_EQ(Call(slots::LevelPitch, {200, 0, kInfo, 32}).u32(), 32u * 4u);
+  // Each format of the 256-byte pitch list, and one not on it.
+  for (const uint32_t format : {0x28000002u, 0x18280043u, 0x1828004Fu, 0x18280086u, 0x1A20007Du,
+                                0x1A200086u, 0x28280043u, 0x28280044u, 0x28280045u, 0x2828004Fu,
+                                0x28280086u, 0x2A200086u, 0x18280186u}) {
+    WriteInfo(kInfo, format, 1, 1, 4);
+    EXPECT_EQ(Call(slots::LevelPitch, {10, 0, kInfo, 0}).u32(), format == 0x18280186u ? 128u : 256u)
+        << std::hex << format;
+  }
+}
+
+// Each header setter gets its stack arguments: the pitch or the mip word,
+// the header, and the operation's result words in its own frame.
+TEST_F(TextureLevelsTest, TheOperationHandsEachHeaderItsStackArguments) {
+  constexpr uint32_t kFrames = kRecord + 0x200;
+  WriteU32(kRecord + 24, 0x18280086);
+  WriteU16(kRecord + 36, 64);
+  WriteU16(kRecord + 38, 32);
+  WriteU32(kRecord + 40, kData);
+  WriteU32(kRecord + 44, 0x12345000);
+  WriteU32(kRecord + 52, kHeader);
+  WriteU32(kRecord + 56, 1);
+  WriteU32(kFrames, kHeader + 0x80);
+  constexpr uint32_t kLocal = 0xFFFFFFFF;  // an address in the operation's frame
+  struct Case {
+    uint32_t kind;
+    const char* setter;
+    std::vector<uint32_t> stack;  // positions 9 on
+  };
+  const Case cases[] = {
+      {0, "SetTextureHeader", {0, kHeader, kLocal, 0}},
+      {2, "SetCubeTextureHeader", {kLocal, 0}},
+      {3, "SetVolumeTextureHeader", {0x12345000, kHeader, kLocal, 0}},
+      {5, "SetArrayTextureHeader", {0x12345000, 0, kHeader, kLocal, 0}},
+      {4, "SetTextureHeader", {0, kHeader + 0x80, kLocal, kLocal}},
+  };
+  for (const Case& c : cases) {
+    WriteU32(kRecord + 28, c.kind);
+    WriteU32(kRecord + 52, c.kind == 4 ? kFrames : kHeader);
+    std::vector<uint32_t> seen;
+    Double(c.setter, [&](PPCContext& ctx, uint8_t* b) {
+      for (unsigned n = 9; n < 9 + c.stack.size(); ++n) seen.push_back(tb::StackArgument(b, ctx, n));
+    });
+    Call(slots::GetTextureFillMode);  // leaves the stack pointer at its top
+    const uint32_t top = ctx().r1.u32;
+    rex::FillBytes(base(), top - 0x400, 0xA5, 0x400);
+    Call(slots::TextureOperation, {0, kRecord});
+    ASSERT_EQ(seen.size(), c.stack.size()) << c.kind;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (c.stack[i] == kLocal)
+        EXPECT_TRUE(seen[i] < top && seen[i] >= top - 0x400) << c.kind << " position " << 9 + i;
+      else
+        EXPECT_EQ(seen[i], c.stack[i]) << c.kind << " position " << 9 + i;
+    }
+    if (c.kind == 4) {
+      EXPECT_NE(seen[2], seen[3]) << "two result words";
+    }
+  }
 }
 
 TEST_F(TextureLevelsTest, TheOperationSetsUpHeadersByKindAndFillsWhenAsked) {
@@ -186,6 +299,10 @@ TEST_F(TextureLevelsTest, CubeFillsSixFacesPerLevelInFaceTableOrder) {
       EXPECT_EQ(Bytes(ReadU32(locked + 4), 4),
                 (std::vector<uint8_t>{0xFF, uint8_t(0x10 * l), 0x80, uint8_t(0xFF - l)}))
           << "level " << l << " face " << order[f];
+      // Sixteen rows of 32 units of level 0, none past them.
+      if (l == 0) {
+        EXPECT_EQ(Bytes(ReadU32(locked + 4) + 16 * 128, 4), std::vector<uint8_t>(4, 0)) << order[f];
+      }
     }
   // Mode 1: level 0 only; through the operation's fill dispatch too.
   d3d::ResetStandIn();
@@ -300,6 +417,30 @@ TEST_F(TextureLevelsTest, ArrayAndFramesRecordsGetTheirHeadersAndFills) {
   EXPECT_EQ(Bytes(kData + 0x1F00, 4), (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0xFF}));
   EXPECT_EQ(Bytes(kData + 0x2000, 4), (std::vector<uint8_t>{0xFF, 0x10, 0x80, 0xFE}));
   EXPECT_EQ(Bytes(kData + 0x3000, 4), (std::vector<uint8_t>{0x55, 0x55, 0x55, 0x55})) << "no fill past them";
+  // A frame at its own width, wider than the 256-byte pitch hides: 48 rows
+  // of 512 bytes.
+  WriteU32(kWidths + 4, 128);
+  WriteU32(kHeights + 4, 48);
+  rex::FillBytes(base(), kData, 0x55, 0x8000);
+  Call(slots::FillTextureArrayLevels, {kRecord, 2});
+  EXPECT_EQ(Bytes(kData + 0x5F00, 4), (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0xFF}));
+  EXPECT_EQ(Bytes(kData + 0x6000, 4), (std::vector<uint8_t>{0x55, 0x55, 0x55, 0x55}));
+}
+
+// A format the table lacks leaves its information record zero, whatever the
+// stack held: its division by the block width traps.
+TEST_F(TextureLevelsTest, AFormatMissingFromTheTableTrapsItsFill) {
+  WriteU32(kRecord + 24, 0x11111111);
+  WriteU32(kRecord + 28, 0);
+  WriteU16(kRecord + 36, 64);
+  WriteU16(kRecord + 38, 32);
+  WriteU32(kRecord + 40, kData);
+  WriteU32(kRecord + 52, kHeader);
+  Call(slots::GetTextureFillMode);  // leaves the stack pointer at its top
+  rex::FillBytes(base(), ctx().r1.u32 - 0x400, 0xA5, 0x400);
+  tb::test::LogCapture log;
+  Call(slots::FillTextureLevels2D, {kRecord, 1});
+  EXPECT_TRUE(log.Contains("trap"));
 }
 
 TEST_F(TextureLevelsTest, TheEmptyRoutineLeavesTheRegisters) {
