@@ -31,7 +31,14 @@ CallResult GuestBench::Call(const rex::GuestFunctionSlot& slot,
   for (uint64_t v : ints) ctx_.gpr(3 + i++).u64 = v;
   i = 0;
   for (double v : floats) ctx_.fpr(1 + i++).f64 = v;
-  ctx_.r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  // A call made while a frame is open (from a double, or from a callback of
+  // host code that took one) runs below that frame, as a guest call would.
+  const uint32_t top = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  const uint32_t open_frame = ctx_.r1.u32;
+  ctx_.r1.u64 = open_frame > kStackBase + kStaleStackBytes && open_frame < top ? open_frame : top;
+  // The stack below holds stale words, as a console's does: a local or an
+  // argument slot the callee reads before writing it shows.
+  rex::FillBytes(base(), ctx_.r1.u32 - kStaleStackBytes, kStaleStackByte, kStaleStackBytes);
   CallResult result;
   try {
     slot.Call(ctx_, base());

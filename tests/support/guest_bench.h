@@ -79,6 +79,10 @@ class GuestBench : public ::testing::Test {
  protected:
   static constexpr uint32_t kStackBase = 0x7FF00000;
   static constexpr uint32_t kStackSize = 0x40000;
+  // Each call finds this many bytes below its stack pointer filled with
+  // this byte.
+  static constexpr uint32_t kStaleStackBytes = 0x2000;
+  static constexpr uint8_t kStaleStackByte = 0xA5;
 
   void SetUp() override;
   void TearDown() override;

@@ -492,7 +492,10 @@ class SessionChangeTest : public HostMigrationTest {
       Store32(b, c.r5.u32, 0xC0A80000 + (c.r3.u32 - kAddrs) / 64);
       c.r3.u64 = 0;
     });
-    readdressed_ = &Double(slots::ConnectionInAddrSet);
+    // The address lies in the caller's frame: it is read while the call lasts.
+    readdressed_ = &Double(slots::ConnectionInAddrSet, [this](PPCContext& c, uint8_t* b) {
+      readdressed_to_ = rex::Load32(b, c.r4.u32);
+    });
     joins_link_ = &Double(slots::SessionJoinLinkTask, [this](PPCContext& c, uint8_t* b) {
       SessionAt(b, c.r3.u32).state = join_state_;
     });
@@ -508,6 +511,7 @@ class SessionChangeTest : public HostMigrationTest {
   void Key(int32_t from) { Call(slots::HostSessionKeyApply, {static_cast<uint32_t>(from), kId, kKey, kKeyId}); }
   uint32_t host_ = 0, other_ = 0;
   uint32_t join_state_ = kSessionJoining;
+  uint32_t readdressed_to_ = 0;
   CallRecorder *readdressed_ = nullptr, *joins_link_ = nullptr, *deletes_ = nullptr;
 };
 
@@ -536,7 +540,7 @@ TEST_F(SessionChangeTest, AKeyIdOfTheCurrentSessionKeepsItAndJoinsInTheOther) {
   // Connection 2 already had the key id; connection 1 is converted.
   ASSERT_EQ(readdressed_->count(), 1u);
   EXPECT_EQ(readdressed_->last().r[0], 1u);
-  EXPECT_EQ(ReadU32(static_cast<uint32_t>(readdressed_->last().r[1])), 0xC0A80001u);
+  EXPECT_EQ(readdressed_to_, 0xC0A80001u);
 }
 
 TEST_F(SessionChangeTest, AKeyIdOfTheOtherSessionMovesTheLinksThereAndDeletesOnlyTheCurrent) {

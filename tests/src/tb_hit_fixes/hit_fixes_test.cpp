@@ -132,9 +132,14 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     Door(model);
     uint32_t shatter_stack = 0;
     double depths[2] = {};
+    // The matrix lies in the caller's frame: it is read while the call lasts.
+    float translation_x = 0, second_row_y = 0, third_row_z = 0;
     auto& shatter = Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t*) {
       shatter_stack = c.r1.u32;
       depths[0] = c.f5.f64, depths[1] = c.f6.f64;
+      translation_x = ReadF32(c.r3.u32);
+      second_row_y = ReadF32(c.r5.u32 + 4);
+      third_row_z = ReadF32(c.r6.u32 + 8);
     });
     auto& clear = Double(slots::ClearImpactMarks);
     WriteU32(kObject + 16, 0x40109000);
@@ -157,13 +162,13 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     EXPECT_FLOAT_EQ(depths[0], -8.33f - 1.0f);
     EXPECT_FLOAT_EQ(depths[1], -8.33f + 1.0f);
     // The window matrix: the part's, then the player's (translations 100, 5).
-    EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[0])), 105.0f);
+    EXPECT_FLOAT_EQ(translation_x, 105.0f);
     // Its rows, each argument one: the first three, then the translation.
     EXPECT_EQ(call.r[1], call.r[0] - 48);
     EXPECT_EQ(call.r[2], call.r[0] - 32);
     EXPECT_EQ(call.r[3], call.r[0] - 16);
-    EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[2]) + 4), 1.0f);
-    EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[3]) + 8), 1.0f);
+    EXPECT_FLOAT_EQ(second_row_y, 1.0f);
+    EXPECT_FLOAT_EQ(third_row_z, 1.0f);
     // The shatter's own frame: 16-byte aligned, below every argument it reads.
     EXPECT_EQ(shatter_stack % 16, 0u);
     EXPECT_LT(shatter_stack, call.r[1]);
@@ -217,7 +222,6 @@ TEST_F(HitFixes, TheWindowMatrixIsThePartsThenThePlayersViewEntryByEntry) {
   ASSERT_EQ(DoorWindowStates().count(kObject), 1u);
   EXPECT_EQ(DoorWindowStates()[kObject].matrix, window);
 
-  for (uint32_t a = kStackBase; a < kStackBase + kStackSize; a += 4) WriteU32(a, 0x5A5A5A5A);
   std::array<float, 12> handed{};
   std::vector<uint32_t> beside;
   Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t*) {
@@ -231,7 +235,8 @@ TEST_F(HitFixes, TheWindowMatrixIsThePartsThenThePlayersViewEntryByEntry) {
   LogCapture log;
   CountedHit();
   EXPECT_EQ(handed, window);
-  EXPECT_EQ(beside, std::vector<uint32_t>(8, 0x5A5A5A5Au)) << "each row's fourth word and the row after";
+  EXPECT_EQ(beside, std::vector<uint32_t>(8, 0x01010101u * kStaleStackByte))
+      << "each row's fourth word and the row after, as the stack held them";
   EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 window broken, glass at 4947 8018 6103"));
 }
 
