@@ -222,6 +222,17 @@ TEST_F(AttackStartTest, BurstRestartsFromTheLoopFrameOrTheFireWindowEnd) {
   Call(slots::CharacterAttackRestartBurst, {kChr});
   EXPECT_EQ(starts_[1].start, 3.0f);
   EXPECT_EQ(ends_, std::vector<float>{0.0f});
+  // Any loop frame above zero is taken, a fraction too; zero and below fall to the window's end.
+  const struct {
+    float loop, start;
+  } cases[] = {{0.5f, 0.5f}, {1.0f, 1.0f}, {-2.0f, 7.0f}};
+  for (const auto& c : cases) {
+    starts_.clear();
+    WriteF32(kEntry + 36, c.loop);
+    Call(slots::CharacterAttackRestartBurst, {kChr});
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].start, c.start) << c.loop;
+  }
 }
 
 TEST_F(AttackStartTest, OnlyTwoEntriesSwitchToTheThirdBeforeRestarting) {

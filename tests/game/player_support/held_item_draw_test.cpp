@@ -112,7 +112,7 @@ class HeldItemDrawTest : public GuestBench {
       Identity(c.r3.u32);
     });
     Double(slots::GetPrimaryOption11, [this](PPCContext& c, uint8_t*) { c.r3.u64 = option11_; });
-    Double(slots::GetPrimaryOption13, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    Double(slots::GetPrimaryOption13, [this](PPCContext& c, uint8_t*) { c.r3.u64 = option13_; });
     Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       ++draws_;
       c.r3.u64 = NextScriptedDraw(script_);
@@ -219,7 +219,7 @@ class HeldItemDrawTest : public GuestBench {
   std::vector<std::vector<float>> look_args_, aim_args_;
   std::vector<std::string> order_;
   std::deque<uint32_t> script_, pools_;
-  uint32_t option11_ = 0, draws_ = 0, states_words_ = 4;
+  uint32_t option11_ = 0, option13_ = 0, draws_ = 0, states_words_ = 4;
   int32_t part6_ = 5, part7_ = 6;
   CallRecorder* alloc_ = nullptr;
   CallRecorder* node_step_ = nullptr;
@@ -234,21 +234,26 @@ TEST_F(HeldItemDrawTest, PlacesTheItemBySwayOffsetsEyeTermAndScreenFollow) {
     uint32_t hand;
     int32_t held, over;
     float sx, sy;
-    uint32_t option11;
+    uint32_t option11, option13;
     float x, y, z;
   };
   const Case cases[] = {
-      {0, kPlainCode, -1, 60, 45, 0, 6.25f, 7.0f, 12.0f},    // x = 1 + 0.25 + 5; y, z less 2 x (0.25, 0.5)
-      {1, kPlainCode, -1, 60, 45, 0, 3.75f, 7.0f, 12.0f},    // x = -0.25 + 5 - 1
-      {0, 7, 23, 60, 45, 0, 6.25f, 5.5f, 12.75f},            // the override's eye terms (1, 0.125)
-      {0, 25, -1, 60, 45, 2, 6.25f, 1.5f, 12.75f},           // and the option's drop of 4
-      {0, 25, -1, 60, 45, 0, 6.25f, 5.5f, 12.75f},
-      {0, 24, -1, 60, 45, 2, 6.25f, 7.0f, 12.0f},            // the drop is 25's alone: not 24's
-      {0, 26, -1, 60, 45, 2, 6.25f, 7.0f, 12.0f},            // nor 26's
-      {0, 23, -1, 60, 45, 2, 6.25f, 5.5f, 12.75f},           // nor 23's, though it shares 25's eye terms
-      {0, 7, 31, 60, 45, 0, 6.25f, 6.0f, 10.0f},             // (0.75, 1.5)
-      {0, kPlainCode, -1, 85, 57.5f, 0, 7.25f, 5.0f, 12.0f},  // follow: +2 x 25/50; -4 x 12.5/25
-      {0, kPlainCode, -1, 35, 32.5f, 0, 5.25f, 8.0f, 12.0f},  // -2 x 25/50; below: -2 x -12.5/25
+      {0, kPlainCode, -1, 60, 45, 0, 0, 6.25f, 7.0f, 12.0f},     // x = 1 + 0.25 + 5; y, z less 2 x (0.25, 0.5)
+      {1, kPlainCode, -1, 60, 45, 0, 0, 3.75f, 7.0f, 12.0f},     // x = -0.25 + 5 - 1
+      {0, 7, 23, 60, 45, 0, 0, 6.25f, 5.5f, 12.75f},             // the override's eye terms (1, 0.125)
+      {0, 25, -1, 60, 45, 2, 0, 6.25f, 1.5f, 12.75f},            // and the option's drop of 4
+      {0, 25, -1, 60, 45, 0, 0, 6.25f, 5.5f, 12.75f},
+      {0, 25, -1, 60, 45, 1, 0, 6.25f, 1.5f, 12.75f},            // either option value drops it: 1 as 2
+      {0, 25, -1, 60, 45, 3, 0, 6.25f, 5.5f, 12.75f},            // but not 3
+      {0, 25, -1, 60, 45, 0, 1, 6.25f, 1.5f, 12.75f},            // the second option, at 1 and 2 alike
+      {0, 25, -1, 60, 45, 3, 2, 6.25f, 1.5f, 12.75f},
+      {0, 25, -1, 60, 45, 0, 3, 6.25f, 5.5f, 12.75f},
+      {0, 24, -1, 60, 45, 2, 0, 6.25f, 7.0f, 12.0f},             // the drop is 25's alone: not 24's
+      {0, 26, -1, 60, 45, 2, 0, 6.25f, 7.0f, 12.0f},             // nor 26's
+      {0, 23, -1, 60, 45, 2, 0, 6.25f, 5.5f, 12.75f},            // nor 23's, though it shares 25's eye terms
+      {0, 7, 31, 60, 45, 0, 0, 6.25f, 6.0f, 10.0f},              // (0.75, 1.5)
+      {0, kPlainCode, -1, 85, 57.5f, 0, 0, 7.25f, 5.0f, 12.0f},  // follow: +2 x 25/50; -4 x 12.5/25
+      {0, kPlainCode, -1, 35, 32.5f, 0, 0, 5.25f, 8.0f, 12.0f},  // -2 x 25/50; below: -2 x -12.5/25
   };
   for (const Case& c : cases) {
     for (uint32_t i = 0; i < 9; ++i) WriteF32(Block(c.hand) + 236 + 4 * i, 0.0f);
@@ -256,9 +261,11 @@ TEST_F(HeldItemDrawTest, PlacesTheItemBySwayOffsetsEyeTermAndScreenFollow) {
     WriteU32(Block(c.hand) + 12, uint32_t(c.over));
     ScreenPoint(c.sx, c.sy);
     option11_ = c.option11;
+    option13_ = c.option13;
     Draw(c.hand);
     EXPECT_EQ(P(c.hand, 0), c.x) << c.hand << " " << c.held << " " << c.over << " " << c.sx;
-    EXPECT_EQ(P(c.hand, 1), c.y) << c.hand << " " << c.held << " " << c.over << " " << c.sy;
+    EXPECT_EQ(P(c.hand, 1), c.y) << c.hand << " " << c.held << " " << c.over << " " << c.sy << " " << c.option11
+                                 << " " << c.option13;
     EXPECT_EQ(P(c.hand, 2), c.z) << c.hand << " " << c.held << " " << c.over;
   }
 }
