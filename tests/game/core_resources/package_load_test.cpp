@@ -288,6 +288,40 @@ TEST_F(NamedResourceTest, SectionSymbolKeyTakesOneEntryOff) {
   EXPECT_EQ(LiveBlocks(), 0u);
 }
 
+// The lookup counts a load begun and hands its arguments on; the reader
+// expands packed data itself only when one is installed and the caller asks
+// for no granularity, and a granularity that is no power of two reads bytewise.
+TEST_F(NamedResourceTest, LookupHandsItsArgumentsOnWithTheReadersFlagAndGranularity) {
+  struct Case {
+    uint32_t reader, granularity_arg, flags, granularity;
+  };
+  constexpr uint32_t kExpands = tb::kStatReaderExpands;
+  const Case kCases[] = {
+      {0, 0, 0, 1},        {0, 1, 0, 1},    {0, 2, 0, 2},         {5, 0, kExpands, 1}, {5, 1, kExpands, 1},
+      {5, 2, 0, 2},        {5, 3, 0, 1},    {5, 2048, 0, 2048},   {5, 2049, 0, 1},
+  };
+  auto& start = DoubleReturning(tb::slots::StartPackageLoad, 0x5A5A);
+  for (const Case& c : kCases) {
+    const std::string at = std::to_string(c.reader) + "/" + std::to_string(c.granularity_arg);
+    WriteU32(tb::kIoReadDecompressWord, c.reader);
+    WriteU32(tb::kLoadsInProgress, 3);
+    start.calls.clear();
+    EXPECT_EQ(Call(tb::slots::RegistryLookupByName, {0x111, 0x222, 0x333, 0x444, c.granularity_arg}).u32(), 0x5A5Au)
+        << at;
+    EXPECT_EQ(ReadU32(tb::kLoadsInProgress), 4u) << at;
+    ASSERT_EQ(start.count(), 1u) << at;
+    const auto& r = start.last().r;
+    EXPECT_EQ(r[0], 0u) << at;
+    EXPECT_EQ(r[1], 0x111u) << at;
+    EXPECT_EQ(r[2], 0x222u) << at;
+    EXPECT_EQ(r[3], 0x333u) << at;
+    EXPECT_EQ(r[4], 0x444u) << at;
+    EXPECT_EQ(r[5], c.flags) << at;
+    EXPECT_EQ(r[6], c.granularity) << at;
+    EXPECT_EQ(r[7], 0u) << at;
+  }
+}
+
 TEST_F(NamedResourceTest, CompletionRoutineHearsTheResult) {
   auto& done = Double(tb::slots::TestCompletion);
   uint32_t name = GuestString(WriteStandard("pkg.bin"));

@@ -516,10 +516,38 @@ TEST_F(NetPlayerFrameTest, StageStartPutsThePlayersBackAndCountersReset) {
   EXPECT_EQ(ReadU32(p + kRespawnWord), 0u);
   EXPECT_EQ(ReadF32(p + kTimerB), 0.0f);
   EXPECT_EQ(ReadU8(p + kResetDone), 1);
-  for (uint32_t i : {12u, 19u}) Call(slots::PropertySetInt32, {Prop(p, i), 44});
+  // Every counter resets; the byte properties between and after them keep theirs.
+  constexpr uint32_t kCounters[] = {12, 13, 14, 15, 16, 17, 19};
+  for (uint32_t i : kCounters) Call(slots::PropertySetInt32, {Prop(p, i), 44});
+  Call(slots::PropertySetUInt8, {Prop(p, 18), 3});
+  Call(slots::PropertySetUInt8, {Prop(p, 20), 9});
   Call(slots::NetPlayerPropertyCountersReset, {p + kPropertyBlock});
-  EXPECT_EQ(Value(p, 12), 0);
-  EXPECT_EQ(Value(p, 19), 0);
+  for (uint32_t i : kCounters) EXPECT_EQ(Value(p, i), 0) << i;
+  EXPECT_EQ(Value(p, 18), 3);
+  EXPECT_EQ(Value(p, 20), 9);
+}
+
+// The counters agree only when every peer holds each of them; the byte
+// properties beside them are not asked about.
+TEST_F(NetPlayerFrameTest, CountersAgreeOnlyWhenEveryPeerHoldsEachOfThem) {
+  const uint32_t p = Local(0);
+  constexpr uint32_t kCounters[] = {12, 13, 14, 15, 16, 17, 19};
+  std::set<uint32_t> held;
+  std::set<uint32_t> asked;
+  Double(slots::AllPeersPropertyTest, [&](PPCContext& c, uint8_t*) {
+    asked.insert(c.r3.u32);
+    c.r3.u64 = held.count(c.r3.u32);
+  });
+  std::set<uint32_t> all;
+  for (uint32_t i : kCounters) all.insert(Prop(p, i));
+  held = all;
+  EXPECT_EQ(Call(slots::NetPlayerAgreementTestA, {p + kPropertyBlock}).u32(), 1u);
+  EXPECT_EQ(asked, all);
+  for (uint32_t i : kCounters) {
+    held = all;
+    held.erase(Prop(p, i));
+    EXPECT_EQ(Call(slots::NetPlayerAgreementTestA, {p + kPropertyBlock}).u32(), 0u) << i;
+  }
 }
 
 // The player indexes are replicated once every peer holds each player's,

@@ -801,6 +801,31 @@ TEST_F(GameSessionTest, TheRecordsSmallAccessorsAnswerWithinTheTable) {
   EXPECT_EQ(R().members[2].id, 0xCu);
 }
 
+// Over a record filled with a pattern, construction clears each of its own
+// fields and leaves the member table, the request block and the removal list
+// for their users to fill.
+TEST_F(GameSessionTest, ConstructionClearsEachCounterAndFlagOfTheRecord) {
+  rex::FillBytes(base(), kRec, 0xA5, sizeof(GameSessionRecord));
+  Call(slots::GameSessionRecordConstruct, {kRec});
+  EXPECT_EQ(T().class_word, kGameSessionRecordClass);
+  EXPECT_EQ(T().host_user, -1) << "the base's own setup ran first";
+  const GameSessionRecord& r = R();
+  EXPECT_EQ(r.member_count, 0);
+  EXPECT_EQ(r.registration, 0u);
+  EXPECT_EQ(r.request_pending, 0);
+  EXPECT_EQ(r.request_succeeded, 0);
+  EXPECT_EQ(r.nonce, 0u);
+  EXPECT_EQ(r.state, 0);
+  EXPECT_EQ(r.gather, 0);
+  EXPECT_EQ(r.wait_start, 0u);
+  EXPECT_EQ(r.removal_count, 0);
+  EXPECT_EQ(r.pad1890[0], 0xA5);
+  EXPECT_EQ(r.pad1909[0], 0xA5);
+  EXPECT_EQ(ReadU32(kRec + offsetof(GameSessionRecord, members)), 0xA5A5A5A5u);
+  EXPECT_EQ(ReadU32(kRec + offsetof(GameSessionRecord, request)), 0xA5A5A5A5u);
+  EXPECT_EQ(r.removals[0], 0xA5A5A5A5u);
+}
+
 TEST_F(GameSessionTest, DeletesFreeTheRecordOnlyWithBitZeroOfTheFlags) {
   auto& freed = Double(slots::GameFree);
   auto& released = Double(slots::NetMessageRelease);
