@@ -136,6 +136,10 @@ void put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+uint32_t get32(const std::vector<uint8_t>& f, size_t at) {
+  return uint32_t{f[at]} << 24 | uint32_t{f[at + 1]} << 16 | uint32_t{f[at + 2]} << 8 | f[at + 3];
+}
+
 struct Damage {
   const char* what;
   std::function<void(std::vector<uint8_t>&)> apply;
@@ -255,10 +259,21 @@ TEST(WaveBankReader, TheBankDataIsReadWhereItsSegmentSays) {
 // Moves the bank's one complex cue record to the end of the file, its first
 // `keep` bytes only; the complex cue offset is at 38.
 void complex_cue_at_end(std::vector<uint8_t>& f, size_t keep) {
-  const uint32_t at = uint32_t{f[38]} << 24 | uint32_t{f[39]} << 16 | uint32_t{f[40]} << 8 | f[41];
+  const uint32_t at = get32(f, 38);
   const std::vector<uint8_t> record(f.begin() + at, f.begin() + at + static_cast<std::ptrdiff_t>(keep));
   put32(f, 38, static_cast<uint32_t>(f.size()));
   f.insert(f.end(), record.begin(), record.end());
+}
+
+// Moves the first `keep` bytes of the one complex cue's variation table to
+// the end of the file and points the cue there; the table's whole length is
+// its 8-byte head and 6 bytes for each sound.
+void variation_table_at_end(std::vector<uint8_t>& f, size_t keep) {
+  const size_t target = size_t{get32(f, 38)} + 1;
+  const uint32_t at = get32(f, target);
+  const std::vector<uint8_t> table(f.begin() + at, f.begin() + at + static_cast<std::ptrdiff_t>(keep));
+  put32(f, target, static_cast<uint32_t>(f.size()));
+  f.insert(f.end(), table.begin(), table.end());
 }
 
 TEST(SoundBankReader, RefusesDamagedFiles) {
@@ -286,6 +301,8 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
          f.insert(f.end(), {0, 0, 0, 0, 0, 0, 0, 0, 12});
        }},
       {"the last complex cue one byte short", [](auto& f) { complex_cue_at_end(f, 14); }},
+      {"a variation table one byte short", [](auto& f) { variation_table_at_end(f, 19); }},
+      {"a variation table cut inside its first sound", [](auto& f) { variation_table_at_end(f, 10); }},
   };
   for (const Damage& d : cases) {
     auto file = good;
@@ -299,6 +316,16 @@ TEST(SoundBankReader, RefusesDamagedFiles) {
   ASSERT_TRUE(read) << read.error;
   ASSERT_EQ(read.value->cues.size(), 2u);
   EXPECT_EQ(read.value->cues[1].variations.size(), 2u);
+  // So is a variation table that ends with the file.
+  auto table = good;
+  variation_table_at_end(table, 20);
+  const auto read_table = ReadSoundBank(table);
+  ASSERT_TRUE(read_table) << read_table.error;
+  ASSERT_EQ(read_table.value->cues.size(), 2u);
+  const auto& variations = read_table.value->cues[1].variations;
+  ASSERT_EQ(variations.size(), 2u);
+  EXPECT_EQ(variations[0].sound, 0u);
+  EXPECT_EQ(variations[1].sound, 1u);
 }
 
 // A file shorter than the header is told as such before its signature or
