@@ -2235,6 +2235,11 @@ TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
   EXPECT_NE(reports(log)[0].find(" since its last report: dropped 1 datagram (1 without an envelope)"),
             std::string::npos)
       << reports(log)[0];
+  const uint32_t a = network_->address(1);
+  const std::string own = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                          std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+  EXPECT_NE(reports(log)[0].find("Console " + own + " since"), std::string::npos)
+      << "the report names the console's own address: " << reports(log)[0];
   console::ScriptTimeBase(receiver, 1000 + minute - 1);
   junk(5);
   EXPECT_EQ(reports(log).size(), 1u) << "within the minute";

@@ -688,6 +688,9 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   EXPECT_EQ(ss::HandleLine(*d, most), "OK") << "the most members in one line";
   EXPECT_EQ(d->Find(Id(9))->members.size(), ss::kMostMembers);
   EXPECT_EQ(ss::HandleLine(*d, "JOIN " + id + " 2 a:0 b:1"), "OK");
+  // A list of no members is still a request, answered for the session named.
+  EXPECT_EQ(ss::HandleLine(*d, "JOIN 0000000000000000 0"), "ERR 1");
+  EXPECT_EQ(ss::HandleLine(*d, "LEAVE " + id + " 0"), "OK");
   EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + key + " " + host + " 7 4 0 0 2 a:0 b:1");
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
   // A board lists only its best rows.
