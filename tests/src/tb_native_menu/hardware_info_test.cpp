@@ -5,6 +5,7 @@
 #define VK_NO_PROTOTYPES
 #include <dlfcn.h>
 #include <vulkan/vulkan.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <string>
@@ -41,6 +42,19 @@ TEST(HardwareInfo, LowMonitorIndicesAreThePrimary) {
   char tail[4] = {};
   const bool mode = std::sscanf(d.c_str(), "%dx%d @ %d %3s", &w, &h, &hz, tail) == 4 && std::string(tail) == "Hz";
   EXPECT_TRUE(d == "unknown" || mode || d.ends_with(", refresh rate unknown")) << d;
+}
+
+// The dummy display is wider than tall, so width and height each show in
+// their own place.
+TEST(HardwareInfo, MonitorDescriptionIsTheCurrentModeOfTheDisplay) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_DisplayMode mode{};
+  ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0) << SDL_GetError();
+  EXPECT_NE(mode.w, mode.h);
+  EXPECT_EQ(MonitorDescription(1), ModeDescription(mode.w, mode.h, mode.refresh_rate));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
 }
 
 // A rate of 0 (what a display that reports none gives) is no "@ 0 Hz".
