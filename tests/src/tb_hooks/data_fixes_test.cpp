@@ -127,6 +127,13 @@ TEST_F(DataFixes, Stage20DoorsGetTheirRoomsUpToSeven) {
   Thing(c, 1, 0x40400200, 93);
   WriteU16(0x40400200 + 6, 10033);
   WriteBytes(c + 48, {255});
+  for (int32_t other : {19, 21}) {
+    Stage(other);
+    hooks::Stage20RoomLists(base());
+    EXPECT_EQ(Rooms(a), (std::vector<uint8_t>{27})) << "stage " << other;
+    EXPECT_TRUE(Rooms(c).empty()) << "stage " << other;
+  }
+  Stage(20);
   hooks::Stage20RoomLists(base());
   EXPECT_EQ(Rooms(a), (std::vector<uint8_t>{27, 26, 30}));
   EXPECT_EQ(Rooms(b), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7})) << "full";

@@ -139,6 +139,35 @@ TEST_F(ModelFixes, ASeparateHeadIsLeftOutOnlyOverABodyWithItsOwn) {
   Drawn("game:\\files\\original\\char\\own\\default.bin");
   Drawn("game:\\new\\prop\\tree.bin");
   EXPECT_TRUE(Drawn("game:\\original\\head\\h.bin")) << "after another model";
+  // An arm's file reads like a body with its own head, but an arm is no
+  // body: the head after it is drawn.
+  scratch_.Write("files/original/char/suitlfhand/default.bin", "arm bytes without a head child");
+  Drawn("game:\\files\\original\\char\\own\\default.bin");
+  Drawn("game:\\files\\original\\char\\suitlfhand\\default.bin");
+  EXPECT_TRUE(Drawn("game:\\original\\head\\h.bin")) << "after an arm";
+}
+
+// While stage 32's window models stand nearly whole, the door-window prop
+// is left out, and a body's own head still pairs with the head after it.
+TEST_F(ModelFixes, DoorWindowsAreLeftOutWhileTheWindowsStand) {
+  constexpr uint32_t kWindow = 0x40570000;
+  hooks::ResetDataFixesForTesting();
+  hooks::SetModelDataFolderForTesting(scratch_.path());
+  scratch_.Write("files/original/char/doorside/default.bin", "body bytes with a head");
+  EXPECT_TRUE(Drawn("game:\\original\\prop\\doorwin\\a.bin")) << "no flag";
+  WriteU8(kBody, 2);
+  WriteU32(kBody + 8, kWindow);
+  WriteU16(kWindow + 4, 326);
+  WriteF32(kWindow + 132, 10), WriteF32(kWindow + 180, 10);
+  Stage(32);
+  hooks::Model326Tick(base());
+  ASSERT_TRUE(hooks::Model326Flag());
+  EXPECT_FALSE(Drawn("game:\\original\\prop\\doorwin\\a.bin"));
+  EXPECT_TRUE(Drawn("game:\\original\\prop\\door\\a.bin"));
+  EXPECT_TRUE(Drawn("game:\\files\\original\\char\\doorside\\default.bin"));
+  EXPECT_FALSE(Drawn("game:\\new\\prop\\doorwin\\a.bin"));
+  EXPECT_FALSE(Drawn("game:\\original\\head\\h.bin")) << "a left-out door between body and head";
+  hooks::ResetDataFixesForTesting();
 }
 
 // A remastered auto-shot prop clears the top bit of the first byte of the
