@@ -82,7 +82,7 @@ class GuestBench : public ::testing::Test {
   // Each call finds this many bytes below its stack pointer filled with
   // this byte.
   static constexpr uint32_t kStaleStackBytes = 0x2000;
-  static constexpr uint8_t kStaleStackByte = 0xA5;
+  static constexpr uint8_t kStaleStackByte = 0xA0;
 
   void SetUp() override;
   void TearDown() override;
