@@ -31,9 +31,6 @@ class DeviceStartupTest : public D3DBench {
   }
   uint32_t Present(uint32_t offset) const { return ReadU32(kPresent + offset); }
   uint32_t Device() const { return ReadU32(kRenderDeviceWord); }
-  // Stack words below the caller's stack pointer not zero, so a record the
-  // callee builds in its frame shows each field it leaves unwritten.
-  void FillStack() { rex::FillBytes(base(), ctx().r1.u32 - 0x400, 0xA5, 0x400); }
   void WriteTiles(const std::vector<std::array<int32_t, 4>>& tiles) {
     for (size_t i = 0; i < tiles.size(); ++i)
       for (unsigned k = 0; k < 4; ++k) WriteU32(kTileRects + 16 * i + 4 * k, tiles[i][k]);
@@ -125,7 +122,6 @@ TEST_F(DeviceStartupTest, TiledTargetsAreAlignedPlacedAndBound) {
   Call(slots::CreateRenderDevice, {kParams});
   WriteTiles({{0, 0, 1280, 240}, {0, 240, 1280, 480}, {0, 480, 1280, 720}});
   d3d::ResetStandIn();
-  FillStack();
   Call(slots::CreateRenderTargets, {kTileRects, 3, 0x18280186, 0x2D200196, 2, 0});
   const uint32_t colour = ReadU32(kTiledColour), depth = ReadU32(kTiledDepth);
   ASSERT_NE(colour, 0u);

@@ -36,11 +36,10 @@ class FramePresentTest : public tb::test::D3DBench {
     d3d::ResetStandIn();
   }
   uint32_t Front(unsigned i) const { return ReadU32(0x830934C8 + 4 * i); }
-  // Stack words around the caller's stack pointer not zero, so a frame or a
-  // stack argument the callee leaves unwritten shows.
-  void FillStack() {
-    const uint32_t top = ctx().r1.u32;
-    for (uint32_t a = top - 0x400; a < top + 0x40; a += 4) WriteU32(a, 0xA5A5A5A5);
+  // The caller's own words above its stack pointer (the bench makes those
+  // below it stale), so a callee's write into them shows.
+  void FillCallerWords() {
+    for (uint32_t a = ctx().r1.u32; a < ctx().r1.u32 + 0x40; a += 4) WriteU32(a, 0xA5A5A5A5);
   }
   uint32_t device = 0;
 };
@@ -52,7 +51,6 @@ TEST_F(FramePresentTest, PlainModeClearsTheViewportAndPresents) {
   EXPECT_TRUE(d3d::CallLog().empty());
   WriteU32(0x83093424, 0x80FF0000);
   for (uint32_t i = 0; i < 6; ++i) WriteF32(device + d3d::kViewport + 4 * i, 7.0f);
-  FillStack();
   Call(slots::ClearViewport);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"D3DDevice_SetViewport", "D3DDevice_Clear"}));
   // The whole screen from its corner, depth 0 to 1.
@@ -87,9 +85,9 @@ TEST_F(FramePresentTest, OneTileResolvesIntoTheFrontTextureThatThePresentShows) 
     stencil = tb::StackArgument(b, c, 10);
     params = tb::StackArgument(b, c, 11);
   });
-  FillStack();
+  FillCallerWords();
   Call(slots::EndTiledFrame, {0});
-  FillStack();
+  FillCallerWords();
   Call(slots::EndTiledFrame, {0});
   // The callee's stack arguments lie in the frame it was given, not in ours.
   EXPECT_EQ(ReadU32(ctx().r1.u32), 0xA5A5A5A5u);

@@ -199,7 +199,6 @@ TEST_F(TextureLevelsTest, TheOperationHandsEachHeaderItsStackArguments) {
     });
     Call(slots::GetTextureFillMode);  // leaves the stack pointer at its top
     const uint32_t top = ctx().r1.u32;
-    rex::FillBytes(base(), top - 0x400, 0xA5, 0x400);
     Call(slots::TextureOperation, {0, kRecord});
     ASSERT_EQ(seen.size(), c.stack.size()) << c.kind;
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -436,8 +435,6 @@ TEST_F(TextureLevelsTest, AFormatMissingFromTheTableTrapsItsFill) {
   WriteU16(kRecord + 38, 32);
   WriteU32(kRecord + 40, kData);
   WriteU32(kRecord + 52, kHeader);
-  Call(slots::GetTextureFillMode);  // leaves the stack pointer at its top
-  rex::FillBytes(base(), ctx().r1.u32 - 0x400, 0xA5, 0x400);
   tb::test::LogCapture log;
   Call(slots::FillTextureLevels2D, {kRecord, 1});
   EXPECT_TRUE(log.Contains("trap"));
